@@ -2030,14 +2030,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Altium PcbLib cannot append to or update an existing library; the existing one was not overwritten: %1</translation>
     </message>
     <message>
-        <source>Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</source>
-        <translation>Altium SchLib cannot append to or update an existing library; the existing one was not overwritten: %1</translation>
-    </message>
-    <message>
-        <source>LibrePCB: 多部件符号当前未实现安全拆分：%1</source>
-        <translation>LibrePCB: a symbol of several parts cannot be split safely yet: %1</translation>
-    </message>
-    <message>
         <source>符号库导出失败：%1</source>
         <translation>Failed to export the symbol library: %1</translation>
     </message>
@@ -2142,106 +2134,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Failed to commit the datasheet: %1</translation>
     </message>
     <message>
-        <source>PADS: 无法写入文件 %1</source>
-        <translation>PADS: cannot write the file %1</translation>
-    </message>
-    <message>
-        <source>PADS: 写入文件时发生 I/O 错误 %1</source>
-        <translation>PADS: I/O error while writing the file %1</translation>
-    </message>
-    <message>
-        <source>PADS: 无法写入符号库 %1</source>
-        <translation>PADS: cannot write the symbol library %1</translation>
-    </message>
-    <message>
-        <source>P-CAD: 无法写入符号库：%1</source>
-        <translation>P-CAD: cannot write the symbol library: %1</translation>
-    </message>
-    <message>
-        <source>P-CAD: 无法写入文件：%1</source>
-        <translation>P-CAD: cannot write the file: %1</translation>
-    </message>
-    <message>
-        <source>P-CAD: 写入文件时发生 I/O 错误：%1</source>
-        <translation>P-CAD: I/O error while writing the file: %1</translation>
-    </message>
-    <message>
-        <source>CADSTAR: 无法写入完整 ASCII 库：%1</source>
-        <translation>CADSTAR: cannot write the complete ASCII library: %1</translation>
-    </message>
-    <message>
-        <source>CADSTAR: 无法写入 ASCII 库：%1</source>
-        <translation>CADSTAR: cannot write the ASCII library: %1</translation>
-    </message>
-    <message>
-        <source>CADSTAR: 无法写入符号库：%1</source>
-        <translation>CADSTAR: cannot write the symbol library: %1</translation>
-    </message>
-    <message>
-        <source>CADSTAR: 写入文件时发生 I/O 错误：%1</source>
-        <translation>CADSTAR: I/O error while writing the file: %1</translation>
-    </message>
-    <message>
-        <source>OrCAD Capture XML 无法写入文件：%1</source>
-        <translation>OrCAD Capture XML: cannot write the file: %1</translation>
-    </message>
-    <message>
-        <source>OrCAD Capture XML 写入过程中发生错误：%1</source>
-        <translation>OrCAD Capture XML: error while writing: %1</translation>
-    </message>
-    <message>
-        <source>Eagle: 无法写入文件 %1</source>
-        <translation>Eagle: cannot write the file %1</translation>
-    </message>
-    <message>
-        <source>Eagle: 无法写入符号库：%1</source>
-        <translation>Eagle: cannot write the symbol library: %1</translation>
-    </message>
-    <message>
-        <source>Eagle: 无法写入完整库：%1</source>
-        <translation>Eagle: cannot write the complete library: %1</translation>
-    </message>
-    <message>
-        <source>Horizon: 文件提交失败：%1</source>
-        <translation>Horizon: could not commit the file: %1</translation>
-    </message>
-    <message>
-        <source>Horizon: 无法写入文件：%1</source>
-        <translation>Horizon: cannot write the file: %1</translation>
-    </message>
-    <message>
-        <source>Horizon: 无法提交 3D 模型文件：%1</source>
-        <translation>Horizon: cannot commit the 3D model file: %1</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入规范化封装数据 %1</source>
-        <translation>Allegro: cannot write the normalized package data %1</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入 Padstack %1</source>
-        <translation>Allegro: cannot write the padstack %1</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入 Shape 依赖 %1</source>
-        <translation>Allegro: cannot write the shape dependency %1</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入 STEP 模型 %1</source>
-        <translation>Allegro: cannot write the STEP model %1</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入符号规范化数据：%1</source>
-        <translation>Allegro: cannot write the normalized symbol data: %1</translation>
-    </message>
-    <message>
-        <source>Altium PcbLib 写入文件失败：%1</source>
-        <translation>Altium PcbLib: could not write the file: %1</translation>
-    </message>
-    <message>
-        <source>Altium SchLib 写入文件失败：%1</source>
-        <translation>Altium SchLib: could not write the file: %1</translation>
-    </message>
-    <message>
         <source>3D 模型文件提交失败</source>
         <translation>Failed to commit the 3D model files</translation>
     </message>
@@ -2276,34 +2168,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>未写入：本次转换没有库包含此元器件</source>
         <translation>Not written: no library of this run holds the part</translation>
-    </message>
-    <message>
-        <source>PADS: 写入符号库时发生 I/O 错误</source>
-        <translation>PADS: I/O error while writing the symbol library</translation>
-    </message>
-    <message>
-        <source>P-CAD: 写入符号库时发生 I/O 错误</source>
-        <translation>P-CAD: I/O error while writing the symbol library</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入 manifest.json</source>
-        <translation>Allegro: cannot write manifest.json</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入 Import Package 使用说明</source>
-        <translation>Allegro: cannot write the Import Package instructions</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入符号 Import Package 清单或说明</source>
-        <translation>Allegro: cannot write the symbol Import Package manifest or instructions</translation>
-    </message>
-    <message>
-        <source>无法写入 Xpedition 封装 ZIP：%1</source>
-        <translation>Xpedition: cannot write the footprint ZIP: %1</translation>
-    </message>
-    <message>
-        <source>无法写入 Xpedition 符号 ZIP：%1</source>
-        <translation>Xpedition: cannot write the symbol ZIP: %1</translation>
     </message>
     <message>
         <source>不是目录</source>
@@ -2768,6 +2632,66 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>要打开的文件是一个目录</source>
         <translation>file to open is a directory</translation>
+    </message>
+    <message>
+        <source>符号名称无效：“%1”</source>
+        <translation>Invalid symbol name: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>无法打开现有的库来读取：%1</source>
+        <translation>Cannot open the existing library for reading: %1</translation>
+    </message>
+    <message>
+        <source>现有的符号库 %1 无法读取：%2</source>
+        <translation>The existing symbol library %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>无法读取现有的库 %1：%2</source>
+        <translation>Cannot read the existing library %1: %2</translation>
+    </message>
+    <message>
+        <source>无法将封装库 %1 可靠地写入磁盘：%2</source>
+        <translation>Cannot make the footprint library %1 durable on the disk: %2</translation>
+    </message>
+    <message>
+        <source>无法创建封装库文件夹：%1</source>
+        <translation>Cannot create the footprint library folder: %1</translation>
+    </message>
+    <message>
+        <source>第 %1 行：库结束之后还有文本</source>
+        <translation>line %1: text after the end of the library</translation>
+    </message>
+    <message>
+        <source>第 %1 行：多余的“)”</source>
+        <translation>line %1: unexpected &quot;)&quot;</translation>
+    </message>
+    <message>
+        <source>第 %1 行：库之外的文本</source>
+        <translation>line %1: text outside the library</translation>
+    </message>
+    <message>
+        <source>第 %1 行：字符串没有结束</source>
+        <translation>line %1: unterminated string</translation>
+    </message>
+    <message>
+        <source>第 %1 行的“(”没有闭合</source>
+        <translation>the &quot;(&quot; at line %1 is never closed</translation>
+    </message>
+    <message>
+        <source>无法读取库：%1</source>
+        <translation>the library cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>不是 KiCad 符号库</source>
+        <translation>not a KiCad symbol library</translation>
+    </message>
+    <message>
+        <source>Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）</source>
+        <translation>Horizon: the Horizon pool tools were not found (the Horizon export is not available)</translation>
+    </message>
+    <message>
+        <source>目标格式未提供组合库符号导出器</source>
+        <translation>The target format has no symbol writer for a combined library</translation>
     </message>
 </context>
 <context>
@@ -3279,6 +3203,2072 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3</source>
         <translation>A conversion into %1 was interrupted and could not be finished (%2); nothing of it was changed, and its record is kept in %3</translation>
+    </message>
+</context>
+<context>
+    <name>WriterMessages</name>
+    <message>
+        <source>%1 不是有限数</source>
+        <translation>%1 is not a finite number</translation>
+    </message>
+    <message>
+        <source>%1 = %2 超出 ±%3</source>
+        <translation>%1 = %2 is beyond ±%3</translation>
+    </message>
+    <message>
+        <source>%1: 封装 %2 的数值 %3，已拒绝写入该封装</source>
+        <translation>%1: a value of footprint %2 cannot be written (%3); the footprint is refused</translation>
+    </message>
+    <message>
+        <source>%1: 符号 %2 的数值 %3，已拒绝写入该符号</source>
+        <translation>%1: a value of symbol %2 cannot be written (%3); the symbol is refused</translation>
+    </message>
+</context>
+<context>
+    <name>PadsMessages</name>
+    <message>
+        <source>PADS: 焊盘 %1 的形状无法由当前 ASCII Pad Stack 语义无损表达</source>
+        <translation>PADS: the shape of pad %1 cannot be expressed exactly by an ASCII pad stack</translation>
+    </message>
+    <message>
+        <source>PADS: 焊盘 %1 使用未知形状</source>
+        <translation>PADS: pad %1 has an unknown shape</translation>
+    </message>
+    <message>
+        <source>PADS: 封装名称清洗后为空</source>
+        <translation>PADS: the footprint name is empty once cleaned</translation>
+    </message>
+    <message>
+        <source>PADS: 封装 %1 包含独立安装孔，当前 Decal 导出无法保持其机械孔语义</source>
+        <translation>PADS: footprint %1 has free mounting holes, which a PCB decal cannot keep as mechanical holes</translation>
+    </message>
+    <message>
+        <source>PADS: 封装 %1 包含过孔，当前 Decal 导出无法保持其过孔语义</source>
+        <translation>PADS: footprint %1 has vias, which a PCB decal cannot keep as vias</translation>
+    </message>
+    <message>
+        <source>PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元</source>
+        <translation>PADS: footprint %1 has arcs, which cannot be written into a PCB decal yet</translation>
+    </message>
+    <message>
+        <source>PADS: 焊盘编号必须为非空 ASCII 文本：%1</source>
+        <translation>PADS: a pad number must be non-empty ASCII text: %1</translation>
+    </message>
+    <message>
+        <source>PADS: 焊盘编号不能包含空白或引号：%1</source>
+        <translation>PADS: a pad number cannot contain blanks or quotes: %1</translation>
+    </message>
+    <message>
+        <source>PADS: 焊盘 %1 包含非法坐标或尺寸</source>
+        <translation>PADS: pad %1 has an invalid position or size</translation>
+    </message>
+    <message>
+        <source>PADS: 文本包含非 ASCII 字符，当前 Decal 文本编码未定义：%1</source>
+        <translation>PADS: a text has non-ASCII characters, whose encoding in a PCB decal is undefined: %1</translation>
+    </message>
+    <message>
+        <source>PADS: PCB Decal 不包含三维模型关联，将由独立三维阶段输出 %1 个模型</source>
+        <translation>PADS: a PCB decal holds no link to 3D models; the 3D model export writes the part's models (%1) on its own</translation>
+    </message>
+    <message>
+        <source>PADS: 封装名称清洗后冲突或为空：%1</source>
+        <translation>PADS: the footprint name is empty or already taken once cleaned: %1</translation>
+    </message>
+    <message>
+        <source>PADS: 无法写入文件 %1</source>
+        <translation>PADS: cannot write the file %1</translation>
+    </message>
+    <message>
+        <source>PADS: 写入文件时发生 I/O 错误 %1</source>
+        <translation>PADS: I/O error while writing the file %1</translation>
+    </message>
+    <message>
+        <source>PADS: 没有可导出的封装</source>
+        <translation>PADS: no footprint to export</translation>
+    </message>
+    <message>
+        <source>PADS: 无法创建输出目录 %1</source>
+        <translation>PADS: cannot create the output folder %1</translation>
+    </message>
+    <message>
+        <source>PADS: 名称清洗后为空: %1</source>
+        <translation>PADS: the name is empty once cleaned: %1</translation>
+    </message>
+    <message>
+        <source>PADS: 符号名称清洗后为空: %1</source>
+        <translation>PADS: the symbol name is empty once cleaned: %1</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的部件索引无效: %2</source>
+        <translation>PADS: symbol %1 has an invalid part index: %2</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 含当前 Schematic Decal writer 无法无损表达的图元</source>
+        <translation>PADS: symbol %1 has shapes that a schematic decal cannot hold without loss</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的引脚编号、坐标或长度无效: %2</source>
+        <translation>PADS: symbol %1 has a pin with an invalid number, position or length: %2</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的引脚名称不能包含空格或引号: %2</source>
+        <translation>PADS: a pin name of symbol %1 cannot contain blanks or quotes: %2</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的文本几何无效</source>
+        <translation>PADS: symbol %1 has a text of invalid geometry</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的矩形包含非法值或圆角，无法无损写入</source>
+        <translation>PADS: symbol %1 has a rectangle with invalid values or rounded corners, which cannot be written without loss</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的圆图元无效</source>
+        <translation>PADS: symbol %1 has an invalid circle</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的折线图元无效</source>
+        <translation>PADS: symbol %1 has an invalid polyline</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的多边形图元无效</source>
+        <translation>PADS: symbol %1 has an invalid polygon</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 缺少有效封装关联，无法生成 Part Type</source>
+        <translation>PADS: symbol %1 has no valid footprint link, so no part type can be made</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的部件数量超过 Part Type 限制</source>
+        <translation>PADS: symbol %1 has more parts than a part type allows</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的 Part Type 引脚编号无效: %2</source>
+        <translation>PADS: a part type pin number of symbol %1 is invalid: %2</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的部件 %2 存在重复引脚编号: %3</source>
+        <translation>PADS: part %2 of symbol %1 has pin number %3 twice</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的 Part Type 引脚名称无效: %2</source>
+        <translation>PADS: a part type pin name of symbol %1 is invalid: %2</translation>
+    </message>
+    <message>
+        <source>PADS: 已为 %1 个符号输出 Schematic Decal 与 Part Type 封装关联</source>
+        <translation>PADS: symbols written as schematic decals and part types with their footprint links: %1</translation>
+    </message>
+    <message>
+        <source>PADS: 没有可导出的符号</source>
+        <translation>PADS: no symbol to export</translation>
+    </message>
+    <message>
+        <source>PADS Schematic Decal 当前只支持完整重写，不支持追加或更新模式</source>
+        <translation>PADS schematic decals can only be written anew; appending and updating are not supported</translation>
+    </message>
+    <message>
+        <source>PADS: 无法写入符号库 %1</source>
+        <translation>PADS: cannot write the symbol library %1</translation>
+    </message>
+    <message>
+        <source>PADS: 写入符号库时发生 I/O 错误</source>
+        <translation>PADS: I/O error while writing the symbol library</translation>
+    </message>
+</context>
+<context>
+    <name>PcadMessages</name>
+    <message>
+        <source>P-CAD: 没有可导出的封装</source>
+        <translation>P-CAD: no footprint to export</translation>
+    </message>
+    <message>
+        <source>P-CAD: 图元使用无法映射的 IR 图层</source>
+        <translation>P-CAD: a copper shape is on a layer that has no P-CAD counterpart</translation>
+    </message>
+    <message>
+        <source>P-CAD: 封装 %1 中 IR 图层 %2 上的 %3 个非铜图元没有对应的 P-CAD 图层，已略去</source>
+        <translation>P-CAD: the non-copper shapes of footprint %1 on IR layer %2 (%3) have no P-CAD layer and were left out</translation>
+    </message>
+    <message>
+        <source>P-CAD: 封装名称清洗后为空</source>
+        <translation>P-CAD: the footprint name is empty once cleaned</translation>
+    </message>
+    <message>
+        <source>P-CAD: 封装名称必须是 ASCII，无法安全编码：%1</source>
+        <translation>P-CAD: a footprint name must be ASCII to be encoded safely: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 封装 %1 含独立安装孔，当前 Pattern 输出无法表达无编号机械孔</source>
+        <translation>P-CAD: footprint %1 has free mounting holes; a pattern cannot express unnumbered mechanical holes</translation>
+    </message>
+    <message>
+        <source>P-CAD: Pattern ASCII 不包含三维模型关联，将由独立三维阶段输出 %1 个模型</source>
+        <translation>P-CAD: an ASCII pattern holds no link to 3D models; the 3D model export writes the part's models (%1) on its own</translation>
+    </message>
+    <message>
+        <source>P-CAD: 焊盘编号必须为非空 ASCII 文本：%1</source>
+        <translation>P-CAD: a pad number must be non-empty ASCII text: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 焊盘 %1 包含非法坐标、尺寸或孔参数</source>
+        <translation>P-CAD: pad %1 has an invalid position, size or hole</translation>
+    </message>
+    <message>
+        <source>P-CAD: 焊盘 %1 的槽孔当前没有可靠的 ASCII Pad Style 映射</source>
+        <translation>P-CAD: the slot of pad %1 has no reliable ASCII pad style yet</translation>
+    </message>
+    <message>
+        <source>P-CAD: SMD 焊盘 %1 使用无法映射的铜层</source>
+        <translation>P-CAD: SMD pad %1 is on a copper layer that has no P-CAD counterpart</translation>
+    </message>
+    <message>
+        <source>P-CAD: 文本必须是 ASCII，无法安全编码：%1</source>
+        <translation>P-CAD: a text must be ASCII to be encoded safely: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 焊盘 %1 的异形几何当前无法无损写入 Pad Style</source>
+        <translation>P-CAD: the custom shape of pad %1 cannot yet be written into a pad style without loss</translation>
+    </message>
+    <message>
+        <source>P-CAD: 焊盘 %1 使用未知形状</source>
+        <translation>P-CAD: pad %1 has an unknown shape</translation>
+    </message>
+    <message>
+        <source>P-CAD: 封装名称清洗后冲突：%1</source>
+        <translation>P-CAD: two footprint names are the same once cleaned: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 无法写入文件：%1</source>
+        <translation>P-CAD: cannot write the file: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 写入文件时发生 I/O 错误：%1</source>
+        <translation>P-CAD: I/O error while writing the file: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号名称清洗后为空：%1</source>
+        <translation>P-CAD: the symbol name is empty once cleaned: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号名称和位号前缀必须是 ASCII：%1</source>
+        <translation>P-CAD: the symbol name and designator prefix must be ASCII: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 的部件数量无效</source>
+        <translation>P-CAD: symbol %1 has an invalid number of parts</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 含当前 ASCII writer 无法无损表达的图元</source>
+        <translation>P-CAD: symbol %1 has shapes that an ASCII symbol cannot hold without loss</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 的引脚字段无效：%2</source>
+        <translation>P-CAD: symbol %1 has a pin with invalid fields: %2</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 的矩形包含无法无损写入的值</source>
+        <translation>P-CAD: symbol %1 has a rectangle with values that cannot be written without loss</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 的折线点数不足</source>
+        <translation>P-CAD: a polyline of symbol %1 has too few points</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 的多边形点数不足</source>
+        <translation>P-CAD: a polygon of symbol %1 has too few points</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 存在重复引脚编号：%2</source>
+        <translation>P-CAD: symbol %1 has pin number %2 twice</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 没有封装关联，已输出独立符号</source>
+        <translation>P-CAD: symbol %1 has no footprint link; it was written as a symbol of its own</translation>
+    </message>
+    <message>
+        <source>P-CAD: 已输出 %1 个符号及其器件关联；封装和 3D 文件由独立阶段生成</source>
+        <translation>P-CAD: symbols written with their component links: %1; footprints and 3D models are written by their own exports</translation>
+    </message>
+    <message>
+        <source>P-CAD: 没有可导出的符号</source>
+        <translation>P-CAD: no symbol to export</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号名称清洗后冲突：%1</source>
+        <translation>P-CAD: two symbol names are the same once cleaned: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD 原理图库当前只支持完整重写，不支持追加或更新模式</source>
+        <translation>P-CAD schematic libraries can only be written anew; appending and updating are not supported</translation>
+    </message>
+    <message>
+        <source>P-CAD: 无法写入符号库：%1</source>
+        <translation>P-CAD: cannot write the symbol library: %1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 写入符号库时发生 I/O 错误</source>
+        <translation>P-CAD: I/O error while writing the symbol library</translation>
+    </message>
+</context>
+<context>
+    <name>CadstarMessages</name>
+    <message>
+        <source>CADSTAR: 焊盘 %1 的旋转角度 %2 不是 90 度的整数倍，无法写入</source>
+        <translation>CADSTAR: pad %1 is turned by %2 degrees, not a multiple of 90, and cannot be written</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 多边形焊盘缺少三个以上顶点：%1</source>
+        <translation>CADSTAR: a polygon pad has fewer than three vertices: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 不支持的焊盘形状，禁止静默降级：%1</source>
+        <translation>CADSTAR: the pad shape is not supported; refused rather than written as another shape: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 焊盘 %1 的槽孔不沿焊盘长边，HOLE SLOT 无法表达其方向</source>
+        <translation>CADSTAR: the slot of pad %1 does not run along the pad's long side; HOLE SLOT cannot express its direction</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 通孔焊盘缺少孔径：%1</source>
+        <translation>CADSTAR: a through-hole pad has no drill size: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号名称为空</source>
+        <translation>CADSTAR: the symbol has no name</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号 %1 存在空引脚编号</source>
+        <translation>CADSTAR: symbol %1 has a pin without a number</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号多边形至少需要三个点：%1</source>
+        <translation>CADSTAR: a symbol polygon needs at least three points: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号包含当前 ASCII writer 尚未表达的曲线图元：%1</source>
+        <translation>CADSTAR: the symbol has curves, which cannot be written into an ASCII symbol yet: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 封装折线至少需要两个点</source>
+        <translation>CADSTAR: a footprint polyline needs at least two points</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 封装多边形至少需要三个点</source>
+        <translation>CADSTAR: a footprint polygon needs at least three points</translation>
+    </message>
+    <message>
+        <source>CADSTAR: FootprintArc 暂不支持直接写入，已拒绝导出</source>
+        <translation>CADSTAR: footprint arcs cannot be written yet; refused</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 封装文本暂不支持独立字体属性，已拒绝导出：%1</source>
+        <translation>CADSTAR: footprint texts cannot yet carry font attributes of their own; refused: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 封装 %1 含独立安装孔，当前 Package 输出无法表达无编号机械孔</source>
+        <translation>CADSTAR: footprint %1 has free mounting holes; a package cannot express unnumbered mechanical holes</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 没有可导出的完整组件</source>
+        <translation>CADSTAR: no complete component to export</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号名称冲突：%1</source>
+        <translation>CADSTAR: two symbols have the same name: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 组件缺少名称或封装名称</source>
+        <translation>CADSTAR: a component has no name or no footprint name</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 同名封装 %1 的几何不同，无法共用</source>
+        <translation>CADSTAR: footprints named %1 differ in geometry and cannot be shared</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 组件 %1 的符号引脚 %2 找不到对应封装焊盘</source>
+        <translation>CADSTAR: symbol pin %2 of component %1 has no matching footprint pad</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 组件 %1 的 3D 模型由独立阶段输出，ASCII Part 不写入模型关联</source>
+        <translation>CADSTAR: the 3D model of component %1 is written by the 3D model export; an ASCII part holds no model link</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 没有可导出的封装</source>
+        <translation>CADSTAR: no footprint to export</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 没有可导出的符号</source>
+        <translation>CADSTAR: no symbol to export</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号名称为空或重复：%1</source>
+        <translation>CADSTAR: the symbol name is empty or already taken: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 写入文件时发生 I/O 错误：%1</source>
+        <translation>CADSTAR: I/O error while writing the file: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入完整 ASCII 库：%1</source>
+        <translation>CADSTAR: cannot write the complete ASCII library: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入 ASCII 库：%1</source>
+        <translation>CADSTAR: cannot write the ASCII library: %1</translation>
+    </message>
+    <message>
+        <source>CADSTAR ASCII 符号库暂不支持追加或更新模式</source>
+        <translation>CADSTAR ASCII symbol libraries cannot yet be appended to or updated</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入符号库：%1</source>
+        <translation>CADSTAR: cannot write the symbol library: %1</translation>
+    </message>
+</context>
+<context>
+    <name>XpeditionMessages</name>
+    <message>
+        <source>Xpedition 封装 %1 的 %2 个圆弧已使用折线近似</source>
+        <translation>Xpedition: the arcs of footprint %1 (%2) were approximated by polylines</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 已写入 %2 个文本</source>
+        <translation>Xpedition: the texts of footprint %1 (%2) were written</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 已写入 %2 个填充区域</source>
+        <translation>Xpedition: the filled regions of footprint %1 (%2) were written</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 已将 %2 个独立孔写为安装孔引脚</source>
+        <translation>Xpedition: the free holes of footprint %1 (%2) were written as mounting-hole pins</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 包含无法映射的图层图元</source>
+        <translation>Xpedition: footprint %1 has shapes on layers that have no Xpedition counterpart</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 的文本镜像或路径字形未写入</source>
+        <translation>Xpedition: the mirroring or outline glyphs of the texts of footprint %1 were not written</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 的 KeepOut 标志与图层不一致</source>
+        <translation>Xpedition: the keep-out flag of footprint %1 does not agree with its layer</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 未自动生成 courtyard</source>
+        <translation>Xpedition: no courtyard was made for footprint %1</translation>
+    </message>
+    <message>
+        <source>跳过名称为空的 Xpedition 封装</source>
+        <translation>Xpedition: a footprint without a name was skipped</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装名称重复，已重命名：%1 -&gt; %2</source>
+        <translation>Xpedition: the footprint name was taken and the footprint renamed: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 的焊盘 %2 形状无法表达，导出已拒绝</source>
+        <translation>Xpedition: the shape of pad %2 of footprint %1 cannot be expressed; refused</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装文件名重复：%1</source>
+        <translation>Xpedition: two footprints would have the same file name: %1</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 未写入 3D 模型关联</source>
+        <translation>Xpedition: no 3D model link was written for footprint %1</translation>
+    </message>
+    <message>
+        <source>无法写入 Xpedition 封装 ZIP：%1</source>
+        <translation>Xpedition: cannot write the footprint ZIP: %1</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号 ZIP 暂不支持追加或更新模式</source>
+        <translation>Xpedition symbol ZIPs cannot yet be appended to or updated</translation>
+    </message>
+    <message>
+        <source>跳过名称为空的 Xpedition 符号</source>
+        <translation>Xpedition: a symbol without a name was skipped</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号名称重复，已重命名：%1 -&gt; %2</source>
+        <translation>Xpedition: the symbol name was taken and the symbol renamed: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号 %1 包含当前未写入的 IR 图元</source>
+        <translation>Xpedition: symbol %1 has shapes that are not written yet</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号 %1 包含当前未写入的引脚装饰</source>
+        <translation>Xpedition: symbol %1 has pin decorations that are not written yet</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号文件名重复：%1</source>
+        <translation>Xpedition: two symbols would have the same file name: %1</translation>
+    </message>
+    <message>
+        <source>无法写入 Xpedition 符号 ZIP：%1</source>
+        <translation>Xpedition: cannot write the symbol ZIP: %1</translation>
+    </message>
+</context>
+<context>
+    <name>EagleMessages</name>
+    <message>
+        <source>Eagle: 焊盘 %1 包含非法坐标或尺寸</source>
+        <translation>Eagle: pad %1 has an invalid position or size</translation>
+    </message>
+    <message>
+        <source>Eagle: 焊盘 %1 的异形或槽孔语义当前无法无损表达</source>
+        <translation>Eagle: the custom shape or slot of pad %1 cannot be expressed exactly yet</translation>
+    </message>
+    <message>
+        <source>Eagle: SMD 焊盘 %1 使用无法映射到 Eagle 铜层的图层</source>
+        <translation>Eagle: SMD pad %1 is on a layer that has no Eagle copper layer</translation>
+    </message>
+    <message>
+        <source>Eagle: 通孔焊盘 %1 的非圆形孔盘无法由 Eagle pad 无损表达</source>
+        <translation>Eagle: the non-round copper of through-hole pad %1 cannot be expressed exactly by an Eagle pad</translation>
+    </message>
+    <message>
+        <source>Eagle: 通孔焊盘 %1 的形状无法无损表达</source>
+        <translation>Eagle: the shape of through-hole pad %1 cannot be expressed exactly</translation>
+    </message>
+    <message>
+        <source>Eagle: 圆弧包含非法圆心、半径、角度或线宽</source>
+        <translation>Eagle: an arc has an invalid center, radius, angle or line width</translation>
+    </message>
+    <message>
+        <source>Eagle: 圆弧使用无法映射的图层</source>
+        <translation>Eagle: an arc is on a layer that has no Eagle counterpart</translation>
+    </message>
+    <message>
+        <source>Eagle: 圆弧起止角度相同，无法区分零弧和整圆</source>
+        <translation>Eagle: an arc starts and ends at the same angle, so a zero arc and a full circle cannot be told apart</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装名称清洗后为空</source>
+        <translation>Eagle: the footprint name is empty once cleaned</translation>
+    </message>
+    <message>
+        <source>Eagle: 走线使用无法映射的图层</source>
+        <translation>Eagle: a track is on a layer that has no Eagle counterpart</translation>
+    </message>
+    <message>
+        <source>Eagle: package XML 不包含三维模型关联，已跳过 %1 个模型</source>
+        <translation>Eagle: a package holds no link to 3D models; the part's 3D models (%1) were left out of it</translation>
+    </message>
+    <message>
+        <source>Eagle: 圆形图元使用无法映射的图层</source>
+        <translation>Eagle: a circle is on a layer that has no Eagle counterpart</translation>
+    </message>
+    <message>
+        <source>Eagle: 矩形图元使用无法映射的图层</source>
+        <translation>Eagle: a rectangle is on a layer that has no Eagle counterpart</translation>
+    </message>
+    <message>
+        <source>Eagle: 走线至少需要两个点，不能静默丢弃</source>
+        <translation>Eagle: a track needs at least two points; refused rather than dropped</translation>
+    </message>
+    <message>
+        <source>Eagle: 区域至少需要三个顶点，不能静默丢弃</source>
+        <translation>Eagle: a region needs at least three vertices; refused rather than dropped</translation>
+    </message>
+    <message>
+        <source>Eagle: 区域使用无法映射的图层</source>
+        <translation>Eagle: a region is on a layer that has no Eagle counterpart</translation>
+    </message>
+    <message>
+        <source>Eagle: 文本使用无法映射的图层</source>
+        <translation>Eagle: a text is on a layer that has no Eagle counterpart</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装 %1 的矩形通孔焊盘 %2 已按较长边写为正方形焊盘</source>
+        <translation>Eagle: rectangular through-hole pad %2 of footprint %1 was written as a square pad of its longer side</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装 %1 的无编号焊盘（过孔）已写为不连接任何引脚的焊盘 %2</source>
+        <translation>Eagle: the unnumbered pads (vias) of footprint %1 were written as pads connected to no pin: %2</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 Eagle 对应图层，已略去</source>
+        <translation>Eagle: the non-copper shapes of footprint %1 on layer %3 (%2) have no Eagle layer and were left out</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装 %1 的焊盘名称或文本含有 XML 无法表示的字符</source>
+        <translation>Eagle: a pad name or text of footprint %1 has characters that XML cannot hold</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号圆弧的填充或非实线样式无法由 XML wire 无损表达</source>
+        <translation>Eagle: the fill or non-solid line of a symbol arc cannot be drawn exactly with Eagle wires</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号圆弧三点共线或包含非法线宽</source>
+        <translation>Eagle: the three points of a symbol arc lie on a line, or its line width is invalid</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号圆弧三点无法构成有效圆</source>
+        <translation>Eagle: the three points of a symbol arc make no valid circle</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号矩形的填充或非实线样式无法由 XML wire 无损表达</source>
+        <translation>Eagle: the fill or non-solid line of a symbol rectangle cannot be drawn exactly with Eagle wires</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号圆形的填充或非实线样式无法由 XML circle 无损表达</source>
+        <translation>Eagle: the fill or non-solid line of a symbol circle cannot be drawn exactly with an Eagle circle</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号折线的填充或非实线样式无法由 XML wire 无损表达</source>
+        <translation>Eagle: the fill or non-solid line of a symbol polyline cannot be drawn exactly with Eagle wires</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号多边形的填充或非实线样式无法由 XML wire 无损表达</source>
+        <translation>Eagle: the fill or non-solid line of a symbol polygon cannot be drawn exactly with Eagle wires</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号 %1 含路径曲线，当前 XML writer 无法无损表达</source>
+        <translation>Eagle: symbol %1 has curved paths, which cannot be drawn exactly yet</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号路径的填充或非实线样式无法由 XML wire 无损表达</source>
+        <translation>Eagle: the fill or non-solid line of a symbol path cannot be drawn exactly with Eagle wires</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号 %1 存在空引脚名称或编号</source>
+        <translation>Eagle: symbol %1 has a pin without a name or number</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号 %1 的引脚 %2 长度 %3 mm 没有对应的 Eagle 长度，已取最接近的 %4（连接点不变）</source>
+        <translation>Eagle: pin %2 of symbol %1 is %3 mm long, which is no Eagle pin length; the nearest, %4, was taken (the connection point is kept)</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号 %1 的描述、引脚名称或文本含有 XML 无法表示的字符</source>
+        <translation>Eagle: the description, a pin name or a text of symbol %1 has characters that XML cannot hold</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号或封装名称为空或清洗后冲突：%1</source>
+        <translation>Eagle: a symbol or footprint name is empty, or the same as another once cleaned: %1</translation>
+    </message>
+    <message>
+        <source>Eagle: 组件 %1 的符号部件数非法</source>
+        <translation>Eagle: the symbol of component %1 has an invalid number of parts</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号名称冲突：%1</source>
+        <translation>Eagle: two symbols have the same name: %1</translation>
+    </message>
+    <message>
+        <source>Eagle: 组件 %1 的引脚 %2 找不到对应焊盘</source>
+        <translation>Eagle: pin %2 of component %1 has no matching pad</translation>
+    </message>
+    <message>
+        <source>Eagle: 组件 %1 的前缀、引脚名称或编号含有 XML 无法表示的字符</source>
+        <translation>Eagle: the prefix, a pin name or a pin number of component %1 has characters that XML cannot hold</translation>
+    </message>
+    <message>
+        <source>Eagle: 无法写入文件 %1</source>
+        <translation>Eagle: cannot write the file %1</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装名称清洗后冲突或为空：%1</source>
+        <translation>Eagle: the footprint name is empty, or the same as another once cleaned: %1</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号名称为空、清洗后冲突或部件数非法：%1</source>
+        <translation>Eagle: the symbol name is empty or the same as another once cleaned, or the number of parts is invalid: %1</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号部件名称冲突：%1</source>
+        <translation>Eagle: two symbol parts have the same name: %1</translation>
+    </message>
+    <message>
+        <source>Eagle: 组件 %1 的 3D 文件由独立 Model3D 阶段输出，未写入受管 package3d 关联</source>
+        <translation>Eagle: the 3D files of component %1 are written by the 3D model export; no managed package3d link was written</translation>
+    </message>
+    <message>
+        <source>Eagle: 没有可导出的封装</source>
+        <translation>Eagle: no footprint to export</translation>
+    </message>
+    <message>
+        <source>Eagle XML 符号库暂不支持追加或更新模式</source>
+        <translation>Eagle XML symbol libraries cannot yet be appended to or updated</translation>
+    </message>
+    <message>
+        <source>Eagle: 没有可导出的符号</source>
+        <translation>Eagle: no symbol to export</translation>
+    </message>
+    <message>
+        <source>Eagle: 无法写入符号库：%1</source>
+        <translation>Eagle: cannot write the symbol library: %1</translation>
+    </message>
+    <message>
+        <source>Eagle: 没有可导出的完整组件</source>
+        <translation>Eagle: no complete component to export</translation>
+    </message>
+    <message>
+        <source>Eagle: 无法写入完整库：%1</source>
+        <translation>Eagle: cannot write the complete library: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AllegroMessages</name>
+    <message>
+        <source>Allegro: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 Allegro 对应层，已略去</source>
+        <translation>Allegro: the non-copper shapes of footprint %1 on layer %3 (%2) have no Allegro layer and were left out</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法映射图元 %1 的 IR 层，已拒绝静默映射</source>
+        <translation>Allegro: the IR layer of the %1 element has no Allegro counterpart; refused rather than mapped to another layer</translation>
+    </message>
+    <message>
+        <source>Allegro: Padstack %1 声明为 Polygon 但没有 Shape 顶点</source>
+        <translation>Allegro: padstack %1 is declared a polygon but its shape has no vertices</translation>
+    </message>
+    <message>
+        <source>Allegro: 封装 %1 存在空编号焊盘，无法建立 Pin 关联</source>
+        <translation>Allegro: footprint %1 has a pad without a number, which cannot be linked to a pin</translation>
+    </message>
+    <message>
+        <source>Allegro: 封装 %1 存在重复 Pin 编号 %2</source>
+        <translation>Allegro: footprint %1 has pin number %2 twice</translation>
+    </message>
+    <message>
+        <source>Allegro: 封装 %1 没有可靠 Place Bound，已按焊盘包围盒回退</source>
+        <translation>Allegro: footprint %1 has no reliable place bound; the box around its pads was used instead</translation>
+    </message>
+    <message>
+        <source>Allegro: 封装 %1 的 STEP 模型 %2 缺少数据，未写入</source>
+        <translation>Allegro: the STEP model %2 of footprint %1 has no data and was not written</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法创建符号规范化目录</source>
+        <translation>Allegro: cannot create the folder of the normalized symbol data</translation>
+    </message>
+    <message>
+        <source>Allegro: 符号名称清洗后冲突：%1</source>
+        <translation>Allegro: two symbol names are the same once cleaned: %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入符号规范化数据：%1</source>
+        <translation>Allegro: cannot write the normalized symbol data: %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 符号 %1 的部分高级图元仅保留图元计数，需在导入环境复核</source>
+        <translation>Allegro: only the number of some advanced shapes of symbol %1 is kept; check them after the import</translation>
+    </message>
+    <message>
+        <source>Allegro: 组件 %1 存在空符号引脚编号，无法建立 Pin-Pad 关联</source>
+        <translation>Allegro: component %1 has a symbol pin without a number, which cannot be linked to a pad</translation>
+    </message>
+    <message>
+        <source>Allegro: 组件 %1 存在重复符号引脚编号 %2</source>
+        <translation>Allegro: component %1 has symbol pin number %2 twice</translation>
+    </message>
+    <message>
+        <source>Allegro: 组件 %1 的符号引脚 %2 找不到对应封装焊盘</source>
+        <translation>Allegro: symbol pin %2 of component %1 has no matching footprint pad</translation>
+    </message>
+    <message>
+        <source>Allegro: 没有可导出的符号</source>
+        <translation>Allegro: no symbol to export</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法创建符号 Import Package 目录 %1</source>
+        <translation>Allegro: cannot create the folder of the symbol Import Package %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入符号 Import Package 清单或说明</source>
+        <translation>Allegro: cannot write the symbol Import Package manifest or instructions</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法创建 Import Package 目录 %1</source>
+        <translation>Allegro: cannot create the folder of the Import Package %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法创建 Import Package 子目录</source>
+        <translation>Allegro: cannot create a folder inside the Import Package</translation>
+    </message>
+    <message>
+        <source>Allegro: 封装名称冲突，清理后仍为 %1</source>
+        <translation>Allegro: two footprint names are still the same once cleaned: %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入规范化封装数据 %1</source>
+        <translation>Allegro: cannot write the normalized package data %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Padstack %1</source>
+        <translation>Allegro: cannot write the padstack %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Shape 依赖 %1</source>
+        <translation>Allegro: cannot write the shape dependency %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 STEP 模型 %1</source>
+        <translation>Allegro: cannot write the STEP model %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 没有可导出的封装</source>
+        <translation>Allegro: no footprint to export</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 manifest.json</source>
+        <translation>Allegro: cannot write manifest.json</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Import Package 使用说明</source>
+        <translation>Allegro: cannot write the Import Package instructions</translation>
+    </message>
+    <message>
+        <source>Allegro 符号 Import Package 暂不支持追加或更新模式</source>
+        <translation>Allegro symbol Import Packages cannot yet be appended to or updated</translation>
+    </message>
+    <message>
+        <source>Allegro: 没有可导出的完整组件</source>
+        <translation>Allegro: no complete component to export</translation>
+    </message>
+    <message>
+        <source>Allegro: 组件 %1 缺少符号或封装，无法建立完整关联</source>
+        <translation>Allegro: component %1 lacks its symbol or footprint and cannot be linked completely</translation>
+    </message>
+</context>
+<context>
+    <name>OrcadMessages</name>
+    <message>
+        <source>OrCAD Capture XML 符号名称为空</source>
+        <translation>OrCAD Capture XML: the symbol has no name</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 符号名称冲突：%1</source>
+        <translation>OrCAD Capture XML: two symbols have the same name: %1</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 符号 %1 存在非法引脚字段：%2</source>
+        <translation>OrCAD Capture XML: symbol %1 has a pin with invalid fields: %2</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 符号 %1 含当前 writer 未实现的图元，已拒绝静默丢失</source>
+        <translation>OrCAD Capture XML: symbol %1 has shapes that are not written yet; refused rather than dropped</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 符号 %1 的折线点数不足</source>
+        <translation>OrCAD Capture XML: a polyline of symbol %1 has too few points</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 符号 %1 的折线当前降级为线段</source>
+        <translation>OrCAD Capture XML: the polylines of symbol %1 are written as line segments</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 暂不写入多边形填充，符号 %1 已拒绝导出</source>
+        <translation>OrCAD Capture XML: polygon fills are not written yet; symbol %1 refused</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 当前只支持完整重写，不支持追加或更新：%1</source>
+        <translation>OrCAD Capture XML libraries can only be written anew; appending and updating are not supported: %1</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 没有可导出的符号</source>
+        <translation>OrCAD Capture XML: no symbol to export</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 写入过程中发生错误：%1</source>
+        <translation>OrCAD Capture XML: error while writing: %1</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 无法写入文件：%1</source>
+        <translation>OrCAD Capture XML: cannot write the file: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AltiumMessages</name>
+    <message>
+        <source>Altium: 封装 %1 的通孔焊盘 %2 的多边形外形偏离其孔 (%3, %4) mm，Altium 焊盘无法表示，已拒绝写入该封装</source>
+        <translation>Altium: the polygon outline of through-hole pad %2 of footprint %1 is off its hole by (%3, %4) mm, which an Altium pad cannot express; the footprint is refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的焊盘编号超过 255 字节，已拒绝写入</source>
+        <translation>Altium PcbLib: a pad number of footprint %1 is longer than 255 bytes; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的焊盘编号包含无法编码的字符，已拒绝写入</source>
+        <translation>Altium PcbLib: a pad number of footprint %1 has characters that cannot be encoded; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效焊盘层号，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a pad on an invalid layer number; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效焊盘形状，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a pad of invalid shape; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含非正焊盘尺寸，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a pad whose size is not positive; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含非正通孔尺寸，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a hole whose size is not positive; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效焊盘扩展属性，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a pad with invalid extended properties; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的槽孔长度非正，已拒绝写入</source>
+        <translation>Altium PcbLib: a slot of footprint %1 has a length that is not positive; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型名称为空，已拒绝写入</source>
+        <translation>Altium PcbLib: a 3D model of footprint %1 has no name; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型元数据包含参数分隔符、换行或 NUL，已拒绝写入</source>
+        <translation>Altium PcbLib: the 3D model data of footprint %1 contains a parameter separator, a line break or NUL; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型名称包含无法编码的字符，已拒绝写入</source>
+        <translation>Altium PcbLib: a 3D model name of footprint %1 has characters that cannot be encoded; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型数据为空，已拒绝写入</source>
+        <translation>Altium PcbLib: a 3D model of footprint %1 has no data; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型 ID 包含无法编码的字符，已拒绝写入</source>
+        <translation>Altium PcbLib: a 3D model ID of footprint %1 has characters that cannot be encoded; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型 ID 规范化后为空，已拒绝写入</source>
+        <translation>Altium PcbLib: a 3D model ID of footprint %1 is empty once normalized; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型 ID 重复，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a 3D model ID twice; refused</translation>
+    </message>
+    <message>
+        <source>3D 元件体层名称</source>
+        <translation>3D body layer name</translation>
+    </message>
+    <message>
+        <source>3D 元件体名称</source>
+        <translation>3D body name</translation>
+    </message>
+    <message>
+        <source>3D 元件体模型 ID</source>
+        <translation>3D body model ID</translation>
+    </message>
+    <message>
+        <source>3D 元件体模型名称</source>
+        <translation>3D body model name</translation>
+    </message>
+    <message>
+        <source>3D 元件体模型来源</source>
+        <translation>3D body model source</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效 3D 元件体层名，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a 3D body on an invalid layer name; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效 3D 元件体类型，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a 3D body of invalid type; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效 3D 元件体透明度，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a 3D body of invalid opacity; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效 3D 模型类型，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a 3D model of invalid type; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 元件体未关联有效模型，已拒绝写入</source>
+        <translation>Altium PcbLib: a 3D body of footprint %1 is linked to no valid model; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 元件体数据超过 16 MiB，已拒绝写入</source>
+        <translation>Altium PcbLib: the 3D body data of footprint %1 is larger than 16 MiB; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的扩展图元索引无效: %2，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has an extended primitive of invalid index %2; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的扩展图元对象名为空，已拒绝写入</source>
+        <translation>Altium PcbLib: an extended primitive of footprint %1 has no object name; refused</translation>
+    </message>
+    <message>
+        <source>扩展图元对象名</source>
+        <translation>extended primitive object name</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的扩展参数键为空，已拒绝写入</source>
+        <translation>Altium PcbLib: an extended parameter of footprint %1 has no key; refused</translation>
+    </message>
+    <message>
+        <source>扩展参数键</source>
+        <translation>extended parameter key</translation>
+    </message>
+    <message>
+        <source>扩展参数值</source>
+        <translation>extended parameter value</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的扩展图元索引重复: %2，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has extended primitive index %2 twice; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装名称为空，已拒绝写入</source>
+        <translation>Altium PcbLib: the footprint has no name; refused</translation>
+    </message>
+    <message>
+        <source>封装名称</source>
+        <translation>footprint name</translation>
+    </message>
+    <message>
+        <source>封装描述</source>
+        <translation>footprint description</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 名称超过 255 字节，已拒绝写入</source>
+        <translation>Altium PcbLib: the name of footprint %1 is longer than 255 bytes; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的高度必须为非负有限值，已拒绝写入</source>
+        <translation>Altium PcbLib: the height of footprint %1 must be a finite value of zero or more; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装名称重复（不区分大小写）: %1，已拒绝写入</source>
+        <translation>Altium PcbLib: two footprints have the same name (ignoring case): %1; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效走线层号，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a track on an invalid layer number; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含非正走线宽度，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a track whose width is not positive; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的文本内容超过 255 字节，已拒绝写入</source>
+        <translation>Altium PcbLib: a text of footprint %1 is longer than 255 bytes; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的文本内容包含无法编码的字符，已拒绝写入</source>
+        <translation>Altium PcbLib: a text of footprint %1 has characters that cannot be encoded; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效文本层号，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a text on an invalid layer number; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效文本尺寸，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a text of invalid size; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效弧线层号，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has an arc on an invalid layer number; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含非正弧线半径，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has an arc whose radius is not positive; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含非正弧线宽度，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has an arc whose width is not positive; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效填充层号，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a fill on an invalid layer number; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效区域层号，已拒绝写入</source>
+        <translation>Altium PcbLib: footprint %1 has a region on an invalid layer number; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 区域顶点不足，已拒绝写入</source>
+        <translation>Altium PcbLib: a region of footprint %1 has too few vertices; refused</translation>
+    </message>
+    <message>
+        <source>区域 V7 层名称</source>
+        <translation>region V7 layer name</translation>
+    </message>
+    <message>
+        <source>区域网络名称</source>
+        <translation>region net name</translation>
+    </message>
+    <message>
+        <source>区域唯一标识</source>
+        <translation>region unique ID</translation>
+    </message>
+    <message>
+        <source>区域名称</source>
+        <translation>region name</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的区域数据超过 16 MiB，已拒绝写入</source>
+        <translation>Altium PcbLib: the region data of footprint %1 is larger than 16 MiB; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的%2包含参数分隔符或 NUL，已拒绝写入</source>
+        <translation>Altium PcbLib: the %2 of footprint %1 contains a parameter separator or NUL; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的%2包含换行字符，已拒绝写入</source>
+        <translation>Altium PcbLib: the %2 of footprint %1 contains a line break; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的%2包含无法编码的字符，已拒绝写入</source>
+        <translation>Altium PcbLib: the %2 of footprint %1 has characters that cannot be encoded; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 输入封装为空，已拒绝写入</source>
+        <translation>Altium PcbLib: there is no footprint to write; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 输出路径为空，已拒绝写入</source>
+        <translation>Altium PcbLib: the output path is empty; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 输出路径包含参数分隔符、换行或 NUL，已拒绝写入</source>
+        <translation>Altium PcbLib: the output path contains a parameter separator, a line break or NUL; refused</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib %1无效，已规范化为 %2</source>
+        <translation>Altium PcbLib: the %1 is invalid and was set to %2</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 无法创建复合文档：%1</source>
+        <translation>Altium PcbLib: cannot create the compound document: %1</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 文档结构错误：%1</source>
+        <translation>Altium PcbLib: error in the document structure: %1</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 写入文件失败：%1</source>
+        <translation>Altium PcbLib: could not write the file: %1</translation>
+    </message>
+    <message>
+        <source>3D 模型 Z 偏移</source>
+        <translation>3D model Z offset</translation>
+    </message>
+    <message>
+        <source>3D 模型 Z 旋转</source>
+        <translation>3D model Z rotation</translation>
+    </message>
+    <message>
+        <source>3D 模型 Y 旋转</source>
+        <translation>3D model Y rotation</translation>
+    </message>
+    <message>
+        <source>3D 模型 X 旋转</source>
+        <translation>3D model X rotation</translation>
+    </message>
+    <message>
+        <source>PCB 弧线起始角度</source>
+        <translation>PCB arc start angle</translation>
+    </message>
+    <message>
+        <source>PCB 弧线结束角度</source>
+        <translation>PCB arc end angle</translation>
+    </message>
+    <message>
+        <source>焊盘旋转角度</source>
+        <translation>pad rotation</translation>
+    </message>
+    <message>
+        <source>焊盘孔旋转角度</source>
+        <translation>pad hole rotation</translation>
+    </message>
+    <message>
+        <source>PCB 文本旋转角度</source>
+        <translation>PCB text rotation</translation>
+    </message>
+    <message>
+        <source>PCB 填充旋转角度</source>
+        <translation>PCB fill rotation</translation>
+    </message>
+    <message>
+        <source>PCB 区域 X 坐标</source>
+        <translation>PCB region X coordinate</translation>
+    </message>
+    <message>
+        <source>PCB 区域 Y 坐标</source>
+        <translation>PCB region Y coordinate</translation>
+    </message>
+    <message>
+        <source>3D 元件体不透明度</source>
+        <translation>3D body opacity</translation>
+    </message>
+    <message>
+        <source>3D 元件体二维旋转</source>
+        <translation>3D body 2D rotation</translation>
+    </message>
+    <message>
+        <source>3D 元件体 X 旋转</source>
+        <translation>3D body X rotation</translation>
+    </message>
+    <message>
+        <source>3D 元件体 Y 旋转</source>
+        <translation>3D body Y rotation</translation>
+    </message>
+    <message>
+        <source>3D 元件体 Z 旋转</source>
+        <translation>3D body Z rotation</translation>
+    </message>
+    <message>
+        <source>3D 元件体轮廓 X 坐标</source>
+        <translation>3D body outline X coordinate</translation>
+    </message>
+    <message>
+        <source>3D 元件体轮廓 Y 坐标</source>
+        <translation>3D body outline Y coordinate</translation>
+    </message>
+    <message>
+        <source>符号 %1 引脚 %2 名称文本参数无效，已跳过</source>
+        <translation>Altium SchLib: the name text of pin %2 of symbol %1 has invalid values and was skipped</translation>
+    </message>
+    <message>
+        <source>引脚 %1 名称文本</source>
+        <translation>the name text of pin %1</translation>
+    </message>
+    <message>
+        <source>符号 %1 引脚 %2 编号文本参数无效，已跳过</source>
+        <translation>Altium SchLib: the number text of pin %2 of symbol %1 has invalid values and was skipped</translation>
+    </message>
+    <message>
+        <source>引脚 %1 编号文本</source>
+        <translation>the number text of pin %1</translation>
+    </message>
+    <message>
+        <source>符号 %1 %2 的对齐锚点无效: %3，已回退为 middle</source>
+        <translation>Altium SchLib: the anchor of %2 of symbol %1 is invalid: %3; middle is used instead</translation>
+    </message>
+    <message>
+        <source>符号 %1 路径图元 %2 的线宽无效，已跳过</source>
+        <translation>Altium SchLib: path %2 of symbol %1 has an invalid line width and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 路径图元 %2 的点列无效，已跳过</source>
+        <translation>Altium SchLib: path %2 of symbol %1 has invalid points and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 路径图元 %2 的段 %3 参数无效，已跳过</source>
+        <translation>Altium SchLib: segment %3 of path %2 of symbol %1 has invalid values and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 路径图元 %2 的段 %3 圆弧半径量化后无效，已跳过</source>
+        <translation>Altium SchLib: the arc radius of segment %3 of path %2 of symbol %1 is invalid once rounded to the grid; the segment was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 路径图元 %2 的段 %3 椭圆弧半径量化后无效，已跳过</source>
+        <translation>Altium SchLib: the elliptical arc radii of segment %3 of path %2 of symbol %1 are invalid once rounded to the grid; the segment was skipped</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的%2，已拒绝写入</source>
+        <translation>Altium SchLib: in component %1, %2; refused</translation>
+    </message>
+    <message>
+        <source>%1超过 255 字节</source>
+        <translation>%1 is longer than 255 bytes</translation>
+    </message>
+    <message>
+        <source>%1包含 NUL 字符</source>
+        <translation>%1 contains a NUL character</translation>
+    </message>
+    <message>
+        <source>%1包含无法编码的字符</source>
+        <translation>%1 has characters that cannot be encoded</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的%2包含参数分隔符或 NUL，已拒绝写入</source>
+        <translation>Altium SchLib: the %2 of component %1 contains a parameter separator or NUL; refused</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的%2参数名无效: %3，已拒绝写入</source>
+        <translation>Altium SchLib: component %1 has an invalid name of %2: %3; refused</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件名称为空，已拒绝写入</source>
+        <translation>Altium SchLib: the component has no name; refused</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 名称超过 255 字节，已拒绝写入</source>
+        <translation>Altium SchLib: the name of component %1 is longer than 255 bytes; refused</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件名称包含无法编码的字符: %1，已拒绝写入</source>
+        <translation>Altium SchLib: the component name has characters that cannot be encoded: %1; refused</translation>
+    </message>
+    <message>
+        <source>组件名称</source>
+        <translation>component name</translation>
+    </message>
+    <message>
+        <source>组件描述</source>
+        <translation>component description</translation>
+    </message>
+    <message>
+        <source>位号前缀</source>
+        <translation>designator prefix</translation>
+    </message>
+    <message>
+        <source>组件别名</source>
+        <translation>component alias</translation>
+    </message>
+    <message>
+        <source>引脚名称</source>
+        <translation>pin name</translation>
+    </message>
+    <message>
+        <source>引脚编号</source>
+        <translation>pin number</translation>
+    </message>
+    <message>
+        <source>文本内容</source>
+        <translation>text content</translation>
+    </message>
+    <message>
+        <source>文本字体名称</source>
+        <translation>text font name</translation>
+    </message>
+    <message>
+        <source>文本对齐锚点</source>
+        <translation>text anchor</translation>
+    </message>
+    <message>
+        <source>文本框内容</source>
+        <translation>text frame content</translation>
+    </message>
+    <message>
+        <source>文本框字体名称</source>
+        <translation>text frame font name</translation>
+    </message>
+    <message>
+        <source>图片文件名</source>
+        <translation>image file name</translation>
+    </message>
+    <message>
+        <source>参数值</source>
+        <translation>parameter value</translation>
+    </message>
+    <message>
+        <source>实现模型名称</source>
+        <translation>implementation model name</translation>
+    </message>
+    <message>
+        <source>实现模型类型</source>
+        <translation>implementation model type</translation>
+    </message>
+    <message>
+        <source>实现数据文件类型</source>
+        <translation>implementation data file kind</translation>
+    </message>
+    <message>
+        <source>实现数据文件实体</source>
+        <translation>implementation data file entity</translation>
+    </message>
+    <message>
+        <source>实现参数值</source>
+        <translation>implementation parameter value</translation>
+    </message>
+    <message>
+        <source>引脚映射值</source>
+        <translation>pin map value</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件名称重复（不区分大小写）: %1，已拒绝写入</source>
+        <translation>Altium SchLib: two components have the same name (ignoring case): %1; refused</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的 partCount 超出支持范围: %2，已拒绝写入</source>
+        <translation>Altium SchLib: the partCount of component %1 is out of the supported range: %2; refused</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的实现参数键无效: %2，已拒绝写入</source>
+        <translation>Altium SchLib: component %1 has an invalid implementation parameter key: %2; refused</translation>
+    </message>
+    <message>
+        <source>源元数据</source>
+        <translation>a source metadata entry</translation>
+    </message>
+    <message>
+        <source>源元数据值</source>
+        <translation>source metadata value</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>a parameter</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的 partCount 无效，已规范化为 1</source>
+        <translation>Altium SchLib: the partCount of component %1 is invalid and was set to 1</translation>
+    </message>
+    <message>
+        <source>引脚</source>
+        <translation>a pin</translation>
+    </message>
+    <message>
+        <source>矩形图元</source>
+        <translation>a rectangle</translation>
+    </message>
+    <message>
+        <source>圆角矩形图元</source>
+        <translation>a rounded rectangle</translation>
+    </message>
+    <message>
+        <source>线段图元</source>
+        <translation>a line</translation>
+    </message>
+    <message>
+        <source>圆弧图元</source>
+        <translation>an arc</translation>
+    </message>
+    <message>
+        <source>多边形图元</source>
+        <translation>a polygon</translation>
+    </message>
+    <message>
+        <source>椭圆图元</source>
+        <translation>an ellipse</translation>
+    </message>
+    <message>
+        <source>扇形图元</source>
+        <translation>a pie</translation>
+    </message>
+    <message>
+        <source>椭圆弧图元</source>
+        <translation>an elliptical arc</translation>
+    </message>
+    <message>
+        <source>折线图元</source>
+        <translation>a polyline</translation>
+    </message>
+    <message>
+        <source>路径图元</source>
+        <translation>a path</translation>
+    </message>
+    <message>
+        <source>Bézier 图元</source>
+        <translation>a Bézier curve</translation>
+    </message>
+    <message>
+        <source>IEEE 图元</source>
+        <translation>an IEEE symbol</translation>
+    </message>
+    <message>
+        <source>文本图元</source>
+        <translation>a text</translation>
+    </message>
+    <message>
+        <source>文本框图元</source>
+        <translation>a text frame</translation>
+    </message>
+    <message>
+        <source>图片图元</source>
+        <translation>an image</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的%2 OWNERPARTID=%3 超出部件范围，已拒绝写入</source>
+        <translation>Altium SchLib: OWNERPARTID=%3 of %2 in component %1 is beyond its parts; refused</translation>
+    </message>
+    <message>
+        <source>引脚 %1 名称</source>
+        <translation>the name of pin %1</translation>
+    </message>
+    <message>
+        <source>引脚 %1 编号</source>
+        <translation>the number of pin %1</translation>
+    </message>
+    <message>
+        <source>引脚 %1 方向无效: %2</source>
+        <translation>the orientation of pin %1 is invalid: %2</translation>
+    </message>
+    <message>
+        <source>引脚 %1 电气类型无效: %2</source>
+        <translation>the electrical type of pin %1 is invalid: %2</translation>
+    </message>
+    <message>
+        <source>%1线宽索引无效: %2</source>
+        <translation>line width index %2 of %1 is invalid</translation>
+    </message>
+    <message>
+        <source>%1线型无效: %2</source>
+        <translation>line style %2 of %1 is invalid</translation>
+    </message>
+    <message>
+        <source>IEEE 图元方向无效: %1</source>
+        <translation>the orientation of an IEEE symbol is invalid: %1</translation>
+    </message>
+    <message>
+        <source>IEEE 图元符号编号无效: %1</source>
+        <translation>the symbol number of an IEEE symbol is invalid: %1</translation>
+    </message>
+    <message>
+        <source>IEEE 图元缩放因子无效: %1</source>
+        <translation>the scale factor of an IEEE symbol is invalid: %1</translation>
+    </message>
+    <message>
+        <source>文本图元方向无效: %1</source>
+        <translation>the orientation of a text is invalid: %1</translation>
+    </message>
+    <message>
+        <source>文本框图元方向无效: %1</source>
+        <translation>the orientation of a text frame is invalid: %1</translation>
+    </message>
+    <message>
+        <source>参数方向无效: %1</source>
+        <translation>the orientation of a parameter is invalid: %1</translation>
+    </message>
+    <message>
+        <source>圆角矩形圆角半径无效</source>
+        <translation>the corner radius of a rounded rectangle is invalid</translation>
+    </message>
+    <message>
+        <source>圆弧半径无效</source>
+        <translation>the radius of an arc is invalid</translation>
+    </message>
+    <message>
+        <source>椭圆半径无效</source>
+        <translation>the radii of an ellipse are invalid</translation>
+    </message>
+    <message>
+        <source>扇形半径无效</source>
+        <translation>the radius of a pie is invalid</translation>
+    </message>
+    <message>
+        <source>椭圆弧半径无效</source>
+        <translation>the radii of an elliptical arc are invalid</translation>
+    </message>
+    <message>
+        <source>矩形图元边界尺寸无效</source>
+        <translation>the bounds of a rectangle are invalid</translation>
+    </message>
+    <message>
+        <source>圆角矩形图元边界尺寸无效</source>
+        <translation>the bounds of a rounded rectangle are invalid</translation>
+    </message>
+    <message>
+        <source>线段图元长度无效</source>
+        <translation>a line has no length</translation>
+    </message>
+    <message>
+        <source>文本框边界尺寸无效</source>
+        <translation>the bounds of a text frame are invalid</translation>
+    </message>
+    <message>
+        <source>文本框文本边距无效: %1</source>
+        <translation>the text margin of a text frame is invalid: %1</translation>
+    </message>
+    <message>
+        <source>多边形顶点数量不足</source>
+        <translation>a polygon has too few vertices</translation>
+    </message>
+    <message>
+        <source>多边形顶点包含非有限坐标</source>
+        <translation>a polygon has a vertex with a coordinate that is not finite</translation>
+    </message>
+    <message>
+        <source>折线顶点数量不足</source>
+        <translation>a polyline has too few vertices</translation>
+    </message>
+    <message>
+        <source>折线顶点包含非有限坐标</source>
+        <translation>a polyline has a vertex with a coordinate that is not finite</translation>
+    </message>
+    <message>
+        <source>路径顶点数量不足</source>
+        <translation>a path has too few vertices</translation>
+    </message>
+    <message>
+        <source>路径顶点包含非有限坐标</source>
+        <translation>a path has a vertex with a coordinate that is not finite</translation>
+    </message>
+    <message>
+        <source>Bézier 控制点数量无效</source>
+        <translation>a Bézier curve has an invalid number of control points</translation>
+    </message>
+    <message>
+        <source>Bézier 控制点包含非有限坐标</source>
+        <translation>a Bézier curve has a control point with a coordinate that is not finite</translation>
+    </message>
+    <message>
+        <source>图片旋转角度无效</source>
+        <translation>the rotation of an image is invalid</translation>
+    </message>
+    <message>
+        <source>图片边界尺寸无效</source>
+        <translation>the bounds of an image are invalid</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 输入组件为空，已拒绝写入</source>
+        <translation>Altium SchLib: there is no component to write; refused</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 输出路径为空，已拒绝写入</source>
+        <translation>Altium SchLib: the output path is empty; refused</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 无法创建复合文档：%1</source>
+        <translation>Altium SchLib: cannot create the compound document: %1</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文档结构错误：%1</source>
+        <translation>Altium SchLib: error in the document structure: %1</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 写入文件失败：%1</source>
+        <translation>Altium SchLib: could not write the file: %1</translation>
+    </message>
+    <message>
+        <source>图元</source>
+        <translation>a shape</translation>
+    </message>
+    <message>
+        <source>Altium SchLib %1无效，已规范化为 %2 度</source>
+        <translation>Altium SchLib: the %1 is invalid and was set to %2 degrees</translation>
+    </message>
+    <message>
+        <source>Altium SchLib %1 OWNERPARTID=%2 无效，已规范化为 %3</source>
+        <translation>Altium SchLib: OWNERPARTID=%2 of %1 is invalid and was set to %3</translation>
+    </message>
+    <message>
+        <source>符号 %1 的 graphicOrder 不完整或包含无效引用，已回退到默认图元顺序</source>
+        <translation>Altium SchLib: the graphicOrder of symbol %1 is incomplete or refers to shapes that do not exist; the shapes are written in their default order</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本内容为空，仍保留记录以维持记录计数</source>
+        <translation>Altium SchLib: a text is empty; its record is kept so that the record count stays right</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本字体大小无效，已回退为默认字体大小</source>
+        <translation>Altium SchLib: the font size of a text is invalid; the default size is used</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本字体 ID 无效，已回退为默认字体</source>
+        <translation>Altium SchLib: the font ID of a text is invalid; the default font is used</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本对齐锚点无效: %1，已回退为 middle</source>
+        <translation>Altium SchLib: the anchor of a text is invalid: %1; middle is used instead</translation>
+    </message>
+    <message>
+        <source>Altium SchLib Bézier 图元控制点数量无效（数量为 %1），已跳过</source>
+        <translation>Altium SchLib: a Bézier curve has an invalid number of control points (%1) and was skipped</translation>
+    </message>
+    <message>
+        <source>扇形起始角度</source>
+        <translation>pie start angle</translation>
+    </message>
+    <message>
+        <source>扇形结束角度</source>
+        <translation>pie end angle</translation>
+    </message>
+    <message>
+        <source>椭圆弧起始角度</source>
+        <translation>elliptical arc start angle</translation>
+    </message>
+    <message>
+        <source>椭圆弧结束角度</source>
+        <translation>elliptical arc end angle</translation>
+    </message>
+    <message>
+        <source>圆弧起始角度</source>
+        <translation>arc start angle</translation>
+    </message>
+    <message>
+        <source>圆弧结束角度</source>
+        <translation>arc end angle</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本框字体大小无效，已回退为默认字体大小</source>
+        <translation>Altium SchLib: the font size of a text frame is invalid; the default size is used</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本框字体 ID 无效，已回退为默认字体</source>
+        <translation>Altium SchLib: the font ID of a text frame is invalid; the default font is used</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本框内容为空，仍保留记录以维持记录计数</source>
+        <translation>Altium SchLib: a text frame is empty; its record is kept so that the record count stays right</translation>
+    </message>
+    <message>
+        <source>组件 %1 图片 %2 的外部文件名为空，已跳过文件引用</source>
+        <translation>Altium SchLib: image %2 of component %1 has no external file name; its file link was left out</translation>
+    </message>
+    <message>
+        <source>组件 %1 图片 %2 的嵌入数据为空，已跳过 Storage</source>
+        <translation>Altium SchLib: image %2 of component %1 has no embedded data; its storage was left out</translation>
+    </message>
+    <message>
+        <source>组件 %1 图片 %2 的嵌入文件名超过 255 字节，已跳过 Storage</source>
+        <translation>Altium SchLib: the embedded file name of image %2 of component %1 is longer than 255 bytes; its storage was left out</translation>
+    </message>
+    <message>
+        <source>组件 %1 图片 %2 的嵌入文件名无效: %3，已跳过 Storage</source>
+        <translation>Altium SchLib: the embedded file name of image %2 of component %1 is invalid: %3; its storage was left out</translation>
+    </message>
+    <message>
+        <source>组件 %1 图片 %2 的嵌入文件名 %3 重复，已改为 %4</source>
+        <translation>Altium SchLib: the embedded file name %3 of image %2 of component %1 was taken and was changed to %4</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 图片 Storage 条目无效，已跳过: %1</source>
+        <translation>Altium SchLib: an image storage entry is invalid and was skipped: %1</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 图片 Storage 条目过大，已跳过: %1</source>
+        <translation>Altium SchLib: an image storage entry is too large and was skipped: %1</translation>
+    </message>
+    <message>
+        <source>符号 %1 参数 %2 的位置、旋转角度或名称无效，已跳过</source>
+        <translation>Altium SchLib: parameter %2 of symbol %1 has an invalid position, rotation or name and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 参数 %2 的字体大小无效，已跳过</source>
+        <translation>Altium SchLib: parameter %2 of symbol %1 has an invalid font size and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 引脚 %2 的位置或长度无效，已跳过</source>
+        <translation>Altium SchLib: pin %2 of symbol %1 has an invalid position or length and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 矩形图元 %2 的边界无效，已跳过</source>
+        <translation>Altium SchLib: rectangle %2 of symbol %1 has invalid bounds and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 矩形图元 %2 的圆角半径无效，已钳制为非负值</source>
+        <translation>Altium SchLib: rectangle %2 of symbol %1 has an invalid corner radius, which was clamped to zero or more</translation>
+    </message>
+    <message>
+        <source>符号 %1 矩形图元 %2 的线宽无效，已跳过</source>
+        <translation>Altium SchLib: rectangle %2 of symbol %1 has an invalid line width and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆图元 %2 的中心或线宽无效，已跳过</source>
+        <translation>Altium SchLib: circle %2 of symbol %1 has an invalid center or line width and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆图元 %2 的半径无效，已跳过</source>
+        <translation>Altium SchLib: circle %2 of symbol %1 has an invalid radius and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆图元 %2 半径量化后无效，已跳过</source>
+        <translation>Altium SchLib: the radius of circle %2 of symbol %1 is invalid once rounded to the grid; skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆弧图元 %2 的点列或线宽无效，已跳过</source>
+        <translation>Altium SchLib: arc %2 of symbol %1 has invalid points or line width and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆弧图元 %2 三点退化，已使用安全回退圆心</source>
+        <translation>Altium SchLib: the three points of arc %2 of symbol %1 make no circle; a fallback center was used</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆弧图元 %2 半径量化后无效，已跳过</source>
+        <translation>Altium SchLib: the radius of arc %2 of symbol %1 is invalid once rounded to the grid; skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 多边形图元 %2 的点列无效，已跳过</source>
+        <translation>Altium SchLib: polygon %2 of symbol %1 has invalid points and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 多边形图元 %2 的线宽无效，已跳过</source>
+        <translation>Altium SchLib: polygon %2 of symbol %1 has an invalid line width and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 折线图元 %2 的点列无效，已跳过</source>
+        <translation>Altium SchLib: polyline %2 of symbol %1 has invalid points and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 折线图元 %2 的线宽无效，已跳过</source>
+        <translation>Altium SchLib: polyline %2 of symbol %1 has an invalid line width and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 Bézier 图元 %2 的控制点参数无效（数量为 %3），已跳过</source>
+        <translation>Altium SchLib: Bézier curve %2 of symbol %1 has invalid control points (%3 of them) and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 Bézier 图元 %2 的线宽无效，已跳过</source>
+        <translation>Altium SchLib: Bézier curve %2 of symbol %1 has an invalid line width and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 IEEE 图形 %2 的位置无效，已跳过</source>
+        <translation>Altium SchLib: IEEE symbol %2 of symbol %1 has an invalid position and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 文本图元 %2 的内容或几何参数无效，已跳过</source>
+        <translation>Altium SchLib: text %2 of symbol %1 has invalid content or geometry and was skipped</translation>
+    </message>
+    <message>
+        <source>文本图元 %1</source>
+        <translation>text %1</translation>
+    </message>
+    <message>
+        <source>符号 %1 文本框图元 %2 的几何参数无效，已跳过</source>
+        <translation>Altium SchLib: text frame %2 of symbol %1 has invalid geometry and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 图片图元 %2 包含未解析的 data URL，已跳过</source>
+        <translation>Altium SchLib: image %2 of symbol %1 holds a data URL that could not be read and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 图片图元 %2 的边界、线宽或资源无效，已跳过</source>
+        <translation>Altium SchLib: image %2 of symbol %1 has invalid bounds, line width or data and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 椭圆图元 %2 的几何参数无效，已跳过</source>
+        <translation>Altium SchLib: ellipse %2 of symbol %1 has invalid geometry and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 椭圆图元 %2 半径量化后无效，已跳过</source>
+        <translation>Altium SchLib: the radii of ellipse %2 of symbol %1 are invalid once rounded to the grid; skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 扇形图元 %2 的几何参数无效，已跳过</source>
+        <translation>Altium SchLib: pie %2 of symbol %1 has invalid geometry and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 扇形图元 %2 半径量化后无效，已跳过</source>
+        <translation>Altium SchLib: the radius of pie %2 of symbol %1 is invalid once rounded to the grid; skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 椭圆弧图元 %2 的几何参数无效，已跳过</source>
+        <translation>Altium SchLib: elliptical arc %2 of symbol %1 has invalid geometry and was skipped</translation>
+    </message>
+    <message>
+        <source>符号 %1 椭圆弧图元 %2 半径量化后无效，已跳过</source>
+        <translation>Altium SchLib: the radii of elliptical arc %2 of symbol %1 are invalid once rounded to the grid; skipped</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</source>
+        <translation>Altium SchLib cannot append to or update an existing library; the existing one was not overwritten: %1</translation>
+    </message>
+    <message>
+        <source>无法创建存储: %1/%2</source>
+        <translation>cannot create the storage %1/%2</translation>
+    </message>
+    <message>
+        <source>存储路径重复: %1</source>
+        <translation>the storage path is used twice: %1</translation>
+    </message>
+    <message>
+        <source>无法写入流: %1/%2</source>
+        <translation>cannot write the stream %1/%2</translation>
+    </message>
+    <message>
+        <source>流路径重复: %1</source>
+        <translation>the stream path is used twice: %1</translation>
+    </message>
+    <message>
+        <source>无法暂存流: %1</source>
+        <translation>cannot stage the stream: %1</translation>
+    </message>
+</context>
+<context>
+    <name>HorizonMessages</name>
+    <message>
+        <source>Horizon: 没有可导出的封装</source>
+        <translation>Horizon: no footprint to export</translation>
+    </message>
+    <message>
+        <source>第 %1 个封装</source>
+        <translation>footprint no. %1</translation>
+    </message>
+    <message>
+        <source>组件</source>
+        <translation>component</translation>
+    </message>
+    <message>
+        <source>Horizon: 没有可导出的完整组件</source>
+        <translation>Horizon: no complete component to export</translation>
+    </message>
+    <message>
+        <source>Horizon: 没有可导出的符号</source>
+        <translation>Horizon: no symbol to export</translation>
+    </message>
+    <message>
+        <source>Horizon: 符号名称为空</source>
+        <translation>Horizon: the symbol has no name</translation>
+    </message>
+    <message>
+        <source>符号</source>
+        <translation>symbol</translation>
+    </message>
+    <message>
+        <source>Horizon: 组件 %1 的符号引脚编号 %2 重复，无法建立唯一 pad_map</source>
+        <translation>Horizon: component %1 has symbol pin number %2 twice, so no unique pad_map can be made</translation>
+    </message>
+    <message>
+        <source>Horizon: 组件 %1 的焊盘 %2 找不到符号引脚</source>
+        <translation>Horizon: pad %2 of component %1 has no matching symbol pin</translation>
+    </message>
+    <message>
+        <source>Horizon: 组件 %1 的符号引脚 %2 找不到对应焊盘</source>
+        <translation>Horizon: symbol pin %2 of component %1 has no matching pad</translation>
+    </message>
+    <message>
+        <source>Horizon: 组件 %1 缺少 symbol 或 footprint</source>
+        <translation>Horizon: component %1 lacks its symbol or footprint</translation>
+    </message>
+    <message>
+        <source>Horizon: KeepOut 图元不能映射为普通封装图层；仅支持区域图元的原生 keepouts：%1</source>
+        <translation>Horizon: a shape on the KeepOut layer cannot go onto an ordinary package layer; only regions become native keepouts: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: 不支持的层降级为 top package：%1</source>
+        <translation>Horizon: a layer without a Horizon counterpart was put on the top package layer: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: 封装 %1 的第 %2 个 %3 使用 KeepOut 层；该图元没有等价的原生 keepout 表达，已拒绝导出</source>
+        <translation>Horizon: %3 no. %2 of footprint %1 is on the KeepOut layer and has no native keepout equivalent; refused</translation>
+    </message>
+    <message>
+        <source>Horizon: 符号 %1 Part %2 的 %3 个 %4 图元暂不支持，已跳过</source>
+        <translation>Horizon: %4 shapes (%3) of symbol %1, part %2, are not supported yet and were skipped</translation>
+    </message>
+    <message>
+        <source>Horizon: 符号 %1 Part %2 的 %3 个 %4 图元使用折线/多边形近似</source>
+        <translation>Horizon: %4 shapes (%3) of symbol %1, part %2, were approximated by polylines or polygons</translation>
+    </message>
+    <message>
+        <source>%1/%2（无编号）</source>
+        <translation>%1/%2 (unnumbered)</translation>
+    </message>
+    <message>
+        <source>%1/%2（安装孔）</source>
+        <translation>%1/%2 (mounting hole)</translation>
+    </message>
+    <message>
+        <source>Horizon: %1 名称清洗后输出路径冲突：%2（%3 与 %4）</source>
+        <translation>Horizon: the %1 names %3 and %4 give the same output path once cleaned: %2</translation>
+    </message>
+    <message>
+        <source>封装</source>
+        <translation>footprint</translation>
+    </message>
+    <message>
+        <source>焊盘</source>
+        <translation>pad</translation>
+    </message>
+    <message>
+        <source>Horizon: 封装 %1 存在空焊盘编号</source>
+        <translation>Horizon: footprint %1 has a pad without a number</translation>
+    </message>
+    <message>
+        <source>Horizon: 封装 %1 存在重复焊盘编号 %2</source>
+        <translation>Horizon: footprint %1 has pad number %2 twice</translation>
+    </message>
+    <message>
+        <source>Horizon: 封装 %1 在 %2 与 %3 中的焊盘不同；同名封装只能有一种几何</source>
+        <translation>Horizon: footprint %1 has different pads in %2 and %3; footprints of one name must have one geometry</translation>
+    </message>
+    <message>
+        <source>Horizon: 封装 %1 的 3D 模型 %2 没有已加载的数据，未写入</source>
+        <translation>Horizon: the 3D model %2 of footprint %1 has no loaded data and was not written</translation>
+    </message>
+    <message>
+        <source>Horizon: 第 %1 个 3D 模型没有有效的 STEP 或 OBJ 数据</source>
+        <translation>Horizon: 3D model no. %1 has no valid STEP or OBJ data</translation>
+    </message>
+    <message>
+        <source>Horizon: 第 %1 个 3D 模型只有 OBJ 数据；当前 Horizon 仅支持 STEP 模型</source>
+        <translation>Horizon: 3D model no. %1 has OBJ data only; Horizon supports STEP models only</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法提交 3D 模型文件：%1</source>
+        <translation>Horizon: cannot commit the 3D model file: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: IR 未提供圆角半径，Pad %1 按 rectangle 输出</source>
+        <translation>Horizon: the corner radius of pad %1 is unknown; it was written as a rectangle</translation>
+    </message>
+    <message>
+        <source>Horizon: Pad %1 的自定义形状缺少至少 3 个顶点</source>
+        <translation>Horizon: the custom shape of pad %1 has fewer than 3 vertices</translation>
+    </message>
+    <message>
+        <source>Horizon: Pad %1 的自定义轮廓已写入 padstack polygon</source>
+        <translation>Horizon: the custom outline of pad %1 was written as a padstack polygon</translation>
+    </message>
+    <message>
+        <source>Horizon: 文件提交失败：%1</source>
+        <translation>Horizon: could not commit the file: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法写入文件：%1</source>
+        <translation>Horizon: cannot write the file: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法创建 Pool 目录：%1</source>
+        <translation>Horizon: cannot create the pool folder: %1</translation>
+    </message>
+    <message>
+        <source>PoolManager 注册</source>
+        <translation>PoolManager registration</translation>
+    </message>
+    <message>
+        <source>Horizon: %1 指定的 Python（%2）无法导入 horizon 模块：%3</source>
+        <translation>Horizon: the Python named by %1 (%2) cannot import the horizon module: %3</translation>
+    </message>
+    <message>
+        <source>Horizon: 没有能导入 horizon 模块的 Python（已试 %1）；请安装 Horizon EDA 的 Python 模块，或用环境变量 %2 指定带此模块的解释器</source>
+        <translation>Horizon: no Python can import the horizon module (tried %1); install the Python module of Horizon EDA, or name an interpreter that has it in the environment variable %2</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法读取 pool.json：%1</source>
+        <translation>Horizon: cannot read pool.json: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: %1 前缺少 pool.json：%2</source>
+        <translation>Horizon: pool.json is missing before %1: %2</translation>
+    </message>
+    <message>
+        <source>Horizon: %1 无法启动官方 Python binding（%2）：%3</source>
+        <translation>Horizon: %1 cannot start Horizon's Python binding (%2): %3</translation>
+    </message>
+    <message>
+        <source>Horizon: 官方 %1 已取消：%2</source>
+        <translation>Horizon: %1 of Horizon was cancelled: %2</translation>
+    </message>
+    <message>
+        <source>Horizon: 官方 %1 超时：%2</source>
+        <translation>Horizon: %1 of Horizon timed out: %2</translation>
+    </message>
+    <message>
+        <source>Horizon: 官方 %1 失败：%2</source>
+        <translation>Horizon: %1 of Horizon failed: %2</translation>
+    </message>
+    <message>
+        <source>Horizon: 官方 PoolUpdater 未生成有效 pool.db：%1</source>
+        <translation>Horizon: Horizon's PoolUpdater made no valid pool.db: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: Pool 注册前缺少有效 pool.db：%1</source>
+        <translation>Horizon: there is no valid pool.db to register the pool: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: Pool 已注册；已运行的 Horizon 不会通过外部接口自动刷新，请手动重新加载或重启 Horizon</source>
+        <translation>Horizon: the pool is registered; a Horizon already running does not reload it by itself, so reload it or restart Horizon</translation>
+    </message>
+    <message>
+        <source>Horizon: 未直接表达的引脚电气类型降级为 passive：%1</source>
+        <translation>Horizon: a pin's electrical type has no Horizon counterpart and was written as passive: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: Power 引脚降级为 power_input：%1</source>
+        <translation>Horizon: a power pin was written as power_input: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: 未知引脚电气类型：%1</source>
+        <translation>Horizon: unknown electrical type of a pin: %1</translation>
+    </message>
+    <message>
+        <source>Horizon: 符号 %1 Part %2 存在空引脚编号</source>
+        <translation>Horizon: part %2 of symbol %1 has a pin without a number</translation>
     </message>
 </context>
 </TS>

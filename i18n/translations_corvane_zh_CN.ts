@@ -2030,14 +2030,6 @@
         <translation>Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</translation>
     </message>
     <message>
-        <source>Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</source>
-        <translation>Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</translation>
-    </message>
-    <message>
-        <source>LibrePCB: 多部件符号当前未实现安全拆分：%1</source>
-        <translation>LibrePCB: 多部件符号当前未实现安全拆分：%1</translation>
-    </message>
-    <message>
         <source>符号库导出失败：%1</source>
         <translation>符号库导出失败：%1</translation>
     </message>
@@ -2142,106 +2134,6 @@
         <translation>数据手册提交失败：%1</translation>
     </message>
     <message>
-        <source>PADS: 无法写入文件 %1</source>
-        <translation>PADS: 无法写入文件 %1</translation>
-    </message>
-    <message>
-        <source>PADS: 写入文件时发生 I/O 错误 %1</source>
-        <translation>PADS: 写入文件时发生 I/O 错误 %1</translation>
-    </message>
-    <message>
-        <source>PADS: 无法写入符号库 %1</source>
-        <translation>PADS: 无法写入符号库 %1</translation>
-    </message>
-    <message>
-        <source>P-CAD: 无法写入符号库：%1</source>
-        <translation>P-CAD: 无法写入符号库：%1</translation>
-    </message>
-    <message>
-        <source>P-CAD: 无法写入文件：%1</source>
-        <translation>P-CAD: 无法写入文件：%1</translation>
-    </message>
-    <message>
-        <source>P-CAD: 写入文件时发生 I/O 错误：%1</source>
-        <translation>P-CAD: 写入文件时发生 I/O 错误：%1</translation>
-    </message>
-    <message>
-        <source>CADSTAR: 无法写入完整 ASCII 库：%1</source>
-        <translation>CADSTAR: 无法写入完整 ASCII 库：%1</translation>
-    </message>
-    <message>
-        <source>CADSTAR: 无法写入 ASCII 库：%1</source>
-        <translation>CADSTAR: 无法写入 ASCII 库：%1</translation>
-    </message>
-    <message>
-        <source>CADSTAR: 无法写入符号库：%1</source>
-        <translation>CADSTAR: 无法写入符号库：%1</translation>
-    </message>
-    <message>
-        <source>CADSTAR: 写入文件时发生 I/O 错误：%1</source>
-        <translation>CADSTAR: 写入文件时发生 I/O 错误：%1</translation>
-    </message>
-    <message>
-        <source>OrCAD Capture XML 无法写入文件：%1</source>
-        <translation>OrCAD Capture XML 无法写入文件：%1</translation>
-    </message>
-    <message>
-        <source>OrCAD Capture XML 写入过程中发生错误：%1</source>
-        <translation>OrCAD Capture XML 写入过程中发生错误：%1</translation>
-    </message>
-    <message>
-        <source>Eagle: 无法写入文件 %1</source>
-        <translation>Eagle: 无法写入文件 %1</translation>
-    </message>
-    <message>
-        <source>Eagle: 无法写入符号库：%1</source>
-        <translation>Eagle: 无法写入符号库：%1</translation>
-    </message>
-    <message>
-        <source>Eagle: 无法写入完整库：%1</source>
-        <translation>Eagle: 无法写入完整库：%1</translation>
-    </message>
-    <message>
-        <source>Horizon: 文件提交失败：%1</source>
-        <translation>Horizon: 文件提交失败：%1</translation>
-    </message>
-    <message>
-        <source>Horizon: 无法写入文件：%1</source>
-        <translation>Horizon: 无法写入文件：%1</translation>
-    </message>
-    <message>
-        <source>Horizon: 无法提交 3D 模型文件：%1</source>
-        <translation>Horizon: 无法提交 3D 模型文件：%1</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入规范化封装数据 %1</source>
-        <translation>Allegro: 无法写入规范化封装数据 %1</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入 Padstack %1</source>
-        <translation>Allegro: 无法写入 Padstack %1</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入 Shape 依赖 %1</source>
-        <translation>Allegro: 无法写入 Shape 依赖 %1</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入 STEP 模型 %1</source>
-        <translation>Allegro: 无法写入 STEP 模型 %1</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入符号规范化数据：%1</source>
-        <translation>Allegro: 无法写入符号规范化数据：%1</translation>
-    </message>
-    <message>
-        <source>Altium PcbLib 写入文件失败：%1</source>
-        <translation>Altium PcbLib 写入文件失败：%1</translation>
-    </message>
-    <message>
-        <source>Altium SchLib 写入文件失败：%1</source>
-        <translation>Altium SchLib 写入文件失败：%1</translation>
-    </message>
-    <message>
         <source>3D 模型文件提交失败</source>
         <translation>3D 模型文件提交失败</translation>
     </message>
@@ -2276,34 +2168,6 @@
     <message>
         <source>未写入：本次转换没有库包含此元器件</source>
         <translation>未写入：本次转换没有库包含此元器件</translation>
-    </message>
-    <message>
-        <source>PADS: 写入符号库时发生 I/O 错误</source>
-        <translation>PADS: 写入符号库时发生 I/O 错误</translation>
-    </message>
-    <message>
-        <source>P-CAD: 写入符号库时发生 I/O 错误</source>
-        <translation>P-CAD: 写入符号库时发生 I/O 错误</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入 manifest.json</source>
-        <translation>Allegro: 无法写入 manifest.json</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入 Import Package 使用说明</source>
-        <translation>Allegro: 无法写入 Import Package 使用说明</translation>
-    </message>
-    <message>
-        <source>Allegro: 无法写入符号 Import Package 清单或说明</source>
-        <translation>Allegro: 无法写入符号 Import Package 清单或说明</translation>
-    </message>
-    <message>
-        <source>无法写入 Xpedition 封装 ZIP：%1</source>
-        <translation>无法写入 Xpedition 封装 ZIP：%1</translation>
-    </message>
-    <message>
-        <source>无法写入 Xpedition 符号 ZIP：%1</source>
-        <translation>无法写入 Xpedition 符号 ZIP：%1</translation>
     </message>
     <message>
         <source>不是目录</source>
@@ -2768,6 +2632,66 @@
     <message>
         <source>要打开的文件是一个目录</source>
         <translation>要打开的文件是一个目录</translation>
+    </message>
+    <message>
+        <source>符号名称无效：“%1”</source>
+        <translation>符号名称无效：“%1”</translation>
+    </message>
+    <message>
+        <source>无法打开现有的库来读取：%1</source>
+        <translation>无法打开现有的库来读取：%1</translation>
+    </message>
+    <message>
+        <source>现有的符号库 %1 无法读取：%2</source>
+        <translation>现有的符号库 %1 无法读取：%2</translation>
+    </message>
+    <message>
+        <source>无法读取现有的库 %1：%2</source>
+        <translation>无法读取现有的库 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法将封装库 %1 可靠地写入磁盘：%2</source>
+        <translation>无法将封装库 %1 可靠地写入磁盘：%2</translation>
+    </message>
+    <message>
+        <source>无法创建封装库文件夹：%1</source>
+        <translation>无法创建封装库文件夹：%1</translation>
+    </message>
+    <message>
+        <source>第 %1 行：库结束之后还有文本</source>
+        <translation>第 %1 行：库结束之后还有文本</translation>
+    </message>
+    <message>
+        <source>第 %1 行：多余的“)”</source>
+        <translation>第 %1 行：多余的“)”</translation>
+    </message>
+    <message>
+        <source>第 %1 行：库之外的文本</source>
+        <translation>第 %1 行：库之外的文本</translation>
+    </message>
+    <message>
+        <source>第 %1 行：字符串没有结束</source>
+        <translation>第 %1 行：字符串没有结束</translation>
+    </message>
+    <message>
+        <source>第 %1 行的“(”没有闭合</source>
+        <translation>第 %1 行的“(”没有闭合</translation>
+    </message>
+    <message>
+        <source>无法读取库：%1</source>
+        <translation>无法读取库：%1</translation>
+    </message>
+    <message>
+        <source>不是 KiCad 符号库</source>
+        <translation>不是 KiCad 符号库</translation>
+    </message>
+    <message>
+        <source>Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）</source>
+        <translation>Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）</translation>
+    </message>
+    <message>
+        <source>目标格式未提供组合库符号导出器</source>
+        <translation>目标格式未提供组合库符号导出器</translation>
     </message>
 </context>
 <context>
@@ -3279,6 +3203,2072 @@
     <message>
         <source>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3</source>
         <translation>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3</translation>
+    </message>
+</context>
+<context>
+    <name>WriterMessages</name>
+    <message>
+        <source>%1 不是有限数</source>
+        <translation>%1 不是有限数</translation>
+    </message>
+    <message>
+        <source>%1 = %2 超出 ±%3</source>
+        <translation>%1 = %2 超出 ±%3</translation>
+    </message>
+    <message>
+        <source>%1: 封装 %2 的数值 %3，已拒绝写入该封装</source>
+        <translation>%1: 封装 %2 的数值 %3，已拒绝写入该封装</translation>
+    </message>
+    <message>
+        <source>%1: 符号 %2 的数值 %3，已拒绝写入该符号</source>
+        <translation>%1: 符号 %2 的数值 %3，已拒绝写入该符号</translation>
+    </message>
+</context>
+<context>
+    <name>PadsMessages</name>
+    <message>
+        <source>PADS: 焊盘 %1 的形状无法由当前 ASCII Pad Stack 语义无损表达</source>
+        <translation>PADS: 焊盘 %1 的形状无法由当前 ASCII Pad Stack 语义无损表达</translation>
+    </message>
+    <message>
+        <source>PADS: 焊盘 %1 使用未知形状</source>
+        <translation>PADS: 焊盘 %1 使用未知形状</translation>
+    </message>
+    <message>
+        <source>PADS: 封装名称清洗后为空</source>
+        <translation>PADS: 封装名称清洗后为空</translation>
+    </message>
+    <message>
+        <source>PADS: 封装 %1 包含独立安装孔，当前 Decal 导出无法保持其机械孔语义</source>
+        <translation>PADS: 封装 %1 包含独立安装孔，当前 Decal 导出无法保持其机械孔语义</translation>
+    </message>
+    <message>
+        <source>PADS: 封装 %1 包含过孔，当前 Decal 导出无法保持其过孔语义</source>
+        <translation>PADS: 封装 %1 包含过孔，当前 Decal 导出无法保持其过孔语义</translation>
+    </message>
+    <message>
+        <source>PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元</source>
+        <translation>PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元</translation>
+    </message>
+    <message>
+        <source>PADS: 焊盘编号必须为非空 ASCII 文本：%1</source>
+        <translation>PADS: 焊盘编号必须为非空 ASCII 文本：%1</translation>
+    </message>
+    <message>
+        <source>PADS: 焊盘编号不能包含空白或引号：%1</source>
+        <translation>PADS: 焊盘编号不能包含空白或引号：%1</translation>
+    </message>
+    <message>
+        <source>PADS: 焊盘 %1 包含非法坐标或尺寸</source>
+        <translation>PADS: 焊盘 %1 包含非法坐标或尺寸</translation>
+    </message>
+    <message>
+        <source>PADS: 文本包含非 ASCII 字符，当前 Decal 文本编码未定义：%1</source>
+        <translation>PADS: 文本包含非 ASCII 字符，当前 Decal 文本编码未定义：%1</translation>
+    </message>
+    <message>
+        <source>PADS: PCB Decal 不包含三维模型关联，将由独立三维阶段输出 %1 个模型</source>
+        <translation>PADS: PCB Decal 不包含三维模型关联，将由独立三维阶段输出 %1 个模型</translation>
+    </message>
+    <message>
+        <source>PADS: 封装名称清洗后冲突或为空：%1</source>
+        <translation>PADS: 封装名称清洗后冲突或为空：%1</translation>
+    </message>
+    <message>
+        <source>PADS: 无法写入文件 %1</source>
+        <translation>PADS: 无法写入文件 %1</translation>
+    </message>
+    <message>
+        <source>PADS: 写入文件时发生 I/O 错误 %1</source>
+        <translation>PADS: 写入文件时发生 I/O 错误 %1</translation>
+    </message>
+    <message>
+        <source>PADS: 没有可导出的封装</source>
+        <translation>PADS: 没有可导出的封装</translation>
+    </message>
+    <message>
+        <source>PADS: 无法创建输出目录 %1</source>
+        <translation>PADS: 无法创建输出目录 %1</translation>
+    </message>
+    <message>
+        <source>PADS: 名称清洗后为空: %1</source>
+        <translation>PADS: 名称清洗后为空: %1</translation>
+    </message>
+    <message>
+        <source>PADS: 符号名称清洗后为空: %1</source>
+        <translation>PADS: 符号名称清洗后为空: %1</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的部件索引无效: %2</source>
+        <translation>PADS: 符号 %1 的部件索引无效: %2</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 含当前 Schematic Decal writer 无法无损表达的图元</source>
+        <translation>PADS: 符号 %1 含当前 Schematic Decal writer 无法无损表达的图元</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的引脚编号、坐标或长度无效: %2</source>
+        <translation>PADS: 符号 %1 的引脚编号、坐标或长度无效: %2</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的引脚名称不能包含空格或引号: %2</source>
+        <translation>PADS: 符号 %1 的引脚名称不能包含空格或引号: %2</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的文本几何无效</source>
+        <translation>PADS: 符号 %1 的文本几何无效</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的矩形包含非法值或圆角，无法无损写入</source>
+        <translation>PADS: 符号 %1 的矩形包含非法值或圆角，无法无损写入</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的圆图元无效</source>
+        <translation>PADS: 符号 %1 的圆图元无效</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的折线图元无效</source>
+        <translation>PADS: 符号 %1 的折线图元无效</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的多边形图元无效</source>
+        <translation>PADS: 符号 %1 的多边形图元无效</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 缺少有效封装关联，无法生成 Part Type</source>
+        <translation>PADS: 符号 %1 缺少有效封装关联，无法生成 Part Type</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的部件数量超过 Part Type 限制</source>
+        <translation>PADS: 符号 %1 的部件数量超过 Part Type 限制</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的 Part Type 引脚编号无效: %2</source>
+        <translation>PADS: 符号 %1 的 Part Type 引脚编号无效: %2</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的部件 %2 存在重复引脚编号: %3</source>
+        <translation>PADS: 符号 %1 的部件 %2 存在重复引脚编号: %3</translation>
+    </message>
+    <message>
+        <source>PADS: 符号 %1 的 Part Type 引脚名称无效: %2</source>
+        <translation>PADS: 符号 %1 的 Part Type 引脚名称无效: %2</translation>
+    </message>
+    <message>
+        <source>PADS: 已为 %1 个符号输出 Schematic Decal 与 Part Type 封装关联</source>
+        <translation>PADS: 已为 %1 个符号输出 Schematic Decal 与 Part Type 封装关联</translation>
+    </message>
+    <message>
+        <source>PADS: 没有可导出的符号</source>
+        <translation>PADS: 没有可导出的符号</translation>
+    </message>
+    <message>
+        <source>PADS Schematic Decal 当前只支持完整重写，不支持追加或更新模式</source>
+        <translation>PADS Schematic Decal 当前只支持完整重写，不支持追加或更新模式</translation>
+    </message>
+    <message>
+        <source>PADS: 无法写入符号库 %1</source>
+        <translation>PADS: 无法写入符号库 %1</translation>
+    </message>
+    <message>
+        <source>PADS: 写入符号库时发生 I/O 错误</source>
+        <translation>PADS: 写入符号库时发生 I/O 错误</translation>
+    </message>
+</context>
+<context>
+    <name>PcadMessages</name>
+    <message>
+        <source>P-CAD: 没有可导出的封装</source>
+        <translation>P-CAD: 没有可导出的封装</translation>
+    </message>
+    <message>
+        <source>P-CAD: 图元使用无法映射的 IR 图层</source>
+        <translation>P-CAD: 图元使用无法映射的 IR 图层</translation>
+    </message>
+    <message>
+        <source>P-CAD: 封装 %1 中 IR 图层 %2 上的 %3 个非铜图元没有对应的 P-CAD 图层，已略去</source>
+        <translation>P-CAD: 封装 %1 中 IR 图层 %2 上的 %3 个非铜图元没有对应的 P-CAD 图层，已略去</translation>
+    </message>
+    <message>
+        <source>P-CAD: 封装名称清洗后为空</source>
+        <translation>P-CAD: 封装名称清洗后为空</translation>
+    </message>
+    <message>
+        <source>P-CAD: 封装名称必须是 ASCII，无法安全编码：%1</source>
+        <translation>P-CAD: 封装名称必须是 ASCII，无法安全编码：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 封装 %1 含独立安装孔，当前 Pattern 输出无法表达无编号机械孔</source>
+        <translation>P-CAD: 封装 %1 含独立安装孔，当前 Pattern 输出无法表达无编号机械孔</translation>
+    </message>
+    <message>
+        <source>P-CAD: Pattern ASCII 不包含三维模型关联，将由独立三维阶段输出 %1 个模型</source>
+        <translation>P-CAD: Pattern ASCII 不包含三维模型关联，将由独立三维阶段输出 %1 个模型</translation>
+    </message>
+    <message>
+        <source>P-CAD: 焊盘编号必须为非空 ASCII 文本：%1</source>
+        <translation>P-CAD: 焊盘编号必须为非空 ASCII 文本：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 焊盘 %1 包含非法坐标、尺寸或孔参数</source>
+        <translation>P-CAD: 焊盘 %1 包含非法坐标、尺寸或孔参数</translation>
+    </message>
+    <message>
+        <source>P-CAD: 焊盘 %1 的槽孔当前没有可靠的 ASCII Pad Style 映射</source>
+        <translation>P-CAD: 焊盘 %1 的槽孔当前没有可靠的 ASCII Pad Style 映射</translation>
+    </message>
+    <message>
+        <source>P-CAD: SMD 焊盘 %1 使用无法映射的铜层</source>
+        <translation>P-CAD: SMD 焊盘 %1 使用无法映射的铜层</translation>
+    </message>
+    <message>
+        <source>P-CAD: 文本必须是 ASCII，无法安全编码：%1</source>
+        <translation>P-CAD: 文本必须是 ASCII，无法安全编码：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 焊盘 %1 的异形几何当前无法无损写入 Pad Style</source>
+        <translation>P-CAD: 焊盘 %1 的异形几何当前无法无损写入 Pad Style</translation>
+    </message>
+    <message>
+        <source>P-CAD: 焊盘 %1 使用未知形状</source>
+        <translation>P-CAD: 焊盘 %1 使用未知形状</translation>
+    </message>
+    <message>
+        <source>P-CAD: 封装名称清洗后冲突：%1</source>
+        <translation>P-CAD: 封装名称清洗后冲突：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 无法写入文件：%1</source>
+        <translation>P-CAD: 无法写入文件：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 写入文件时发生 I/O 错误：%1</source>
+        <translation>P-CAD: 写入文件时发生 I/O 错误：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号名称清洗后为空：%1</source>
+        <translation>P-CAD: 符号名称清洗后为空：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号名称和位号前缀必须是 ASCII：%1</source>
+        <translation>P-CAD: 符号名称和位号前缀必须是 ASCII：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 的部件数量无效</source>
+        <translation>P-CAD: 符号 %1 的部件数量无效</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 含当前 ASCII writer 无法无损表达的图元</source>
+        <translation>P-CAD: 符号 %1 含当前 ASCII writer 无法无损表达的图元</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 的引脚字段无效：%2</source>
+        <translation>P-CAD: 符号 %1 的引脚字段无效：%2</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 的矩形包含无法无损写入的值</source>
+        <translation>P-CAD: 符号 %1 的矩形包含无法无损写入的值</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 的折线点数不足</source>
+        <translation>P-CAD: 符号 %1 的折线点数不足</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 的多边形点数不足</source>
+        <translation>P-CAD: 符号 %1 的多边形点数不足</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 存在重复引脚编号：%2</source>
+        <translation>P-CAD: 符号 %1 存在重复引脚编号：%2</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号 %1 没有封装关联，已输出独立符号</source>
+        <translation>P-CAD: 符号 %1 没有封装关联，已输出独立符号</translation>
+    </message>
+    <message>
+        <source>P-CAD: 已输出 %1 个符号及其器件关联；封装和 3D 文件由独立阶段生成</source>
+        <translation>P-CAD: 已输出 %1 个符号及其器件关联；封装和 3D 文件由独立阶段生成</translation>
+    </message>
+    <message>
+        <source>P-CAD: 没有可导出的符号</source>
+        <translation>P-CAD: 没有可导出的符号</translation>
+    </message>
+    <message>
+        <source>P-CAD: 符号名称清洗后冲突：%1</source>
+        <translation>P-CAD: 符号名称清洗后冲突：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD 原理图库当前只支持完整重写，不支持追加或更新模式</source>
+        <translation>P-CAD 原理图库当前只支持完整重写，不支持追加或更新模式</translation>
+    </message>
+    <message>
+        <source>P-CAD: 无法写入符号库：%1</source>
+        <translation>P-CAD: 无法写入符号库：%1</translation>
+    </message>
+    <message>
+        <source>P-CAD: 写入符号库时发生 I/O 错误</source>
+        <translation>P-CAD: 写入符号库时发生 I/O 错误</translation>
+    </message>
+</context>
+<context>
+    <name>CadstarMessages</name>
+    <message>
+        <source>CADSTAR: 焊盘 %1 的旋转角度 %2 不是 90 度的整数倍，无法写入</source>
+        <translation>CADSTAR: 焊盘 %1 的旋转角度 %2 不是 90 度的整数倍，无法写入</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 多边形焊盘缺少三个以上顶点：%1</source>
+        <translation>CADSTAR: 多边形焊盘缺少三个以上顶点：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 不支持的焊盘形状，禁止静默降级：%1</source>
+        <translation>CADSTAR: 不支持的焊盘形状，禁止静默降级：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 焊盘 %1 的槽孔不沿焊盘长边，HOLE SLOT 无法表达其方向</source>
+        <translation>CADSTAR: 焊盘 %1 的槽孔不沿焊盘长边，HOLE SLOT 无法表达其方向</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 通孔焊盘缺少孔径：%1</source>
+        <translation>CADSTAR: 通孔焊盘缺少孔径：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号名称为空</source>
+        <translation>CADSTAR: 符号名称为空</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号 %1 存在空引脚编号</source>
+        <translation>CADSTAR: 符号 %1 存在空引脚编号</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号多边形至少需要三个点：%1</source>
+        <translation>CADSTAR: 符号多边形至少需要三个点：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号包含当前 ASCII writer 尚未表达的曲线图元：%1</source>
+        <translation>CADSTAR: 符号包含当前 ASCII writer 尚未表达的曲线图元：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 封装折线至少需要两个点</source>
+        <translation>CADSTAR: 封装折线至少需要两个点</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 封装多边形至少需要三个点</source>
+        <translation>CADSTAR: 封装多边形至少需要三个点</translation>
+    </message>
+    <message>
+        <source>CADSTAR: FootprintArc 暂不支持直接写入，已拒绝导出</source>
+        <translation>CADSTAR: FootprintArc 暂不支持直接写入，已拒绝导出</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 封装文本暂不支持独立字体属性，已拒绝导出：%1</source>
+        <translation>CADSTAR: 封装文本暂不支持独立字体属性，已拒绝导出：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 封装 %1 含独立安装孔，当前 Package 输出无法表达无编号机械孔</source>
+        <translation>CADSTAR: 封装 %1 含独立安装孔，当前 Package 输出无法表达无编号机械孔</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 没有可导出的完整组件</source>
+        <translation>CADSTAR: 没有可导出的完整组件</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号名称冲突：%1</source>
+        <translation>CADSTAR: 符号名称冲突：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 组件缺少名称或封装名称</source>
+        <translation>CADSTAR: 组件缺少名称或封装名称</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 同名封装 %1 的几何不同，无法共用</source>
+        <translation>CADSTAR: 同名封装 %1 的几何不同，无法共用</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 组件 %1 的符号引脚 %2 找不到对应封装焊盘</source>
+        <translation>CADSTAR: 组件 %1 的符号引脚 %2 找不到对应封装焊盘</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 组件 %1 的 3D 模型由独立阶段输出，ASCII Part 不写入模型关联</source>
+        <translation>CADSTAR: 组件 %1 的 3D 模型由独立阶段输出，ASCII Part 不写入模型关联</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 没有可导出的封装</source>
+        <translation>CADSTAR: 没有可导出的封装</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 没有可导出的符号</source>
+        <translation>CADSTAR: 没有可导出的符号</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 符号名称为空或重复：%1</source>
+        <translation>CADSTAR: 符号名称为空或重复：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 写入文件时发生 I/O 错误：%1</source>
+        <translation>CADSTAR: 写入文件时发生 I/O 错误：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入完整 ASCII 库：%1</source>
+        <translation>CADSTAR: 无法写入完整 ASCII 库：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入 ASCII 库：%1</source>
+        <translation>CADSTAR: 无法写入 ASCII 库：%1</translation>
+    </message>
+    <message>
+        <source>CADSTAR ASCII 符号库暂不支持追加或更新模式</source>
+        <translation>CADSTAR ASCII 符号库暂不支持追加或更新模式</translation>
+    </message>
+    <message>
+        <source>CADSTAR: 无法写入符号库：%1</source>
+        <translation>CADSTAR: 无法写入符号库：%1</translation>
+    </message>
+</context>
+<context>
+    <name>XpeditionMessages</name>
+    <message>
+        <source>Xpedition 封装 %1 的 %2 个圆弧已使用折线近似</source>
+        <translation>Xpedition 封装 %1 的 %2 个圆弧已使用折线近似</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 已写入 %2 个文本</source>
+        <translation>Xpedition 封装 %1 已写入 %2 个文本</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 已写入 %2 个填充区域</source>
+        <translation>Xpedition 封装 %1 已写入 %2 个填充区域</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 已将 %2 个独立孔写为安装孔引脚</source>
+        <translation>Xpedition 封装 %1 已将 %2 个独立孔写为安装孔引脚</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 包含无法映射的图层图元</source>
+        <translation>Xpedition 封装 %1 包含无法映射的图层图元</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 的文本镜像或路径字形未写入</source>
+        <translation>Xpedition 封装 %1 的文本镜像或路径字形未写入</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 的 KeepOut 标志与图层不一致</source>
+        <translation>Xpedition 封装 %1 的 KeepOut 标志与图层不一致</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 未自动生成 courtyard</source>
+        <translation>Xpedition 封装 %1 未自动生成 courtyard</translation>
+    </message>
+    <message>
+        <source>跳过名称为空的 Xpedition 封装</source>
+        <translation>跳过名称为空的 Xpedition 封装</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装名称重复，已重命名：%1 -&gt; %2</source>
+        <translation>Xpedition 封装名称重复，已重命名：%1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 的焊盘 %2 形状无法表达，导出已拒绝</source>
+        <translation>Xpedition 封装 %1 的焊盘 %2 形状无法表达，导出已拒绝</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装文件名重复：%1</source>
+        <translation>Xpedition 封装文件名重复：%1</translation>
+    </message>
+    <message>
+        <source>Xpedition 封装 %1 未写入 3D 模型关联</source>
+        <translation>Xpedition 封装 %1 未写入 3D 模型关联</translation>
+    </message>
+    <message>
+        <source>无法写入 Xpedition 封装 ZIP：%1</source>
+        <translation>无法写入 Xpedition 封装 ZIP：%1</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号 ZIP 暂不支持追加或更新模式</source>
+        <translation>Xpedition 符号 ZIP 暂不支持追加或更新模式</translation>
+    </message>
+    <message>
+        <source>跳过名称为空的 Xpedition 符号</source>
+        <translation>跳过名称为空的 Xpedition 符号</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号名称重复，已重命名：%1 -&gt; %2</source>
+        <translation>Xpedition 符号名称重复，已重命名：%1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号 %1 包含当前未写入的 IR 图元</source>
+        <translation>Xpedition 符号 %1 包含当前未写入的 IR 图元</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号 %1 包含当前未写入的引脚装饰</source>
+        <translation>Xpedition 符号 %1 包含当前未写入的引脚装饰</translation>
+    </message>
+    <message>
+        <source>Xpedition 符号文件名重复：%1</source>
+        <translation>Xpedition 符号文件名重复：%1</translation>
+    </message>
+    <message>
+        <source>无法写入 Xpedition 符号 ZIP：%1</source>
+        <translation>无法写入 Xpedition 符号 ZIP：%1</translation>
+    </message>
+</context>
+<context>
+    <name>EagleMessages</name>
+    <message>
+        <source>Eagle: 焊盘 %1 包含非法坐标或尺寸</source>
+        <translation>Eagle: 焊盘 %1 包含非法坐标或尺寸</translation>
+    </message>
+    <message>
+        <source>Eagle: 焊盘 %1 的异形或槽孔语义当前无法无损表达</source>
+        <translation>Eagle: 焊盘 %1 的异形或槽孔语义当前无法无损表达</translation>
+    </message>
+    <message>
+        <source>Eagle: SMD 焊盘 %1 使用无法映射到 Eagle 铜层的图层</source>
+        <translation>Eagle: SMD 焊盘 %1 使用无法映射到 Eagle 铜层的图层</translation>
+    </message>
+    <message>
+        <source>Eagle: 通孔焊盘 %1 的非圆形孔盘无法由 Eagle pad 无损表达</source>
+        <translation>Eagle: 通孔焊盘 %1 的非圆形孔盘无法由 Eagle pad 无损表达</translation>
+    </message>
+    <message>
+        <source>Eagle: 通孔焊盘 %1 的形状无法无损表达</source>
+        <translation>Eagle: 通孔焊盘 %1 的形状无法无损表达</translation>
+    </message>
+    <message>
+        <source>Eagle: 圆弧包含非法圆心、半径、角度或线宽</source>
+        <translation>Eagle: 圆弧包含非法圆心、半径、角度或线宽</translation>
+    </message>
+    <message>
+        <source>Eagle: 圆弧使用无法映射的图层</source>
+        <translation>Eagle: 圆弧使用无法映射的图层</translation>
+    </message>
+    <message>
+        <source>Eagle: 圆弧起止角度相同，无法区分零弧和整圆</source>
+        <translation>Eagle: 圆弧起止角度相同，无法区分零弧和整圆</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装名称清洗后为空</source>
+        <translation>Eagle: 封装名称清洗后为空</translation>
+    </message>
+    <message>
+        <source>Eagle: 走线使用无法映射的图层</source>
+        <translation>Eagle: 走线使用无法映射的图层</translation>
+    </message>
+    <message>
+        <source>Eagle: package XML 不包含三维模型关联，已跳过 %1 个模型</source>
+        <translation>Eagle: package XML 不包含三维模型关联，已跳过 %1 个模型</translation>
+    </message>
+    <message>
+        <source>Eagle: 圆形图元使用无法映射的图层</source>
+        <translation>Eagle: 圆形图元使用无法映射的图层</translation>
+    </message>
+    <message>
+        <source>Eagle: 矩形图元使用无法映射的图层</source>
+        <translation>Eagle: 矩形图元使用无法映射的图层</translation>
+    </message>
+    <message>
+        <source>Eagle: 走线至少需要两个点，不能静默丢弃</source>
+        <translation>Eagle: 走线至少需要两个点，不能静默丢弃</translation>
+    </message>
+    <message>
+        <source>Eagle: 区域至少需要三个顶点，不能静默丢弃</source>
+        <translation>Eagle: 区域至少需要三个顶点，不能静默丢弃</translation>
+    </message>
+    <message>
+        <source>Eagle: 区域使用无法映射的图层</source>
+        <translation>Eagle: 区域使用无法映射的图层</translation>
+    </message>
+    <message>
+        <source>Eagle: 文本使用无法映射的图层</source>
+        <translation>Eagle: 文本使用无法映射的图层</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装 %1 的矩形通孔焊盘 %2 已按较长边写为正方形焊盘</source>
+        <translation>Eagle: 封装 %1 的矩形通孔焊盘 %2 已按较长边写为正方形焊盘</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装 %1 的无编号焊盘（过孔）已写为不连接任何引脚的焊盘 %2</source>
+        <translation>Eagle: 封装 %1 的无编号焊盘（过孔）已写为不连接任何引脚的焊盘 %2</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 Eagle 对应图层，已略去</source>
+        <translation>Eagle: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 Eagle 对应图层，已略去</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装 %1 的焊盘名称或文本含有 XML 无法表示的字符</source>
+        <translation>Eagle: 封装 %1 的焊盘名称或文本含有 XML 无法表示的字符</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号圆弧的填充或非实线样式无法由 XML wire 无损表达</source>
+        <translation>Eagle: 符号圆弧的填充或非实线样式无法由 XML wire 无损表达</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号圆弧三点共线或包含非法线宽</source>
+        <translation>Eagle: 符号圆弧三点共线或包含非法线宽</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号圆弧三点无法构成有效圆</source>
+        <translation>Eagle: 符号圆弧三点无法构成有效圆</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号矩形的填充或非实线样式无法由 XML wire 无损表达</source>
+        <translation>Eagle: 符号矩形的填充或非实线样式无法由 XML wire 无损表达</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号圆形的填充或非实线样式无法由 XML circle 无损表达</source>
+        <translation>Eagle: 符号圆形的填充或非实线样式无法由 XML circle 无损表达</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号折线的填充或非实线样式无法由 XML wire 无损表达</source>
+        <translation>Eagle: 符号折线的填充或非实线样式无法由 XML wire 无损表达</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号多边形的填充或非实线样式无法由 XML wire 无损表达</source>
+        <translation>Eagle: 符号多边形的填充或非实线样式无法由 XML wire 无损表达</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号 %1 含路径曲线，当前 XML writer 无法无损表达</source>
+        <translation>Eagle: 符号 %1 含路径曲线，当前 XML writer 无法无损表达</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号路径的填充或非实线样式无法由 XML wire 无损表达</source>
+        <translation>Eagle: 符号路径的填充或非实线样式无法由 XML wire 无损表达</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号 %1 存在空引脚名称或编号</source>
+        <translation>Eagle: 符号 %1 存在空引脚名称或编号</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号 %1 的引脚 %2 长度 %3 mm 没有对应的 Eagle 长度，已取最接近的 %4（连接点不变）</source>
+        <translation>Eagle: 符号 %1 的引脚 %2 长度 %3 mm 没有对应的 Eagle 长度，已取最接近的 %4（连接点不变）</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号 %1 的描述、引脚名称或文本含有 XML 无法表示的字符</source>
+        <translation>Eagle: 符号 %1 的描述、引脚名称或文本含有 XML 无法表示的字符</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号或封装名称为空或清洗后冲突：%1</source>
+        <translation>Eagle: 符号或封装名称为空或清洗后冲突：%1</translation>
+    </message>
+    <message>
+        <source>Eagle: 组件 %1 的符号部件数非法</source>
+        <translation>Eagle: 组件 %1 的符号部件数非法</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号名称冲突：%1</source>
+        <translation>Eagle: 符号名称冲突：%1</translation>
+    </message>
+    <message>
+        <source>Eagle: 组件 %1 的引脚 %2 找不到对应焊盘</source>
+        <translation>Eagle: 组件 %1 的引脚 %2 找不到对应焊盘</translation>
+    </message>
+    <message>
+        <source>Eagle: 组件 %1 的前缀、引脚名称或编号含有 XML 无法表示的字符</source>
+        <translation>Eagle: 组件 %1 的前缀、引脚名称或编号含有 XML 无法表示的字符</translation>
+    </message>
+    <message>
+        <source>Eagle: 无法写入文件 %1</source>
+        <translation>Eagle: 无法写入文件 %1</translation>
+    </message>
+    <message>
+        <source>Eagle: 封装名称清洗后冲突或为空：%1</source>
+        <translation>Eagle: 封装名称清洗后冲突或为空：%1</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号名称为空、清洗后冲突或部件数非法：%1</source>
+        <translation>Eagle: 符号名称为空、清洗后冲突或部件数非法：%1</translation>
+    </message>
+    <message>
+        <source>Eagle: 符号部件名称冲突：%1</source>
+        <translation>Eagle: 符号部件名称冲突：%1</translation>
+    </message>
+    <message>
+        <source>Eagle: 组件 %1 的 3D 文件由独立 Model3D 阶段输出，未写入受管 package3d 关联</source>
+        <translation>Eagle: 组件 %1 的 3D 文件由独立 Model3D 阶段输出，未写入受管 package3d 关联</translation>
+    </message>
+    <message>
+        <source>Eagle: 没有可导出的封装</source>
+        <translation>Eagle: 没有可导出的封装</translation>
+    </message>
+    <message>
+        <source>Eagle XML 符号库暂不支持追加或更新模式</source>
+        <translation>Eagle XML 符号库暂不支持追加或更新模式</translation>
+    </message>
+    <message>
+        <source>Eagle: 没有可导出的符号</source>
+        <translation>Eagle: 没有可导出的符号</translation>
+    </message>
+    <message>
+        <source>Eagle: 无法写入符号库：%1</source>
+        <translation>Eagle: 无法写入符号库：%1</translation>
+    </message>
+    <message>
+        <source>Eagle: 没有可导出的完整组件</source>
+        <translation>Eagle: 没有可导出的完整组件</translation>
+    </message>
+    <message>
+        <source>Eagle: 无法写入完整库：%1</source>
+        <translation>Eagle: 无法写入完整库：%1</translation>
+    </message>
+</context>
+<context>
+    <name>AllegroMessages</name>
+    <message>
+        <source>Allegro: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 Allegro 对应层，已略去</source>
+        <translation>Allegro: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 Allegro 对应层，已略去</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法映射图元 %1 的 IR 层，已拒绝静默映射</source>
+        <translation>Allegro: 无法映射图元 %1 的 IR 层，已拒绝静默映射</translation>
+    </message>
+    <message>
+        <source>Allegro: Padstack %1 声明为 Polygon 但没有 Shape 顶点</source>
+        <translation>Allegro: Padstack %1 声明为 Polygon 但没有 Shape 顶点</translation>
+    </message>
+    <message>
+        <source>Allegro: 封装 %1 存在空编号焊盘，无法建立 Pin 关联</source>
+        <translation>Allegro: 封装 %1 存在空编号焊盘，无法建立 Pin 关联</translation>
+    </message>
+    <message>
+        <source>Allegro: 封装 %1 存在重复 Pin 编号 %2</source>
+        <translation>Allegro: 封装 %1 存在重复 Pin 编号 %2</translation>
+    </message>
+    <message>
+        <source>Allegro: 封装 %1 没有可靠 Place Bound，已按焊盘包围盒回退</source>
+        <translation>Allegro: 封装 %1 没有可靠 Place Bound，已按焊盘包围盒回退</translation>
+    </message>
+    <message>
+        <source>Allegro: 封装 %1 的 STEP 模型 %2 缺少数据，未写入</source>
+        <translation>Allegro: 封装 %1 的 STEP 模型 %2 缺少数据，未写入</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法创建符号规范化目录</source>
+        <translation>Allegro: 无法创建符号规范化目录</translation>
+    </message>
+    <message>
+        <source>Allegro: 符号名称清洗后冲突：%1</source>
+        <translation>Allegro: 符号名称清洗后冲突：%1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入符号规范化数据：%1</source>
+        <translation>Allegro: 无法写入符号规范化数据：%1</translation>
+    </message>
+    <message>
+        <source>Allegro: 符号 %1 的部分高级图元仅保留图元计数，需在导入环境复核</source>
+        <translation>Allegro: 符号 %1 的部分高级图元仅保留图元计数，需在导入环境复核</translation>
+    </message>
+    <message>
+        <source>Allegro: 组件 %1 存在空符号引脚编号，无法建立 Pin-Pad 关联</source>
+        <translation>Allegro: 组件 %1 存在空符号引脚编号，无法建立 Pin-Pad 关联</translation>
+    </message>
+    <message>
+        <source>Allegro: 组件 %1 存在重复符号引脚编号 %2</source>
+        <translation>Allegro: 组件 %1 存在重复符号引脚编号 %2</translation>
+    </message>
+    <message>
+        <source>Allegro: 组件 %1 的符号引脚 %2 找不到对应封装焊盘</source>
+        <translation>Allegro: 组件 %1 的符号引脚 %2 找不到对应封装焊盘</translation>
+    </message>
+    <message>
+        <source>Allegro: 没有可导出的符号</source>
+        <translation>Allegro: 没有可导出的符号</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法创建符号 Import Package 目录 %1</source>
+        <translation>Allegro: 无法创建符号 Import Package 目录 %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入符号 Import Package 清单或说明</source>
+        <translation>Allegro: 无法写入符号 Import Package 清单或说明</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法创建 Import Package 目录 %1</source>
+        <translation>Allegro: 无法创建 Import Package 目录 %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法创建 Import Package 子目录</source>
+        <translation>Allegro: 无法创建 Import Package 子目录</translation>
+    </message>
+    <message>
+        <source>Allegro: 封装名称冲突，清理后仍为 %1</source>
+        <translation>Allegro: 封装名称冲突，清理后仍为 %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入规范化封装数据 %1</source>
+        <translation>Allegro: 无法写入规范化封装数据 %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Padstack %1</source>
+        <translation>Allegro: 无法写入 Padstack %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Shape 依赖 %1</source>
+        <translation>Allegro: 无法写入 Shape 依赖 %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 STEP 模型 %1</source>
+        <translation>Allegro: 无法写入 STEP 模型 %1</translation>
+    </message>
+    <message>
+        <source>Allegro: 没有可导出的封装</source>
+        <translation>Allegro: 没有可导出的封装</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 manifest.json</source>
+        <translation>Allegro: 无法写入 manifest.json</translation>
+    </message>
+    <message>
+        <source>Allegro: 无法写入 Import Package 使用说明</source>
+        <translation>Allegro: 无法写入 Import Package 使用说明</translation>
+    </message>
+    <message>
+        <source>Allegro 符号 Import Package 暂不支持追加或更新模式</source>
+        <translation>Allegro 符号 Import Package 暂不支持追加或更新模式</translation>
+    </message>
+    <message>
+        <source>Allegro: 没有可导出的完整组件</source>
+        <translation>Allegro: 没有可导出的完整组件</translation>
+    </message>
+    <message>
+        <source>Allegro: 组件 %1 缺少符号或封装，无法建立完整关联</source>
+        <translation>Allegro: 组件 %1 缺少符号或封装，无法建立完整关联</translation>
+    </message>
+</context>
+<context>
+    <name>OrcadMessages</name>
+    <message>
+        <source>OrCAD Capture XML 符号名称为空</source>
+        <translation>OrCAD Capture XML 符号名称为空</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 符号名称冲突：%1</source>
+        <translation>OrCAD Capture XML 符号名称冲突：%1</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 符号 %1 存在非法引脚字段：%2</source>
+        <translation>OrCAD Capture XML 符号 %1 存在非法引脚字段：%2</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 符号 %1 含当前 writer 未实现的图元，已拒绝静默丢失</source>
+        <translation>OrCAD Capture XML 符号 %1 含当前 writer 未实现的图元，已拒绝静默丢失</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 符号 %1 的折线点数不足</source>
+        <translation>OrCAD Capture XML 符号 %1 的折线点数不足</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 符号 %1 的折线当前降级为线段</source>
+        <translation>OrCAD Capture XML 符号 %1 的折线当前降级为线段</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 暂不写入多边形填充，符号 %1 已拒绝导出</source>
+        <translation>OrCAD Capture XML 暂不写入多边形填充，符号 %1 已拒绝导出</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 当前只支持完整重写，不支持追加或更新：%1</source>
+        <translation>OrCAD Capture XML 当前只支持完整重写，不支持追加或更新：%1</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 没有可导出的符号</source>
+        <translation>OrCAD Capture XML 没有可导出的符号</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 写入过程中发生错误：%1</source>
+        <translation>OrCAD Capture XML 写入过程中发生错误：%1</translation>
+    </message>
+    <message>
+        <source>OrCAD Capture XML 无法写入文件：%1</source>
+        <translation>OrCAD Capture XML 无法写入文件：%1</translation>
+    </message>
+</context>
+<context>
+    <name>AltiumMessages</name>
+    <message>
+        <source>Altium: 封装 %1 的通孔焊盘 %2 的多边形外形偏离其孔 (%3, %4) mm，Altium 焊盘无法表示，已拒绝写入该封装</source>
+        <translation>Altium: 封装 %1 的通孔焊盘 %2 的多边形外形偏离其孔 (%3, %4) mm，Altium 焊盘无法表示，已拒绝写入该封装</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的焊盘编号超过 255 字节，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的焊盘编号超过 255 字节，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的焊盘编号包含无法编码的字符，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的焊盘编号包含无法编码的字符，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效焊盘层号，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效焊盘层号，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效焊盘形状，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效焊盘形状，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含非正焊盘尺寸，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含非正焊盘尺寸，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含非正通孔尺寸，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含非正通孔尺寸，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效焊盘扩展属性，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效焊盘扩展属性，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的槽孔长度非正，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的槽孔长度非正，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型名称为空，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的 3D 模型名称为空，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型元数据包含参数分隔符、换行或 NUL，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的 3D 模型元数据包含参数分隔符、换行或 NUL，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型名称包含无法编码的字符，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的 3D 模型名称包含无法编码的字符，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型数据为空，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的 3D 模型数据为空，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型 ID 包含无法编码的字符，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的 3D 模型 ID 包含无法编码的字符，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型 ID 规范化后为空，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的 3D 模型 ID 规范化后为空，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 模型 ID 重复，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的 3D 模型 ID 重复，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>3D 元件体层名称</source>
+        <translation>3D 元件体层名称</translation>
+    </message>
+    <message>
+        <source>3D 元件体名称</source>
+        <translation>3D 元件体名称</translation>
+    </message>
+    <message>
+        <source>3D 元件体模型 ID</source>
+        <translation>3D 元件体模型 ID</translation>
+    </message>
+    <message>
+        <source>3D 元件体模型名称</source>
+        <translation>3D 元件体模型名称</translation>
+    </message>
+    <message>
+        <source>3D 元件体模型来源</source>
+        <translation>3D 元件体模型来源</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效 3D 元件体层名，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效 3D 元件体层名，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效 3D 元件体类型，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效 3D 元件体类型，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效 3D 元件体透明度，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效 3D 元件体透明度，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效 3D 模型类型，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效 3D 模型类型，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 元件体未关联有效模型，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的 3D 元件体未关联有效模型，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的 3D 元件体数据超过 16 MiB，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的 3D 元件体数据超过 16 MiB，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的扩展图元索引无效: %2，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的扩展图元索引无效: %2，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的扩展图元对象名为空，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的扩展图元对象名为空，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>扩展图元对象名</source>
+        <translation>扩展图元对象名</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的扩展参数键为空，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的扩展参数键为空，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>扩展参数键</source>
+        <translation>扩展参数键</translation>
+    </message>
+    <message>
+        <source>扩展参数值</source>
+        <translation>扩展参数值</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的扩展图元索引重复: %2，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的扩展图元索引重复: %2，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装名称为空，已拒绝写入</source>
+        <translation>Altium PcbLib 封装名称为空，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>封装名称</source>
+        <translation>封装名称</translation>
+    </message>
+    <message>
+        <source>封装描述</source>
+        <translation>封装描述</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 名称超过 255 字节，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 名称超过 255 字节，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的高度必须为非负有限值，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的高度必须为非负有限值，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装名称重复（不区分大小写）: %1，已拒绝写入</source>
+        <translation>Altium PcbLib 封装名称重复（不区分大小写）: %1，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效走线层号，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效走线层号，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含非正走线宽度，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含非正走线宽度，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的文本内容超过 255 字节，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的文本内容超过 255 字节，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的文本内容包含无法编码的字符，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的文本内容包含无法编码的字符，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效文本层号，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效文本层号，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效文本尺寸，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效文本尺寸，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效弧线层号，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效弧线层号，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含非正弧线半径，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含非正弧线半径，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含非正弧线宽度，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含非正弧线宽度，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效填充层号，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效填充层号，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 包含无效区域层号，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 包含无效区域层号，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 区域顶点不足，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 区域顶点不足，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>区域 V7 层名称</source>
+        <translation>区域 V7 层名称</translation>
+    </message>
+    <message>
+        <source>区域网络名称</source>
+        <translation>区域网络名称</translation>
+    </message>
+    <message>
+        <source>区域唯一标识</source>
+        <translation>区域唯一标识</translation>
+    </message>
+    <message>
+        <source>区域名称</source>
+        <translation>区域名称</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的区域数据超过 16 MiB，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的区域数据超过 16 MiB，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的%2包含参数分隔符或 NUL，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的%2包含参数分隔符或 NUL，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的%2包含换行字符，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的%2包含换行字符，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 封装 %1 的%2包含无法编码的字符，已拒绝写入</source>
+        <translation>Altium PcbLib 封装 %1 的%2包含无法编码的字符，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 输入封装为空，已拒绝写入</source>
+        <translation>Altium PcbLib 输入封装为空，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 输出路径为空，已拒绝写入</source>
+        <translation>Altium PcbLib 输出路径为空，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 输出路径包含参数分隔符、换行或 NUL，已拒绝写入</source>
+        <translation>Altium PcbLib 输出路径包含参数分隔符、换行或 NUL，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib %1无效，已规范化为 %2</source>
+        <translation>Altium PcbLib %1无效，已规范化为 %2</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 无法创建复合文档：%1</source>
+        <translation>Altium PcbLib 无法创建复合文档：%1</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 文档结构错误：%1</source>
+        <translation>Altium PcbLib 文档结构错误：%1</translation>
+    </message>
+    <message>
+        <source>Altium PcbLib 写入文件失败：%1</source>
+        <translation>Altium PcbLib 写入文件失败：%1</translation>
+    </message>
+    <message>
+        <source>3D 模型 Z 偏移</source>
+        <translation>3D 模型 Z 偏移</translation>
+    </message>
+    <message>
+        <source>3D 模型 Z 旋转</source>
+        <translation>3D 模型 Z 旋转</translation>
+    </message>
+    <message>
+        <source>3D 模型 Y 旋转</source>
+        <translation>3D 模型 Y 旋转</translation>
+    </message>
+    <message>
+        <source>3D 模型 X 旋转</source>
+        <translation>3D 模型 X 旋转</translation>
+    </message>
+    <message>
+        <source>PCB 弧线起始角度</source>
+        <translation>PCB 弧线起始角度</translation>
+    </message>
+    <message>
+        <source>PCB 弧线结束角度</source>
+        <translation>PCB 弧线结束角度</translation>
+    </message>
+    <message>
+        <source>焊盘旋转角度</source>
+        <translation>焊盘旋转角度</translation>
+    </message>
+    <message>
+        <source>焊盘孔旋转角度</source>
+        <translation>焊盘孔旋转角度</translation>
+    </message>
+    <message>
+        <source>PCB 文本旋转角度</source>
+        <translation>PCB 文本旋转角度</translation>
+    </message>
+    <message>
+        <source>PCB 填充旋转角度</source>
+        <translation>PCB 填充旋转角度</translation>
+    </message>
+    <message>
+        <source>PCB 区域 X 坐标</source>
+        <translation>PCB 区域 X 坐标</translation>
+    </message>
+    <message>
+        <source>PCB 区域 Y 坐标</source>
+        <translation>PCB 区域 Y 坐标</translation>
+    </message>
+    <message>
+        <source>3D 元件体不透明度</source>
+        <translation>3D 元件体不透明度</translation>
+    </message>
+    <message>
+        <source>3D 元件体二维旋转</source>
+        <translation>3D 元件体二维旋转</translation>
+    </message>
+    <message>
+        <source>3D 元件体 X 旋转</source>
+        <translation>3D 元件体 X 旋转</translation>
+    </message>
+    <message>
+        <source>3D 元件体 Y 旋转</source>
+        <translation>3D 元件体 Y 旋转</translation>
+    </message>
+    <message>
+        <source>3D 元件体 Z 旋转</source>
+        <translation>3D 元件体 Z 旋转</translation>
+    </message>
+    <message>
+        <source>3D 元件体轮廓 X 坐标</source>
+        <translation>3D 元件体轮廓 X 坐标</translation>
+    </message>
+    <message>
+        <source>3D 元件体轮廓 Y 坐标</source>
+        <translation>3D 元件体轮廓 Y 坐标</translation>
+    </message>
+    <message>
+        <source>符号 %1 引脚 %2 名称文本参数无效，已跳过</source>
+        <translation>符号 %1 引脚 %2 名称文本参数无效，已跳过</translation>
+    </message>
+    <message>
+        <source>引脚 %1 名称文本</source>
+        <translation>引脚 %1 名称文本</translation>
+    </message>
+    <message>
+        <source>符号 %1 引脚 %2 编号文本参数无效，已跳过</source>
+        <translation>符号 %1 引脚 %2 编号文本参数无效，已跳过</translation>
+    </message>
+    <message>
+        <source>引脚 %1 编号文本</source>
+        <translation>引脚 %1 编号文本</translation>
+    </message>
+    <message>
+        <source>符号 %1 %2 的对齐锚点无效: %3，已回退为 middle</source>
+        <translation>符号 %1 %2 的对齐锚点无效: %3，已回退为 middle</translation>
+    </message>
+    <message>
+        <source>符号 %1 路径图元 %2 的线宽无效，已跳过</source>
+        <translation>符号 %1 路径图元 %2 的线宽无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 路径图元 %2 的点列无效，已跳过</source>
+        <translation>符号 %1 路径图元 %2 的点列无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 路径图元 %2 的段 %3 参数无效，已跳过</source>
+        <translation>符号 %1 路径图元 %2 的段 %3 参数无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 路径图元 %2 的段 %3 圆弧半径量化后无效，已跳过</source>
+        <translation>符号 %1 路径图元 %2 的段 %3 圆弧半径量化后无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 路径图元 %2 的段 %3 椭圆弧半径量化后无效，已跳过</source>
+        <translation>符号 %1 路径图元 %2 的段 %3 椭圆弧半径量化后无效，已跳过</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的%2，已拒绝写入</source>
+        <translation>Altium SchLib 组件 %1 的%2，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>%1超过 255 字节</source>
+        <translation>%1超过 255 字节</translation>
+    </message>
+    <message>
+        <source>%1包含 NUL 字符</source>
+        <translation>%1包含 NUL 字符</translation>
+    </message>
+    <message>
+        <source>%1包含无法编码的字符</source>
+        <translation>%1包含无法编码的字符</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的%2包含参数分隔符或 NUL，已拒绝写入</source>
+        <translation>Altium SchLib 组件 %1 的%2包含参数分隔符或 NUL，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的%2参数名无效: %3，已拒绝写入</source>
+        <translation>Altium SchLib 组件 %1 的%2参数名无效: %3，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件名称为空，已拒绝写入</source>
+        <translation>Altium SchLib 组件名称为空，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 名称超过 255 字节，已拒绝写入</source>
+        <translation>Altium SchLib 组件 %1 名称超过 255 字节，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件名称包含无法编码的字符: %1，已拒绝写入</source>
+        <translation>Altium SchLib 组件名称包含无法编码的字符: %1，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>组件名称</source>
+        <translation>组件名称</translation>
+    </message>
+    <message>
+        <source>组件描述</source>
+        <translation>组件描述</translation>
+    </message>
+    <message>
+        <source>位号前缀</source>
+        <translation>位号前缀</translation>
+    </message>
+    <message>
+        <source>组件别名</source>
+        <translation>组件别名</translation>
+    </message>
+    <message>
+        <source>引脚名称</source>
+        <translation>引脚名称</translation>
+    </message>
+    <message>
+        <source>引脚编号</source>
+        <translation>引脚编号</translation>
+    </message>
+    <message>
+        <source>文本内容</source>
+        <translation>文本内容</translation>
+    </message>
+    <message>
+        <source>文本字体名称</source>
+        <translation>文本字体名称</translation>
+    </message>
+    <message>
+        <source>文本对齐锚点</source>
+        <translation>文本对齐锚点</translation>
+    </message>
+    <message>
+        <source>文本框内容</source>
+        <translation>文本框内容</translation>
+    </message>
+    <message>
+        <source>文本框字体名称</source>
+        <translation>文本框字体名称</translation>
+    </message>
+    <message>
+        <source>图片文件名</source>
+        <translation>图片文件名</translation>
+    </message>
+    <message>
+        <source>参数值</source>
+        <translation>参数值</translation>
+    </message>
+    <message>
+        <source>实现模型名称</source>
+        <translation>实现模型名称</translation>
+    </message>
+    <message>
+        <source>实现模型类型</source>
+        <translation>实现模型类型</translation>
+    </message>
+    <message>
+        <source>实现数据文件类型</source>
+        <translation>实现数据文件类型</translation>
+    </message>
+    <message>
+        <source>实现数据文件实体</source>
+        <translation>实现数据文件实体</translation>
+    </message>
+    <message>
+        <source>实现参数值</source>
+        <translation>实现参数值</translation>
+    </message>
+    <message>
+        <source>引脚映射值</source>
+        <translation>引脚映射值</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件名称重复（不区分大小写）: %1，已拒绝写入</source>
+        <translation>Altium SchLib 组件名称重复（不区分大小写）: %1，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的 partCount 超出支持范围: %2，已拒绝写入</source>
+        <translation>Altium SchLib 组件 %1 的 partCount 超出支持范围: %2，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的实现参数键无效: %2，已拒绝写入</source>
+        <translation>Altium SchLib 组件 %1 的实现参数键无效: %2，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>源元数据</source>
+        <translation>源元数据</translation>
+    </message>
+    <message>
+        <source>源元数据值</source>
+        <translation>源元数据值</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的 partCount 无效，已规范化为 1</source>
+        <translation>Altium SchLib 组件 %1 的 partCount 无效，已规范化为 1</translation>
+    </message>
+    <message>
+        <source>引脚</source>
+        <translation>引脚</translation>
+    </message>
+    <message>
+        <source>矩形图元</source>
+        <translation>矩形图元</translation>
+    </message>
+    <message>
+        <source>圆角矩形图元</source>
+        <translation>圆角矩形图元</translation>
+    </message>
+    <message>
+        <source>线段图元</source>
+        <translation>线段图元</translation>
+    </message>
+    <message>
+        <source>圆弧图元</source>
+        <translation>圆弧图元</translation>
+    </message>
+    <message>
+        <source>多边形图元</source>
+        <translation>多边形图元</translation>
+    </message>
+    <message>
+        <source>椭圆图元</source>
+        <translation>椭圆图元</translation>
+    </message>
+    <message>
+        <source>扇形图元</source>
+        <translation>扇形图元</translation>
+    </message>
+    <message>
+        <source>椭圆弧图元</source>
+        <translation>椭圆弧图元</translation>
+    </message>
+    <message>
+        <source>折线图元</source>
+        <translation>折线图元</translation>
+    </message>
+    <message>
+        <source>路径图元</source>
+        <translation>路径图元</translation>
+    </message>
+    <message>
+        <source>Bézier 图元</source>
+        <translation>Bézier 图元</translation>
+    </message>
+    <message>
+        <source>IEEE 图元</source>
+        <translation>IEEE 图元</translation>
+    </message>
+    <message>
+        <source>文本图元</source>
+        <translation>文本图元</translation>
+    </message>
+    <message>
+        <source>文本框图元</source>
+        <translation>文本框图元</translation>
+    </message>
+    <message>
+        <source>图片图元</source>
+        <translation>图片图元</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 组件 %1 的%2 OWNERPARTID=%3 超出部件范围，已拒绝写入</source>
+        <translation>Altium SchLib 组件 %1 的%2 OWNERPARTID=%3 超出部件范围，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>引脚 %1 名称</source>
+        <translation>引脚 %1 名称</translation>
+    </message>
+    <message>
+        <source>引脚 %1 编号</source>
+        <translation>引脚 %1 编号</translation>
+    </message>
+    <message>
+        <source>引脚 %1 方向无效: %2</source>
+        <translation>引脚 %1 方向无效: %2</translation>
+    </message>
+    <message>
+        <source>引脚 %1 电气类型无效: %2</source>
+        <translation>引脚 %1 电气类型无效: %2</translation>
+    </message>
+    <message>
+        <source>%1线宽索引无效: %2</source>
+        <translation>%1线宽索引无效: %2</translation>
+    </message>
+    <message>
+        <source>%1线型无效: %2</source>
+        <translation>%1线型无效: %2</translation>
+    </message>
+    <message>
+        <source>IEEE 图元方向无效: %1</source>
+        <translation>IEEE 图元方向无效: %1</translation>
+    </message>
+    <message>
+        <source>IEEE 图元符号编号无效: %1</source>
+        <translation>IEEE 图元符号编号无效: %1</translation>
+    </message>
+    <message>
+        <source>IEEE 图元缩放因子无效: %1</source>
+        <translation>IEEE 图元缩放因子无效: %1</translation>
+    </message>
+    <message>
+        <source>文本图元方向无效: %1</source>
+        <translation>文本图元方向无效: %1</translation>
+    </message>
+    <message>
+        <source>文本框图元方向无效: %1</source>
+        <translation>文本框图元方向无效: %1</translation>
+    </message>
+    <message>
+        <source>参数方向无效: %1</source>
+        <translation>参数方向无效: %1</translation>
+    </message>
+    <message>
+        <source>圆角矩形圆角半径无效</source>
+        <translation>圆角矩形圆角半径无效</translation>
+    </message>
+    <message>
+        <source>圆弧半径无效</source>
+        <translation>圆弧半径无效</translation>
+    </message>
+    <message>
+        <source>椭圆半径无效</source>
+        <translation>椭圆半径无效</translation>
+    </message>
+    <message>
+        <source>扇形半径无效</source>
+        <translation>扇形半径无效</translation>
+    </message>
+    <message>
+        <source>椭圆弧半径无效</source>
+        <translation>椭圆弧半径无效</translation>
+    </message>
+    <message>
+        <source>矩形图元边界尺寸无效</source>
+        <translation>矩形图元边界尺寸无效</translation>
+    </message>
+    <message>
+        <source>圆角矩形图元边界尺寸无效</source>
+        <translation>圆角矩形图元边界尺寸无效</translation>
+    </message>
+    <message>
+        <source>线段图元长度无效</source>
+        <translation>线段图元长度无效</translation>
+    </message>
+    <message>
+        <source>文本框边界尺寸无效</source>
+        <translation>文本框边界尺寸无效</translation>
+    </message>
+    <message>
+        <source>文本框文本边距无效: %1</source>
+        <translation>文本框文本边距无效: %1</translation>
+    </message>
+    <message>
+        <source>多边形顶点数量不足</source>
+        <translation>多边形顶点数量不足</translation>
+    </message>
+    <message>
+        <source>多边形顶点包含非有限坐标</source>
+        <translation>多边形顶点包含非有限坐标</translation>
+    </message>
+    <message>
+        <source>折线顶点数量不足</source>
+        <translation>折线顶点数量不足</translation>
+    </message>
+    <message>
+        <source>折线顶点包含非有限坐标</source>
+        <translation>折线顶点包含非有限坐标</translation>
+    </message>
+    <message>
+        <source>路径顶点数量不足</source>
+        <translation>路径顶点数量不足</translation>
+    </message>
+    <message>
+        <source>路径顶点包含非有限坐标</source>
+        <translation>路径顶点包含非有限坐标</translation>
+    </message>
+    <message>
+        <source>Bézier 控制点数量无效</source>
+        <translation>Bézier 控制点数量无效</translation>
+    </message>
+    <message>
+        <source>Bézier 控制点包含非有限坐标</source>
+        <translation>Bézier 控制点包含非有限坐标</translation>
+    </message>
+    <message>
+        <source>图片旋转角度无效</source>
+        <translation>图片旋转角度无效</translation>
+    </message>
+    <message>
+        <source>图片边界尺寸无效</source>
+        <translation>图片边界尺寸无效</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 输入组件为空，已拒绝写入</source>
+        <translation>Altium SchLib 输入组件为空，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 输出路径为空，已拒绝写入</source>
+        <translation>Altium SchLib 输出路径为空，已拒绝写入</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 无法创建复合文档：%1</source>
+        <translation>Altium SchLib 无法创建复合文档：%1</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文档结构错误：%1</source>
+        <translation>Altium SchLib 文档结构错误：%1</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 写入文件失败：%1</source>
+        <translation>Altium SchLib 写入文件失败：%1</translation>
+    </message>
+    <message>
+        <source>图元</source>
+        <translation>图元</translation>
+    </message>
+    <message>
+        <source>Altium SchLib %1无效，已规范化为 %2 度</source>
+        <translation>Altium SchLib %1无效，已规范化为 %2 度</translation>
+    </message>
+    <message>
+        <source>Altium SchLib %1 OWNERPARTID=%2 无效，已规范化为 %3</source>
+        <translation>Altium SchLib %1 OWNERPARTID=%2 无效，已规范化为 %3</translation>
+    </message>
+    <message>
+        <source>符号 %1 的 graphicOrder 不完整或包含无效引用，已回退到默认图元顺序</source>
+        <translation>符号 %1 的 graphicOrder 不完整或包含无效引用，已回退到默认图元顺序</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本内容为空，仍保留记录以维持记录计数</source>
+        <translation>Altium SchLib 文本内容为空，仍保留记录以维持记录计数</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本字体大小无效，已回退为默认字体大小</source>
+        <translation>Altium SchLib 文本字体大小无效，已回退为默认字体大小</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本字体 ID 无效，已回退为默认字体</source>
+        <translation>Altium SchLib 文本字体 ID 无效，已回退为默认字体</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本对齐锚点无效: %1，已回退为 middle</source>
+        <translation>Altium SchLib 文本对齐锚点无效: %1，已回退为 middle</translation>
+    </message>
+    <message>
+        <source>Altium SchLib Bézier 图元控制点数量无效（数量为 %1），已跳过</source>
+        <translation>Altium SchLib Bézier 图元控制点数量无效（数量为 %1），已跳过</translation>
+    </message>
+    <message>
+        <source>扇形起始角度</source>
+        <translation>扇形起始角度</translation>
+    </message>
+    <message>
+        <source>扇形结束角度</source>
+        <translation>扇形结束角度</translation>
+    </message>
+    <message>
+        <source>椭圆弧起始角度</source>
+        <translation>椭圆弧起始角度</translation>
+    </message>
+    <message>
+        <source>椭圆弧结束角度</source>
+        <translation>椭圆弧结束角度</translation>
+    </message>
+    <message>
+        <source>圆弧起始角度</source>
+        <translation>圆弧起始角度</translation>
+    </message>
+    <message>
+        <source>圆弧结束角度</source>
+        <translation>圆弧结束角度</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本框字体大小无效，已回退为默认字体大小</source>
+        <translation>Altium SchLib 文本框字体大小无效，已回退为默认字体大小</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本框字体 ID 无效，已回退为默认字体</source>
+        <translation>Altium SchLib 文本框字体 ID 无效，已回退为默认字体</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 文本框内容为空，仍保留记录以维持记录计数</source>
+        <translation>Altium SchLib 文本框内容为空，仍保留记录以维持记录计数</translation>
+    </message>
+    <message>
+        <source>组件 %1 图片 %2 的外部文件名为空，已跳过文件引用</source>
+        <translation>组件 %1 图片 %2 的外部文件名为空，已跳过文件引用</translation>
+    </message>
+    <message>
+        <source>组件 %1 图片 %2 的嵌入数据为空，已跳过 Storage</source>
+        <translation>组件 %1 图片 %2 的嵌入数据为空，已跳过 Storage</translation>
+    </message>
+    <message>
+        <source>组件 %1 图片 %2 的嵌入文件名超过 255 字节，已跳过 Storage</source>
+        <translation>组件 %1 图片 %2 的嵌入文件名超过 255 字节，已跳过 Storage</translation>
+    </message>
+    <message>
+        <source>组件 %1 图片 %2 的嵌入文件名无效: %3，已跳过 Storage</source>
+        <translation>组件 %1 图片 %2 的嵌入文件名无效: %3，已跳过 Storage</translation>
+    </message>
+    <message>
+        <source>组件 %1 图片 %2 的嵌入文件名 %3 重复，已改为 %4</source>
+        <translation>组件 %1 图片 %2 的嵌入文件名 %3 重复，已改为 %4</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 图片 Storage 条目无效，已跳过: %1</source>
+        <translation>Altium SchLib 图片 Storage 条目无效，已跳过: %1</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 图片 Storage 条目过大，已跳过: %1</source>
+        <translation>Altium SchLib 图片 Storage 条目过大，已跳过: %1</translation>
+    </message>
+    <message>
+        <source>符号 %1 参数 %2 的位置、旋转角度或名称无效，已跳过</source>
+        <translation>符号 %1 参数 %2 的位置、旋转角度或名称无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 参数 %2 的字体大小无效，已跳过</source>
+        <translation>符号 %1 参数 %2 的字体大小无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 引脚 %2 的位置或长度无效，已跳过</source>
+        <translation>符号 %1 引脚 %2 的位置或长度无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 矩形图元 %2 的边界无效，已跳过</source>
+        <translation>符号 %1 矩形图元 %2 的边界无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 矩形图元 %2 的圆角半径无效，已钳制为非负值</source>
+        <translation>符号 %1 矩形图元 %2 的圆角半径无效，已钳制为非负值</translation>
+    </message>
+    <message>
+        <source>符号 %1 矩形图元 %2 的线宽无效，已跳过</source>
+        <translation>符号 %1 矩形图元 %2 的线宽无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆图元 %2 的中心或线宽无效，已跳过</source>
+        <translation>符号 %1 圆图元 %2 的中心或线宽无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆图元 %2 的半径无效，已跳过</source>
+        <translation>符号 %1 圆图元 %2 的半径无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆图元 %2 半径量化后无效，已跳过</source>
+        <translation>符号 %1 圆图元 %2 半径量化后无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆弧图元 %2 的点列或线宽无效，已跳过</source>
+        <translation>符号 %1 圆弧图元 %2 的点列或线宽无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆弧图元 %2 三点退化，已使用安全回退圆心</source>
+        <translation>符号 %1 圆弧图元 %2 三点退化，已使用安全回退圆心</translation>
+    </message>
+    <message>
+        <source>符号 %1 圆弧图元 %2 半径量化后无效，已跳过</source>
+        <translation>符号 %1 圆弧图元 %2 半径量化后无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 多边形图元 %2 的点列无效，已跳过</source>
+        <translation>符号 %1 多边形图元 %2 的点列无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 多边形图元 %2 的线宽无效，已跳过</source>
+        <translation>符号 %1 多边形图元 %2 的线宽无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 折线图元 %2 的点列无效，已跳过</source>
+        <translation>符号 %1 折线图元 %2 的点列无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 折线图元 %2 的线宽无效，已跳过</source>
+        <translation>符号 %1 折线图元 %2 的线宽无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 Bézier 图元 %2 的控制点参数无效（数量为 %3），已跳过</source>
+        <translation>符号 %1 Bézier 图元 %2 的控制点参数无效（数量为 %3），已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 Bézier 图元 %2 的线宽无效，已跳过</source>
+        <translation>符号 %1 Bézier 图元 %2 的线宽无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 IEEE 图形 %2 的位置无效，已跳过</source>
+        <translation>符号 %1 IEEE 图形 %2 的位置无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 文本图元 %2 的内容或几何参数无效，已跳过</source>
+        <translation>符号 %1 文本图元 %2 的内容或几何参数无效，已跳过</translation>
+    </message>
+    <message>
+        <source>文本图元 %1</source>
+        <translation>文本图元 %1</translation>
+    </message>
+    <message>
+        <source>符号 %1 文本框图元 %2 的几何参数无效，已跳过</source>
+        <translation>符号 %1 文本框图元 %2 的几何参数无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 图片图元 %2 包含未解析的 data URL，已跳过</source>
+        <translation>符号 %1 图片图元 %2 包含未解析的 data URL，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 图片图元 %2 的边界、线宽或资源无效，已跳过</source>
+        <translation>符号 %1 图片图元 %2 的边界、线宽或资源无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 椭圆图元 %2 的几何参数无效，已跳过</source>
+        <translation>符号 %1 椭圆图元 %2 的几何参数无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 椭圆图元 %2 半径量化后无效，已跳过</source>
+        <translation>符号 %1 椭圆图元 %2 半径量化后无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 扇形图元 %2 的几何参数无效，已跳过</source>
+        <translation>符号 %1 扇形图元 %2 的几何参数无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 扇形图元 %2 半径量化后无效，已跳过</source>
+        <translation>符号 %1 扇形图元 %2 半径量化后无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 椭圆弧图元 %2 的几何参数无效，已跳过</source>
+        <translation>符号 %1 椭圆弧图元 %2 的几何参数无效，已跳过</translation>
+    </message>
+    <message>
+        <source>符号 %1 椭圆弧图元 %2 半径量化后无效，已跳过</source>
+        <translation>符号 %1 椭圆弧图元 %2 半径量化后无效，已跳过</translation>
+    </message>
+    <message>
+        <source>Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</source>
+        <translation>Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1</translation>
+    </message>
+    <message>
+        <source>无法创建存储: %1/%2</source>
+        <translation>无法创建存储: %1/%2</translation>
+    </message>
+    <message>
+        <source>存储路径重复: %1</source>
+        <translation>存储路径重复: %1</translation>
+    </message>
+    <message>
+        <source>无法写入流: %1/%2</source>
+        <translation>无法写入流: %1/%2</translation>
+    </message>
+    <message>
+        <source>流路径重复: %1</source>
+        <translation>流路径重复: %1</translation>
+    </message>
+    <message>
+        <source>无法暂存流: %1</source>
+        <translation>无法暂存流: %1</translation>
+    </message>
+</context>
+<context>
+    <name>HorizonMessages</name>
+    <message>
+        <source>Horizon: 没有可导出的封装</source>
+        <translation>Horizon: 没有可导出的封装</translation>
+    </message>
+    <message>
+        <source>第 %1 个封装</source>
+        <translation>第 %1 个封装</translation>
+    </message>
+    <message>
+        <source>组件</source>
+        <translation>组件</translation>
+    </message>
+    <message>
+        <source>Horizon: 没有可导出的完整组件</source>
+        <translation>Horizon: 没有可导出的完整组件</translation>
+    </message>
+    <message>
+        <source>Horizon: 没有可导出的符号</source>
+        <translation>Horizon: 没有可导出的符号</translation>
+    </message>
+    <message>
+        <source>Horizon: 符号名称为空</source>
+        <translation>Horizon: 符号名称为空</translation>
+    </message>
+    <message>
+        <source>符号</source>
+        <translation>符号</translation>
+    </message>
+    <message>
+        <source>Horizon: 组件 %1 的符号引脚编号 %2 重复，无法建立唯一 pad_map</source>
+        <translation>Horizon: 组件 %1 的符号引脚编号 %2 重复，无法建立唯一 pad_map</translation>
+    </message>
+    <message>
+        <source>Horizon: 组件 %1 的焊盘 %2 找不到符号引脚</source>
+        <translation>Horizon: 组件 %1 的焊盘 %2 找不到符号引脚</translation>
+    </message>
+    <message>
+        <source>Horizon: 组件 %1 的符号引脚 %2 找不到对应焊盘</source>
+        <translation>Horizon: 组件 %1 的符号引脚 %2 找不到对应焊盘</translation>
+    </message>
+    <message>
+        <source>Horizon: 组件 %1 缺少 symbol 或 footprint</source>
+        <translation>Horizon: 组件 %1 缺少 symbol 或 footprint</translation>
+    </message>
+    <message>
+        <source>Horizon: KeepOut 图元不能映射为普通封装图层；仅支持区域图元的原生 keepouts：%1</source>
+        <translation>Horizon: KeepOut 图元不能映射为普通封装图层；仅支持区域图元的原生 keepouts：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: 不支持的层降级为 top package：%1</source>
+        <translation>Horizon: 不支持的层降级为 top package：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: 封装 %1 的第 %2 个 %3 使用 KeepOut 层；该图元没有等价的原生 keepout 表达，已拒绝导出</source>
+        <translation>Horizon: 封装 %1 的第 %2 个 %3 使用 KeepOut 层；该图元没有等价的原生 keepout 表达，已拒绝导出</translation>
+    </message>
+    <message>
+        <source>Horizon: 符号 %1 Part %2 的 %3 个 %4 图元暂不支持，已跳过</source>
+        <translation>Horizon: 符号 %1 Part %2 的 %3 个 %4 图元暂不支持，已跳过</translation>
+    </message>
+    <message>
+        <source>Horizon: 符号 %1 Part %2 的 %3 个 %4 图元使用折线/多边形近似</source>
+        <translation>Horizon: 符号 %1 Part %2 的 %3 个 %4 图元使用折线/多边形近似</translation>
+    </message>
+    <message>
+        <source>%1/%2（无编号）</source>
+        <translation>%1/%2（无编号）</translation>
+    </message>
+    <message>
+        <source>%1/%2（安装孔）</source>
+        <translation>%1/%2（安装孔）</translation>
+    </message>
+    <message>
+        <source>Horizon: %1 名称清洗后输出路径冲突：%2（%3 与 %4）</source>
+        <translation>Horizon: %1 名称清洗后输出路径冲突：%2（%3 与 %4）</translation>
+    </message>
+    <message>
+        <source>封装</source>
+        <translation>封装</translation>
+    </message>
+    <message>
+        <source>焊盘</source>
+        <translation>焊盘</translation>
+    </message>
+    <message>
+        <source>Horizon: 封装 %1 存在空焊盘编号</source>
+        <translation>Horizon: 封装 %1 存在空焊盘编号</translation>
+    </message>
+    <message>
+        <source>Horizon: 封装 %1 存在重复焊盘编号 %2</source>
+        <translation>Horizon: 封装 %1 存在重复焊盘编号 %2</translation>
+    </message>
+    <message>
+        <source>Horizon: 封装 %1 在 %2 与 %3 中的焊盘不同；同名封装只能有一种几何</source>
+        <translation>Horizon: 封装 %1 在 %2 与 %3 中的焊盘不同；同名封装只能有一种几何</translation>
+    </message>
+    <message>
+        <source>Horizon: 封装 %1 的 3D 模型 %2 没有已加载的数据，未写入</source>
+        <translation>Horizon: 封装 %1 的 3D 模型 %2 没有已加载的数据，未写入</translation>
+    </message>
+    <message>
+        <source>Horizon: 第 %1 个 3D 模型没有有效的 STEP 或 OBJ 数据</source>
+        <translation>Horizon: 第 %1 个 3D 模型没有有效的 STEP 或 OBJ 数据</translation>
+    </message>
+    <message>
+        <source>Horizon: 第 %1 个 3D 模型只有 OBJ 数据；当前 Horizon 仅支持 STEP 模型</source>
+        <translation>Horizon: 第 %1 个 3D 模型只有 OBJ 数据；当前 Horizon 仅支持 STEP 模型</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法提交 3D 模型文件：%1</source>
+        <translation>Horizon: 无法提交 3D 模型文件：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: IR 未提供圆角半径，Pad %1 按 rectangle 输出</source>
+        <translation>Horizon: IR 未提供圆角半径，Pad %1 按 rectangle 输出</translation>
+    </message>
+    <message>
+        <source>Horizon: Pad %1 的自定义形状缺少至少 3 个顶点</source>
+        <translation>Horizon: Pad %1 的自定义形状缺少至少 3 个顶点</translation>
+    </message>
+    <message>
+        <source>Horizon: Pad %1 的自定义轮廓已写入 padstack polygon</source>
+        <translation>Horizon: Pad %1 的自定义轮廓已写入 padstack polygon</translation>
+    </message>
+    <message>
+        <source>Horizon: 文件提交失败：%1</source>
+        <translation>Horizon: 文件提交失败：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法写入文件：%1</source>
+        <translation>Horizon: 无法写入文件：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法创建 Pool 目录：%1</source>
+        <translation>Horizon: 无法创建 Pool 目录：%1</translation>
+    </message>
+    <message>
+        <source>PoolManager 注册</source>
+        <translation>PoolManager 注册</translation>
+    </message>
+    <message>
+        <source>Horizon: %1 指定的 Python（%2）无法导入 horizon 模块：%3</source>
+        <translation>Horizon: %1 指定的 Python（%2）无法导入 horizon 模块：%3</translation>
+    </message>
+    <message>
+        <source>Horizon: 没有能导入 horizon 模块的 Python（已试 %1）；请安装 Horizon EDA 的 Python 模块，或用环境变量 %2 指定带此模块的解释器</source>
+        <translation>Horizon: 没有能导入 horizon 模块的 Python（已试 %1）；请安装 Horizon EDA 的 Python 模块，或用环境变量 %2 指定带此模块的解释器</translation>
+    </message>
+    <message>
+        <source>Horizon: 无法读取 pool.json：%1</source>
+        <translation>Horizon: 无法读取 pool.json：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: %1 前缺少 pool.json：%2</source>
+        <translation>Horizon: %1 前缺少 pool.json：%2</translation>
+    </message>
+    <message>
+        <source>Horizon: %1 无法启动官方 Python binding（%2）：%3</source>
+        <translation>Horizon: %1 无法启动官方 Python binding（%2）：%3</translation>
+    </message>
+    <message>
+        <source>Horizon: 官方 %1 已取消：%2</source>
+        <translation>Horizon: 官方 %1 已取消：%2</translation>
+    </message>
+    <message>
+        <source>Horizon: 官方 %1 超时：%2</source>
+        <translation>Horizon: 官方 %1 超时：%2</translation>
+    </message>
+    <message>
+        <source>Horizon: 官方 %1 失败：%2</source>
+        <translation>Horizon: 官方 %1 失败：%2</translation>
+    </message>
+    <message>
+        <source>Horizon: 官方 PoolUpdater 未生成有效 pool.db：%1</source>
+        <translation>Horizon: 官方 PoolUpdater 未生成有效 pool.db：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: Pool 注册前缺少有效 pool.db：%1</source>
+        <translation>Horizon: Pool 注册前缺少有效 pool.db：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: Pool 已注册；已运行的 Horizon 不会通过外部接口自动刷新，请手动重新加载或重启 Horizon</source>
+        <translation>Horizon: Pool 已注册；已运行的 Horizon 不会通过外部接口自动刷新，请手动重新加载或重启 Horizon</translation>
+    </message>
+    <message>
+        <source>Horizon: 未直接表达的引脚电气类型降级为 passive：%1</source>
+        <translation>Horizon: 未直接表达的引脚电气类型降级为 passive：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: Power 引脚降级为 power_input：%1</source>
+        <translation>Horizon: Power 引脚降级为 power_input：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: 未知引脚电气类型：%1</source>
+        <translation>Horizon: 未知引脚电气类型：%1</translation>
+    </message>
+    <message>
+        <source>Horizon: 符号 %1 Part %2 存在空引脚编号</source>
+        <translation>Horizon: 符号 %1 Part %2 存在空引脚编号</translation>
     </message>
 </context>
 </TS>

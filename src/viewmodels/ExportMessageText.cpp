@@ -1,5 +1,6 @@
 #include "viewmodels/ExportMessageText.h"
 
+#include "export/core/WriterMessages.h"
 #include "viewmodels/FetchErrorClassifiers.h"
 
 #include <QCoreApplication>
@@ -63,11 +64,6 @@ const KnownPrefix kKnownPrefixes[] = {
     {"Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: ",
      QT_TRANSLATE_NOOP("ExportMessages",
                        "Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1")},
-    {"Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: ",
-     QT_TRANSLATE_NOOP("ExportMessages",
-                       "Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1")},
-    {"LibrePCB: 多部件符号当前未实现安全拆分：",
-     QT_TRANSLATE_NOOP("ExportMessages", "LibrePCB: 多部件符号当前未实现安全拆分：%1")},
 };
 
 // A failed symbol library gives the writer's reason after this start; the reason is shown as
@@ -222,57 +218,6 @@ const KnownWriteFailure kWriteFailures[] = {
      QT_TRANSLATE_NOOP("ExportMessages", "预览图提交失败：%1")},
     {"Failed to commit datasheet: (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "数据手册提交失败：%1")},
-    // The line-oriented writers' own texts, each with the path where it has one.
-    {"PADS: 无法写入文件 (.*)", QT_TRANSLATE_NOOP("ExportMessages", "PADS: 无法写入文件 %1")},
-    {"PADS: 写入文件时发生 I/O 错误 (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "PADS: 写入文件时发生 I/O 错误 %1")},
-    {"PADS: 无法写入符号库 (.*)", QT_TRANSLATE_NOOP("ExportMessages", "PADS: 无法写入符号库 %1")},
-    {"P-CAD: 无法写入符号库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 无法写入符号库：%1")},
-    {"P-CAD: 无法写入文件：(.*)", QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 无法写入文件：%1")},
-    {"P-CAD: 写入文件时发生 I/O 错误：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 写入文件时发生 I/O 错误：%1")},
-    {"CADSTAR: 无法写入完整 ASCII 库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 无法写入完整 ASCII 库：%1")},
-    {"CADSTAR: 无法写入 ASCII 库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 无法写入 ASCII 库：%1")},
-    {"CADSTAR: 无法写入符号库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 无法写入符号库：%1")},
-    {"CADSTAR: 写入文件时发生 I/O 错误：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "CADSTAR: 写入文件时发生 I/O 错误：%1")},
-    {"无法写入 Xpedition 封装 ZIP：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法写入 Xpedition 封装 ZIP：%1")},
-    {"无法写入 Xpedition 符号 ZIP：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法写入 Xpedition 符号 ZIP：%1")},
-    {"OrCAD Capture XML 无法写入文件：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "OrCAD Capture XML 无法写入文件：%1")},
-    {"OrCAD Capture XML 写入过程中发生错误：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "OrCAD Capture XML 写入过程中发生错误：%1")},
-    {"Eagle: 无法写入文件 (.*)", QT_TRANSLATE_NOOP("ExportMessages", "Eagle: 无法写入文件 %1")},
-    {"Eagle: 无法写入符号库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Eagle: 无法写入符号库：%1")},
-    {"Eagle: 无法写入完整库：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Eagle: 无法写入完整库：%1")},
-    {"Horizon: 文件提交失败：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Horizon: 文件提交失败：%1")},
-    {"Horizon: 无法写入文件：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Horizon: 无法写入文件：%1")},
-    {"Horizon: 无法提交 3D 模型文件：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Horizon: 无法提交 3D 模型文件：%1")},
-    {"Allegro: 无法写入规范化封装数据 (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入规范化封装数据 %1")},
-    {"Allegro: 无法写入 Padstack (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入 Padstack %1")},
-    {"Allegro: 无法写入 Shape 依赖 (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入 Shape 依赖 %1")},
-    {"Allegro: 无法写入 STEP 模型 (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入 STEP 模型 %1")},
-    {"Allegro: 无法写入符号规范化数据：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入符号规范化数据：%1")},
-    {"Altium PcbLib 写入文件失败：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Altium PcbLib 写入文件失败：%1")},
-    {"Altium SchLib 写入文件失败：(.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "Altium SchLib 写入文件失败：%1")},
     // The stages' own texts: the staging and merging of a library, the refusals of a library
     // that cannot be extended, the commit's refusals, the 3D model manifest and the preview
     // images. A system's reason comes after such a text in parentheses.
@@ -300,6 +245,29 @@ const KnownWriteFailure kWriteFailures[] = {
      QT_TRANSLATE_NOOP("ExportMessages", "无法创建用于复制的临时符号库：%1")},
     {"Failed to read existing symbol library: (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "无法读取现有的符号库：%1")},
+    // The KiCad writers' own refusals, and the reasons its reader gives for an existing
+    // symbol library it cannot read.
+    {"Invalid symbol name: \"(.*)\"", QT_TRANSLATE_NOOP("ExportMessages", "符号名称无效：“%1”")},
+    {"Failed to open existing library for reading: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法打开现有的库来读取：%1")},
+    {"Existing symbol library cannot be read: (.*) \\((.*)\\)",
+     QT_TRANSLATE_NOOP("ExportMessages", "现有的符号库 %1 无法读取：%2")},
+    {"Failed to read existing library: (.*) \\((.*)\\)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法读取现有的库 %1：%2")},
+    {"Failed to sync footprint library: (.*) \\((.*)\\)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法将封装库 %1 可靠地写入磁盘：%2")},
+    {"Failed to create footprint library directory: (.*)",
+     QT_TRANSLATE_NOOP("ExportMessages", "无法创建封装库文件夹：%1")},
+    {"text after the end of the library at line (\\d+)",
+     QT_TRANSLATE_NOOP("ExportMessages", "第 %1 行：库结束之后还有文本")},
+    {"unexpected '\\)' at line (\\d+)", QT_TRANSLATE_NOOP("ExportMessages", "第 %1 行：多余的“)”")},
+    {"text outside the library at line (\\d+)",
+     QT_TRANSLATE_NOOP("ExportMessages", "第 %1 行：库之外的文本")},
+    {"unterminated string at line (\\d+)",
+     QT_TRANSLATE_NOOP("ExportMessages", "第 %1 行：字符串没有结束")},
+    {"'\\(' at line (\\d+) is never closed",
+     QT_TRANSLATE_NOOP("ExportMessages", "第 %1 行的“(”没有闭合")},
+    {"the library cannot be read: (.*)", QT_TRANSLATE_NOOP("ExportMessages", "无法读取库：%1")},
     {"Failed to write temp symbol library copy: (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "无法写入临时的符号库副本：%1")},
     {"目录型符号库不支持伴随文件: (.*)",
@@ -367,16 +335,6 @@ const KnownText kFixedFailures[] = {
      QT_TRANSLATE_NOOP("ExportMessages", "未写入：它的符号未能写入")},
     {"Not written: no library of this run holds the part",
      QT_TRANSLATE_NOOP("ExportMessages", "未写入：本次转换没有库包含此元器件")},
-    {"PADS: 写入符号库时发生 I/O 错误",
-     QT_TRANSLATE_NOOP("ExportMessages", "PADS: 写入符号库时发生 I/O 错误")},
-    {"P-CAD: 写入符号库时发生 I/O 错误",
-     QT_TRANSLATE_NOOP("ExportMessages", "P-CAD: 写入符号库时发生 I/O 错误")},
-    {"Allegro: 无法写入 manifest.json",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入 manifest.json")},
-    {"Allegro: 无法写入 Import Package 使用说明",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入 Import Package 使用说明")},
-    {"Allegro: 无法写入符号 Import Package 清单或说明",
-     QT_TRANSLATE_NOOP("ExportMessages", "Allegro: 无法写入符号 Import Package 清单或说明")},
     // The stages' refusals and failures that carry no detail.
     {"Failed to create symbol exporter for target format",
      QT_TRANSLATE_NOOP("ExportMessages", "无法为目标格式创建符号写入器")},
@@ -413,6 +371,11 @@ const KnownText kFixedFailures[] = {
     {"No data available", QT_TRANSLATE_NOOP("ExportMessages", "没有可用的数据")},
     {"Failed to create temp path", QT_TRANSLATE_NOOP("ExportMessages", "无法创建临时路径")},
     {"no reason given", QT_TRANSLATE_NOOP("ExportMessages", "未给出原因")},
+    {"Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）")},
+    {"目标格式未提供组合库符号导出器",
+     QT_TRANSLATE_NOOP("ExportMessages", "目标格式未提供组合库符号导出器")},
     {"Failed to create export worker", QT_TRANSLATE_NOOP("ExportMessages", "无法创建导出任务")},
     {"Internal error: unusable export worker",
      QT_TRANSLATE_NOOP("ExportMessages", "内部错误：导出任务不可用")},
@@ -457,6 +420,7 @@ const KnownText kFixedFailures[] = {
     {"Failed to download datasheet from cached URL",
      QT_TRANSLATE_NOOP("ExportMessages", "无法从缓存的地址下载数据手册")},
     {"it holds a symbolic link", QT_TRANSLATE_NOOP("ExportMessages", "其中有符号链接")},
+    {"not a KiCad symbol library", QT_TRANSLATE_NOOP("ExportMessages", "不是 KiCad 符号库")},
 };
 
 // A writer's text with the system's reason after it in parentheses, and the catalogue text
@@ -590,6 +554,23 @@ std::optional<QString> knownMessageText(const QString &message);
 // A text of the export in the current language; any other text as it came.
 QString messageBodyText(const QString &message)
 {
+    // The notes of a step joined ("a; b"): each said as it would be alone, when all are known
+    // (the last note of a step is no path or name of the one before it).
+    static const QString separator = QStringLiteral("; ");
+    if (message.contains(separator)) {
+        QStringList pieces = message.split(separator);
+        bool known = true;
+        for (QString &piece : pieces) {
+            std::optional<QString> text = knownMessageText(piece);
+            if (!text) {
+                known = false;
+                break;
+            }
+            piece = *text;
+        }
+        if (known)
+            return pieces.join(separator);
+    }
     return knownMessageText(message).value_or(message);
 }
 
@@ -609,6 +590,21 @@ QString withCaptures(const QString &text, const QRegularExpressionMatch &match)
     default:
         return text.arg(match.captured(1), match.captured(2), last);
     }
+}
+
+// A writer's note or refusal in the current language, with the messages among its arguments
+// (a label, a reason) said so too and its names and paths as they are.
+std::optional<QString> writerMessageText(const QString &message)
+{
+    const std::optional<WriterMessages::Match> made = WriterMessages::match(message);
+    if (!made)
+        return std::nullopt;
+    QStringList arguments;
+    arguments.reserve(made->arguments.size());
+    for (const QString &argument : made->arguments)
+        arguments.append(writerMessageText(argument).value_or(argument));
+    return WriterMessages::filled(QCoreApplication::translate(made->context, made->source),
+                                  arguments);
 }
 
 std::optional<QString> writeFailureText(const QString &message)
@@ -678,6 +674,8 @@ std::optional<QString> knownMessageText(const QString &message)
     }
     if (const std::optional<QString> writeFailure = writeFailureText(message))
         return *writeFailure;
+    if (const std::optional<QString> writer = writerMessageText(message))
+        return *writer;
     if (isNotFoundFetchError(message))
         return QCoreApplication::translate(kFetchContext, kNotFoundSource);
     if (isNetworkFetchError(message))

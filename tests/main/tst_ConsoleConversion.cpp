@@ -12,6 +12,7 @@
 #include "support/ServiceTestEnvironment.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
+#include "support/TranslationCatalogue.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -35,8 +36,17 @@ using namespace Corvane::Test;
 
 namespace {
 
-// The parts of the warm cache.
-const QStringList kParts{"C2040", "C8545", "C25744", "C14663"};
+// The parts of the warm cache: saved answers, and C8545 again as kLongNamedPart.
+const QString kLongNamedPart = QStringLiteral("C8546");
+const QStringList kParts{"C2040", "C8545", "C25744", "C14663", "C15464", kLongNamedPart};
+
+// C8545 as kLongNamedPart, named (its title, its symbol, its part number) longer than an
+// Altium library holds a name.
+QByteArray longNamedAnswer()
+{
+    return savedAnswerAs(QStringLiteral("C8545"), kLongNamedPart)
+        .replace("\"2N7002\"", "\"2N7002-" + QByteArray(300, 'X') + "\"");
+}
 
 // A BOM workbook: part numbers on two sheets, padded, quoted, repeated, beside number cells
 // and headings.
@@ -184,6 +194,8 @@ private slots:
     void fullDiskIsSaidInTheChosenLanguage();
     void everyFailureSaysWhyInTheChosenLanguage_data();
     void everyFailureSaysWhyInTheChosenLanguage();
+    void everyWriterTextInTheChosenLanguage_data();
+    void everyWriterTextInTheChosenLanguage();
     void failuresBeforeTheExport_data();
     void failuresBeforeTheExport();
     void readmeSampleCommand();
@@ -239,8 +251,11 @@ void TestConsoleConversion::initTestCase()
     // Warm the cache: the component service fetches every part from the loopback server and
     // writes it into the cache.
     for (const QString &part : kParts)
-        m_env.server().setRoute(componentsPath(part),
-                                HttpResponse::json(savedAnswer(part + QStringLiteral(".json"))));
+        m_env.server().setRoute(
+            componentsPath(part),
+            HttpResponse::json(part == kLongNamedPart
+                                   ? longNamedAnswer()
+                                   : savedAnswer(part + QStringLiteral(".json"))));
     {
         ComponentService components;
         QSignalSpy collected(&components, &ComponentService::allComponentsDataCollectedWithErrors);
@@ -672,6 +687,78 @@ void TestConsoleConversion::everyFailureSaysWhyInTheChosenLanguage()
     for (const QString &line : std::as_const(said)) {
         QVERIFY2(line.contains(reason), qPrintable(line));
         const QStringList other = otherLanguageWordsOf(line, language);
+        QVERIFY2(other.isEmpty(), qPrintable(line + QStringLiteral(" | ") + other.join(u' ')));
+    }
+}
+
+void TestConsoleConversion::everyWriterTextInTheChosenLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<bool>("refused"); // the writer refuses the part, else it takes note
+    struct Writer
+    {
+        const char *target;
+        const char *part;
+        bool refused;
+    };
+    // A part each writer refuses, or, where it refuses none of the saved parts, one it writes
+    // with a note.
+    const Writer writers[] = {
+        {"pads", "C14663", true},       // arcs
+        {"pcad", "C2040", true},        // symbol shapes
+        {"cadstar", "C14663", true},    // arcs
+        {"orcad", "C8545", true},       // a filled polygon
+        {"eagle", "C15464", true},      // a pad's shape
+        {"altium", "C8546", true},      // a name longer than the library holds
+        {"xpedition", "C25744", false}, // no courtyard
+        {"allegro", "C25744", false},   // no place bound
+        {"horizon", "C8545", false},    // pin types
+    };
+    for (const Writer &writer : writers) {
+        for (const char *language : {"zh_CN", "en"})
+            QTest::addRow("%s, %s", writer.target, language)
+                << QString::fromLatin1(language) << QString::fromLatin1(writer.target)
+                << QString::fromLatin1(writer.part) << writer.refused;
+    }
+}
+
+// Each writer's notes and refusals on the console are in the language chosen: no Chinese in
+// English, no English in Chinese but names, numbers, paths and the names of the target's own
+// concepts that the Chinese texts keep.
+void TestConsoleConversion::everyWriterTextInTheChosenLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, target);
+    QFETCH(QString, part);
+    QFETCH(bool, refused);
+    QTemporaryDir work;
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeText(list, part.toUtf8() + '\n'));
+    const ChildRun run =
+        convert({"convert", "batch", "-i", list, "--target-format", target, "--language", language},
+                work.filePath(QStringLiteral("libs")));
+    QVERIFY(run.finished);
+    const QString printed =
+        converterLines(run.standardOutput) + QString::fromUtf8(run.standardError);
+    QCOMPARE(run.exitCode, refused ? 1 : 0);
+    const bool english = language == QLatin1String("en");
+    QStringList said = printed.split(QLatin1Char('\n'))
+                           .filter(english ? QStringLiteral("Export diagnostics: ")
+                                           : QStringLiteral("导出诊断: "));
+    if (refused)
+        said << failedLines(printed).values();
+    QVERIFY2(!said.isEmpty(), qPrintable(printed));
+    // Names (with a digit, "-", "_", "." or "/" in them) and the words of the target's
+    // concepts are the same in both languages.
+    static const QRegularExpression name(
+        QStringLiteral("[A-Za-z0-9_.\\-/\\[\\]]*[0-9_\\-/\\[][A-Za-z0-9_.\\-/\\[\\]]*"));
+    const QSet<QString> concepts = writerConceptWords();
+    for (const QString &line : std::as_const(said)) {
+        QStringList other = otherLanguageWordsOf(QString(line).remove(name), language);
+        if (!english)
+            other.removeIf([&concepts](const QString &word) { return concepts.contains(word); });
         QVERIFY2(other.isEmpty(), qPrintable(line + QStringLiteral(" | ") + other.join(u' ')));
     }
 }

@@ -1,6 +1,7 @@
 #include "TranslationCatalogue.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace Corvane::Test {
@@ -47,6 +48,23 @@ TranslationCatalogue readProjectCatalogue(const QString &language)
 {
     return readTranslationCatalogue(
         QStringLiteral(CORVANE_SOURCE_DIR "/i18n/translations_corvane_%1.ts").arg(language));
+}
+
+QSet<QString> writerConceptWords()
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    QSet<QString> words;
+    const TranslationCatalogue chinese = readProjectCatalogue(QStringLiteral("zh_CN"));
+    for (auto context = chinese.contexts.cbegin(); context != chinese.contexts.cend(); ++context) {
+        if (!context.key().endsWith(QLatin1String("Messages")) ||
+            context.key() == QLatin1String("ExportMessages"))
+            continue;
+        for (auto source = context->keyBegin(); source != context->keyEnd(); ++source) {
+            for (auto it = word.globalMatch(*source); it.hasNext();)
+                words.insert(it.next().captured());
+        }
+    }
+    return words;
 }
 
 } // namespace Corvane::Test

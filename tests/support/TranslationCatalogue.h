@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 namespace Corvane::Test {
@@ -36,5 +37,10 @@ TranslationCatalogue readTranslationCatalogue(const QString &path);
 
 // The project's own catalogue of a language ("en", "zh_CN").
 TranslationCatalogue readProjectCatalogue(const QString &language);
+
+// The Latin words of the library writers' source texts (the contexts named "...Messages" but
+// ExportMessages): the names of the targets' own concepts that the Chinese texts keep
+// ("Decal", "Pad Stack", "FootprintArc"), which a text shown in Chinese may hold.
+QSet<QString> writerConceptWords();
 
 } // namespace Corvane::Test

@@ -1,12 +1,27 @@
 #include "viewmodels/ExportMessageText.h"
 
+#include "export/core/ExporterFactory.h"
+#include "export/core/WriterMessages.h"
+#include "services/export/ExportPlan.h"
+#include "support/FixtureComponents.h"
+#include "support/LanguageWords.h"
 #include "support/TestSupport.h"
+#include "support/TranslationCatalogue.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+#include <tuple>
+
 using namespace Corvane;
+using namespace Corvane::Test;
 
 // The export's own reasons are shown in the interface language, in both catalogues; other texts
 // are shown as they came.
@@ -19,6 +34,8 @@ private slots:
     void shownInTheLanguage();
     void statusShownInTheLanguage_data();
     void statusShownInTheLanguage();
+    void everyWriterTextInTheLanguage_data();
+    void everyWriterTextInTheLanguage();
 };
 
 void TestExportMessageText::shownInTheLanguage_data()
@@ -83,7 +100,7 @@ void TestExportMessageText::shownInTheLanguage_data()
     QTest::addRow("LibrePCB parts refusal, English")
         << "en"
         << "LibrePCB: 多部件符号当前未实现安全拆分：LM324"
-        << "LibrePCB: a symbol of several parts cannot be split safely yet: LM324";
+        << "LibrePCB: a symbol of several parts cannot yet be split safely: LM324";
     QTest::addRow("LibrePCB parts refusal, Chinese")
         << "zh_CN"
         << "LibrePCB: 多部件符号当前未实现安全拆分：LM324"
@@ -215,6 +232,56 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "Failed to export symbol library: Altium SchLib 写入文件失败：/o/L.SchLib (No space "
            "left on device)"
         << "磁盘已满（设备上没有空间）：符号库导出失败：Altium SchLib 写入文件失败：/o/L.SchLib";
+    // A writer's note or refusal in the window's language, the messages within it too (a
+    // field, a reason, a refusal shared by the writers), its names and paths as they are.
+    const QString pinName =
+        QStringLiteral("Altium SchLib 组件 U1 的引脚 3 名称超过 255 字节，已拒绝写入");
+    QTest::addRow("Altium field, English")
+        << "en" << pinName
+        << "Altium SchLib: in component U1, the name of pin 3 is longer than 255 bytes; refused";
+    QTest::addRow("Altium field, Chinese") << "zh_CN" << pinName << pinName;
+    const QString notFinite =
+        QStringLiteral("Failed to export footprint library: Eagle: 封装 "
+                       "R0603 的数值 pads[1].width 不是有限数，已拒绝写入该封装");
+    QTest::addRow("value not finite, English")
+        << "en" << notFinite
+        << "Failed to export the footprint library: Eagle: a value of footprint R0603 cannot be "
+           "written (pads[1].width is not a finite number); the footprint is refused";
+    QTest::addRow("value not finite, Chinese")
+        << "zh_CN" << notFinite
+        << "封装库导出失败：Eagle: 封装 R0603 的数值 pads[1].width 不是有限数，已拒绝写入该封装";
+    QTest::addRow("PADS arcs, English")
+        << "en"
+        << "PADS: 封装 SOIC-8 包含圆弧，当前 Decal 导出尚未实现圆弧图元"
+        << "PADS: footprint SOIC-8 has arcs, which cannot be written into a PCB decal yet";
+    QTest::addRow("Horizon names, English")
+        << "en"
+        << "Horizon: 焊盘 名称清洗后输出路径冲突：R_1-MH1（R/1/MH1（安装孔） 与 R_1/MH1）"
+        << "Horizon: the pad names R/1/MH1 (mounting hole) and R_1/MH1 give the same output path "
+           "once cleaned: R_1-MH1";
+    QTest::addRow("PADS file with a reason, Chinese")
+        << "zh_CN"
+        << "PADS: 无法写入文件 /o/R.d (Is a directory)"
+        << "PADS: 无法写入文件 /o/R.d（是一个目录）";
+    QTest::addRow("Horizon tools, English")
+        << "en"
+        << "Horizon Pool 官方更新失败，原有库未修改：Horizon: 无法读取 pool.json：/o/pool.json; "
+           "Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）"
+        << "Updating the Horizon pool failed; the existing pool was not changed: "
+           "Horizon: cannot read pool.json: /o/pool.json; Horizon: the Horizon pool tools were "
+           "not found (the Horizon export is not available)";
+    QTest::addRow("KiCad symbol name, Chinese") << "zh_CN"
+                                                << "Invalid symbol name: \"a b\""
+                                                << "符号名称无效：“a b”";
+    QTest::addRow("KiCad library unreadable, Chinese")
+        << "zh_CN"
+        << "Failed to export symbol library: Existing symbol library cannot be read: "
+           "/o/L.kicad_sym (unexpected ')' at line 12)"
+        << "符号库导出失败：现有的符号库 /o/L.kicad_sym 无法读取：第 12 行：多余的“)”";
+    QTest::addRow("KiCad library unreadable, English")
+        << "en"
+        << "Existing symbol library cannot be read: /o/L.kicad_sym (not a KiCad symbol library)"
+        << "The existing symbol library /o/L.kicad_sym cannot be read: not a KiCad symbol library";
     // The system's other words are said in the window's language too; words the catalogue
     // does not know are shown as they came.
     QTest::addRow("other system reason, Chinese") << "zh_CN"
@@ -365,6 +432,280 @@ void TestExportMessageText::statusShownInTheLanguage()
     QVERIFY(QCoreApplication::installTranslator(&translator));
     QCOMPARE(exportStatusText(status), expected);
     QCoreApplication::removeTranslator(&translator);
+}
+
+namespace {
+
+// What a part brings of its own into a writer's texts: its names, numbers and texts, in
+// whatever language the part has them.
+QString partText(const LibraryExportItem &item)
+{
+    QStringList texts{item.lcscId,
+                      item.name,
+                      item.symbol.name,
+                      item.symbol.description,
+                      item.symbol.designatorPrefix,
+                      item.footprint.name};
+    for (const IrPin &pin : item.symbol.pins)
+        texts << pin.name << pin.designator << pin.nameAnchor << pin.numberAnchor;
+    for (const IrSymbolText &text : item.symbol.texts)
+        texts << text.text << text.anchor;
+    for (const IrPad &pad : item.footprint.pads)
+        texts << pad.number << pad.net;
+    for (const IrText &text : item.footprint.texts)
+        texts << text.text;
+    for (const Model3DIr &model : item.footprint.models)
+        texts << model.name;
+    return texts.join(QLatin1Char('\n'));
+}
+
+// Parts that make the writers refuse or take note of what they cannot carry, each a changed
+// copy of a real part: numbers that are not finite, shapes filled, dashed or curved, elements
+// on the keep-out, inner copper and other layers, pads of every shape, names empty, doubled,
+// or not ASCII, mounting holes, slots and vias.
+QList<LibraryExportItem> provokingParts(const LibraryExportItem &part)
+{
+    QList<LibraryExportItem> parts;
+    const auto changed = [&](const QString &suffix, const auto &change) {
+        LibraryExportItem copy = part;
+        copy.lcscId += suffix;
+        change(copy);
+        parts.append(copy);
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    changed(QStringLiteral("-nan"), [&](LibraryExportItem &p) {
+        if (!p.footprint.pads.isEmpty())
+            p.footprint.pads[0].x = nan;
+        if (!p.symbol.pins.isEmpty())
+            p.symbol.pins[0].x = nan;
+    });
+    changed(QStringLiteral("-far"), [](LibraryExportItem &p) {
+        if (!p.footprint.pads.isEmpty())
+            p.footprint.pads[0].x = 1e9;
+    });
+    changed(QStringLiteral("-filled"), [](LibraryExportItem &p) {
+        IrSymbolPolyline polygon;
+        polygon.points = {{0, 0}, {2, 0}, {2, 2}};
+        polygon.filled = true;
+        polygon.strokeStyle = IrStrokeStyle::Dash;
+        p.symbol.polygons.append(polygon);
+        IrSymbolRectangle rectangle;
+        rectangle.x1 = 2;
+        rectangle.y1 = 1;
+        rectangle.filled = true;
+        rectangle.cornerRadiusX = 0.5;
+        p.symbol.rectangles.append(rectangle);
+        IrSymbolArc arc; // three points on a line
+        arc.midX = 1;
+        arc.endX = 2;
+        p.symbol.arcs.append(arc);
+        IrSymbolPath path;
+        path.points = {{0, 0}, {1, 1}, {2, 0}};
+        IrPathSegment curve;
+        curve.kind = IrPathSegmentKind::CubicBezier;
+        curve.end = QPointF(2, 0);
+        path.segments = {curve};
+        p.symbol.paths.append(path);
+        IrSymbolEllipse ellipse;
+        ellipse.radiusX = 2;
+        ellipse.radiusY = 1;
+        p.symbol.ellipses.append(ellipse);
+    });
+    changed(QStringLiteral("-layers"), [](LibraryExportItem &p) {
+        IrTrack track;
+        track.points = {{0, 0}, {1, 0}};
+        track.width = 0.1;
+        track.layer = IrLayer::KeepOut;
+        p.footprint.tracks.append(track);
+        IrRectangle rectangle;
+        rectangle.rect = QRectF(0, 0, 1, 1);
+        rectangle.layer = IrLayer::InnerCopper2;
+        p.footprint.rectangles.append(rectangle);
+        IrArc arc;
+        arc.radius = 1;
+        arc.startAngle = 30;
+        arc.endAngle = 30;
+        arc.layer = IrLayer::Document;
+        p.footprint.arcs.append(arc);
+        IrSolidRegion keepOut;
+        keepOut.points = {{0, 0}, {1, 0}, {1, 1}};
+        keepOut.keepOut = true;
+        p.footprint.solidRegions.append(keepOut);
+    });
+    changed(QStringLiteral("-pads"), [](LibraryExportItem &p) {
+        const IrPadShape shapes[] = {IrPadShape::RoundRect, IrPadShape::Polygon,
+                                     IrPadShape::Trapezoid, static_cast<IrPadShape>(9)};
+        int n = 0;
+        for (const IrPadShape shape : shapes) {
+            IrPad pad;
+            pad.number = QStringLiteral("P%1").arg(++n);
+            pad.shape = shape;
+            pad.size = QSizeF(1, 0.5);
+            pad.rotation = 30;
+            pad.layer = n % 2 == 0 ? IrLayer::InnerCopper1 : IrLayer::TopCopper;
+            p.footprint.pads.append(pad);
+        }
+        // A slotted through-hole pad turned off the axes, whose number has a blank and a
+        // quote, and a via of the same hole.
+        IrPad hole = p.footprint.pads.value(0);
+        hole.kind = IrPadKind::ThroughHole;
+        hole.layer = IrLayer::MultiLayer;
+        hole.size = QSizeF(2, 1);
+        hole.holeDiameter = 0.5;
+        for (const auto &[number, slot, rotation] :
+             {std::tuple{QStringLiteral("S 1\""), 1.2, 45.0}, std::tuple{QString(), 0.0, 0.0}}) {
+            hole.number = number;
+            hole.holeLength = slot;
+            hole.rotation = rotation;
+            hole.shape = slot > 0 ? IrPadShape::Oval : IrPadShape::Ellipse;
+            p.footprint.pads.append(hole);
+        }
+        if (!p.footprint.pads.isEmpty())
+            p.footprint.pads.append(p.footprint.pads.first()); // its number twice
+        p.footprint.holes.append(IrHole{1, 1, 0.5, false});
+    });
+    changed(QStringLiteral("-names"), [](LibraryExportItem &p) {
+        p.footprint.name = QStringLiteral("电阻/封装");
+        p.symbol.name = QString();
+        IrText text;
+        text.text = QStringLiteral("电阻 R1");
+        p.footprint.texts.append(text);
+        if (!p.symbol.pins.isEmpty()) {
+            p.symbol.pins[0].name = QStringLiteral("V CC\"");
+            p.symbol.pins.append(p.symbol.pins.first());
+            p.symbol.pins.last().designator.clear();
+        }
+        p.symbol.partCount = 0;
+    });
+    return parts;
+}
+
+// Every text the writer of `target` gives for each part in a library of its own, and for all
+// of them in one library, written into `folder`: a combined library whole, of symbols alone
+// and of footprints alone; else a symbol and a footprint library.
+QStringList writerTexts(int target, const QList<LibraryExportItem> &parts, const QString &folder)
+{
+    QStringList texts;
+    int libraries = 0;
+    const auto write = [&](const QList<LibraryExportItem> &items) {
+        const QString dir = QDir(folder).filePath(QString::number(libraries++));
+        QDir().mkpath(dir);
+        QList<SymbolIr> symbols;
+        QList<FootprintIr> footprints;
+        for (const LibraryExportItem &item : items) {
+            symbols << item.symbol;
+            footprints << item.footprint;
+        }
+        if (ExportPlan::isCombinedLibraryFormat(target)) {
+            if (const auto writer = createFootprintExporter(target)) {
+                writer->exportFullLibrary(items, QStringLiteral("Lib"),
+                                          dir + QStringLiteral("/Full") + writer->fileExtension(),
+                                          true, QString());
+                texts << writer->diagnostics();
+            }
+        }
+        if (const auto writer = createSymbolExporter(target)) {
+            writer->exportSymbolLibrary(symbols, QStringLiteral("Lib"),
+                                        dir + QStringLiteral("/Symbols") + writer->fileExtension(),
+                                        false, false, QString());
+            texts << writer->diagnostics();
+        }
+        if (const auto writer = createFootprintExporter(target)) {
+            writer->exportFootprintLibrary(footprints, QStringLiteral("Lib"),
+                                           dir + QStringLiteral("/Footprints") +
+                                               writer->fileExtension(),
+                                           false, true, QString(), QString(), false, dir);
+            texts << writer->diagnostics();
+        }
+    };
+    for (const LibraryExportItem &part : parts)
+        write({part});
+    write(parts);
+    texts.removeDuplicates();
+    return texts;
+}
+
+// The arguments of a writer's text that are no message of the catalogue themselves (names,
+// numbers, paths, the places of values), found through the messages within it.
+QStringList valuesOf(const QString &text)
+{
+    const std::optional<WriterMessages::Match> made = WriterMessages::match(text);
+    if (!made)
+        return {text};
+    QStringList values;
+    for (const QString &argument : made->arguments)
+        values << valuesOf(argument);
+    return values;
+}
+
+} // namespace
+
+void TestExportMessageText::everyWriterTextInTheLanguage_data()
+{
+    QTest::addColumn<int>("target");
+    const std::pair<const char *, TargetFormat> writers[] = {
+        {"Altium", TargetFormat::Altium},   {"Xpedition", TargetFormat::Xpedition},
+        {"Allegro", TargetFormat::Allegro}, {"PADS", TargetFormat::Pads},
+        {"Eagle", TargetFormat::Eagle},     {"P-CAD", TargetFormat::Pcad},
+        {"CADSTAR", TargetFormat::Cadstar}, {"OrCAD", TargetFormat::Orcad},
+        {"Horizon", TargetFormat::Horizon}};
+    for (const auto &[name, target] : writers)
+        QTest::addRow("%s", name) << static_cast<int>(target);
+}
+
+// Every note and refusal a writer gives for the saved parts, and for changed copies of one made
+// to provoke them, is shown in English without a Chinese character but those of the parts' own
+// names and texts, and in Chinese without an English word but the names, numbers and paths it
+// carries and the names of the targets' concepts that the Chinese texts keep.
+void TestExportMessageText::everyWriterTextInTheLanguage()
+{
+    QFETCH(int, target);
+    QList<LibraryExportItem> parts;
+    for (const QString &answer : componentAnswers())
+        parts << componentItem(answer);
+    QVERIFY(!parts.isEmpty());
+    parts << provokingParts(parts.first());
+    QString own;
+    for (const LibraryExportItem &part : std::as_const(parts))
+        own += partText(part) + QLatin1Char('\n');
+    const QSet<QString> conceptWords = writerConceptWords();
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QStringList texts = writerTexts(target, parts, folder.path());
+    QVERIFY2(texts.size() >= 5, qPrintable(texts.join(QLatin1Char('\n'))));
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_CN")}) {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const auto removed = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        for (const QString &text : texts) {
+            const QString shown = exportMessageText(text);
+            QStringList other;
+            if (language == QLatin1String("en")) {
+                // A Chinese word only where the part has it.
+                for (const QString &found : chineseCharactersOf(shown)) {
+                    if (!own.contains(found))
+                        other << found;
+                }
+            } else {
+                // Without the names, numbers and paths the text carries, an English word
+                // only where the source text has it (a name of the target's concepts).
+                QString words = shown;
+                QStringList values = valuesOf(text);
+                std::sort(values.begin(), values.end(),
+                          [](const QString &a, const QString &b) { return a.size() > b.size(); });
+                for (const QString &value : std::as_const(values))
+                    words.replace(value, QStringLiteral(" "));
+                for (const QString &found : englishWordsOf(words)) {
+                    if (!conceptWords.contains(found))
+                        other << found;
+                }
+            }
+            QVERIFY2(other.isEmpty(), qPrintable(language + QStringLiteral(": ") + shown +
+                                                 QStringLiteral(" | ") + other.join(u' ')));
+        }
+    }
 }
 
 CORVANE_TEST_MAIN(TestExportMessageText)

@@ -150,6 +150,7 @@ private slots:
     void fullDiskIsTheRowsReason();
     void everyFailureSaysWhyInBothLanguages_data();
     void everyFailureSaysWhyInBothLanguages();
+    void writerRefusalFollowsTheLanguage();
     void failedPartRetriedAfterTheServerIsFixed_data();
     void failedPartRetriedAfterTheServerIsFixed();
     void retryFollowsTheSettingsOnScreen_data();
@@ -878,6 +879,34 @@ void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages()
     languages.setLanguage("en", true);
     QTRY_VERIFY(published.size() > 0);
     check("en", english, englishCause);
+}
+
+// A writer's refusal reads in the window's language, and in the other one once the language
+// changes: the row keeps the writer's text and says it anew.
+void TestExportProgressViewModel::writerRefusalFollowsTheLanguage()
+{
+    QVERIFY(cacheSavedPart("C14663", "C14663"));
+    m_env.cache()->waitForPendingSaves();
+    Start start;
+    start.ids = QStringList{"C14663"};
+    start.outputPath = m_output->filePath("out");
+    start.targetFormat = 4; // PADS, which writes no arcs into a decal
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage("en", true);
+    const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    QVERIFY(runToEnd(*m_model, start));
+    const QString english = QStringLiteral(
+        "PADS: footprint C0603 has arcs, which cannot be written into a PCB decal yet");
+    const QString chinese =
+        QStringLiteral("PADS: 封装 C0603 包含圆弧，当前 Decal 导出尚未实现圆弧图元");
+    QCOMPARE(entryValue(*m_model, "C14663", "footprintMessage"), english);
+    QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+    languages.setLanguage("zh_CN", true);
+    QTRY_VERIFY(published.size() > 0);
+    QCOMPARE(entryValue(*m_model, "C14663", "footprintMessage"), chinese);
+    languages.setLanguage("en", true);
+    QTRY_VERIFY(published.size() > 1);
+    QCOMPARE(entryValue(*m_model, "C14663", "footprintMessage"), english);
 }
 
 void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed_data()

@@ -4,6 +4,7 @@
 #include "export/altium/AltiumRecordEncoding.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
+#include "export/core/WriterMessages.h"
 
 #include <QDebug>
 #include <QFile>
@@ -247,8 +248,11 @@ QString throughHoleOutlineRefusal(const FootprintIr &footprint)
         const QPointF offset = polygonPadShape(pad.polygon, pad.rotation).centre;
         if (std::abs(offset.x()) <= kOffCentreMm && std::abs(offset.y()) <= kOffCentreMm)
             continue;
-        return QStringLiteral("Altium: 封装 %1 的通孔焊盘 %2 的多边形外形偏离其孔 (%3, %4) mm，"
-                              "Altium 焊盘无法表示，已拒绝写入该封装")
+        return AltiumMessages::text(
+                   QT_TRANSLATE_NOOP(
+                       "AltiumMessages",
+                       "Altium: 封装 %1 的通孔焊盘 %2 的多边形外形偏离其孔 (%3, %4) mm，"
+                       "Altium 焊盘无法表示，已拒绝写入该封装"))
             .arg(footprint.name, pad.number)
             .arg(offset.x(), 0, 'f', 3)
             .arg(offset.y(), 0, 'f', 3);

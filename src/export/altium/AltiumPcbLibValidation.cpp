@@ -2,6 +2,7 @@
 
 #include "export/altium/AltiumPcbLibWriter.h"
 #include "export/altium/AltiumPcbRecords.h"
+#include "export/core/WriterMessages.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -30,33 +31,56 @@ bool validLayer(quint8 layer)
     return layer >= 1 && layer <= 74;
 }
 
+// A refusal of the catalogue (context AltiumMessages) that names the footprint as %1.
 QString withName(const char *pattern, const QString &name)
 {
-    return QString::fromUtf8(pattern).arg(name);
+    return AltiumMessages::text(pattern).arg(name);
 }
 
 bool validatePad(AltiumPcbLibWriter &w, const QString &name, const AltiumPcbPad &pad)
 {
     if (pad.name.size() > 255)
-        return w.fail(withName("Altium PcbLib 封装 %1 的焊盘编号超过 255 字节，已拒绝写入", name));
-    if (!isLatin1Encodable(pad.name))
         return w.fail(
-            withName("Altium PcbLib 封装 %1 的焊盘编号包含无法编码的字符，已拒绝写入", name));
+            withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                       "Altium PcbLib 封装 %1 的焊盘编号超过 255 字节，已拒绝写入"),
+                     name));
+    if (!isLatin1Encodable(pad.name))
+        return w.fail(withName(
+            QT_TRANSLATE_NOOP("AltiumMessages",
+                              "Altium PcbLib 封装 %1 的焊盘编号包含无法编码的字符，已拒绝写入"),
+            name));
     if (pad.surfaceMount && !validLayer(pad.layer))
-        return w.fail(withName("Altium PcbLib 封装 %1 包含无效焊盘层号，已拒绝写入", name));
+        return w.fail(
+            withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                       "Altium PcbLib 封装 %1 包含无效焊盘层号，已拒绝写入"),
+                     name));
     const auto validShape = [](quint8 s) { return s == 1 || s == 2 || s == 3 || s == 9; };
     if (!validShape(pad.topShape) || !validShape(pad.midShape) || !validShape(pad.bottomShape))
-        return w.fail(withName("Altium PcbLib 封装 %1 包含无效焊盘形状，已拒绝写入", name));
+        return w.fail(
+            withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                       "Altium PcbLib 封装 %1 包含无效焊盘形状，已拒绝写入"),
+                     name));
     if (pad.topXSize <= 0 || pad.topYSize <= 0 || pad.midXSize <= 0 || pad.midYSize <= 0 ||
         pad.bottomXSize <= 0 || pad.bottomYSize <= 0)
-        return w.fail(withName("Altium PcbLib 封装 %1 包含非正焊盘尺寸，已拒绝写入", name));
+        return w.fail(
+            withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                       "Altium PcbLib 封装 %1 包含非正焊盘尺寸，已拒绝写入"),
+                     name));
     if (!pad.surfaceMount && pad.holeSize <= 0)
-        return w.fail(withName("Altium PcbLib 封装 %1 包含非正通孔尺寸，已拒绝写入", name));
+        return w.fail(
+            withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                       "Altium PcbLib 封装 %1 包含非正通孔尺寸，已拒绝写入"),
+                     name));
     if (pad.cornerRadiusPercent > 100 || pad.auxByte1 > 3 || pad.auxByte2 > 2 ||
         (pad.auxShort != 2 && pad.auxShort != 4) || pad.auxByte3 > 2 || pad.holeShape > 2)
-        return w.fail(withName("Altium PcbLib 封装 %1 包含无效焊盘扩展属性，已拒绝写入", name));
+        return w.fail(
+            withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                       "Altium PcbLib 封装 %1 包含无效焊盘扩展属性，已拒绝写入"),
+                     name));
     if (pad.holeShape == 2 && pad.slotLength <= 0)
-        return w.fail(withName("Altium PcbLib 封装 %1 的槽孔长度非正，已拒绝写入", name));
+        return w.fail(withName(
+            QT_TRANSLATE_NOOP("AltiumMessages", "Altium PcbLib 封装 %1 的槽孔长度非正，已拒绝写入"),
+            name));
     return true;
 }
 
@@ -65,26 +89,45 @@ bool validateModels(AltiumPcbLibWriter &w, const AltiumPcbComponent &c, QSet<QSt
     const QString &name = c.name;
     for (const AltiumPcbEmbeddedModel &model : c.embeddedModels) {
         if (model.name.trimmed().isEmpty())
-            return w.fail(withName("Altium PcbLib 封装 %1 的 3D 模型名称为空，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 的 3D 模型名称为空，已拒绝写入"),
+                         name));
         if (hasSeparatorOrNul(model.name) || hasLineBreak(model.name) ||
             hasSeparatorOrNul(model.id) || hasLineBreak(model.id))
             return w.fail(withName(
-                "Altium PcbLib 封装 %1 的 3D 模型元数据包含参数分隔符、换行或 NUL，已拒绝写入",
+                QT_TRANSLATE_NOOP(
+                    "AltiumMessages",
+                    "Altium PcbLib 封装 %1 的 3D 模型元数据包含参数分隔符、换行或 NUL，已拒绝写入"),
                 name));
         if (!isLatin1Encodable(model.name))
-            return w.fail(withName(
-                "Altium PcbLib 封装 %1 的 3D 模型名称包含无法编码的字符，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP(
+                             "AltiumMessages",
+                             "Altium PcbLib 封装 %1 的 3D 模型名称包含无法编码的字符，已拒绝写入"),
+                         name));
         if (model.stepData.isEmpty())
-            return w.fail(withName("Altium PcbLib 封装 %1 的 3D 模型数据为空，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 的 3D 模型数据为空，已拒绝写入"),
+                         name));
         if (!model.id.isEmpty() && !isLatin1Encodable(model.id))
-            return w.fail(withName(
-                "Altium PcbLib 封装 %1 的 3D 模型 ID 包含无法编码的字符，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP(
+                             "AltiumMessages",
+                             "Altium PcbLib 封装 %1 的 3D 模型 ID 包含无法编码的字符，已拒绝写入"),
+                         name));
         const QString key = normalizePcbModelKey(model.id.isEmpty() ? model.name : model.id);
         if (!model.id.isEmpty() && key.isEmpty())
-            return w.fail(
-                withName("Altium PcbLib 封装 %1 的 3D 模型 ID 规范化后为空，已拒绝写入", name));
+            return w.fail(withName(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 的 3D 模型 ID 规范化后为空，已拒绝写入"),
+                name));
         if (keys.contains(key))
-            return w.fail(withName("Altium PcbLib 封装 %1 的 3D 模型 ID 重复，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 的 3D 模型 ID 重复，已拒绝写入"),
+                         name));
         keys.insert(key);
     }
     return true;
@@ -95,34 +138,58 @@ bool validateBodies(AltiumPcbLibWriter &w, const AltiumPcbComponent &c, const QS
     const QString &name = c.name;
     static const QRegularExpression mechanical(QStringLiteral("^MECHANICAL(\\d+)"));
     for (const AltiumPcbComponentBody &body : c.bodies) {
-        if (!checkPcbTextField(w, name, body.v7Layer, QStringLiteral("3D 元件体层名称")) ||
-            !checkPcbTextField(w, name, body.name, QStringLiteral("3D 元件体名称")) ||
-            !checkPcbTextField(w, name, body.modelId, QStringLiteral("3D 元件体模型 ID")) ||
-            !checkPcbTextField(w, name, body.modelName, QStringLiteral("3D 元件体模型名称")) ||
-            !checkPcbTextField(w, name, body.modelSource, QStringLiteral("3D 元件体模型来源")))
+        if (!checkPcbTextField(
+                w, name, body.v7Layer,
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体层名称"))) ||
+            !checkPcbTextField(
+                w, name, body.name,
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体名称"))) ||
+            !checkPcbTextField(
+                w, name, body.modelId,
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体模型 ID"))) ||
+            !checkPcbTextField(
+                w, name, body.modelName,
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体模型名称"))) ||
+            !checkPcbTextField(
+                w, name, body.modelSource,
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体模型来源"))))
             return false;
         const QRegularExpressionMatch match = mechanical.match(body.v7Layer.trimmed().toUpper());
         const int k = match.hasMatch() ? match.captured(1).toInt() : 0;
         if (k < 1 || k > 16)
-            return w.fail(
-                withName("Altium PcbLib 封装 %1 包含无效 3D 元件体层名，已拒绝写入", name));
+            return w.fail(withName(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 包含无效 3D 元件体层名，已拒绝写入"),
+                name));
         if (body.kind < 0 || body.kind > 2)
-            return w.fail(
-                withName("Altium PcbLib 封装 %1 包含无效 3D 元件体类型，已拒绝写入", name));
+            return w.fail(withName(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 包含无效 3D 元件体类型，已拒绝写入"),
+                name));
         if (std::isfinite(body.opacity) && (body.opacity < 0.0 || body.opacity > 1.0))
-            return w.fail(
-                withName("Altium PcbLib 封装 %1 包含无效 3D 元件体透明度，已拒绝写入", name));
+            return w.fail(withName(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 包含无效 3D 元件体透明度，已拒绝写入"),
+                name));
         if (body.modelType != 1 && body.modelType != 2)
-            return w.fail(withName("Altium PcbLib 封装 %1 包含无效 3D 模型类型，已拒绝写入", name));
+            return w.fail(withName(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 包含无效 3D 模型类型，已拒绝写入"),
+                name));
         if (!c.embeddedModels.isEmpty()) {
             const QString key = normalizePcbModelKey(body.modelId);
             if (key.isEmpty() || !keys.contains(key))
                 return w.fail(
-                    withName("Altium PcbLib 封装 %1 的 3D 元件体未关联有效模型，已拒绝写入", name));
+                    withName(QT_TRANSLATE_NOOP(
+                                 "AltiumMessages",
+                                 "Altium PcbLib 封装 %1 的 3D 元件体未关联有效模型，已拒绝写入"),
+                             name));
         }
         if (pcbComponentBodyPayloadSize(body) > kMaxBlockPayload)
-            return w.fail(
-                withName("Altium PcbLib 封装 %1 的 3D 元件体数据超过 16 MiB，已拒绝写入", name));
+            return w.fail(withName(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 的 3D 元件体数据超过 16 MiB，已拒绝写入"),
+                name));
     }
     return true;
 }
@@ -134,22 +201,40 @@ bool validateExtended(AltiumPcbLibWriter &w, const AltiumPcbComponent &c)
     const int count = countPcbPrimitives(c);
     for (const AltiumPcbExtendedPrimitive &record : c.extendedPrimitives) {
         if (record.primitiveIndex < 0 || record.primitiveIndex >= count)
-            return w.fail(QStringLiteral("Altium PcbLib 封装 %1 的扩展图元索引无效: %2，已拒绝写入")
-                              .arg(name, QString::number(record.primitiveIndex)));
+            return w.fail(
+                AltiumMessages::text(
+                    QT_TRANSLATE_NOOP("AltiumMessages",
+                                      "Altium PcbLib 封装 %1 的扩展图元索引无效: %2，已拒绝写入"))
+                    .arg(name, QString::number(record.primitiveIndex)));
         if (record.objectId.trimmed().isEmpty())
-            return w.fail(withName("Altium PcbLib 封装 %1 的扩展图元对象名为空，已拒绝写入", name));
-        if (!checkPcbTextField(w, name, record.objectId, QStringLiteral("扩展图元对象名")))
+            return w.fail(withName(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 的扩展图元对象名为空，已拒绝写入"),
+                name));
+        if (!checkPcbTextField(
+                w, name, record.objectId,
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "扩展图元对象名"))))
             return false;
         for (auto it = record.properties.cbegin(); it != record.properties.cend(); ++it) {
             if (it.key().trimmed().isEmpty())
-                return w.fail(withName("Altium PcbLib 封装 %1 的扩展参数键为空，已拒绝写入", name));
-            if (!checkPcbTextField(w, name, it.key(), QStringLiteral("扩展参数键")) ||
-                !checkPcbTextField(w, name, it.value(), QStringLiteral("扩展参数值")))
+                return w.fail(withName(
+                    QT_TRANSLATE_NOOP("AltiumMessages",
+                                      "Altium PcbLib 封装 %1 的扩展参数键为空，已拒绝写入"),
+                    name));
+            if (!checkPcbTextField(
+                    w, name, it.key(),
+                    AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "扩展参数键"))) ||
+                !checkPcbTextField(
+                    w, name, it.value(),
+                    AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "扩展参数值"))))
                 return false;
         }
         if (indices.contains(record.primitiveIndex))
-            return w.fail(QStringLiteral("Altium PcbLib 封装 %1 的扩展图元索引重复: %2，已拒绝写入")
-                              .arg(name, QString::number(record.primitiveIndex)));
+            return w.fail(
+                AltiumMessages::text(
+                    QT_TRANSLATE_NOOP("AltiumMessages",
+                                      "Altium PcbLib 封装 %1 的扩展图元索引重复: %2，已拒绝写入"))
+                    .arg(name, QString::number(record.primitiveIndex)));
         indices.insert(record.primitiveIndex);
     }
     return true;
@@ -159,17 +244,29 @@ bool validateComponent(AltiumPcbLibWriter &w, const AltiumPcbComponent &c, QSet<
 {
     const QString &name = c.name;
     if (name.trimmed().isEmpty())
-        return w.fail(QStringLiteral("Altium PcbLib 封装名称为空，已拒绝写入"));
-    if (!checkPcbTextField(w, name, name, QStringLiteral("封装名称")) ||
-        !checkPcbTextField(w, name, c.description, QStringLiteral("封装描述")))
+        return w.fail(AltiumMessages::text(
+            QT_TRANSLATE_NOOP("AltiumMessages", "Altium PcbLib 封装名称为空，已拒绝写入")));
+    if (!checkPcbTextField(w, name, name,
+                           AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "封装名称"))) ||
+        !checkPcbTextField(w, name, c.description,
+                           AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "封装描述"))))
         return false;
     if (name.size() > 255)
-        return w.fail(withName("Altium PcbLib 封装 %1 名称超过 255 字节，已拒绝写入", name));
+        return w.fail(
+            withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                       "Altium PcbLib 封装 %1 名称超过 255 字节，已拒绝写入"),
+                     name));
     if (!std::isfinite(c.height) || c.height < 0.0)
-        return w.fail(withName("Altium PcbLib 封装 %1 的高度必须为非负有限值，已拒绝写入", name));
+        return w.fail(
+            withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                       "Altium PcbLib 封装 %1 的高度必须为非负有限值，已拒绝写入"),
+                     name));
     const QString key = name.trimmed().toCaseFolded();
     if (nameKeys.contains(key))
-        return w.fail(withName("Altium PcbLib 封装名称重复（不区分大小写）: %1，已拒绝写入", name));
+        return w.fail(withName(
+            QT_TRANSLATE_NOOP("AltiumMessages",
+                              "Altium PcbLib 封装名称重复（不区分大小写）: %1，已拒绝写入"),
+            name));
     nameKeys.insert(key);
 
     for (const AltiumPcbPad &pad : c.pads) {
@@ -178,47 +275,91 @@ bool validateComponent(AltiumPcbLibWriter &w, const AltiumPcbComponent &c, QSet<
     }
     for (const AltiumPcbTrack &track : c.tracks) {
         if (!validLayer(track.layer))
-            return w.fail(withName("Altium PcbLib 封装 %1 包含无效走线层号，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 包含无效走线层号，已拒绝写入"),
+                         name));
         if (track.width <= 0)
-            return w.fail(withName("Altium PcbLib 封装 %1 包含非正走线宽度，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 包含非正走线宽度，已拒绝写入"),
+                         name));
     }
     for (const AltiumPcbText &text : c.texts) {
         if (text.text.size() > 255)
-            return w.fail(
-                withName("Altium PcbLib 封装 %1 的文本内容超过 255 字节，已拒绝写入", name));
+            return w.fail(withName(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 的文本内容超过 255 字节，已拒绝写入"),
+                name));
         if (!isLatin1Encodable(text.text))
-            return w.fail(
-                withName("Altium PcbLib 封装 %1 的文本内容包含无法编码的字符，已拒绝写入", name));
+            return w.fail(withName(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 的文本内容包含无法编码的字符，已拒绝写入"),
+                name));
         if (!validLayer(text.layer))
-            return w.fail(withName("Altium PcbLib 封装 %1 包含无效文本层号，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 包含无效文本层号，已拒绝写入"),
+                         name));
         if (text.height <= 0 || text.strokeWidth < 0)
-            return w.fail(withName("Altium PcbLib 封装 %1 包含无效文本尺寸，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 包含无效文本尺寸，已拒绝写入"),
+                         name));
     }
     for (const AltiumPcbArc &arc : c.arcs) {
         if (!validLayer(arc.layer))
-            return w.fail(withName("Altium PcbLib 封装 %1 包含无效弧线层号，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 包含无效弧线层号，已拒绝写入"),
+                         name));
         if (arc.radius <= 0)
-            return w.fail(withName("Altium PcbLib 封装 %1 包含非正弧线半径，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 包含非正弧线半径，已拒绝写入"),
+                         name));
         if (arc.width <= 0)
-            return w.fail(withName("Altium PcbLib 封装 %1 包含非正弧线宽度，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 包含非正弧线宽度，已拒绝写入"),
+                         name));
     }
     for (const AltiumPcbFill &fill : c.fills) {
         if (!validLayer(fill.layer))
-            return w.fail(withName("Altium PcbLib 封装 %1 包含无效填充层号，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 包含无效填充层号，已拒绝写入"),
+                         name));
     }
     for (const AltiumPcbRegion &region : c.regions) {
         if (!validLayer(region.layer))
-            return w.fail(withName("Altium PcbLib 封装 %1 包含无效区域层号，已拒绝写入", name));
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 包含无效区域层号，已拒绝写入"),
+                         name));
         if (region.vertices.size() < 3)
-            return w.fail(withName("Altium PcbLib 封装 %1 区域顶点不足，已拒绝写入", name));
-        if (!checkPcbTextField(w, name, region.v7LayerName, QStringLiteral("区域 V7 层名称")) ||
-            !checkPcbTextField(w, name, region.net, QStringLiteral("区域网络名称")) ||
-            !checkPcbTextField(w, name, region.uniqueId, QStringLiteral("区域唯一标识")) ||
-            !checkPcbTextField(w, name, region.name, QStringLiteral("区域名称")))
+            return w.fail(
+                withName(QT_TRANSLATE_NOOP("AltiumMessages",
+                                           "Altium PcbLib 封装 %1 区域顶点不足，已拒绝写入"),
+                         name));
+        if (!checkPcbTextField(
+                w, name, region.v7LayerName,
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "区域 V7 层名称"))) ||
+            !checkPcbTextField(
+                w, name, region.net,
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "区域网络名称"))) ||
+            !checkPcbTextField(
+                w, name, region.uniqueId,
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "区域唯一标识"))) ||
+            !checkPcbTextField(
+                w, name, region.name,
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "区域名称"))))
             return false;
         if (pcbRegionPayloadSize(region) > kMaxBlockPayload)
-            return w.fail(
-                withName("Altium PcbLib 封装 %1 的区域数据超过 16 MiB，已拒绝写入", name));
+            return w.fail(withName(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 的区域数据超过 16 MiB，已拒绝写入"),
+                name));
     }
     QSet<QString> modelKeys;
     return validateModels(w, c, modelKeys) && validateBodies(w, c, modelKeys) &&
@@ -253,14 +394,21 @@ bool checkPcbTextField(AltiumPcbLibWriter &writer, const QString &footprintName,
 {
     if (hasSeparatorOrNul(text))
         return writer.fail(
-            QStringLiteral("Altium PcbLib 封装 %1 的%2包含参数分隔符或 NUL，已拒绝写入")
+            AltiumMessages::text(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 的%2包含参数分隔符或 NUL，已拒绝写入"))
                 .arg(footprintName, label));
     if (hasLineBreak(text))
-        return writer.fail(QStringLiteral("Altium PcbLib 封装 %1 的%2包含换行字符，已拒绝写入")
-                               .arg(footprintName, label));
+        return writer.fail(
+            AltiumMessages::text(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 的%2包含换行字符，已拒绝写入"))
+                .arg(footprintName, label));
     if (!isLatin1Encodable(text))
         return writer.fail(
-            QStringLiteral("Altium PcbLib 封装 %1 的%2包含无法编码的字符，已拒绝写入")
+            AltiumMessages::text(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium PcbLib 封装 %1 的%2包含无法编码的字符，已拒绝写入"))
                 .arg(footprintName, label));
     return true;
 }
@@ -268,12 +416,14 @@ bool checkPcbTextField(AltiumPcbLibWriter &writer, const QString &footprintName,
 bool validatePcbLibraryPath(AltiumPcbLibWriter &writer, qsizetype count, const QString &filePath)
 {
     if (count == 0)
-        return writer.fail(QStringLiteral("Altium PcbLib 输入封装为空，已拒绝写入"));
+        return writer.fail(AltiumMessages::text(
+            QT_TRANSLATE_NOOP("AltiumMessages", "Altium PcbLib 输入封装为空，已拒绝写入")));
     if (filePath.trimmed().isEmpty())
-        return writer.fail(QStringLiteral("Altium PcbLib 输出路径为空，已拒绝写入"));
+        return writer.fail(AltiumMessages::text(
+            QT_TRANSLATE_NOOP("AltiumMessages", "Altium PcbLib 输出路径为空，已拒绝写入")));
     if (hasSeparatorOrNul(filePath) || hasLineBreak(filePath))
-        return writer.fail(
-            QStringLiteral("Altium PcbLib 输出路径包含参数分隔符、换行或 NUL，已拒绝写入"));
+        return writer.fail(AltiumMessages::text(QT_TRANSLATE_NOOP(
+            "AltiumMessages", "Altium PcbLib 输出路径包含参数分隔符、换行或 NUL，已拒绝写入")));
     return true;
 }
 

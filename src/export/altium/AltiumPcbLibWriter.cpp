@@ -6,6 +6,7 @@
 #include "export/altium/AltiumRecordEncoding.h"
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
+#include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
@@ -41,12 +42,14 @@ QByteArray compressStep(const QByteArray &bytes)
 
 } // namespace
 
-double AltiumPcbLibWriter::normalizeDouble(double value, double fallback, const QString &label)
+double AltiumPcbLibWriter::normalizeDouble(double value, double fallback, const char *label)
 {
     if (std::isfinite(value))
         return value;
-    const QString message = QStringLiteral("Altium PcbLib %1无效，已规范化为 %2")
-                                .arg(label, QString::number(fallback, 'f', 6));
+    const QString message =
+        AltiumMessages::text(
+            QT_TRANSLATE_NOOP("AltiumMessages", "Altium PcbLib %1无效，已规范化为 %2"))
+            .arg(AltiumMessages::text(label), QString::number(fallback, 'f', 6));
     m_warnings.append(message);
     qWarning().noquote() << "AltiumPcbLibWriter:" << message;
     return fallback;
@@ -98,7 +101,8 @@ bool AltiumPcbLibWriter::write(qsizetype count,
     OLECompoundWriter document;
     if (!document.initialize()) {
         qWarning() << "AltiumPcbLibWriter::write: Failed to create OLE compound document";
-        return fail(QStringLiteral("Altium PcbLib 无法创建复合文档：%1")
+        return fail(AltiumMessages::text(
+                        QT_TRANSLATE_NOOP("AltiumMessages", "Altium PcbLib 无法创建复合文档：%1"))
                         .arg(QDir::toNativeSeparators(filePath)));
     }
     const QStringList storageNames = makeUniqueStorageNames(names);
@@ -115,18 +119,20 @@ bool AltiumPcbLibWriter::write(qsizetype count,
     if (!document.errorString().isEmpty()) {
         qWarning().noquote() << "AltiumPcbLibWriter: Failed to construct OLE document:"
                              << document.errorString();
-        m_warnings.append(
-            QStringLiteral("Altium PcbLib 文档结构错误：%1").arg(document.errorString()));
+        m_warnings.append(AltiumMessages::text(
+                              QT_TRANSLATE_NOOP("AltiumMessages", "Altium PcbLib 文档结构错误：%1"))
+                              .arg(document.errorString()));
         return false;
     }
     const bool saved = document.saveToFile(filePath);
     qDebug().noquote() << "AltiumPcbLibWriter::write: saveToFile result:" << saved
                        << "filePath:" << filePath;
     if (!saved) {
-        m_warnings.append(
-            CheckedFileWrite::withReason(QStringLiteral("Altium PcbLib 写入文件失败：%1")
-                                             .arg(QDir::toNativeSeparators(filePath)),
-                                         document.saveErrorString()));
+        m_warnings.append(CheckedFileWrite::withReason(
+            AltiumMessages::text(
+                QT_TRANSLATE_NOOP("AltiumMessages", "Altium PcbLib 写入文件失败：%1"))
+                .arg(QDir::toNativeSeparators(filePath)),
+            document.saveErrorString()));
     }
     return saved;
 }
@@ -194,14 +200,14 @@ void AltiumPcbLibWriter::writePcbEmbeddedModels(OLECompoundWriter &document,
         for (const AltiumPcbEmbeddedModel &model : embedded) {
             const QString id = cleanModelText(model.id.isEmpty() ? model.name : model.id);
             const QString name = cleanModelText(model.name);
-            const double offsetZ =
-                normalizeDouble(model.offsetZ, 0.0, QStringLiteral("3D 模型 Z 偏移"));
-            const double rotZ =
-                normalizeDouble(model.rotationZ, 0.0, QStringLiteral("3D 模型 Z 旋转"));
-            const double rotY =
-                normalizeDouble(model.rotationY, 0.0, QStringLiteral("3D 模型 Y 旋转"));
-            const double rotX =
-                normalizeDouble(model.rotationX, 0.0, QStringLiteral("3D 模型 X 旋转"));
+            const double offsetZ = normalizeDouble(
+                model.offsetZ, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "3D 模型 Z 偏移"));
+            const double rotZ = normalizeDouble(
+                model.rotationZ, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "3D 模型 Z 旋转"));
+            const double rotY = normalizeDouble(
+                model.rotationY, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "3D 模型 Y 旋转"));
+            const double rotX = normalizeDouble(
+                model.rotationX, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "3D 模型 X 旋转"));
             const QString text =
                 QStringLiteral("EMBED=TRUE|MODELSOURCE=Undefined|ID=%1|ROTX=%2|ROTY=%3|ROTZ=%4|"
                                "DZ=%5|CHECKSUM=0|NAME=%6")

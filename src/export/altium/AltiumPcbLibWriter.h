@@ -34,7 +34,8 @@ public:
     QStringList warnings() const { return m_warnings; }
 
     // A finite value unchanged; otherwise the fallback, with a warning naming the label.
-    double normalizeDouble(double value, double fallback, const QString &label);
+    // `label` names the value: a message of the catalogue (context AltiumMessages).
+    double normalizeDouble(double value, double fallback, const char *label);
     // Appends the refusal to warnings(), logs it, returns false.
     bool fail(const QString &message);
 

@@ -3,6 +3,7 @@
 #include "export/altium/AltiumPcbBoardRecord.h"
 #include "export/altium/AltiumPcbLibWriter.h"
 #include "export/altium/AltiumStreamWriter.h"
+#include "export/core/WriterMessages.h"
 
 #include <cmath>
 
@@ -102,10 +103,10 @@ int internWideString(QStringList &table, const QString &text)
 
 void writePcbArc(AltiumPcbLibWriter &writer, AltiumStreamWriter &stream, const AltiumPcbArc &arc)
 {
-    const double start =
-        writer.normalizeDouble(arc.startAngle, 0.0, QStringLiteral("PCB 弧线起始角度"));
-    const double end =
-        writer.normalizeDouble(arc.endAngle, 360.0, QStringLiteral("PCB 弧线结束角度"));
+    const double start = writer.normalizeDouble(
+        arc.startAngle, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "PCB 弧线起始角度"));
+    const double end = writer.normalizeDouble(
+        arc.endAngle, 360.0, QT_TRANSLATE_NOOP("AltiumMessages", "PCB 弧线结束角度"));
     stream.writeByte(ArcRecord);
     stream.beginBlock(0);
     writePcbPrimitiveHeader(stream, arc.layer, kPlainFlags);
@@ -140,8 +141,8 @@ void writePcbTrack(AltiumStreamWriter &stream, const AltiumPcbTrack &track)
 
 void writePcbPad(AltiumPcbLibWriter &writer, AltiumStreamWriter &stream, const AltiumPcbPad &pad)
 {
-    const double rotation =
-        writer.normalizeDouble(pad.rotation, 0.0, QStringLiteral("焊盘旋转角度"));
+    const double rotation = writer.normalizeDouble(
+        pad.rotation, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "焊盘旋转角度"));
     stream.writeByte(PadRecord);
     stream.writeSizedPascalString(pad.name);
     stream.writeSizedPascalString(QString());
@@ -195,8 +196,8 @@ void writePcbPad(AltiumPcbLibWriter &writer, AltiumStreamWriter &stream, const A
 void writePcbPadShapeBlock(AltiumPcbLibWriter &writer, AltiumStreamWriter &stream,
                            const AltiumPcbPad &pad)
 {
-    const double holeRotation =
-        writer.normalizeDouble(pad.holeRotation, 0.0, QStringLiteral("焊盘孔旋转角度"));
+    const double holeRotation = writer.normalizeDouble(
+        pad.holeRotation, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "焊盘孔旋转角度"));
     stream.beginBlock(0);
     for (int i = 0; i < 29; ++i)
         stream.writeInt32(pad.midXSize);
@@ -222,8 +223,8 @@ void writePcbPadShapeBlock(AltiumPcbLibWriter &writer, AltiumStreamWriter &strea
 
 void writePcbText(AltiumPcbLibWriter &writer, AltiumStreamWriter &stream, const AltiumPcbText &text)
 {
-    const double rotation =
-        writer.normalizeDouble(text.rotation, 0.0, QStringLiteral("PCB 文本旋转角度"));
+    const double rotation = writer.normalizeDouble(
+        text.rotation, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "PCB 文本旋转角度"));
     const int wideIndex = internWideString(writer.wideStrings(), text.text);
     stream.writeByte(TextRecord);
     stream.beginBlock(0);
@@ -248,8 +249,8 @@ void writePcbText(AltiumPcbLibWriter &writer, AltiumStreamWriter &stream, const 
 
 void writePcbFill(AltiumPcbLibWriter &writer, AltiumStreamWriter &stream, const AltiumPcbFill &fill)
 {
-    const double rotation =
-        writer.normalizeDouble(fill.rotation, 0.0, QStringLiteral("PCB 填充旋转角度"));
+    const double rotation = writer.normalizeDouble(
+        fill.rotation, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "PCB 填充旋转角度"));
     stream.writeByte(FillRecord);
     stream.beginBlock(0);
     writePcbPrimitiveHeader(stream, fill.layer, kFixedFlags);
@@ -293,8 +294,10 @@ void writePcbRegion(AltiumPcbLibWriter &writer, AltiumStreamWriter &stream,
     vertices.reserve(region.vertices.size());
     for (const QPointF &vertex : region.vertices) {
         vertices.append(
-            QPointF(writer.normalizeDouble(vertex.x(), 0.0, QStringLiteral("PCB 区域 X 坐标")),
-                    writer.normalizeDouble(vertex.y(), 0.0, QStringLiteral("PCB 区域 Y 坐标"))));
+            QPointF(writer.normalizeDouble(vertex.x(), 0.0,
+                                           QT_TRANSLATE_NOOP("AltiumMessages", "PCB 区域 X 坐标")),
+                    writer.normalizeDouble(
+                        vertex.y(), 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "PCB 区域 Y 坐标"))));
     }
     stream.writeByte(RegionRecord);
     writeShapeBlock(stream, region.layer, pcbPrimitiveFlags(false, false, false, region.keepOut),
@@ -317,12 +320,16 @@ quint8 pcbBodyLayer(const QString &layerName)
 AltiumProperties pcbComponentBodyProperties(const AltiumPcbComponentBody &body,
                                             const PcbDoubleNormalizer &normalize)
 {
-    const double opacity = normalize(body.opacity, 1.0, QStringLiteral("3D 元件体不透明度"));
-    const double rotation2d =
-        normalize(body.model2dRotation, 0.0, QStringLiteral("3D 元件体二维旋转"));
-    const double rotX = normalize(body.model3dRotX, 0.0, QStringLiteral("3D 元件体 X 旋转"));
-    const double rotY = normalize(body.model3dRotY, 0.0, QStringLiteral("3D 元件体 Y 旋转"));
-    const double rotZ = normalize(body.model3dRotZ, 0.0, QStringLiteral("3D 元件体 Z 旋转"));
+    const double opacity =
+        normalize(body.opacity, 1.0, QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体不透明度"));
+    const double rotation2d = normalize(body.model2dRotation, 0.0,
+                                        QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体二维旋转"));
+    const double rotX =
+        normalize(body.model3dRotX, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体 X 旋转"));
+    const double rotY =
+        normalize(body.model3dRotY, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体 Y 旋转"));
+    const double rotZ =
+        normalize(body.model3dRotZ, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体 Z 旋转"));
 
     AltiumProperties p;
     p.insert(QStringLiteral("ARCRESOLUTION"), mils(body.arcResolution));
@@ -365,7 +372,7 @@ void writePcbComponentBody(AltiumPcbLibWriter &writer, AltiumStreamWriter &strea
                            const AltiumPcbComponentBody &body)
 {
     const PcbDoubleNormalizer normalize = [&writer](double value, double fallback,
-                                                    const QString &label) {
+                                                    const char *label) {
         return writer.normalizeDouble(value, fallback, label);
     };
     const AltiumProperties properties = pcbComponentBodyProperties(body, normalize);
@@ -373,8 +380,10 @@ void writePcbComponentBody(AltiumPcbLibWriter &writer, AltiumStreamWriter &strea
     outline.reserve(body.outline.size());
     for (const QPointF &vertex : body.outline) {
         outline.append(QPointF(
-            writer.normalizeDouble(vertex.x(), 0.0, QStringLiteral("3D 元件体轮廓 X 坐标")),
-            writer.normalizeDouble(vertex.y(), 0.0, QStringLiteral("3D 元件体轮廓 Y 坐标"))));
+            writer.normalizeDouble(vertex.x(), 0.0,
+                                   QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体轮廓 X 坐标")),
+            writer.normalizeDouble(vertex.y(), 0.0,
+                                   QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体轮廓 Y 坐标"))));
     }
     stream.writeByte(ComponentBodyRecord);
     writeShapeBlock(stream, pcbBodyLayer(body.v7Layer), kPlainFlags, properties, outline);
@@ -387,7 +396,7 @@ qint64 pcbRegionPayloadSize(const AltiumPcbRegion &region)
 
 qint64 pcbComponentBodyPayloadSize(const AltiumPcbComponentBody &body)
 {
-    const PcbDoubleNormalizer keep = [](double value, double fallback, const QString &) {
+    const PcbDoubleNormalizer keep = [](double value, double fallback, const char *) {
         return std::isfinite(value) ? value : fallback;
     };
     return shapePayloadSize(pcbComponentBodyProperties(body, keep), body.outline.size());

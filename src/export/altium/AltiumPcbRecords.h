@@ -42,7 +42,7 @@ int internWideString(QStringList &table, const QString &text);
 AltiumProperties pcbRegionProperties(const AltiumPcbRegion &region);
 // The property text of a component body record; doubles pass through `normalize` (value,
 // fallback, label).
-using PcbDoubleNormalizer = std::function<double(double, double, const QString &)>;
+using PcbDoubleNormalizer = std::function<double(double, double, const char *)>;
 AltiumProperties pcbComponentBodyProperties(const AltiumPcbComponentBody &body,
                                             const PcbDoubleNormalizer &normalize);
 // The layer of a body from its layer name: 56 + k for "MECHANICALk" (k from 1 to 16), else 57.

@@ -1,6 +1,7 @@
 #include "export/altium/AltiumSchConversion.h"
 
 #include "export/altium/AltiumRecordEncoding.h"
+#include "export/core/WriterMessages.h"
 
 #include <QMap>
 #include <QSet>
@@ -713,13 +714,18 @@ QList<SchLabel> buildSchPinTexts(const IrPin &pin, const QString &symbolName,
         if (!std::isfinite(pin.nameFontSize) || pin.nameFontSize < 0.0 ||
             !std::isfinite(pin.nameRotation) || !finite(QPointF(pin.nameX, pin.nameY))) {
             if (diagnostics)
-                diagnostics->append(QStringLiteral("符号 %1 引脚 %2 名称文本参数无效，已跳过")
-                                        .arg(symbolName, pin.designator));
+                diagnostics->append(
+                    AltiumMessages::text(
+                        QT_TRANSLATE_NOOP("AltiumMessages",
+                                          "符号 %1 引脚 %2 名称文本参数无效，已跳过"))
+                        .arg(symbolName, pin.designator));
         } else {
-            labels.append(makeSchPinLabel(pin.name, pin.nameX, pin.nameY, pin.nameFontSize,
-                                          pin.nameRotation, pin.nameAnchor, symbolName,
-                                          QStringLiteral("引脚 %1 名称文本").arg(pin.designator),
-                                          pin, diagnostics));
+            labels.append(makeSchPinLabel(
+                pin.name, pin.nameX, pin.nameY, pin.nameFontSize, pin.nameRotation, pin.nameAnchor,
+                symbolName,
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "引脚 %1 名称文本"))
+                    .arg(pin.designator),
+                pin, diagnostics));
         }
     }
     if ((pin.showDesignator || pin.sourcePinVisible) && !pin.designator.isEmpty()) {
@@ -728,12 +734,17 @@ QList<SchLabel> buildSchPinTexts(const IrPin &pin, const QString &symbolName,
         if (!std::isfinite(pin.numberFontSize) || pin.numberFontSize < 0.0 ||
             !finite(QPointF(x, y))) {
             if (diagnostics)
-                diagnostics->append(QStringLiteral("符号 %1 引脚 %2 编号文本参数无效，已跳过")
-                                        .arg(symbolName, pin.designator));
+                diagnostics->append(
+                    AltiumMessages::text(
+                        QT_TRANSLATE_NOOP("AltiumMessages",
+                                          "符号 %1 引脚 %2 编号文本参数无效，已跳过"))
+                        .arg(symbolName, pin.designator));
         } else {
             SchLabel label = makeSchPinLabel(
                 pin.designator, x, y, pin.numberFontSize, 0.0, pin.numberAnchor, symbolName,
-                QStringLiteral("引脚 %1 编号文本").arg(pin.designator), pin, diagnostics);
+                AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "引脚 %1 编号文本"))
+                    .arg(pin.designator),
+                pin, diagnostics);
             label.followsPin = !pin.hasNumberPosition;
             labels.append(label);
         }
@@ -750,7 +761,9 @@ QString schTextAnchor(const QString &anchor, const QString &symbolName, const QS
     if (a == QLatin1String("start") || a == QLatin1String("middle") || a == QLatin1String("end"))
         return a;
     if (diagnostics)
-        diagnostics->append(QStringLiteral("符号 %1 %2 的对齐锚点无效: %3，已回退为 middle")
+        diagnostics->append(AltiumMessages::text(
+                                QT_TRANSLATE_NOOP("AltiumMessages",
+                                                  "符号 %1 %2 的对齐锚点无效: %3，已回退为 middle"))
                                 .arg(symbolName, label, anchor));
     return QStringLiteral("middle");
 }
@@ -797,7 +810,10 @@ void convertSchPath(const SymbolIr &symbol, AltiumSchComponent &component, QStri
         const IrSymbolPath &path = symbol.paths.at(p);
         if (!std::isfinite(path.strokeWidth) || path.strokeWidth < 0.0) {
             diagnostics.append(
-                QStringLiteral("符号 %1 路径图元 %2 的线宽无效，已跳过").arg(symbol.name).arg(p));
+                AltiumMessages::text(
+                    QT_TRANSLATE_NOOP("AltiumMessages", "符号 %1 路径图元 %2 的线宽无效，已跳过"))
+                    .arg(symbol.name)
+                    .arg(p));
             continue;
         }
         qint32 orderIndex = 0;
@@ -825,7 +841,9 @@ void convertSchPath(const SymbolIr &symbol, AltiumSchComponent &component, QStri
         if (path.filled || path.segments.isEmpty()) {
             const bool enough = path.points.size() >= (path.filled ? 3 : 2);
             if (!enough || !std::all_of(path.points.begin(), path.points.end(), finite)) {
-                diagnostics.append(QStringLiteral("符号 %1 路径图元 %2 的点列无效，已跳过")
+                diagnostics.append(AltiumMessages::text(
+                                       QT_TRANSLATE_NOOP("AltiumMessages",
+                                                         "符号 %1 路径图元 %2 的点列无效，已跳过"))
                                        .arg(symbol.name)
                                        .arg(p));
                 continue;
@@ -855,10 +873,12 @@ void convertSchPath(const SymbolIr &symbol, AltiumSchComponent &component, QStri
             case IrPathSegmentKind::Line:
                 break;
             }
-            const QString where =
-                QStringLiteral("符号 %1 路径图元 %2 的段 %3 ").arg(symbol.name).arg(p).arg(s);
             if (!good) {
-                diagnostics.append(where + QStringLiteral("参数无效，已跳过"));
+                diagnostics.append(
+                    AltiumMessages::text(
+                        QT_TRANSLATE_NOOP("AltiumMessages",
+                                          "符号 %1 路径图元 %2 的段 %3 参数无效，已跳过"))
+                        .arg(symbol.name, QString::number(p), QString::number(s)));
                 continue;
             }
             const auto bezier = [&](const QList<QPointF> &points) {
@@ -891,7 +911,12 @@ void convertSchPath(const SymbolIr &symbol, AltiumSchComponent &component, QStri
             case IrPathSegmentKind::ThreePointArc: {
                 SchArc arc = convertSchArc(segment.start, segment.arcMid, segment.end);
                 if (arc.radius <= 0) {
-                    diagnostics.append(where + QStringLiteral("圆弧半径量化后无效，已跳过"));
+                    diagnostics.append(
+                        AltiumMessages::text(
+                            QT_TRANSLATE_NOOP(
+                                "AltiumMessages",
+                                "符号 %1 路径图元 %2 的段 %3 圆弧半径量化后无效，已跳过"))
+                            .arg(symbol.name, QString::number(p), QString::number(s)));
                     break;
                 }
                 arc.lineWidth = width;
@@ -919,7 +944,12 @@ void convertSchPath(const SymbolIr &symbol, AltiumSchComponent &component, QStri
                 source.partIndex = path.partIndex;
                 SchEllipticalArc arc = convertSchEllipticalArc(source);
                 if (arc.radius <= 0 || arc.secondaryRadius <= 0) {
-                    diagnostics.append(where + QStringLiteral("椭圆弧半径量化后无效，已跳过"));
+                    diagnostics.append(
+                        AltiumMessages::text(
+                            QT_TRANSLATE_NOOP(
+                                "AltiumMessages",
+                                "符号 %1 路径图元 %2 的段 %3 椭圆弧半径量化后无效，已跳过"))
+                            .arg(symbol.name, QString::number(p), QString::number(s)));
                     break;
                 }
                 arc.orderKind = QStringLiteral("PT");

@@ -2,6 +2,7 @@
 
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
+#include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
@@ -49,12 +50,14 @@ bool AltiumSchLibWriter::write(qsizetype count,
 {
     m_diagnostics.clear();
     if (count == 0) {
-        m_diagnostics.append(QStringLiteral("Altium SchLib 输入组件为空，已拒绝写入"));
+        m_diagnostics.append(AltiumMessages::text(
+            QT_TRANSLATE_NOOP("AltiumMessages", "Altium SchLib 输入组件为空，已拒绝写入")));
         qWarning() << "AltiumSchLibWriter: Refusing to write an empty library";
         return false;
     }
     if (outputPath.trimmed().isEmpty()) {
-        m_diagnostics.append(QStringLiteral("Altium SchLib 输出路径为空，已拒绝写入"));
+        m_diagnostics.append(AltiumMessages::text(
+            QT_TRANSLATE_NOOP("AltiumMessages", "Altium SchLib 输出路径为空，已拒绝写入")));
         qWarning() << "AltiumSchLibWriter: Refusing to write without an output path";
         return false;
     }
@@ -97,7 +100,8 @@ bool AltiumSchLibWriter::write(qsizetype count,
     if (!document.initialize()) {
         qWarning().noquote() << "AltiumSchLibWriter: Failed to create OLE compound document for"
                              << outputPath;
-        return fail(QStringLiteral("Altium SchLib 无法创建复合文档：%1")
+        return fail(AltiumMessages::text(
+                        QT_TRANSLATE_NOOP("AltiumMessages", "Altium SchLib 无法创建复合文档：%1"))
                         .arg(QDir::toNativeSeparators(outputPath)));
     }
     QStringList names;
@@ -124,14 +128,17 @@ bool AltiumSchLibWriter::write(qsizetype count,
         qWarning().noquote() << "AltiumSchLibWriter: Failed to construct OLE document:"
                              << document.errorString();
         m_diagnostics.append(
-            QStringLiteral("Altium SchLib 文档结构错误：%1").arg(document.errorString()));
+            AltiumMessages::text(
+                QT_TRANSLATE_NOOP("AltiumMessages", "Altium SchLib 文档结构错误：%1"))
+                .arg(document.errorString()));
         return false;
     }
     if (!document.saveToFile(outputPath)) {
-        m_diagnostics.append(
-            CheckedFileWrite::withReason(QStringLiteral("Altium SchLib 写入文件失败：%1")
-                                             .arg(QDir::toNativeSeparators(outputPath)),
-                                         document.saveErrorString()));
+        m_diagnostics.append(CheckedFileWrite::withReason(
+            AltiumMessages::text(
+                QT_TRANSLATE_NOOP("AltiumMessages", "Altium SchLib 写入文件失败：%1"))
+                .arg(QDir::toNativeSeparators(outputPath)),
+            document.saveErrorString()));
         return false;
     }
     return true;
@@ -213,7 +220,8 @@ void AltiumSchLibWriter::setSchCommonFields(AltiumProperties &map, qint32 ownerP
     map.insert(QStringLiteral("ISNOTACCESIBLE"), QStringLiteral("T"));
     setSchIndexInSheet(map);
     map.insert(QStringLiteral("OWNERPARTID"),
-               QString::number(normalizeOwnerPartId(ownerPartId, QStringLiteral("图元"))));
+               QString::number(
+                   normalizeOwnerPartId(ownerPartId, QT_TRANSLATE_NOOP("AltiumMessages", "图元"))));
 }
 
 void AltiumSchLibWriter::setSchUniqueId(AltiumProperties &map)
@@ -223,22 +231,25 @@ void AltiumSchLibWriter::setSchUniqueId(AltiumProperties &map)
                QStringLiteral("%1").arg(m_uniqueIdCounter, 8, 10, QLatin1Char('0')));
 }
 
-double AltiumSchLibWriter::normalizeSchAngle(double value, double fallback, const QString &label)
+double AltiumSchLibWriter::normalizeSchAngle(double value, double fallback, const char *label)
 {
     if (std::isfinite(value))
         return value;
-    notice(QStringLiteral("Altium SchLib %1无效，已规范化为 %2 度")
-               .arg(label, QString::number(fallback, 'f', 3)));
+    notice(AltiumMessages::text(
+               QT_TRANSLATE_NOOP("AltiumMessages", "Altium SchLib %1无效，已规范化为 %2 度"))
+               .arg(AltiumMessages::text(label), QString::number(fallback, 'f', 3)));
     return fallback;
 }
 
-qint32 AltiumSchLibWriter::normalizeOwnerPartId(qint32 value, const QString &label)
+qint32 AltiumSchLibWriter::normalizeOwnerPartId(qint32 value, const char *label)
 {
     if (value == -1 || (value >= 1 && value <= 32767))
         return value;
     const qint32 normalized = value < -1 ? -1 : (value == 0 ? 1 : 32767);
-    notice(QStringLiteral("Altium SchLib %1 OWNERPARTID=%2 无效，已规范化为 %3")
-               .arg(label)
+    notice(AltiumMessages::text(
+               QT_TRANSLATE_NOOP("AltiumMessages",
+                                 "Altium SchLib %1 OWNERPARTID=%2 无效，已规范化为 %3"))
+               .arg(AltiumMessages::text(label))
                .arg(value)
                .arg(normalized));
     return normalized;
@@ -353,7 +364,10 @@ void AltiumSchLibWriter::writeSchComponentData(OLECompoundWriter &document,
         ordered = checkSchGraphicOrder(c);
         if (!ordered) {
             m_diagnostics.append(
-                QStringLiteral("符号 %1 的 graphicOrder 不完整或包含无效引用，已回退到默认图元顺序")
+                AltiumMessages::text(
+                    QT_TRANSLATE_NOOP(
+                        "AltiumMessages",
+                        "符号 %1 的 graphicOrder 不完整或包含无效引用，已回退到默认图元顺序"))
                     .arg(c.name));
         }
     }
@@ -905,7 +919,8 @@ void AltiumSchLibWriter::writeSchDesignatorAndParameters(AltiumStreamWriter &out
     for (const SchParameterRecord &p : buildSchParameters(c)) {
         AltiumProperties map;
         map.insert(QStringLiteral("RECORD"), QStringLiteral("41"));
-        const qint32 owner = normalizeOwnerPartId(p.ownerPartId, QStringLiteral("参数"));
+        const qint32 owner =
+            normalizeOwnerPartId(p.ownerPartId, QT_TRANSLATE_NOOP("AltiumMessages", "参数"));
         map.insert(QStringLiteral("OWNERPARTID"), QString::number(owner));
         if (owner >= 1)
             setSchIndexInSheet(map); // display mode 0: no OWNERPARTDISPLAYMODE key

@@ -73,8 +73,9 @@ public:
     // key = whole 10-mil units, key_Frac = the rest in internal units (left out when 0).
     static void setSchCoordinate(AltiumProperties &map, const QString &key, qint32 value);
     static void setSchIntProperty(AltiumProperties &map, const QString &key, qint32 value);
-    double normalizeSchAngle(double value, double fallback, const QString &label);
-    qint32 normalizeOwnerPartId(qint32 value, const QString &label);
+    // `label` names the value: a message of the catalogue (context AltiumMessages).
+    double normalizeSchAngle(double value, double fallback, const char *label);
+    qint32 normalizeOwnerPartId(qint32 value, const char *label);
 
     // Records of one component's Data stream, as the FileHeader announces them.
     static qint32 schRecordCount(const AltiumSchComponent &component);

@@ -3,6 +3,7 @@
 #include "export/altium/AltiumSchConversion.h"
 #include "export/altium/AltiumSchLibWriter.h"
 #include "export/altium/AltiumStreamWriter.h"
+#include "export/core/WriterMessages.h"
 
 #include <QSet>
 
@@ -73,8 +74,8 @@ void AltiumSchLibWriter::writeSchPin(AltiumStreamWriter &out, const SchPin &pin)
     out.beginBlock(1);
     out.writeInt32(2);
     out.writeByte(0);
-    out.writeUInt16(
-        static_cast<quint16>(normalizeOwnerPartId(pin.ownerPartId, QStringLiteral("引脚"))));
+    out.writeUInt16(static_cast<quint16>(
+        normalizeOwnerPartId(pin.ownerPartId, QT_TRANSLATE_NOOP("AltiumMessages", "引脚"))));
     out.writeByte(0);
     out.writeByte(pin.symbolInnerEdge);
     out.writeByte(pin.symbolOuterEdge);
@@ -204,12 +205,15 @@ void AltiumSchLibWriter::writeSchLabel(AltiumStreamWriter &out, const SchLabel &
     setSchCoordinate(map, QStringLiteral("Location.X"), label.location.x());
     setSchCoordinate(map, QStringLiteral("Location.Y"), label.location.y());
     if (label.text.trimmed().isEmpty())
-        notice(QStringLiteral("Altium SchLib 文本内容为空，仍保留记录以维持记录计数"));
+        notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
+            "AltiumMessages", "Altium SchLib 文本内容为空，仍保留记录以维持记录计数")));
     const bool valid = std::isfinite(label.fontSize) && label.fontSize > 0.0;
     if (label.fontSize != 0.0 && !valid)
-        notice(QStringLiteral("Altium SchLib 文本字体大小无效，已回退为默认字体大小"));
+        notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
+            "AltiumMessages", "Altium SchLib 文本字体大小无效，已回退为默认字体大小")));
     if (label.fontName.isEmpty() && !valid && (label.fontId < 1 || label.fontId > m_fonts.size()))
-        notice(QStringLiteral("Altium SchLib 文本字体 ID 无效，已回退为默认字体"));
+        notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
+            "AltiumMessages", "Altium SchLib 文本字体 ID 无效，已回退为默认字体")));
     putNonZero(map, QStringLiteral("Orientation"), label.orientation);
     setSchIntProperty(map, QStringLiteral("Color"), label.color);
     map.insert(QStringLiteral("FontID"),
@@ -222,7 +226,9 @@ void AltiumSchLibWriter::writeSchLabel(AltiumStreamWriter &out, const SchLabel &
         anchor == QLatin1String("end")) {
         map.insert(QStringLiteral("TextAnchor"), anchor);
     } else if (!anchor.isEmpty()) {
-        notice(QStringLiteral("Altium SchLib 文本对齐锚点无效: %1，已回退为 middle")
+        notice(AltiumMessages::text(
+                   QT_TRANSLATE_NOOP("AltiumMessages",
+                                     "Altium SchLib 文本对齐锚点无效: %1，已回退为 middle"))
                    .arg(label.anchor));
         map.insert(QStringLiteral("TextAnchor"), QStringLiteral("middle"));
     }
@@ -236,7 +242,9 @@ void AltiumSchLibWriter::writeSchBezier(AltiumStreamWriter &out, const SchBezier
 {
     if (bezier.controlPoints.size() != 4) {
         m_diagnostics.append(
-            QStringLiteral("Altium SchLib Bézier 图元控制点数量无效（数量为 %1），已跳过")
+            AltiumMessages::text(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium SchLib Bézier 图元控制点数量无效（数量为 %1），已跳过"))
                 .arg(bezier.controlPoints.size()));
         return;
     }
@@ -308,8 +316,10 @@ void AltiumSchLibWriter::writeSchPie(AltiumStreamWriter &out, const SchPie &p)
     setSchCoordinate(map, QStringLiteral("Radius"), p.radius);
     putNonZero(map, QStringLiteral("LineWidth"), p.lineWidth);
     putNonZero(map, QStringLiteral("LineStyle"), p.lineStyle);
-    const double start = normalizeSchAngle(p.startAngle, 0.0, QStringLiteral("扇形起始角度"));
-    const double end = normalizeSchAngle(p.endAngle, 360.0, QStringLiteral("扇形结束角度"));
+    const double start =
+        normalizeSchAngle(p.startAngle, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "扇形起始角度"));
+    const double end =
+        normalizeSchAngle(p.endAngle, 360.0, QT_TRANSLATE_NOOP("AltiumMessages", "扇形结束角度"));
     if (start != 0.0)
         map.insert(QStringLiteral("StartAngle"), angleText(start));
     map.insert(QStringLiteral("EndAngle"), angleText(end));
@@ -347,8 +357,10 @@ void AltiumSchLibWriter::writeSchEllipticalArc(AltiumStreamWriter &out, const Sc
     setSchCoordinate(map, QStringLiteral("SecondaryRadius"), a.secondaryRadius);
     putNonZero(map, QStringLiteral("LineWidth"), a.lineWidth);
     putNonZero(map, QStringLiteral("LineStyle"), a.lineStyle);
-    const double start = normalizeSchAngle(a.startAngle, 0.0, QStringLiteral("椭圆弧起始角度"));
-    const double end = normalizeSchAngle(a.endAngle, 360.0, QStringLiteral("椭圆弧结束角度"));
+    const double start =
+        normalizeSchAngle(a.startAngle, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "椭圆弧起始角度"));
+    const double end =
+        normalizeSchAngle(a.endAngle, 360.0, QT_TRANSLATE_NOOP("AltiumMessages", "椭圆弧结束角度"));
     if (start != 0.0)
         map.insert(QStringLiteral("StartAngle"), angleText(start));
     map.insert(QStringLiteral("EndAngle"), angleText(end));
@@ -368,8 +380,10 @@ void AltiumSchLibWriter::writeSchArc(AltiumStreamWriter &out, const SchArc &a)
     setSchCoordinate(map, QStringLiteral("Radius"), a.radius);
     putNonZero(map, QStringLiteral("LineWidth"), a.lineWidth);
     putNonZero(map, QStringLiteral("LineStyle"), a.lineStyle);
-    const double start = normalizeSchAngle(a.startAngle, 0.0, QStringLiteral("圆弧起始角度"));
-    const double end = normalizeSchAngle(a.endAngle, 360.0, QStringLiteral("圆弧结束角度"));
+    const double start =
+        normalizeSchAngle(a.startAngle, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "圆弧起始角度"));
+    const double end =
+        normalizeSchAngle(a.endAngle, 360.0, QT_TRANSLATE_NOOP("AltiumMessages", "圆弧结束角度"));
     if (start != 0.0)
         map.insert(QStringLiteral("StartAngle"), angleText(start));
     map.insert(QStringLiteral("EndAngle"), angleText(end));
@@ -420,16 +434,19 @@ void AltiumSchLibWriter::writeSchTextFrame(AltiumStreamWriter &out, const SchTex
     setSchIntProperty(map, QStringLiteral("TextColor"), f.textColor);
     const bool valid = std::isfinite(f.fontSize) && f.fontSize > 0.0;
     if (f.fontSize != 0.0 && !valid)
-        notice(QStringLiteral("Altium SchLib 文本框字体大小无效，已回退为默认字体大小"));
+        notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
+            "AltiumMessages", "Altium SchLib 文本框字体大小无效，已回退为默认字体大小")));
     if (f.fontName.isEmpty() && !valid && (f.fontId < 1 || f.fontId > m_fonts.size()))
-        notice(QStringLiteral("Altium SchLib 文本框字体 ID 无效，已回退为默认字体"));
+        notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
+            "AltiumMessages", "Altium SchLib 文本框字体 ID 无效，已回退为默认字体")));
     map.insert(
         QStringLiteral("FontID"),
         QString::number(labelFontId(f.fontName, f.fontSize, f.isBold, f.isItalic, f.fontId)));
     if (valid)
         map.insert(QStringLiteral("FontSize"), QString::number(f.fontSize, 'f', 4));
     if (f.text.trimmed().isEmpty())
-        notice(QStringLiteral("Altium SchLib 文本框内容为空，仍保留记录以维持记录计数"));
+        notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
+            "AltiumMessages", "Altium SchLib 文本框内容为空，仍保留记录以维持记录计数")));
     putRecordFlag(map, QStringLiteral("IsSolid"), f.isSolid);
     putRecordFlag(map, QStringLiteral("ShowBorder"), f.showBorder);
     putNonZero(map, QStringLiteral("Orientation"), f.orientation);
@@ -509,26 +526,39 @@ void AltiumSchLibWriter::prepareSchImageStorage(qsizetype c, const AltiumSchComp
     {
         for (qsizetype i = 0; i < component.images.size(); ++i) {
             const SchImage &image = component.images.at(i);
-            const QString where = QStringLiteral("组件 %1 图片 %2 的").arg(component.name).arg(i);
             if (!image.embedImage) {
                 if (image.fileName.trimmed().isEmpty())
-                    notice(where + QStringLiteral("外部文件名为空，已跳过文件引用"));
+                    notice(
+                        AltiumMessages::text(
+                            QT_TRANSLATE_NOOP("AltiumMessages",
+                                              "组件 %1 图片 %2 的外部文件名为空，已跳过文件引用"))
+                            .arg(component.name, QString::number(i)));
                 continue;
             }
             QString f = image.fileName;
             f.replace(u'\\', u'/');
             f = f.section(u'/', -1);
             if (image.data.isEmpty()) {
-                notice(where + QStringLiteral("嵌入数据为空，已跳过 Storage"));
+                notice(AltiumMessages::text(
+                           QT_TRANSLATE_NOOP("AltiumMessages",
+                                             "组件 %1 图片 %2 的嵌入数据为空，已跳过 Storage"))
+                           .arg(component.name, QString::number(i)));
                 continue;
             }
             if (f.toLocal8Bit().size() > 255) {
-                notice(where + QStringLiteral("嵌入文件名超过 255 字节，已跳过 Storage"));
+                notice(AltiumMessages::text(
+                           QT_TRANSLATE_NOOP(
+                               "AltiumMessages",
+                               "组件 %1 图片 %2 的嵌入文件名超过 255 字节，已跳过 Storage"))
+                           .arg(component.name, QString::number(i)));
                 continue;
             }
             if (!isSafeWindowsFileName(f)) {
-                notice(where +
-                       QStringLiteral("嵌入文件名无效: %1，已跳过 Storage").arg(image.fileName));
+                notice(
+                    AltiumMessages::text(
+                        QT_TRANSLATE_NOOP("AltiumMessages",
+                                          "组件 %1 图片 %2 的嵌入文件名无效: %3，已跳过 Storage"))
+                        .arg(component.name, QString::number(i), image.fileName));
                 continue;
             }
             const qsizetype dot = f.lastIndexOf(u'.');
@@ -547,7 +577,10 @@ void AltiumSchLibWriter::prepareSchImageStorage(qsizetype c, const AltiumSchComp
             used.insert(candidate.toCaseFolded());
             m_imageStorageNames.insert(imageKey(c, i), candidate);
             if (candidate != f)
-                notice(where + QStringLiteral("嵌入文件名 %1 重复，已改为 %2").arg(f, candidate));
+                notice(AltiumMessages::text(
+                           QT_TRANSLATE_NOOP("AltiumMessages",
+                                             "组件 %1 图片 %2 的嵌入文件名 %3 重复，已改为 %4"))
+                           .arg(component.name, QString::number(i), f, candidate));
         }
     }
 }
@@ -566,7 +599,10 @@ void AltiumSchLibWriter::appendSchImageEntries(qsizetype c, const AltiumSchCompo
             const QByteArray name = stored->toLocal8Bit();
             if (data.isEmpty() || name.isEmpty() || name.size() > 255) {
                 messages.append(
-                    QStringLiteral("Altium SchLib 图片 Storage 条目无效，已跳过: %1").arg(*stored));
+                    AltiumMessages::text(
+                        QT_TRANSLATE_NOOP("AltiumMessages",
+                                          "Altium SchLib 图片 Storage 条目无效，已跳过: %1"))
+                        .arg(*stored));
                 continue;
             }
             QByteArray body;
@@ -578,7 +614,10 @@ void AltiumSchLibWriter::appendSchImageEntries(qsizetype c, const AltiumSchCompo
             entry.writeBytes(data);
             if (body.size() > 0xFFFFFF) {
                 messages.append(
-                    QStringLiteral("Altium SchLib 图片 Storage 条目过大，已跳过: %1").arg(*stored));
+                    AltiumMessages::text(
+                        QT_TRANSLATE_NOOP("AltiumMessages",
+                                          "Altium SchLib 图片 Storage 条目过大，已跳过: %1"))
+                        .arg(*stored));
                 continue;
             }
             entries.append(body);

@@ -2,6 +2,7 @@
 
 #include "export/altium/AltiumSchConversion.h"
 #include "export/core/IrNumberCheck.h"
+#include "export/core/WriterMessages.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -58,13 +59,18 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
     for (const IrSymbolParameter &p : symbol.parameters) {
         if (!finitePoint(QPointF(p.x, p.y)) || !std::isfinite(p.rotation) ||
             p.name.trimmed().isEmpty()) {
-            notes.append(QStringLiteral("符号 %1 参数 %2 的位置、旋转角度或名称无效，已跳过")
-                             .arg(name, p.name));
+            notes.append(
+                AltiumMessages::text(
+                    QT_TRANSLATE_NOOP("AltiumMessages",
+                                      "符号 %1 参数 %2 的位置、旋转角度或名称无效，已跳过"))
+                    .arg(name, p.name));
             continue;
         }
         if (!std::isfinite(p.fontSize) || p.fontSize < 0.0) {
             notes.append(
-                QStringLiteral("符号 %1 参数 %2 的字体大小无效，已跳过").arg(name, p.name));
+                AltiumMessages::text(
+                    QT_TRANSLATE_NOOP("AltiumMessages", "符号 %1 参数 %2 的字体大小无效，已跳过"))
+                    .arg(name, p.name));
             continue;
         }
         c.parameters.append(convertSchParameter(p));
@@ -72,8 +78,10 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
 
     for (const IrPin &pin : symbol.pins) {
         if (!finitePoint(QPointF(pin.x, pin.y)) || !std::isfinite(pin.length)) {
-            notes.append(QStringLiteral("符号 %1 引脚 %2 的位置或长度无效，已跳过")
-                             .arg(name, pin.designator));
+            notes.append(
+                AltiumMessages::text(
+                    QT_TRANSLATE_NOOP("AltiumMessages", "符号 %1 引脚 %2 的位置或长度无效，已跳过"))
+                    .arg(name, pin.designator));
             continue;
         }
         c.pins.append(convertSchPin(pin));
@@ -89,14 +97,20 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
         const IrSymbolRectangle &r = symbol.rectangles.at(i);
         if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) ||
             !std::isfinite(r.y1) || r.x0 == r.x1 || r.y0 == r.y1) {
-            note(QStringLiteral("符号 %1 矩形图元 %2 的边界无效，已跳过"), i);
+            note(AltiumMessages::text(
+                     QT_TRANSLATE_NOOP("AltiumMessages", "符号 %1 矩形图元 %2 的边界无效，已跳过")),
+                 i);
             continue;
         }
         if (!std::isfinite(r.cornerRadiusX) || !std::isfinite(r.cornerRadiusY) ||
             r.cornerRadiusX < 0.0 || r.cornerRadiusY < 0.0)
-            note(QStringLiteral("符号 %1 矩形图元 %2 的圆角半径无效，已钳制为非负值"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 矩形图元 %2 的圆角半径无效，已钳制为非负值")),
+                 i);
         if (!goodWidth(r.strokeWidth)) {
-            note(QStringLiteral("符号 %1 矩形图元 %2 的线宽无效，已跳过"), i);
+            note(AltiumMessages::text(
+                     QT_TRANSLATE_NOOP("AltiumMessages", "符号 %1 矩形图元 %2 的线宽无效，已跳过")),
+                 i);
             continue;
         }
         if (r.cornerRadiusX > 0.0 || r.cornerRadiusY > 0.0) {
@@ -116,16 +130,22 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
         const IrSymbolCircle &circle = symbol.circles.at(i);
         if (!finitePoint(QPointF(circle.centerX, circle.centerY)) ||
             !goodWidth(circle.strokeWidth)) {
-            note(QStringLiteral("符号 %1 圆图元 %2 的中心或线宽无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 圆图元 %2 的中心或线宽无效，已跳过")),
+                 i);
             continue;
         }
         if (!std::isfinite(circle.radius) || circle.radius < 0.0) {
-            note(QStringLiteral("符号 %1 圆图元 %2 的半径无效，已跳过"), i);
+            note(AltiumMessages::text(
+                     QT_TRANSLATE_NOOP("AltiumMessages", "符号 %1 圆图元 %2 的半径无效，已跳过")),
+                 i);
             continue;
         }
         SchEllipse record = convertSchCircle(circle);
         if (record.radius < 1 || record.secondaryRadius < 1) {
-            note(QStringLiteral("符号 %1 圆图元 %2 半径量化后无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 圆图元 %2 半径量化后无效，已跳过")),
+                 i);
             continue;
         }
         record.orderKind = QStringLiteral("C");
@@ -140,15 +160,21 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
         const double x3 = arc.endX, y3 = arc.endY;
         if (!finitePoint(QPointF(x1, y1)) || !finitePoint(QPointF(x2, y2)) ||
             !finitePoint(QPointF(x3, y3)) || !goodWidth(arc.strokeWidth)) {
-            note(QStringLiteral("符号 %1 圆弧图元 %2 的点列或线宽无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 圆弧图元 %2 的点列或线宽无效，已跳过")),
+                 i);
             continue;
         }
         const double d = 2.0 * ((y3 - y1) * x2 + (y2 - y3) * x1 + (y1 - y2) * x3);
         if (!std::isfinite(d) || std::abs(d) <= 1e-12)
-            note(QStringLiteral("符号 %1 圆弧图元 %2 三点退化，已使用安全回退圆心"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 圆弧图元 %2 三点退化，已使用安全回退圆心")),
+                 i);
         SchArc record = convertSchArc(arc);
         if (record.radius < 1) {
-            note(QStringLiteral("符号 %1 圆弧图元 %2 半径量化后无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 圆弧图元 %2 半径量化后无效，已跳过")),
+                 i);
             continue;
         }
         record.orderKind = QStringLiteral("A");
@@ -163,11 +189,15 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
     for (qsizetype i = 0; i < symbol.polygons.size(); ++i) {
         const IrSymbolPolyline &polygon = symbol.polygons.at(i);
         if (polygon.points.size() < 3 || !allFinite(polygon.points)) {
-            note(QStringLiteral("符号 %1 多边形图元 %2 的点列无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 多边形图元 %2 的点列无效，已跳过")),
+                 i);
             continue;
         }
         if (!goodWidth(polygon.strokeWidth)) {
-            note(QStringLiteral("符号 %1 多边形图元 %2 的线宽无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 多边形图元 %2 的线宽无效，已跳过")),
+                 i);
             continue;
         }
         SchPolygon record = convertSchPolygon(polygon);
@@ -178,11 +208,15 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
     for (qsizetype i = 0; i < symbol.polylines.size(); ++i) {
         const IrSymbolPolyline &polyline = symbol.polylines.at(i);
         if (polyline.points.size() < 2 || !allFinite(polyline.points)) {
-            note(QStringLiteral("符号 %1 折线图元 %2 的点列无效，已跳过"), i);
+            note(AltiumMessages::text(
+                     QT_TRANSLATE_NOOP("AltiumMessages", "符号 %1 折线图元 %2 的点列无效，已跳过")),
+                 i);
             continue;
         }
         if (!goodWidth(polyline.strokeWidth)) {
-            note(QStringLiteral("符号 %1 折线图元 %2 的线宽无效，已跳过"), i);
+            note(AltiumMessages::text(
+                     QT_TRANSLATE_NOOP("AltiumMessages", "符号 %1 折线图元 %2 的线宽无效，已跳过")),
+                 i);
             continue;
         }
         SchPolyline record = convertSchPolyline(polyline);
@@ -196,15 +230,19 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
     for (qsizetype i = 0; i < symbol.beziers.size(); ++i) {
         const IrSymbolBezier &bezier = symbol.beziers.at(i);
         if (bezier.points.size() != 4 || !allFinite(bezier.points)) {
-            notes.append(
-                QStringLiteral("符号 %1 Bézier 图元 %2 的控制点参数无效（数量为 %3），已跳过")
-                    .arg(name)
-                    .arg(i)
-                    .arg(bezier.points.size()));
+            notes.append(AltiumMessages::text(
+                             QT_TRANSLATE_NOOP(
+                                 "AltiumMessages",
+                                 "符号 %1 Bézier 图元 %2 的控制点参数无效（数量为 %3），已跳过"))
+                             .arg(name)
+                             .arg(i)
+                             .arg(bezier.points.size()));
             continue;
         }
         if (!goodWidth(bezier.strokeWidth)) {
-            note(QStringLiteral("符号 %1 Bézier 图元 %2 的线宽无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 Bézier 图元 %2 的线宽无效，已跳过")),
+                 i);
             continue;
         }
         c.beziers.append(convertSchBezier(bezier));
@@ -213,7 +251,9 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
     for (qsizetype i = 0; i < symbol.ieeeSymbols.size(); ++i) {
         const IrIeeeSymbol &ieee = symbol.ieeeSymbols.at(i);
         if (!finitePoint(QPointF(ieee.x, ieee.y))) {
-            note(QStringLiteral("符号 %1 IEEE 图形 %2 的位置无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages",
+                                                        "符号 %1 IEEE 图形 %2 的位置无效，已跳过")),
+                 i);
             continue;
         }
         c.ieeeSymbols.append(convertSchIeeeSymbol(ieee));
@@ -224,12 +264,16 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
         if (text.text.trimmed().isEmpty() || !finitePoint(QPointF(text.x, text.y)) ||
             !std::isfinite(text.rotation) ||
             (text.visible && (!std::isfinite(text.fontSize) || text.fontSize < 0.0))) {
-            note(QStringLiteral("符号 %1 文本图元 %2 的内容或几何参数无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 文本图元 %2 的内容或几何参数无效，已跳过")),
+                 i);
             continue;
         }
         SchLabel record = convertSchLabel(text);
-        record.anchor =
-            schTextAnchor(text.anchor, name, QStringLiteral("文本图元 %1").arg(i), &notes);
+        record.anchor = schTextAnchor(
+            text.anchor, name,
+            AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "文本图元 %1")).arg(i),
+            &notes);
         record.orderIndex = orderIndexOf(symbol.texts, i);
         record.orderPart = text.partIndex;
         c.labels.append(record);
@@ -240,7 +284,9 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
         if (!std::isfinite(frame.x0) || !std::isfinite(frame.y0) || !std::isfinite(frame.x1) ||
             !std::isfinite(frame.y1) || frame.x0 == frame.x1 || frame.y0 == frame.y1 ||
             !goodWidth(frame.textMargin) || !goodWidth(frame.strokeWidth)) {
-            note(QStringLiteral("符号 %1 文本框图元 %2 的几何参数无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 文本框图元 %2 的几何参数无效，已跳过")),
+                 i);
             continue;
         }
         c.textFrames.append(convertSchTextFrame(frame));
@@ -250,7 +296,9 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
         const IrSymbolImage &image = symbol.images.at(i);
         const QString source = image.fileName.trimmed();
         if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
-            note(QStringLiteral("符号 %1 图片图元 %2 包含未解析的 data URL，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 图片图元 %2 包含未解析的 data URL，已跳过")),
+                 i);
             continue;
         }
         const bool bounds = std::isfinite(image.x0) && std::isfinite(image.y0) &&
@@ -259,7 +307,9 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
         const bool resource = !source.isEmpty() || !image.data.isEmpty();
         if (!bounds || !resource || !std::isfinite(image.rotation) ||
             !goodWidth(image.strokeWidth)) {
-            note(QStringLiteral("符号 %1 图片图元 %2 的边界、线宽或资源无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 图片图元 %2 的边界、线宽或资源无效，已跳过")),
+                 i);
             continue;
         }
         SchImage record = convertSchImage(image);
@@ -273,12 +323,16 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
         if (!finitePoint(QPointF(e.centerX, e.centerY)) || !std::isfinite(e.radiusX) ||
             !std::isfinite(e.radiusY) || !(e.radiusX > 0.0) || !(e.radiusY > 0.0) ||
             !goodWidth(e.strokeWidth)) {
-            note(QStringLiteral("符号 %1 椭圆图元 %2 的几何参数无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 椭圆图元 %2 的几何参数无效，已跳过")),
+                 i);
             continue;
         }
         SchEllipse record = convertSchEllipse(e);
         if (record.radius < 1 || record.secondaryRadius < 1) {
-            note(QStringLiteral("符号 %1 椭圆图元 %2 半径量化后无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 椭圆图元 %2 半径量化后无效，已跳过")),
+                 i);
             continue;
         }
         record.orderKind = QStringLiteral("E");
@@ -292,12 +346,16 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
         if (!finitePoint(QPointF(pie.centerX, pie.centerY)) || !std::isfinite(pie.startAngle) ||
             !std::isfinite(pie.endAngle) || !std::isfinite(pie.radius) || !(pie.radius > 0.0) ||
             !goodWidth(pie.strokeWidth)) {
-            note(QStringLiteral("符号 %1 扇形图元 %2 的几何参数无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 扇形图元 %2 的几何参数无效，已跳过")),
+                 i);
             continue;
         }
         const SchPie record = convertSchPie(pie);
         if (record.radius < 1) {
-            note(QStringLiteral("符号 %1 扇形图元 %2 半径量化后无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 扇形图元 %2 半径量化后无效，已跳过")),
+                 i);
             continue;
         }
         c.pies.append(record);
@@ -309,12 +367,16 @@ AltiumSchComponent ExporterAltiumSymbol::convertSymbol(const SymbolIr &symbol)
             !std::isfinite(arc.endAngle) || !std::isfinite(arc.radiusX) ||
             !std::isfinite(arc.radiusY) || !(arc.radiusX > 0.0) || !(arc.radiusY > 0.0) ||
             !goodWidth(arc.strokeWidth)) {
-            note(QStringLiteral("符号 %1 椭圆弧图元 %2 的几何参数无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 椭圆弧图元 %2 的几何参数无效，已跳过")),
+                 i);
             continue;
         }
         const SchEllipticalArc record = convertSchEllipticalArc(arc);
         if (record.radius < 1 || record.secondaryRadius < 1) {
-            note(QStringLiteral("符号 %1 椭圆弧图元 %2 半径量化后无效，已跳过"), i);
+            note(AltiumMessages::text(QT_TRANSLATE_NOOP(
+                     "AltiumMessages", "符号 %1 椭圆弧图元 %2 半径量化后无效，已跳过")),
+                 i);
             continue;
         }
         c.ellipticalArcs.append(record);
@@ -367,7 +429,9 @@ bool ExporterAltiumSymbol::exportSymbolLibraryFrom(
             }
         }
         const QString text =
-            QStringLiteral("Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1")
+            AltiumMessages::text(
+                QT_TRANSLATE_NOOP("AltiumMessages",
+                                  "Altium SchLib 暂不支持在已有库上追加或更新，已拒绝覆盖: %1"))
                 .arg(outputPath);
         m_diagnostics.append(text);
         qWarning().noquote() << "ExporterAltiumSymbol:" << text;

@@ -1,4 +1,5 @@
 #include "export/altium/OLECompoundWriter.h"
+#include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
 
 #include <QCryptographicHash>
@@ -251,13 +252,15 @@ bool OLECompoundWriter::addStorage(const QString &parentPath, const QString &nam
 {
     if (!m_initialized || m_laidOut || !isValidOleEntryName(name) ||
         !m_pathIndex.contains(parentPath)) {
-        recordError(QStringLiteral("无法创建存储: %1/%2").arg(parentPath, name));
+        recordError(AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "无法创建存储: %1/%2"))
+                        .arg(parentPath, name));
         return false;
     }
     const QString path = parentPath.isEmpty() ? name : parentPath + u'/' + name;
     const QByteArray folded = foldedPathKey(path);
     if (m_foldedPaths.contains(folded)) {
-        recordError(QStringLiteral("存储路径重复: %1").arg(path));
+        recordError(AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "存储路径重复: %1"))
+                        .arg(path));
         return false;
     }
     OleTreeNode node;
@@ -278,19 +281,22 @@ bool OLECompoundWriter::addStream(const QString &parentPath, const QString &name
 {
     if (!m_initialized || m_laidOut || !isValidOleEntryName(name) ||
         !m_pathIndex.contains(parentPath)) {
-        recordError(QStringLiteral("无法写入流: %1/%2").arg(parentPath, name));
+        recordError(AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "无法写入流: %1/%2"))
+                        .arg(parentPath, name));
         return false;
     }
     const QString path = parentPath.isEmpty() ? name : parentPath + u'/' + name;
     const QByteArray folded = foldedPathKey(path);
     if (m_foldedPaths.contains(folded)) {
-        recordError(QStringLiteral("流路径重复: %1").arg(path));
+        recordError(
+            AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "流路径重复: %1")).arg(path));
         return false;
     }
     const bool large = bytes.size() >= kMiniStreamCutoff;
     if (!bytes.isEmpty() &&
         !spill(large ? m_dataSpill : m_miniSpill, bytes, large ? kSectorSize : kMiniSectorSize)) {
-        recordError(QStringLiteral("无法暂存流: %1").arg(path));
+        recordError(
+            AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "无法暂存流: %1")).arg(path));
         return false;
     }
     m_pending.append({m_pathIndex.value(parentPath), name, bytes.size()});

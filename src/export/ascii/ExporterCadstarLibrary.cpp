@@ -1,6 +1,7 @@
 #include "export/ascii/ExporterCadstarLibrary.h"
 
 #include "export/core/FootprintGeometryKey.h"
+#include "export/core/WriterMessages.h"
 
 #include "export/ascii/AsciiSpool.h"
 #include "export/ascii/AsciiText.h"
@@ -61,10 +62,13 @@ PadGeometry padGeometry(const IrPad &pad, const QString &name, QStringList &mess
             turn += 360.0;
         const double quarter = std::round(turn / 90.0);
         if (!isRightAngleMultiple(turn)) {
-            messages.append(QStringLiteral("CADSTAR: 焊盘 %1 的旋转角度 %2 不是 90 度的整数倍，"
-                                           "无法写入")
-                                .arg(name)
-                                .arg(pad.rotation));
+            messages.append(
+                CadstarMessages::text(
+                    QT_TRANSLATE_NOOP("CadstarMessages",
+                                      "CADSTAR: 焊盘 %1 的旋转角度 %2 不是 90 度的整数倍，"
+                                      "无法写入"))
+                    .arg(name)
+                    .arg(pad.rotation));
             return geometry;
         }
         if (int(quarter) % 2 == 1)
@@ -91,7 +95,10 @@ PadGeometry padGeometry(const IrPad &pad, const QString &name, QStringList &mess
         break;
     case IrPadShape::Polygon:
         if (pad.polygon.size() < 3) {
-            messages.append(QStringLiteral("CADSTAR: 多边形焊盘缺少三个以上顶点：%1").arg(name));
+            messages.append(
+                CadstarMessages::text(
+                    QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 多边形焊盘缺少三个以上顶点：%1"))
+                    .arg(name));
             return geometry;
         }
         out += QStringLiteral("SHAPE CUSTOM\nPOLYGON");
@@ -100,7 +107,10 @@ PadGeometry padGeometry(const IrPad &pad, const QString &name, QStringList &mess
         out += QLatin1Char('\n');
         break;
     default:
-        messages.append(QStringLiteral("CADSTAR: 不支持的焊盘形状，禁止静默降级：%1").arg(name));
+        messages.append(
+            CadstarMessages::text(
+                QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 不支持的焊盘形状，禁止静默降级：%1"))
+                .arg(name));
         return geometry;
     }
     if (pad.kind == IrPadKind::ThroughHole) {
@@ -119,7 +129,10 @@ PadGeometry padGeometry(const IrPad &pad, const QString &name, QStringList &mess
             const bool alongY = extent.height() > extent.width() && axis == 90.0;
             if (!alongX && !alongY) {
                 messages.append(
-                    QStringLiteral("CADSTAR: 焊盘 %1 的槽孔不沿焊盘长边，HOLE SLOT 无法表达其方向")
+                    CadstarMessages::text(
+                        QT_TRANSLATE_NOOP(
+                            "CadstarMessages",
+                            "CADSTAR: 焊盘 %1 的槽孔不沿焊盘长边，HOLE SLOT 无法表达其方向"))
                         .arg(name));
                 return geometry;
             }
@@ -130,7 +143,10 @@ PadGeometry padGeometry(const IrPad &pad, const QString &name, QStringList &mess
             out += QStringLiteral("HOLE ROUND ") +
                    ExporterCadstarLibrary::number(pad.holeDiameter) + QLatin1Char('\n');
         } else {
-            messages.append(QStringLiteral("CADSTAR: 通孔焊盘缺少孔径：%1").arg(name));
+            messages.append(
+                CadstarMessages::text(
+                    QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 通孔焊盘缺少孔径：%1"))
+                    .arg(name));
             return geometry;
         }
     }
@@ -218,26 +234,35 @@ private:
 bool checkComponent(const SymbolIr &symbol, QStringList &messages)
 {
     if (symbol.name.isEmpty()) {
-        messages.append(QStringLiteral("CADSTAR: 符号名称为空"));
+        messages.append(
+            CadstarMessages::text(QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 符号名称为空")));
         return false;
     }
     for (const IrPin &pin : symbol.pins) {
         if (pin.designator.isEmpty()) {
-            messages.append(QStringLiteral("CADSTAR: 符号 %1 存在空引脚编号").arg(symbol.name));
+            messages.append(
+                CadstarMessages::text(
+                    QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 符号 %1 存在空引脚编号"))
+                    .arg(symbol.name));
             return false;
         }
     }
     for (const IrSymbolPolyline &polygon : symbol.polygons) {
         if (polygon.points.size() < 3) {
             messages.append(
-                QStringLiteral("CADSTAR: 符号多边形至少需要三个点：%1").arg(symbol.name));
+                CadstarMessages::text(
+                    QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 符号多边形至少需要三个点：%1"))
+                    .arg(symbol.name));
             return false;
         }
     }
     if (!symbol.arcs.isEmpty() || !symbol.ellipses.isEmpty() || !symbol.paths.isEmpty() ||
         !symbol.beziers.isEmpty()) {
-        messages.append(QStringLiteral("CADSTAR: 符号包含当前 ASCII writer 尚未表达的曲线图元：%1")
-                            .arg(symbol.name));
+        messages.append(
+            CadstarMessages::text(
+                QT_TRANSLATE_NOOP("CadstarMessages",
+                                  "CADSTAR: 符号包含当前 ASCII writer 尚未表达的曲线图元：%1"))
+                .arg(symbol.name));
         return false;
     }
     return true;
@@ -314,23 +339,29 @@ bool checkPackageGraphics(const FootprintIr &footprint, QStringList &messages)
 {
     for (const IrTrack &track : footprint.tracks) {
         if (track.points.size() < 2) {
-            messages.append(QStringLiteral("CADSTAR: 封装折线至少需要两个点"));
+            messages.append(CadstarMessages::text(
+                QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 封装折线至少需要两个点")));
             return false;
         }
     }
     for (const IrSolidRegion &region : footprint.solidRegions) {
         if (region.points.size() < 3) {
-            messages.append(QStringLiteral("CADSTAR: 封装多边形至少需要三个点"));
+            messages.append(CadstarMessages::text(
+                QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 封装多边形至少需要三个点")));
             return false;
         }
     }
     if (!footprint.arcs.isEmpty()) {
-        messages.append(QStringLiteral("CADSTAR: FootprintArc 暂不支持直接写入，已拒绝导出"));
+        messages.append(CadstarMessages::text(QT_TRANSLATE_NOOP(
+            "CadstarMessages", "CADSTAR: FootprintArc 暂不支持直接写入，已拒绝导出")));
         return false;
     }
     if (!footprint.texts.isEmpty()) {
-        messages.append(QStringLiteral("CADSTAR: 封装文本暂不支持独立字体属性，已拒绝导出：%1")
-                            .arg(footprint.texts.first().text));
+        messages.append(
+            CadstarMessages::text(
+                QT_TRANSLATE_NOOP("CadstarMessages",
+                                  "CADSTAR: 封装文本暂不支持独立字体属性，已拒绝导出：%1"))
+                .arg(footprint.texts.first().text));
         return false;
     }
     return true;
@@ -397,9 +428,12 @@ bool refuseHoles(const FootprintIr &footprint, QStringList &messages)
 {
     if (footprint.holes.isEmpty())
         return true;
-    messages.append(QStringLiteral("CADSTAR: 封装 %1 含独立安装孔，当前 Package 输出无法表达无编号"
-                                   "机械孔")
-                        .arg(footprint.name));
+    messages.append(
+        CadstarMessages::text(
+            QT_TRANSLATE_NOOP("CadstarMessages",
+                              "CADSTAR: 封装 %1 含独立安装孔，当前 Package 输出无法表达无编号"
+                              "机械孔"))
+            .arg(footprint.name));
     return false;
 }
 
@@ -450,7 +484,8 @@ bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsi
                       bool makeText, AsciiSpool &pads, AsciiSpool &parts, QStringList &messages)
 {
     if (count == 0) {
-        messages.append(QStringLiteral("CADSTAR: 没有可导出的完整组件"));
+        messages.append(CadstarMessages::text(
+            QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 没有可导出的完整组件")));
         return false;
     }
     pads += header(libraryName, true);
@@ -480,14 +515,17 @@ bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsi
         out.clear();
         const QString component = item.symbol.name.isEmpty() ? item.lcscId : item.symbol.name;
         if (components.contains(component)) {
-            later.append(QStringLiteral("CADSTAR: 符号名称冲突：%1").arg(component));
+            later.append(CadstarMessages::text(
+                             QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 符号名称冲突：%1"))
+                             .arg(component));
             return refuse();
         }
         components.insert(component);
         if (!writeComponent(out, item.symbol, makeText, later))
             return refuse();
         if (item.lcscId.isEmpty() || item.footprint.name.isEmpty()) {
-            later.append(QStringLiteral("CADSTAR: 组件缺少名称或封装名称"));
+            later.append(CadstarMessages::text(
+                QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 组件缺少名称或封装名称")));
             return refuse();
         }
         const auto known = packages.constFind(item.footprint.name);
@@ -496,7 +534,9 @@ bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsi
                 return refuse();
             packages.insert(item.footprint.name, footprintGeometryKey(item.footprint));
         } else if (known.value() != footprintGeometryKey(item.footprint)) {
-            later.append(QStringLiteral("CADSTAR: 同名封装 %1 的几何不同，无法共用")
+            later.append(CadstarMessages::text(
+                             QT_TRANSLATE_NOOP("CadstarMessages",
+                                               "CADSTAR: 同名封装 %1 的几何不同，无法共用"))
                              .arg(item.footprint.name));
             return refuse();
         }
@@ -505,8 +545,11 @@ bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsi
                 std::any_of(item.footprint.pads.cbegin(), item.footprint.pads.cend(),
                             [&pin](const IrPad &pad) { return pad.number == pin.designator; });
             if (pin.designator.trimmed().isEmpty() || !found) {
-                later.append(QStringLiteral("CADSTAR: 组件 %1 的符号引脚 %2 找不到对应封装焊盘")
-                                 .arg(item.lcscId, pin.designator));
+                later.append(
+                    CadstarMessages::text(
+                        QT_TRANSLATE_NOOP("CadstarMessages",
+                                          "CADSTAR: 组件 %1 的符号引脚 %2 找不到对应封装焊盘"))
+                        .arg(item.lcscId, pin.designator));
                 return refuse();
             }
         }
@@ -520,9 +563,12 @@ bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsi
         out += QStringLiteral("ENDPART\n");
         parts += out;
         if (embedModels && (!item.model3D.stepData.isEmpty() || !item.model3D.objText.isEmpty()))
-            later.append(QStringLiteral("CADSTAR: 组件 %1 的 3D 模型由独立阶段输出，ASCII Part "
-                                        "不写入模型关联")
-                             .arg(item.lcscId));
+            later.append(
+                CadstarMessages::text(
+                    QT_TRANSLATE_NOOP("CadstarMessages",
+                                      "CADSTAR: 组件 %1 的 3D 模型由独立阶段输出，ASCII Part "
+                                      "不写入模型关联"))
+                    .arg(item.lcscId));
     }
     messages += later;
     return true;
@@ -536,7 +582,8 @@ bool writeFootprintLibrary(qsizetype count,
                            AsciiSpool &pads, AsciiSpool &packageText, QStringList &messages)
 {
     if (count == 0) {
-        messages.append(QStringLiteral("CADSTAR: 没有可导出的封装"));
+        messages.append(CadstarMessages::text(
+            QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 没有可导出的封装")));
         return false;
     }
     pads += header(description, !description.isEmpty());
@@ -564,15 +611,18 @@ bool writeFootprintLibrary(qsizetype count,
             return refuse();
         pads += out;
         if (footprint.name.isEmpty()) {
-            later.append(QStringLiteral("CADSTAR: 组件缺少名称或封装名称"));
+            later.append(CadstarMessages::text(
+                QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 组件缺少名称或封装名称")));
             return refuse();
         }
         const auto known = packages.constFind(footprint.name);
         if (known != packages.cend()) {
             if (known.value() == footprintGeometryKey(footprint))
                 continue;
-            later.append(
-                QStringLiteral("CADSTAR: 同名封装 %1 的几何不同，无法共用").arg(footprint.name));
+            later.append(CadstarMessages::text(
+                             QT_TRANSLATE_NOOP("CadstarMessages",
+                                               "CADSTAR: 同名封装 %1 的几何不同，无法共用"))
+                             .arg(footprint.name));
             return refuse();
         }
         out.clear();
@@ -591,7 +641,8 @@ bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)
                         AsciiSpool &text, QStringList &messages)
 {
     if (count == 0) {
-        messages.append(QStringLiteral("CADSTAR: 没有可导出的符号"));
+        messages.append(CadstarMessages::text(
+            QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 没有可导出的符号")));
         return false;
     }
     text += header(libraryName, !libraryName.isEmpty());
@@ -607,7 +658,10 @@ bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)
             }
         }
         if (symbol.name.isEmpty() || names.contains(symbol.name)) {
-            messages.append(QStringLiteral("CADSTAR: 符号名称为空或重复：%1").arg(symbol.name));
+            messages.append(
+                CadstarMessages::text(
+                    QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 符号名称为空或重复：%1"))
+                    .arg(symbol.name));
             return false;
         }
         names.insert(symbol.name);
@@ -619,7 +673,8 @@ bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)
     return true;
 }
 
-const QString kIoMessage = QStringLiteral("CADSTAR: 写入文件时发生 I/O 错误：%1");
+const QString kIoMessage = CadstarMessages::text(
+    QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR: 写入文件时发生 I/O 错误：%1"));
 
 } // namespace
 
@@ -683,8 +738,9 @@ bool ExporterCadstarLibrary::exportFullLibraryFrom(
     return writeFullLibrary(count, itemAt, libraryName, embedModels, true, true, pads, parts,
                             m_diagnostics) &&
            writeSpooledFile(outputPath, {&pads, &parts}, false,
-                            QStringLiteral("CADSTAR: 无法写入完整 ASCII 库：%1"), kIoMessage,
-                            m_diagnostics);
+                            CadstarMessages::text(QT_TRANSLATE_NOOP(
+                                "CadstarMessages", "CADSTAR: 无法写入完整 ASCII 库：%1")),
+                            kIoMessage, m_diagnostics);
 }
 
 bool ExporterCadstarLibrary::exportFootprintLibraryFrom(
@@ -705,8 +761,9 @@ bool ExporterCadstarLibrary::exportFootprintLibraryFrom(
     return writeFootprintLibrary(count, footprintAt, libraryDescription, true, true, pads, packages,
                                  m_diagnostics) &&
            writeSpooledFile(outputPath, {&pads, &packages}, false,
-                            QStringLiteral("CADSTAR: 无法写入 ASCII 库：%1"), kIoMessage,
-                            m_diagnostics);
+                            CadstarMessages::text(QT_TRANSLATE_NOOP(
+                                "CadstarMessages", "CADSTAR: 无法写入 ASCII 库：%1")),
+                            kIoMessage, m_diagnostics);
 }
 
 // The checks make the library of the part alone as a write does, short of the file: writing
@@ -779,14 +836,16 @@ bool ExporterCadstarLibrary::exportSymbolLibraryFrom(
                 return false;
             }
         }
-        m_diagnostics.append(QStringLiteral("CADSTAR ASCII 符号库暂不支持追加或更新模式"));
+        m_diagnostics.append(CadstarMessages::text(
+            QT_TRANSLATE_NOOP("CadstarMessages", "CADSTAR ASCII 符号库暂不支持追加或更新模式")));
         return false;
     }
     AsciiSpool text;
     return writeSymbolLibrary(count, symbolAt, libraryName, true, true, text, m_diagnostics) &&
            writeSpooledFile(outputPath, {&text}, false,
-                            QStringLiteral("CADSTAR: 无法写入符号库：%1"), kIoMessage,
-                            m_diagnostics);
+                            CadstarMessages::text(QT_TRANSLATE_NOOP("CadstarMessages",
+                                                                    "CADSTAR: 无法写入符号库：%1")),
+                            kIoMessage, m_diagnostics);
 }
 
 bool ExporterCadstarLibrary::exportSymbol(const SymbolIr &symbol, const QString &filePath)

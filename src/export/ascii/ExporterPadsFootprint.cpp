@@ -3,6 +3,7 @@
 #include "export/ascii/AsciiText.h"
 #include "export/core/IrNumberCheck.h"
 #include "export/core/RightAngle.h"
+#include "export/core/WriterMessages.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -35,11 +36,15 @@ QString padStackShape(const IrPad &pad, QStringList &messages)
     case IrPadShape::Polygon:
     case IrPadShape::Trapezoid:
         messages.append(
-            QStringLiteral("PADS: 焊盘 %1 的形状无法由当前 ASCII Pad Stack 语义无损表达")
+            PadsMessages::text(
+                QT_TRANSLATE_NOOP("PadsMessages",
+                                  "PADS: 焊盘 %1 的形状无法由当前 ASCII Pad Stack 语义无损表达"))
                 .arg(pad.number));
         return QString();
     }
-    messages.append(QStringLiteral("PADS: 焊盘 %1 使用未知形状").arg(pad.number));
+    messages.append(
+        PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 焊盘 %1 使用未知形状"))
+            .arg(pad.number));
     return QString();
 }
 
@@ -156,13 +161,16 @@ bool checkDecal(const FootprintIr &footprint, const QString &decalName, QStringL
                 QStringList &shapes)
 {
     if (decalName.isEmpty()) {
-        messages.append(QStringLiteral("PADS: 封装名称清洗后为空"));
+        messages.append(
+            PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 封装名称清洗后为空")));
         return false;
     }
     if (!footprint.holes.isEmpty()) {
-        messages.append(QStringLiteral("PADS: 封装 %1 包含独立安装孔，当前 Decal "
-                                       "导出无法保持其机械孔语义")
-                            .arg(decalName));
+        messages.append(
+            PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages",
+                                                 "PADS: 封装 %1 包含独立安装孔，当前 Decal "
+                                                 "导出无法保持其机械孔语义"))
+                .arg(decalName));
         return false;
     }
     // A via is an unnumbered pad; a decal terminal needs a number that a part type's pin
@@ -172,44 +180,63 @@ bool checkDecal(const FootprintIr &footprint, const QString &decalName, QStringL
             return pad.number.isEmpty() && pad.kind == IrPadKind::ThroughHole;
         });
     if (hasVias) {
-        messages.append(QStringLiteral("PADS: 封装 %1 包含过孔，当前 Decal 导出无法保持其过孔语义")
-                            .arg(decalName));
+        messages.append(
+            PadsMessages::text(
+                QT_TRANSLATE_NOOP("PadsMessages",
+                                  "PADS: 封装 %1 包含过孔，当前 Decal 导出无法保持其过孔语义"))
+                .arg(decalName));
         return false;
     }
     if (!footprint.arcs.isEmpty()) {
-        messages.append(QStringLiteral("PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元")
-                            .arg(decalName));
+        messages.append(
+            PadsMessages::text(
+                QT_TRANSLATE_NOOP("PadsMessages",
+                                  "PADS: 封装 %1 包含圆弧，当前 Decal 导出尚未实现圆弧图元"))
+                .arg(decalName));
         return false;
     }
     for (const IrPad &pad : footprint.pads) {
         if (pad.number.isEmpty() || !isAsciiText(pad.number)) {
             messages.append(
-                QStringLiteral("PADS: 焊盘编号必须为非空 ASCII 文本：%1").arg(pad.number));
+                PadsMessages::text(
+                    QT_TRANSLATE_NOOP("PadsMessages", "PADS: 焊盘编号必须为非空 ASCII 文本：%1"))
+                    .arg(pad.number));
             return false;
         }
         // Terminal and PAD lines are split at blanks: a blank or quote would shift fields.
         if (hasBlankOrQuote(pad.number)) {
-            messages.append(QStringLiteral("PADS: 焊盘编号不能包含空白或引号：%1").arg(pad.number));
+            messages.append(
+                PadsMessages::text(
+                    QT_TRANSLATE_NOOP("PadsMessages", "PADS: 焊盘编号不能包含空白或引号：%1"))
+                    .arg(pad.number));
             return false;
         }
         if (!std::isfinite(pad.x) || !std::isfinite(pad.y) || !std::isfinite(pad.size.width()) ||
             !std::isfinite(pad.size.height()) || !std::isfinite(pad.rotation)) {
-            messages.append(QStringLiteral("PADS: 焊盘 %1 包含非法坐标或尺寸").arg(pad.number));
+            messages.append(
+                PadsMessages::text(
+                    QT_TRANSLATE_NOOP("PadsMessages", "PADS: 焊盘 %1 包含非法坐标或尺寸"))
+                    .arg(pad.number));
             return false;
         }
     }
     for (const IrText &text : footprint.texts) {
         if (text.visible && !isAsciiText(text.text)) {
             messages.append(
-                QStringLiteral("PADS: 文本包含非 ASCII 字符，当前 Decal 文本编码未定义：%1")
+                PadsMessages::text(
+                    QT_TRANSLATE_NOOP("PadsMessages",
+                                      "PADS: 文本包含非 ASCII 字符，当前 Decal 文本编码未定义：%1"))
                     .arg(text.text));
             return false;
         }
     }
     if (!footprint.models.isEmpty())
-        messages.append(QStringLiteral("PADS: PCB Decal 不包含三维模型关联，将由独立三维阶段输出 "
-                                       "%1 个模型")
-                            .arg(footprint.models.size()));
+        messages.append(
+            PadsMessages::text(
+                QT_TRANSLATE_NOOP("PadsMessages",
+                                  "PADS: PCB Decal 不包含三维模型关联，将由独立三维阶段输出 "
+                                  "%1 个模型"))
+                .arg(footprint.models.size()));
     shapes.clear();
     for (const IrPad &pad : footprint.pads) {
         const QString shape = padStackShape(pad, messages);
@@ -340,7 +367,9 @@ bool nextDecal(const FootprintIr &footprint, QSet<QString> &used, const QDateTim
     }
     decalName = ExporterPadsFootprint::sanitizeName(footprint.name);
     if (decalName.isEmpty() || used.contains(decalName)) {
-        messages.append(QStringLiteral("PADS: 封装名称清洗后冲突或为空：%1").arg(footprint.name));
+        messages.append(PadsMessages::text(
+                            QT_TRANSLATE_NOOP("PadsMessages", "PADS: 封装名称清洗后冲突或为空：%1"))
+                            .arg(footprint.name));
         return false;
     }
     used.insert(decalName);
@@ -358,8 +387,11 @@ bool ExporterPadsFootprint::writeDecal(const QString &text, const QString &path)
 {
     if (text.isNull())
         return false;
-    return writeAsciiFile(path, text.toUtf8(), true, QStringLiteral("PADS: 无法写入文件 %1"),
-                          QStringLiteral("PADS: 写入文件时发生 I/O 错误 %1"), m_diagnostics);
+    return writeAsciiFile(
+        path, text.toUtf8(), true,
+        PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 无法写入文件 %1")),
+        PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 写入文件时发生 I/O 错误 %1")),
+        m_diagnostics);
 }
 
 PartCheck ExporterPadsFootprint::checkFootprint(const FootprintIr &footprint, bool, bool, bool,
@@ -389,11 +421,14 @@ bool ExporterPadsFootprint::exportFootprintLibraryFrom(
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
     if (count == 0) {
-        m_diagnostics.append(QStringLiteral("PADS: 没有可导出的封装"));
+        m_diagnostics.append(
+            PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 没有可导出的封装")));
         return false;
     }
     if (!QDir().mkpath(outputPath) || !QFileInfo(outputPath).isDir()) {
-        m_diagnostics.append(QStringLiteral("PADS: 无法创建输出目录 %1").arg(outputPath));
+        m_diagnostics.append(
+            PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 无法创建输出目录 %1"))
+                .arg(outputPath));
         return false;
     }
     // One footprint at a time, each into its own decal file as soon as it is made.

@@ -4,6 +4,7 @@
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/ExporterPadsFootprint.h"
 #include "export/core/IrNumberCheck.h"
+#include "export/core/WriterMessages.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -48,7 +49,9 @@ QString uniqueName(const SymbolIr &symbol, QSet<QString> &used, QStringList &mes
     const QString base =
         ExporterPadsFootprint::sanitizeName(symbol.name).left(kNameLimit - gateSuffix);
     if (base.isEmpty()) {
-        messages.append(QStringLiteral("PADS: 名称清洗后为空: %1").arg(symbol.name));
+        messages.append(
+            PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 名称清洗后为空: %1"))
+                .arg(symbol.name));
         return QString();
     }
     const auto taken = [&used, parts](const QString &candidate) {
@@ -71,19 +74,25 @@ QString uniqueName(const SymbolIr &symbol, QSet<QString> &used, QStringList &mes
 bool validatePart(const SymbolIr &symbol, int part, QStringList &messages)
 {
     if (ExporterPadsFootprint::sanitizeName(symbol.name).isEmpty()) {
-        messages.append(QStringLiteral("PADS: 符号名称清洗后为空: %1").arg(symbol.name));
+        messages.append(
+            PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 符号名称清洗后为空: %1"))
+                .arg(symbol.name));
         return false;
     }
     if (part < 0 || part >= partsOf(symbol)) {
-        messages.append(
-            QStringLiteral("PADS: 符号 %1 的部件索引无效: %2").arg(symbol.name).arg(part));
+        messages.append(PadsMessages::text(
+                            QT_TRANSLATE_NOOP("PadsMessages", "PADS: 符号 %1 的部件索引无效: %2"))
+                            .arg(symbol.name)
+                            .arg(part));
         return false;
     }
     if (!symbol.arcs.isEmpty() || !symbol.ellipses.isEmpty() || !symbol.pies.isEmpty() ||
         !symbol.ellipticalArcs.isEmpty() || !symbol.paths.isEmpty() || !symbol.beziers.isEmpty() ||
         !symbol.textFrames.isEmpty() || !symbol.images.isEmpty()) {
         messages.append(
-            QStringLiteral("PADS: 符号 %1 含当前 Schematic Decal writer 无法无损表达的图元")
+            PadsMessages::text(
+                QT_TRANSLATE_NOOP("PadsMessages",
+                                  "PADS: 符号 %1 含当前 Schematic Decal writer 无法无损表达的图元"))
                 .arg(symbol.name));
         return false;
     }
@@ -92,12 +101,16 @@ bool validatePart(const SymbolIr &symbol, int part, QStringList &messages)
             continue;
         if (pin.designator.isEmpty() || hasBlankOrQuote(pin.designator) || !std::isfinite(pin.x) ||
             !std::isfinite(pin.y) || !std::isfinite(pin.length) || pin.length < 0.0) {
-            messages.append(QStringLiteral("PADS: 符号 %1 的引脚编号、坐标或长度无效: %2")
+            messages.append(PadsMessages::text(
+                                QT_TRANSLATE_NOOP("PadsMessages",
+                                                  "PADS: 符号 %1 的引脚编号、坐标或长度无效: %2"))
                                 .arg(symbol.name, pin.designator));
             return false;
         }
         if (hasBlankOrQuote(pin.name)) {
-            messages.append(QStringLiteral("PADS: 符号 %1 的引脚名称不能包含空格或引号: %2")
+            messages.append(PadsMessages::text(
+                                QT_TRANSLATE_NOOP("PadsMessages",
+                                                  "PADS: 符号 %1 的引脚名称不能包含空格或引号: %2"))
                                 .arg(symbol.name, pin.name));
             return false;
         }
@@ -107,7 +120,9 @@ bool validatePart(const SymbolIr &symbol, int part, QStringList &messages)
             continue;
         if (!std::isfinite(text.x) || !std::isfinite(text.y) || !std::isfinite(text.rotation) ||
             !std::isfinite(text.fontSize) || text.fontSize < 0.0) {
-            messages.append(QStringLiteral("PADS: 符号 %1 的文本几何无效").arg(symbol.name));
+            messages.append(PadsMessages::text(
+                                QT_TRANSLATE_NOOP("PadsMessages", "PADS: 符号 %1 的文本几何无效"))
+                                .arg(symbol.name));
             return false;
         }
     }
@@ -151,8 +166,11 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
         if (badWidth(r.strokeWidth) || !std::isfinite(r.x0) || !std::isfinite(r.y0) ||
             !std::isfinite(r.x1) || !std::isfinite(r.y1) || r.cornerRadiusX > 0.0 ||
             r.cornerRadiusY > 0.0) {
-            messages.append(QStringLiteral("PADS: 符号 %1 的矩形包含非法值或圆角，无法无损写入")
-                                .arg(symbol.name));
+            messages.append(
+                PadsMessages::text(
+                    QT_TRANSLATE_NOOP("PadsMessages",
+                                      "PADS: 符号 %1 的矩形包含非法值或圆角，无法无损写入"))
+                    .arg(symbol.name));
             return false;
         }
         drawings += drawing("CLOSED",
@@ -165,7 +183,9 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
             continue;
         if (!std::isfinite(c.centerX) || !std::isfinite(c.centerY) || !std::isfinite(c.radius) ||
             !(c.radius > 0.0) || badWidth(c.strokeWidth)) {
-            messages.append(QStringLiteral("PADS: 符号 %1 的圆图元无效").arg(symbol.name));
+            messages.append(
+                PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 符号 %1 的圆图元无效"))
+                    .arg(symbol.name));
             return false;
         }
         drawings += drawing("CIRCLE",
@@ -178,7 +198,9 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
         if (line.partIndex != part)
             continue;
         if (line.points.size() < 2 || !finitePoints(line.points) || badWidth(line.strokeWidth)) {
-            messages.append(QStringLiteral("PADS: 符号 %1 的折线图元无效").arg(symbol.name));
+            messages.append(PadsMessages::text(
+                                QT_TRANSLATE_NOOP("PadsMessages", "PADS: 符号 %1 的折线图元无效"))
+                                .arg(symbol.name));
             return false;
         }
         drawings += drawing("OPEN", line.points, line.strokeWidth);
@@ -189,7 +211,9 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
             continue;
         if (polygon.points.size() < 3 || !finitePoints(polygon.points) ||
             badWidth(polygon.strokeWidth)) {
-            messages.append(QStringLiteral("PADS: 符号 %1 的多边形图元无效").arg(symbol.name));
+            messages.append(PadsMessages::text(
+                                QT_TRANSLATE_NOOP("PadsMessages", "PADS: 符号 %1 的多边形图元无效"))
+                                .arg(symbol.name));
             return false;
         }
         drawings += drawing("CLOSED", polygon.points + QList<QPointF>{polygon.points.first()},
@@ -241,14 +265,18 @@ bool appendPartType(QString &out, const SymbolIr &symbol, const QString &decal,
 {
     const QString link = ExporterPadsFootprint::sanitizeName(symbol.footprintName);
     if (link.isEmpty()) {
-        messages.append(
-            QStringLiteral("PADS: 符号 %1 缺少有效封装关联，无法生成 Part Type").arg(symbol.name));
+        messages.append(PadsMessages::text(
+                            QT_TRANSLATE_NOOP("PadsMessages",
+                                              "PADS: 符号 %1 缺少有效封装关联，无法生成 Part Type"))
+                            .arg(symbol.name));
         return false;
     }
     const int gates = partsOf(symbol);
     if (gates > kMaxGates) {
         messages.append(
-            QStringLiteral("PADS: 符号 %1 的部件数量超过 Part Type 限制").arg(symbol.name));
+            PadsMessages::text(
+                QT_TRANSLATE_NOOP("PadsMessages", "PADS: 符号 %1 的部件数量超过 Part Type 限制"))
+                .arg(symbol.name));
         return false;
     }
     out += decal + QLatin1Char(' ') + link + QStringLiteral(" I STD 0 %1 0 0 0\n").arg(gates);
@@ -262,21 +290,30 @@ bool appendPartType(QString &out, const SymbolIr &symbol, const QString &decal,
                 continue;
             if (pin.designator.isEmpty() || pin.designator.size() > 7 ||
                 pin.designator.contains(QLatin1Char(' '))) {
-                messages.append(QStringLiteral("PADS: 符号 %1 的 Part Type 引脚编号无效: %2")
-                                    .arg(symbol.name, pin.designator));
+                messages.append(
+                    PadsMessages::text(
+                        QT_TRANSLATE_NOOP("PadsMessages",
+                                          "PADS: 符号 %1 的 Part Type 引脚编号无效: %2"))
+                        .arg(symbol.name, pin.designator));
                 return false;
             }
             if (seen.contains(pin.designator.toLower())) {
-                messages.append(QStringLiteral("PADS: 符号 %1 的部件 %2 存在重复引脚编号: %3")
-                                    .arg(symbol.name)
-                                    .arg(gate + 1)
-                                    .arg(pin.designator));
+                messages.append(
+                    PadsMessages::text(
+                        QT_TRANSLATE_NOOP("PadsMessages",
+                                          "PADS: 符号 %1 的部件 %2 存在重复引脚编号: %3"))
+                        .arg(symbol.name)
+                        .arg(gate + 1)
+                        .arg(pin.designator));
                 return false;
             }
             seen.insert(pin.designator.toLower());
             if (hasBlankOrQuote(pin.name)) {
-                messages.append(QStringLiteral("PADS: 符号 %1 的 Part Type 引脚名称无效: %2")
-                                    .arg(symbol.name, pin.name));
+                messages.append(
+                    PadsMessages::text(
+                        QT_TRANSLATE_NOOP("PadsMessages",
+                                          "PADS: 符号 %1 的 Part Type 引脚名称无效: %2"))
+                        .arg(symbol.name, pin.name));
                 return false;
             }
             lines += pin.designator + QStringLiteral(" 0 ") +
@@ -319,7 +356,9 @@ namespace {
 // The note of a library written whole.
 QString writtenNote(qsizetype count)
 {
-    return QStringLiteral("PADS: 已为 %1 个符号输出 Schematic Decal 与 Part Type 封装关联")
+    return PadsMessages::text(
+               QT_TRANSLATE_NOOP("PadsMessages",
+                                 "PADS: 已为 %1 个符号输出 Schematic Decal 与 Part Type 封装关联"))
         .arg(count);
 }
 
@@ -334,7 +373,8 @@ bool writeLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)> &sym
                   QString &partTypes, QStringList &messages)
 {
     if (count == 0) {
-        messages.append(QStringLiteral("PADS: 没有可导出的符号"));
+        messages.append(
+            PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 没有可导出的符号")));
         return false;
     }
     decals += QStringLiteral("*PADS-LIBRARY-SCH-DECALS-V9*\n");
@@ -418,8 +458,8 @@ bool ExporterPadsSymbol::exportSymbolLibraryFrom(qsizetype count,
                 return false;
             }
         }
-        m_diagnostics.append(
-            QStringLiteral("PADS Schematic Decal 当前只支持完整重写，不支持追加或更新模式"));
+        m_diagnostics.append(PadsMessages::text(QT_TRANSLATE_NOOP(
+            "PadsMessages", "PADS Schematic Decal 当前只支持完整重写，不支持追加或更新模式")));
         return false;
     }
     // Everything is checked before the file is opened, so a refusal leaves nothing behind.
@@ -428,8 +468,12 @@ bool ExporterPadsSymbol::exportSymbolLibraryFrom(qsizetype count,
     if (!writeLibrary(count, symbolAt, QDateTime::currentDateTimeUtc(), true, decals, partTypes,
                       m_diagnostics))
         return false;
-    if (!writeSpooledFile(outputPath, {&decals}, true, QStringLiteral("PADS: 无法写入符号库 %1"),
-                          QStringLiteral("PADS: 写入符号库时发生 I/O 错误"), m_diagnostics))
+    if (!writeSpooledFile(
+            outputPath, {&decals}, true,
+            PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 无法写入符号库 %1")),
+            PadsMessages::text(
+                QT_TRANSLATE_NOOP("PadsMessages", "PADS: 写入符号库时发生 I/O 错误")),
+            m_diagnostics))
         return false;
     m_auxiliaryFiles.insert(QFileInfo(outputPath).completeBaseName() + QStringLiteral(".p"),
                             partTypes.toUtf8());

@@ -5,6 +5,7 @@
 #include "export/core/CadName.h"
 #include "export/core/IrNumberCheck.h"
 #include "export/core/RightAngle.h"
+#include "export/core/WriterMessages.h"
 
 #include <QHash>
 #include <QMap>
@@ -16,7 +17,8 @@ namespace Corvane {
 
 namespace {
 
-const QString kEmptyList = QStringLiteral("P-CAD: 没有可导出的封装");
+const QString kEmptyList =
+    PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 没有可导出的封装"));
 
 bool isCopper(IrLayer layer)
 {
@@ -129,16 +131,20 @@ bool planLayers(const FootprintIr &footprint, PatternPlan &plan, QStringList &me
             visit(text.layer);
     }
     if (copperRefused) {
-        messages.append(QStringLiteral("P-CAD: 图元使用无法映射的 IR 图层"));
+        messages.append(PcadMessages::text(
+            QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 图元使用无法映射的 IR 图层")));
         return false;
     }
     for (auto it = omitted.cbegin(); it != omitted.cend(); ++it) {
         plan.off.insert(static_cast<IrLayer>(it.key()));
-        messages.append(QStringLiteral("P-CAD: 封装 %1 中 IR 图层 %2 上的 %3 个非铜图元没有对应的 "
-                                       "P-CAD 图层，已略去")
-                            .arg(footprint.name)
-                            .arg(it.key())
-                            .arg(it.value()));
+        messages.append(
+            PcadMessages::text(
+                QT_TRANSLATE_NOOP("PcadMessages",
+                                  "P-CAD: 封装 %1 中 IR 图层 %2 上的 %3 个非铜图元没有对应的 "
+                                  "P-CAD 图层，已略去"))
+                .arg(footprint.name)
+                .arg(it.key())
+                .arg(it.value()));
     }
     return true;
 }
@@ -146,47 +152,63 @@ bool planLayers(const FootprintIr &footprint, PatternPlan &plan, QStringList &me
 bool validatePattern(const FootprintIr &footprint, QStringList &messages)
 {
     if (sanitizeCadName(footprint.name).isEmpty()) {
-        messages.append(QStringLiteral("P-CAD: 封装名称清洗后为空"));
+        messages.append(
+            PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 封装名称清洗后为空")));
         return false;
     }
     if (!isAsciiText(footprint.name)) {
         messages.append(
-            QStringLiteral("P-CAD: 封装名称必须是 ASCII，无法安全编码：%1").arg(footprint.name));
+            PcadMessages::text(
+                QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 封装名称必须是 ASCII，无法安全编码：%1"))
+                .arg(footprint.name));
         return false;
     }
     if (!footprint.holes.isEmpty()) {
-        messages.append(QStringLiteral("P-CAD: 封装 %1 含独立安装孔，当前 Pattern "
-                                       "输出无法表达无编号机械孔")
-                            .arg(footprint.name));
+        messages.append(
+            PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages",
+                                                 "P-CAD: 封装 %1 含独立安装孔，当前 Pattern "
+                                                 "输出无法表达无编号机械孔"))
+                .arg(footprint.name));
         return false;
     }
     if (!footprint.models.isEmpty())
-        messages.append(QStringLiteral("P-CAD: Pattern ASCII 不包含三维模型关联，将由独立三维阶段"
-                                       "输出 %1 个模型")
-                            .arg(footprint.models.size()));
+        messages.append(
+            PcadMessages::text(
+                QT_TRANSLATE_NOOP("PcadMessages",
+                                  "P-CAD: Pattern ASCII 不包含三维模型关联，将由独立三维阶段"
+                                  "输出 %1 个模型"))
+                .arg(footprint.models.size()));
     for (const IrPad &pad : footprint.pads) {
         if ((pad.number.isEmpty() && !isVia(pad)) || !isAsciiText(pad.number)) {
             messages.append(
-                QStringLiteral("P-CAD: 焊盘编号必须为非空 ASCII 文本：%1").arg(pad.number));
+                PcadMessages::text(
+                    QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 焊盘编号必须为非空 ASCII 文本：%1"))
+                    .arg(pad.number));
             return false;
         }
         if (!std::isfinite(pad.x) || !std::isfinite(pad.y) || !std::isfinite(pad.size.width()) ||
             !std::isfinite(pad.size.height()) || !std::isfinite(pad.holeDiameter) ||
             !std::isfinite(pad.holeLength) || !std::isfinite(pad.rotation)) {
             messages.append(
-                QStringLiteral("P-CAD: 焊盘 %1 包含非法坐标、尺寸或孔参数").arg(pad.number));
+                PcadMessages::text(
+                    QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 焊盘 %1 包含非法坐标、尺寸或孔参数"))
+                    .arg(pad.number));
             return false;
         }
         if (pad.holeLength > 0.0) {
             messages.append(
-                QStringLiteral("P-CAD: 焊盘 %1 的槽孔当前没有可靠的 ASCII Pad Style 映射")
+                PcadMessages::text(
+                    QT_TRANSLATE_NOOP("PcadMessages",
+                                      "P-CAD: 焊盘 %1 的槽孔当前没有可靠的 ASCII Pad Style 映射"))
                     .arg(pad.number));
             return false;
         }
         if (pad.kind == IrPadKind::Smd && pad.layer != IrLayer::TopCopper &&
             pad.layer != IrLayer::BottomCopper) {
             messages.append(
-                QStringLiteral("P-CAD: SMD 焊盘 %1 使用无法映射的铜层").arg(pad.number));
+                PcadMessages::text(
+                    QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: SMD 焊盘 %1 使用无法映射的铜层"))
+                    .arg(pad.number));
             return false;
         }
         if (ExporterPcadFootprint::padShapeType(pad, messages).isEmpty())
@@ -195,7 +217,9 @@ bool validatePattern(const FootprintIr &footprint, QStringList &messages)
     for (const IrText &text : footprint.texts) {
         if (text.visible && !isAsciiText(text.text)) {
             messages.append(
-                QStringLiteral("P-CAD: 文本必须是 ASCII，无法安全编码：%1").arg(text.text));
+                PcadMessages::text(
+                    QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 文本必须是 ASCII，无法安全编码：%1"))
+                    .arg(text.text));
             return false;
         }
     }
@@ -405,10 +429,15 @@ QString ExporterPcadFootprint::padShapeType(const IrPad &pad, QStringList &messa
     case IrPadShape::Polygon:
     case IrPadShape::Trapezoid:
         messages.append(
-            QStringLiteral("P-CAD: 焊盘 %1 的异形几何当前无法无损写入 Pad Style").arg(pad.number));
+            PcadMessages::text(
+                QT_TRANSLATE_NOOP("PcadMessages",
+                                  "P-CAD: 焊盘 %1 的异形几何当前无法无损写入 Pad Style"))
+                .arg(pad.number));
         return QString();
     }
-    messages.append(QStringLiteral("P-CAD: 焊盘 %1 使用未知形状").arg(pad.number));
+    messages.append(
+        PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 焊盘 %1 使用未知形状"))
+            .arg(pad.number));
     return QString();
 }
 
@@ -451,7 +480,9 @@ bool writePatternLibrary(qsizetype count, const std::function<FootprintIr(qsizet
         PatternPlan plan;
         plan.name = sanitizeCadName(footprint.name);
         if (seen.contains(plan.name)) {
-            messages.append(QStringLiteral("P-CAD: 封装名称清洗后冲突：%1").arg(plan.name));
+            messages.append(PcadMessages::text(
+                                QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 封装名称清洗后冲突：%1"))
+                                .arg(plan.name));
             return false;
         }
         seen.insert(plan.name);
@@ -549,9 +580,12 @@ bool ExporterPcadFootprint::exportFootprintLibraryFrom(
     AsciiSpool patterns;
     return writePatternLibrary(count, footprintAt, libraryName, true, true, pads, vias, patterns,
                                m_diagnostics) &&
-           writeSpooledFile(outputPath, {&pads, &vias, &patterns}, true,
-                            QStringLiteral("P-CAD: 无法写入文件：%1"),
-                            QStringLiteral("P-CAD: 写入文件时发生 I/O 错误：%1"), m_diagnostics);
+           writeSpooledFile(
+               outputPath, {&pads, &vias, &patterns}, true,
+               PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 无法写入文件：%1")),
+               PcadMessages::text(
+                   QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 写入文件时发生 I/O 错误：%1")),
+               m_diagnostics);
 }
 
 PartCheck ExporterPcadFootprint::checkFootprint(const FootprintIr &footprint, bool, bool, bool,

@@ -6,6 +6,7 @@
 #include "export/core/CadName.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
+#include "export/core/WriterMessages.h"
 
 #include <QSet>
 
@@ -54,24 +55,33 @@ bool inPcadPart(const IrPin &pin, int part)
 bool validateSymbol(const SymbolIr &symbol, QStringList &messages)
 {
     if (sanitizeCadName(symbol.name).isEmpty()) {
-        messages.append(QStringLiteral("P-CAD: 符号名称清洗后为空：%1").arg(symbol.name));
+        messages.append(
+            PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 符号名称清洗后为空：%1"))
+                .arg(symbol.name));
         return false;
     }
     if (!isAsciiText(symbol.name) || !isAsciiText(symbol.designatorPrefix)) {
         messages.append(
-            QStringLiteral("P-CAD: 符号名称和位号前缀必须是 ASCII：%1").arg(symbol.name));
+            PcadMessages::text(
+                QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 符号名称和位号前缀必须是 ASCII：%1"))
+                .arg(symbol.name));
         return false;
     }
     if (symbol.partCount <= 0) {
-        messages.append(QStringLiteral("P-CAD: 符号 %1 的部件数量无效").arg(symbol.name));
+        messages.append(
+            PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 符号 %1 的部件数量无效"))
+                .arg(symbol.name));
         return false;
     }
     if (!symbol.circles.isEmpty() || !symbol.arcs.isEmpty() || !symbol.ellipses.isEmpty() ||
         !symbol.pies.isEmpty() || !symbol.ellipticalArcs.isEmpty() || !symbol.paths.isEmpty() ||
         !symbol.beziers.isEmpty() || !symbol.ieeeSymbols.isEmpty() || !symbol.texts.isEmpty() ||
         !symbol.textFrames.isEmpty() || !symbol.images.isEmpty()) {
-        messages.append(QStringLiteral("P-CAD: 符号 %1 含当前 ASCII writer 无法无损表达的图元")
-                            .arg(symbol.name));
+        messages.append(
+            PcadMessages::text(
+                QT_TRANSLATE_NOOP("PcadMessages",
+                                  "P-CAD: 符号 %1 含当前 ASCII writer 无法无损表达的图元"))
+                .arg(symbol.name));
         return false;
     }
     for (const IrPin &pin : symbol.pins) {
@@ -81,8 +91,10 @@ bool validateSymbol(const SymbolIr &symbol, QStringList &messages)
             pin.length >= 0.0 &&
             (pin.commonToAllParts || (pin.partIndex >= 0 && pin.partIndex < symbol.partCount));
         if (!valid) {
-            messages.append(QStringLiteral("P-CAD: 符号 %1 的引脚字段无效：%2")
-                                .arg(symbol.name, pin.designator));
+            messages.append(
+                PcadMessages::text(
+                    QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 符号 %1 的引脚字段无效：%2"))
+                    .arg(symbol.name, pin.designator));
             return false;
         }
     }
@@ -124,7 +136,9 @@ bool writeSymbolDef(QString &out, const SymbolIr &symbol, const QString &name, i
                            r.strokeWidth >= 0.0 && r.cornerRadiusX == 0.0 && r.cornerRadiusY == 0.0;
         if (!valid) {
             messages.append(
-                QStringLiteral("P-CAD: 符号 %1 的矩形包含无法无损写入的值").arg(symbol.name));
+                PcadMessages::text(
+                    QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 符号 %1 的矩形包含无法无损写入的值"))
+                    .arg(symbol.name));
             return false;
         }
         out += poly({{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}, {r.x0, r.y0}});
@@ -133,7 +147,9 @@ bool writeSymbolDef(QString &out, const SymbolIr &symbol, const QString &name, i
         if (line.partIndex != part)
             continue;
         if (line.points.size() < 2) {
-            messages.append(QStringLiteral("P-CAD: 符号 %1 的折线点数不足").arg(symbol.name));
+            messages.append(PcadMessages::text(
+                                QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 符号 %1 的折线点数不足"))
+                                .arg(symbol.name));
             return false;
         }
         out += poly(line.points);
@@ -142,7 +158,9 @@ bool writeSymbolDef(QString &out, const SymbolIr &symbol, const QString &name, i
         if (polygon.partIndex != part)
             continue;
         if (polygon.points.size() < 3) {
-            messages.append(QStringLiteral("P-CAD: 符号 %1 的多边形点数不足").arg(symbol.name));
+            messages.append(PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages",
+                                                                 "P-CAD: 符号 %1 的多边形点数不足"))
+                                .arg(symbol.name));
             return false;
         }
         out += poly(polygon.points);
@@ -170,8 +188,10 @@ bool writeCompDef(QString &out, const SymbolIr &symbol, const QString &name,
     for (const IrPin &pin : symbol.pins) {
         const QString key = pin.designator.toLower();
         if (listed.contains(key)) {
-            messages.append(QStringLiteral("P-CAD: 符号 %1 存在重复引脚编号：%2")
-                                .arg(symbol.name, pin.designator));
+            messages.append(
+                PcadMessages::text(
+                    QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 符号 %1 存在重复引脚编号：%2"))
+                    .arg(symbol.name, pin.designator));
             return false;
         }
         listed.insert(key);
@@ -189,7 +209,9 @@ bool writeCompDef(QString &out, const SymbolIr &symbol, const QString &name,
     const QString pattern = sanitizeCadName(symbol.footprintName);
     if (pattern.isEmpty())
         messages.append(
-            QStringLiteral("P-CAD: 符号 %1 没有封装关联，已输出独立符号").arg(symbol.name));
+            PcadMessages::text(
+                QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 符号 %1 没有封装关联，已输出独立符号"))
+                .arg(symbol.name));
     else
         out += QStringLiteral("      (attachedPattern (patternNum 1) (patternName ") +
                quoteCadString(pattern) + QStringLiteral("))\n");
@@ -224,7 +246,10 @@ namespace {
 // The note of a library written whole.
 QString pcadWrittenNote(qsizetype count)
 {
-    return QStringLiteral("P-CAD: 已输出 %1 个符号及其器件关联；封装和 3D 文件由独立阶段生成")
+    return PcadMessages::text(
+               QT_TRANSLATE_NOOP(
+                   "PcadMessages",
+                   "P-CAD: 已输出 %1 个符号及其器件关联；封装和 3D 文件由独立阶段生成"))
         .arg(count);
 }
 
@@ -237,7 +262,8 @@ bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)
                         QStringList &messages)
 {
     if (count == 0) {
-        messages.append(QStringLiteral("P-CAD: 没有可导出的符号"));
+        messages.append(
+            PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 没有可导出的符号")));
         return false;
     }
     text += ExporterPcadFootprint::fileHeader(libraryName);
@@ -270,7 +296,10 @@ bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)
         keys.removeDuplicates();
         for (const QString &key : std::as_const(keys)) {
             if (used.contains(key)) {
-                messages.append(QStringLiteral("P-CAD: 符号名称清洗后冲突：%1").arg(symbol.name));
+                messages.append(
+                    PcadMessages::text(
+                        QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 符号名称清洗后冲突：%1"))
+                        .arg(symbol.name));
                 return false;
             }
         }
@@ -330,14 +359,18 @@ bool ExporterPcadSymbol::exportSymbolLibraryFrom(qsizetype count,
                 return false;
             }
         }
-        m_diagnostics.append(
-            QStringLiteral("P-CAD 原理图库当前只支持完整重写，不支持追加或更新模式"));
+        m_diagnostics.append(PcadMessages::text(QT_TRANSLATE_NOOP(
+            "PcadMessages", "P-CAD 原理图库当前只支持完整重写，不支持追加或更新模式")));
         return false;
     }
     AsciiSpool text;
     if (!writeSymbolLibrary(count, symbolAt, libraryName, true, text, m_diagnostics) ||
-        !writeSpooledFile(outputPath, {&text}, true, QStringLiteral("P-CAD: 无法写入符号库：%1"),
-                          QStringLiteral("P-CAD: 写入符号库时发生 I/O 错误"), m_diagnostics))
+        !writeSpooledFile(
+            outputPath, {&text}, true,
+            PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 无法写入符号库：%1")),
+            PcadMessages::text(
+                QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 写入符号库时发生 I/O 错误")),
+            m_diagnostics))
         return false;
     m_diagnostics.append(pcadWrittenNote(count));
     return true;

@@ -4,6 +4,7 @@
 #include "export/ascii/StoredZipWriter.h"
 #include "export/ascii/XpeditionHkp.h"
 #include "export/core/IrNumberCheck.h"
+#include "export/core/WriterMessages.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -26,36 +27,56 @@ void addNotes(const FootprintIr &footprint, QStringList &messages)
 {
     const QString &name = footprint.name;
     if (!footprint.arcs.isEmpty())
-        messages.append(QStringLiteral("Xpedition 封装 %1 的 %2 个圆弧已使用折线近似")
+        messages.append(XpeditionMessages::text(
+                            QT_TRANSLATE_NOOP("XpeditionMessages",
+                                              "Xpedition 封装 %1 的 %2 个圆弧已使用折线近似"))
                             .arg(name)
                             .arg(footprint.arcs.size()));
     if (!footprint.texts.isEmpty())
-        messages.append(QStringLiteral("Xpedition 封装 %1 已写入 %2 个文本")
-                            .arg(name)
-                            .arg(footprint.texts.size()));
+        messages.append(
+            XpeditionMessages::text(
+                QT_TRANSLATE_NOOP("XpeditionMessages", "Xpedition 封装 %1 已写入 %2 个文本"))
+                .arg(name)
+                .arg(footprint.texts.size()));
     if (!footprint.solidRegions.isEmpty())
-        messages.append(QStringLiteral("Xpedition 封装 %1 已写入 %2 个填充区域")
-                            .arg(name)
-                            .arg(footprint.solidRegions.size()));
+        messages.append(
+            XpeditionMessages::text(
+                QT_TRANSLATE_NOOP("XpeditionMessages", "Xpedition 封装 %1 已写入 %2 个填充区域"))
+                .arg(name)
+                .arg(footprint.solidRegions.size()));
     if (!footprint.holes.isEmpty())
-        messages.append(QStringLiteral("Xpedition 封装 %1 已将 %2 个独立孔写为安装孔引脚")
+        messages.append(XpeditionMessages::text(
+                            QT_TRANSLATE_NOOP("XpeditionMessages",
+                                              "Xpedition 封装 %1 已将 %2 个独立孔写为安装孔引脚"))
                             .arg(name)
                             .arg(footprint.holes.size()));
     if (anyUnmapped(footprint.tracks) || anyUnmapped(footprint.rectangles) ||
         anyUnmapped(footprint.circles) || anyUnmapped(footprint.arcs) ||
         anyUnmapped(footprint.solidRegions) || anyUnmapped(footprint.outlines) ||
         anyUnmapped(footprint.texts))
-        messages.append(QStringLiteral("Xpedition 封装 %1 包含无法映射的图层图元").arg(name));
+        messages.append(
+            XpeditionMessages::text(
+                QT_TRANSLATE_NOOP("XpeditionMessages", "Xpedition 封装 %1 包含无法映射的图层图元"))
+                .arg(name));
     if (std::any_of(footprint.texts.cbegin(), footprint.texts.cend(),
                     [](const IrText &text) { return text.mirrored || !text.strokes.isEmpty(); }))
-        messages.append(QStringLiteral("Xpedition 封装 %1 的文本镜像或路径字形未写入").arg(name));
+        messages.append(XpeditionMessages::text(
+                            QT_TRANSLATE_NOOP("XpeditionMessages",
+                                              "Xpedition 封装 %1 的文本镜像或路径字形未写入"))
+                            .arg(name));
     if (std::any_of(footprint.solidRegions.cbegin(), footprint.solidRegions.cend(),
                     [](const IrSolidRegion &region) {
                         return region.keepOut && region.layer != IrLayer::KeepOut;
                     }))
-        messages.append(QStringLiteral("Xpedition 封装 %1 的 KeepOut 标志与图层不一致").arg(name));
+        messages.append(XpeditionMessages::text(
+                            QT_TRANSLATE_NOOP("XpeditionMessages",
+                                              "Xpedition 封装 %1 的 KeepOut 标志与图层不一致"))
+                            .arg(name));
     if (footprint.hasBoundingBox)
-        messages.append(QStringLiteral("Xpedition 封装 %1 未自动生成 courtyard").arg(name));
+        messages.append(
+            XpeditionMessages::text(
+                QT_TRANSLATE_NOOP("XpeditionMessages", "Xpedition 封装 %1 未自动生成 courtyard"))
+                .arg(name));
 }
 
 } // namespace
@@ -86,7 +107,8 @@ bool ExporterXpeditionFootprint::exportFootprintLibraryFrom(
             return false;
         }
         if (footprint.name.trimmed().isEmpty()) {
-            m_diagnostics.append(QStringLiteral("跳过名称为空的 Xpedition 封装"));
+            m_diagnostics.append(XpeditionMessages::text(
+                QT_TRANSLATE_NOOP("XpeditionMessages", "跳过名称为空的 Xpedition 封装")));
             continue;
         }
         const QString base = XpeditionHkp::sanitizeName(footprint.name);
@@ -94,12 +116,17 @@ bool ExporterXpeditionFootprint::exportFootprintLibraryFrom(
         for (int counter = 2; used.contains(name); ++counter)
             name = QStringLiteral("%1_%2").arg(base).arg(counter);
         if (name != base)
-            m_diagnostics.append(QStringLiteral("Xpedition 封装名称重复，已重命名：%1 -> %2")
-                                     .arg(footprint.name, name));
+            m_diagnostics.append(
+                XpeditionMessages::text(
+                    QT_TRANSLATE_NOOP("XpeditionMessages",
+                                      "Xpedition 封装名称重复，已重命名：%1 -> %2"))
+                    .arg(footprint.name, name));
         for (const IrPad &pad : footprint.pads) {
             if (XpeditionHkp::padShapeWord(pad).isEmpty()) {
                 m_diagnostics.append(
-                    QStringLiteral("Xpedition 封装 %1 的焊盘 %2 形状无法表达，导出已拒绝")
+                    XpeditionMessages::text(
+                        QT_TRANSLATE_NOOP("XpeditionMessages",
+                                          "Xpedition 封装 %1 的焊盘 %2 形状无法表达，导出已拒绝"))
                         .arg(footprint.name, pad.number));
                 return false;
             }
@@ -111,16 +138,22 @@ bool ExporterXpeditionFootprint::exportFootprintLibraryFrom(
             !zip.addFile(name + QStringLiteral("_Cell.hkp"),
                          XpeditionHkp::buildCellLibraryFile(footprint, name))) {
             m_diagnostics.append(
-                QStringLiteral("Xpedition 封装文件名重复：%1").arg(footprint.name));
+                XpeditionMessages::text(
+                    QT_TRANSLATE_NOOP("XpeditionMessages", "Xpedition 封装文件名重复：%1"))
+                    .arg(footprint.name));
             return false;
         }
         if (!footprint.models.isEmpty())
             m_diagnostics.append(
-                QStringLiteral("Xpedition 封装 %1 未写入 3D 模型关联").arg(footprint.name));
+                XpeditionMessages::text(
+                    QT_TRANSLATE_NOOP("XpeditionMessages", "Xpedition 封装 %1 未写入 3D 模型关联"))
+                    .arg(footprint.name));
     }
     if (QString reason; !zip.writeTo(outputPath, &reason)) {
         m_diagnostics.append(withSystemReason(
-            QStringLiteral("无法写入 Xpedition 封装 ZIP：%1").arg(QFileInfo(outputPath).fileName()),
+            XpeditionMessages::text(
+                QT_TRANSLATE_NOOP("XpeditionMessages", "无法写入 Xpedition 封装 ZIP：%1"))
+                .arg(QFileInfo(outputPath).fileName()),
             reason));
         return false;
     }
@@ -135,7 +168,9 @@ bool ExporterXpeditionFootprint::exportFootprint(const FootprintIr &footprint,
                                                QString(), QString(), false, QString());
     if (!model3DPath.trimmed().isEmpty() && footprint.models.isEmpty())
         m_diagnostics.append(
-            QStringLiteral("Xpedition 封装 %1 未写入 3D 模型关联").arg(footprint.name));
+            XpeditionMessages::text(
+                QT_TRANSLATE_NOOP("XpeditionMessages", "Xpedition 封装 %1 未写入 3D 模型关联"))
+                .arg(footprint.name));
     return result;
 }
 

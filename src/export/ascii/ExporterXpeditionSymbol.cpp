@@ -5,6 +5,7 @@
 #include "export/ascii/XpeditionHkp.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
+#include "export/core/WriterMessages.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -228,7 +229,8 @@ bool ExporterXpeditionSymbol::exportSymbolLibraryFrom(
                 return false;
             }
         }
-        m_diagnostics.append(QStringLiteral("Xpedition 符号 ZIP 暂不支持追加或更新模式"));
+        m_diagnostics.append(XpeditionMessages::text(
+            QT_TRANSLATE_NOOP("XpeditionMessages", "Xpedition 符号 ZIP 暂不支持追加或更新模式")));
         return false;
     }
     // One symbol at a time: its files go to the archive's staging as soon as it is made.
@@ -242,7 +244,8 @@ bool ExporterXpeditionSymbol::exportSymbolLibraryFrom(
             return false;
         }
         if (symbol.name.trimmed().isEmpty()) {
-            m_diagnostics.append(QStringLiteral("跳过名称为空的 Xpedition 符号"));
+            m_diagnostics.append(XpeditionMessages::text(
+                QT_TRANSLATE_NOOP("XpeditionMessages", "跳过名称为空的 Xpedition 符号")));
             continue;
         }
         const QString base = XpeditionHkp::sanitizeName(symbol.name);
@@ -250,8 +253,11 @@ bool ExporterXpeditionSymbol::exportSymbolLibraryFrom(
         for (int counter = 2; used.contains(name); ++counter)
             name = QStringLiteral("%1_%2").arg(base).arg(counter);
         if (name != base)
-            m_diagnostics.append(QStringLiteral("Xpedition 符号名称重复，已重命名：%1 -> %2")
-                                     .arg(symbol.name, name));
+            m_diagnostics.append(
+                XpeditionMessages::text(
+                    QT_TRANSLATE_NOOP("XpeditionMessages",
+                                      "Xpedition 符号名称重复，已重命名：%1 -> %2"))
+                    .arg(symbol.name, name));
         used.insert(name);
         const int parts = symbol.partCount < 2 ? 1 : symbol.partCount;
         if (!symbol.ellipses.isEmpty() || !symbol.pies.isEmpty() ||
@@ -259,24 +265,34 @@ bool ExporterXpeditionSymbol::exportSymbolLibraryFrom(
             !symbol.beziers.isEmpty() || !symbol.ieeeSymbols.isEmpty() || !symbol.texts.isEmpty() ||
             !symbol.textFrames.isEmpty() || !symbol.images.isEmpty())
             m_diagnostics.append(
-                QStringLiteral("Xpedition 符号 %1 包含当前未写入的 IR 图元").arg(symbol.name));
+                XpeditionMessages::text(
+                    QT_TRANSLATE_NOOP("XpeditionMessages",
+                                      "Xpedition 符号 %1 包含当前未写入的 IR 图元"))
+                    .arg(symbol.name));
         if (std::any_of(symbol.pins.cbegin(), symbol.pins.cend(), [](const IrPin &pin) {
                 return pin.inverted || pin.clock || pin.decoration != 0;
             }))
             m_diagnostics.append(
-                QStringLiteral("Xpedition 符号 %1 包含当前未写入的引脚装饰").arg(symbol.name));
+                XpeditionMessages::text(
+                    QT_TRANSLATE_NOOP("XpeditionMessages",
+                                      "Xpedition 符号 %1 包含当前未写入的引脚装饰"))
+                    .arg(symbol.name));
         for (int part = 0; part < parts; ++part) {
             if (!zip.addFile(QStringLiteral("%1.%2").arg(name).arg(part + 1),
                              buildSymbolFile(symbol, name, part))) {
                 m_diagnostics.append(
-                    QStringLiteral("Xpedition 符号文件名重复：%1").arg(symbol.name));
+                    XpeditionMessages::text(
+                        QT_TRANSLATE_NOOP("XpeditionMessages", "Xpedition 符号文件名重复：%1"))
+                        .arg(symbol.name));
                 return false;
             }
         }
     }
     if (QString reason; !zip.writeTo(outputPath, &reason)) {
         m_diagnostics.append(withSystemReason(
-            QStringLiteral("无法写入 Xpedition 符号 ZIP：%1").arg(QFileInfo(outputPath).fileName()),
+            XpeditionMessages::text(
+                QT_TRANSLATE_NOOP("XpeditionMessages", "无法写入 Xpedition 符号 ZIP：%1"))
+                .arg(QFileInfo(outputPath).fileName()),
             reason));
         return false;
     }

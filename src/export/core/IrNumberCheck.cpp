@@ -1,6 +1,7 @@
 #include "export/core/IrNumberCheck.h"
 
 #include "export/core/FootprintAnchor.h"
+#include "export/core/WriterMessages.h"
 
 #include <cmath>
 #include <limits>
@@ -409,13 +410,14 @@ QString unwritableValueReason(const UnwritableValue &value)
     if (value.place.isEmpty())
         return QString();
     if (!std::isfinite(value.value))
-        return QStringLiteral("%1 不是有限数").arg(value.place);
+        return SharedWriterMessages::text(QT_TRANSLATE_NOOP("WriterMessages", "%1 不是有限数"))
+            .arg(value.place);
     // Whole metres in metres ("±10 m"), any other limit in millimetres ("±2147.483647 mm").
     const bool metres = value.limit >= 1000.0 && std::fmod(value.limit, 1000.0) == 0.0;
     const QString limit =
         metres ? QString::number(value.limit / 1000.0, 'g', 10) + QStringLiteral(" m")
                : QString::number(value.limit, 'g', 10) + QStringLiteral(" mm");
-    return QStringLiteral("%1 = %2 超出 ±%3")
+    return SharedWriterMessages::text(QT_TRANSLATE_NOOP("WriterMessages", "%1 = %2 超出 ±%3"))
         .arg(value.place, QString::number(value.value, 'g', 6), limit);
 }
 
@@ -425,7 +427,8 @@ QString nonFiniteFootprintRefusal(const QString &target, const FootprintIr &foot
         unwritableValueReason(firstUnwritableValue(footprint, targetLengthLimit(target)));
     if (reason.isEmpty())
         return QString();
-    return QStringLiteral("%1: 封装 %2 的数值 %3，已拒绝写入该封装")
+    return SharedWriterMessages::text(
+               QT_TRANSLATE_NOOP("WriterMessages", "%1: 封装 %2 的数值 %3，已拒绝写入该封装"))
         .arg(target, footprint.name, reason);
 }
 
@@ -435,7 +438,8 @@ QString nonFiniteSymbolRefusal(const QString &target, const SymbolIr &symbol)
         unwritableValueReason(firstUnwritableValue(symbol, targetLengthLimit(target)));
     if (reason.isEmpty())
         return QString();
-    return QStringLiteral("%1: 符号 %2 的数值 %3，已拒绝写入该符号")
+    return SharedWriterMessages::text(
+               QT_TRANSLATE_NOOP("WriterMessages", "%1: 符号 %2 的数值 %3，已拒绝写入该符号"))
         .arg(target, symbol.name, reason);
 }
 

@@ -1,6 +1,7 @@
 #include "export/horizon/ExporterHorizonLibrary.h"
 
 #include "export/core/IrNumberCheck.h"
+#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonComponentWriter.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonInputChecks.h"
@@ -89,12 +90,14 @@ bool ExporterHorizonLibrary::exportFootprintLibrary(
         return false;
     }
     if (footprints.isEmpty()) {
-        m_messages.append(QStringLiteral("Horizon: 没有可导出的封装"));
+        m_messages.append(HorizonMessages::text(
+            QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 没有可导出的封装")));
         return false;
     }
     QStringList owners;
     for (qsizetype i = 0; i < footprints.size(); ++i)
-        owners.append(QStringLiteral("第 %1 个封装").arg(i + 1));
+        owners.append(
+            HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "第 %1 个封装")).arg(i + 1));
     if (!checkFootprints(footprints, owners) || !writePoolJson(outputPath, libraryName))
         return false;
     for (const FootprintIr &footprint : footprints) {
@@ -139,8 +142,10 @@ bool ExporterHorizonLibrary::exportFullLibraryFrom(
         nonFinite = nonFiniteItemRefusal(QStringLiteral("Horizon"), {item});
         const QString key = horizonComponentKey(item);
         if (componentRefusal.isEmpty())
-            checkHorizonNameCollision(components, cleanHorizonName(key), key,
-                                      QStringLiteral("组件"), componentRefusal);
+            checkHorizonNameCollision(
+                components, cleanHorizonName(key), key,
+                HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "组件")),
+                componentRefusal);
         if (nameRefusal.isEmpty())
             checkHorizonOutputNames(item.footprint, i, names, footprintAt, nameRefusal);
         if (footprintRefusal.isEmpty()) {
@@ -157,7 +162,8 @@ bool ExporterHorizonLibrary::exportFullLibraryFrom(
         return false;
     }
     if (count <= 0) {
-        m_messages.append(QStringLiteral("Horizon: 没有可导出的完整组件"));
+        m_messages.append(HorizonMessages::text(
+            QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 没有可导出的完整组件")));
         return false;
     }
     for (const QStringList *refusal :
@@ -192,17 +198,20 @@ bool ExporterHorizonLibrary::exportSymbolLibrary(const QList<SymbolIr> &symbols,
         return false;
     }
     if (symbols.isEmpty()) {
-        m_messages.append(QStringLiteral("Horizon: 没有可导出的符号"));
+        m_messages.append(HorizonMessages::text(
+            QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 没有可导出的符号")));
         return false;
     }
     QMap<QString, QString> names;
     for (const SymbolIr &symbol : symbols) {
         if (symbol.name.trimmed().isEmpty()) {
-            m_messages.append(QStringLiteral("Horizon: 符号名称为空"));
+            m_messages.append(HorizonMessages::text(
+                QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 符号名称为空")));
             return false;
         }
-        if (!checkHorizonNameCollision(names, cleanHorizonName(symbol.name), symbol.name,
-                                       QStringLiteral("符号"), m_messages))
+        if (!checkHorizonNameCollision(
+                names, cleanHorizonName(symbol.name), symbol.name,
+                HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "符号")), m_messages))
             return false;
     }
     if (!writePoolJson(outputPath, libraryName))

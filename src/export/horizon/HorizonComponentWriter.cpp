@@ -1,6 +1,7 @@
 #include "export/horizon/HorizonComponentWriter.h"
 
 #include "export/core/DesignatorPrefix.h"
+#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonInputChecks.h"
 #include "export/horizon/HorizonMembers.h"
 #include "export/horizon/HorizonPackageWriter.h"
@@ -115,7 +116,10 @@ bool buildPadMap(const LibraryExportItem &item, const QString &key,
     for (const QString &number : order) {
         if (counts.value(number) > 1) {
             messages.append(
-                QStringLiteral("Horizon: 组件 %1 的符号引脚编号 %2 重复，无法建立唯一 pad_map")
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP(
+                        "HorizonMessages",
+                        "Horizon: 组件 %1 的符号引脚编号 %2 重复，无法建立唯一 pad_map"))
                     .arg(key, number));
             passed = false;
         }
@@ -139,8 +143,10 @@ bool buildPadMap(const LibraryExportItem &item, const QString &key,
             continue;
         const IrPin *const pin = pinOfNumber.value(pad.number);
         if (pin == nullptr) {
-            messages.append(
-                QStringLiteral("Horizon: 组件 %1 的焊盘 %2 找不到符号引脚").arg(key, pad.number));
+            messages.append(HorizonMessages::text(
+                                QT_TRANSLATE_NOOP("HorizonMessages",
+                                                  "Horizon: 组件 %1 的焊盘 %2 找不到符号引脚"))
+                                .arg(key, pad.number));
             passed = false;
             continue;
         }
@@ -156,7 +162,9 @@ bool buildPadMap(const LibraryExportItem &item, const QString &key,
         if (pin.designator.trimmed().isEmpty())
             continue;
         if (!padNumbers.contains(pin.designator)) {
-            messages.append(QStringLiteral("Horizon: 组件 %1 的符号引脚 %2 找不到对应焊盘")
+            messages.append(HorizonMessages::text(
+                                QT_TRANSLATE_NOOP("HorizonMessages",
+                                                  "Horizon: 组件 %1 的符号引脚 %2 找不到对应焊盘"))
                                 .arg(key, pin.designator));
             passed = false;
         }
@@ -194,7 +202,9 @@ bool writeHorizonComponent(const LibraryExportItem &item, const QString &poolDir
 {
     if (symbolMissing(item.symbol) || footprintMissing(item.footprint)) {
         messages.append(
-            QStringLiteral("Horizon: 组件 %1 缺少 symbol 或 footprint").arg(item.lcscId));
+            HorizonMessages::text(
+                QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 组件 %1 缺少 symbol 或 footprint"))
+                .arg(item.lcscId));
         return false;
     }
     const FootprintIr &footprint = item.footprint;

@@ -1,6 +1,7 @@
 #include "export/horizon/HorizonGeometry.h"
 
 #include "export/core/FootprintAnchor.h"
+#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
 #include <QSizeF>
@@ -81,13 +82,18 @@ int horizonLayerFor(IrLayer layer, QStringList &messages, const QString &context
     case 18:
         return 100;
     case 17:
-        messages.append(
-            QStringLiteral("Horizon: KeepOut 图元不能映射为普通封装图层；仅支持区域图元的原生 "
-                           "keepouts：%1")
-                .arg(context));
+        messages.append(HorizonMessages::text(
+                            QT_TRANSLATE_NOOP(
+                                "HorizonMessages",
+                                "Horizon: KeepOut 图元不能映射为普通封装图层；仅支持区域图元的原生 "
+                                "keepouts：%1"))
+                            .arg(context));
         return kHorizonRefusedLayer;
     default:
-        messages.append(QStringLiteral("Horizon: 不支持的层降级为 top package：%1").arg(context));
+        messages.append(
+            HorizonMessages::text(
+                QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 不支持的层降级为 top package：%1"))
+                .arg(context));
         return 40;
     }
 }
@@ -317,8 +323,10 @@ void appendExpandedPolygonProgram(QStringList &lines, const QString &shapeTag,
 
 bool KeepOutReporter::operator()(const QString &kind, qsizetype index) const
 {
-    messages.append(QStringLiteral("Horizon: 封装 %1 的第 %2 个 %3 使用 KeepOut "
-                                   "层；该图元没有等价的原生 keepout 表达，已拒绝导出")
+    messages.append(HorizonMessages::text(
+                        QT_TRANSLATE_NOOP("HorizonMessages",
+                                          "Horizon: 封装 %1 的第 %2 个 %3 使用 KeepOut "
+                                          "层；该图元没有等价的原生 keepout 表达，已拒绝导出"))
                         .arg(footprintName, QString::number(index + 1), kind));
     return false;
 }
@@ -327,16 +335,22 @@ void SymbolPrimitiveReporter::skipped(const QString &kind, qsizetype count) cons
 {
     if (count <= 0)
         return;
-    messages.append(QStringLiteral("Horizon: 符号 %1 Part %2 的 %3 个 %4 图元暂不支持，已跳过")
-                        .arg(symbolName, QString::number(part + 1), QString::number(count), kind));
+    messages.append(
+        HorizonMessages::text(
+            QT_TRANSLATE_NOOP("HorizonMessages",
+                              "Horizon: 符号 %1 Part %2 的 %3 个 %4 图元暂不支持，已跳过"))
+            .arg(symbolName, QString::number(part + 1), QString::number(count), kind));
 }
 
 void SymbolPrimitiveReporter::approximated(const QString &kind, qsizetype count) const
 {
     if (count <= 0)
         return;
-    messages.append(QStringLiteral("Horizon: 符号 %1 Part %2 的 %3 个 %4 图元使用折线/多边形近似")
-                        .arg(symbolName, QString::number(part + 1), QString::number(count), kind));
+    messages.append(
+        HorizonMessages::text(
+            QT_TRANSLATE_NOOP("HorizonMessages",
+                              "Horizon: 符号 %1 Part %2 的 %3 个 %4 图元使用折线/多边形近似"))
+            .arg(symbolName, QString::number(part + 1), QString::number(count), kind));
 }
 
 } // namespace Corvane

@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonInputChecks.h"
 
+#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonPadstack.h"
 #include "export/horizon/HorizonPoolConventions.h"
@@ -57,14 +58,18 @@ void forEachPadstackName(const FootprintIr &footprint,
         const IrPad &pad = footprint.pads.at(i);
         const QString key = horizonPadKey(pad, static_cast<int>(i));
         const QString raw =
-            pad.number.trimmed().isEmpty() ? key + QStringLiteral("（无编号）") : pad.number;
-        if (!visit(stem + QLatin1Char('-') + key, footprint.name + QLatin1Char('/') + raw))
+            pad.number.trimmed().isEmpty()
+                ? HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "%1/%2（无编号）"))
+                      .arg(footprint.name, key)
+                : footprint.name + QLatin1Char('/') + pad.number;
+        if (!visit(stem + QLatin1Char('-') + key, raw))
             return;
     }
     for (qsizetype n = 1; n <= footprint.holes.size(); ++n) {
         const QString hole = QStringLiteral("MH") + QString::number(n);
         if (!visit(stem + QLatin1Char('-') + hole,
-                   footprint.name + QLatin1Char('/') + hole + QStringLiteral("（安装孔）")))
+                   HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "%1/%2（安装孔）"))
+                       .arg(footprint.name, hole)))
             return;
     }
 }
@@ -78,7 +83,9 @@ bool checkHorizonNameCollision(QMap<QString, QString> &recorded, const QString &
     if (found != recorded.constEnd()) {
         if (found.value() == name)
             return true;
-        messages.append(QStringLiteral("Horizon: %1 名称清洗后输出路径冲突：%2（%3 与 %4）")
+        messages.append(HorizonMessages::text(
+                            QT_TRANSLATE_NOOP("HorizonMessages",
+                                              "Horizon: %1 名称清洗后输出路径冲突：%2（%3 与 %4）"))
                             .arg(label, cleaned, found.value(), name));
         return false;
     }
@@ -111,8 +118,9 @@ bool checkHorizonOutputNames(const FootprintIr &footprint, qsizetype index,
                              QStringList &messages)
 {
     const QString stem = cleanHorizonName(footprint.name);
-    if (!checkHorizonNameCollision(names.packages, stem, footprint.name, QStringLiteral("封装"),
-                                   messages))
+    if (!checkHorizonNameCollision(
+            names.packages, stem, footprint.name,
+            HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "封装")), messages))
         return false;
     bool passed = true;
     forEachPadstackName(footprint, [&](const QString &cleaned, const QString &raw) {
@@ -136,8 +144,9 @@ bool checkHorizonOutputNames(const FootprintIr &footprint, qsizetype index,
         });
         if (recorded.isEmpty()) // read back otherwise than before: still refused
             recorded.insert(cleaned, first.name);
-        passed =
-            checkHorizonNameCollision(recorded, cleaned, raw, QStringLiteral("焊盘"), messages);
+        passed = checkHorizonNameCollision(
+            recorded, cleaned, raw,
+            HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "焊盘")), messages);
         return passed;
     });
     return passed;
@@ -162,14 +171,18 @@ bool checkHorizonPadNumbers(const FootprintIr &footprint, QStringList &messages)
         if (pad.number.trimmed().isEmpty()) {
             if (!mayBeUnnumbered(pad)) {
                 messages.append(
-                    QStringLiteral("Horizon: 封装 %1 存在空焊盘编号").arg(footprint.name));
+                    HorizonMessages::text(
+                        QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 封装 %1 存在空焊盘编号"))
+                        .arg(footprint.name));
                 passed = false;
             }
             continue;
         }
         if (seen.contains(pad.number)) {
-            messages.append(QStringLiteral("Horizon: 封装 %1 存在重复焊盘编号 %2")
-                                .arg(footprint.name, pad.number));
+            messages.append(
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 封装 %1 存在重复焊盘编号 %2"))
+                    .arg(footprint.name, pad.number));
             passed = false;
         }
         seen.insert(pad.number);
@@ -238,7 +251,9 @@ bool checkHorizonSharedPackage(const FootprintIr &footprint, const QString &owne
     if (found->fingerprint == digest(footprint))
         return true;
     messages.append(
-        QStringLiteral("Horizon: 封装 %1 在 %2 与 %3 中的焊盘不同；同名封装只能有一种几何")
+        HorizonMessages::text(
+            QT_TRANSLATE_NOOP("HorizonMessages",
+                              "Horizon: 封装 %1 在 %2 与 %3 中的焊盘不同；同名封装只能有一种几何"))
             .arg(footprint.name, found->owner, owner));
     return false;
 }

@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonPackageWriter.h"
 
+#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonInputChecks.h"
 #include "export/horizon/HorizonPadstack.h"
@@ -164,12 +165,17 @@ QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &pac
         const IrPad &pad = footprint.pads.at(j);
         const bool unnumbered = pad.number.trimmed().isEmpty();
         if (unnumbered && pad.kind != IrPadKind::ThroughHole) {
-            messages.append(QStringLiteral("Horizon: 封装 %1 存在空焊盘编号").arg(name));
+            messages.append(
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 封装 %1 存在空焊盘编号"))
+                    .arg(name));
             continue;
         }
         if (!unnumbered && padUuidByNumber.contains(pad.number)) {
             messages.append(
-                QStringLiteral("Horizon: 封装 %1 存在重复焊盘编号 %2").arg(name, pad.number));
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 封装 %1 存在重复焊盘编号 %2"))
+                    .arg(name, pad.number));
             continue;
         }
         const QString padKey = horizonPadKey(pad, static_cast<int>(j));
@@ -326,7 +332,9 @@ QList<Model3DIr> horizonPackageModels(const QList<Model3DIr> &candidates,
     for (const Model3DIr &model : candidates) {
         if (!model.hasModelData()) {
             messages.append(
-                QStringLiteral("Horizon: 封装 %1 的 3D 模型 %2 没有已加载的数据，未写入")
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP("HorizonMessages",
+                                      "Horizon: 封装 %1 的 3D 模型 %2 没有已加载的数据，未写入"))
                     .arg(footprintName, model.name));
             continue;
         }
@@ -345,13 +353,18 @@ bool writeHorizonPackageModels(const QList<Model3DIr> &models, const QString &po
         const Model3DIr &model = models.at(i);
         if (!model.hasModelData()) {
             messages.append(
-                QStringLiteral("Horizon: 第 %1 个 3D 模型没有有效的 STEP 或 OBJ 数据").arg(i + 1));
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP("HorizonMessages",
+                                      "Horizon: 第 %1 个 3D 模型没有有效的 STEP 或 OBJ 数据"))
+                    .arg(i + 1));
             return false;
         }
         if (!model.hasStepData()) {
             messages.append(
-                QStringLiteral(
-                    "Horizon: 第 %1 个 3D 模型只有 OBJ 数据；当前 Horizon 仅支持 STEP 模型")
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP(
+                        "HorizonMessages",
+                        "Horizon: 第 %1 个 3D 模型只有 OBJ 数据；当前 Horizon 仅支持 STEP 模型"))
                     .arg(i + 1));
             return false;
         }
@@ -360,7 +373,10 @@ bool writeHorizonPackageModels(const QList<Model3DIr> &models, const QString &po
         QString reason;
         if (!writeHorizonPoolFile(path, model.stepData, nullptr, &reason)) {
             messages.append(CheckedFileWrite::withReason(
-                QStringLiteral("Horizon: 无法提交 3D 模型文件：%1").arg(path), reason));
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 无法提交 3D 模型文件：%1"))
+                    .arg(path),
+                reason));
             return false;
         }
     }

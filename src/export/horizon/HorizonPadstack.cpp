@@ -1,6 +1,7 @@
 #include "export/horizon/HorizonPadstack.h"
 
 #include "export/core/RightAngle.h"
+#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
@@ -71,14 +72,19 @@ QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
         break;
     case IrPadShape::RoundRect:
         if (!outline)
-            messages.append(QStringLiteral("Horizon: IR 未提供圆角半径，Pad %1 按 rectangle 输出")
-                                .arg(pad.number));
+            messages.append(
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP("HorizonMessages",
+                                      "Horizon: IR 未提供圆角半径，Pad %1 按 rectangle 输出"))
+                    .arg(pad.number));
         break;
     case IrPadShape::Polygon:
     case IrPadShape::Trapezoid:
         if (!outline)
-            messages.append(
-                QStringLiteral("Horizon: Pad %1 的自定义形状缺少至少 3 个顶点").arg(pad.number));
+            messages.append(HorizonMessages::text(
+                                QT_TRANSLATE_NOOP("HorizonMessages",
+                                                  "Horizon: Pad %1 的自定义形状缺少至少 3 个顶点"))
+                                .arg(pad.number));
         break;
     default:
         break;
@@ -102,7 +108,10 @@ QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
             addPolygon(QStringLiteral("/copper"), layer);
         }
         messages.append(
-            QStringLiteral("Horizon: Pad %1 的自定义轮廓已写入 padstack polygon").arg(pad.number));
+            HorizonMessages::text(
+                QT_TRANSLATE_NOOP("HorizonMessages",
+                                  "Horizon: Pad %1 的自定义轮廓已写入 padstack polygon"))
+                .arg(pad.number));
     } else if (through) {
         const PadstackShapeAdder addCopper = shapeAdder(QStringLiteral("copper"));
         for (int copper : kThroughCopperLayers)

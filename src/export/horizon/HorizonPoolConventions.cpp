@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonPoolConventions.h"
 
+#include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
 
 #include <QCryptographicHash>
@@ -160,8 +161,12 @@ bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringLi
     if (!writeHorizonPoolFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented), &opened,
                               &reason)) {
         messages.append(CheckedFileWrite::withReason(
-            opened ? QStringLiteral("Horizon: 文件提交失败：%1").arg(path)
-                   : QStringLiteral("Horizon: 无法写入文件：%1").arg(path),
+            opened ? HorizonMessages::text(
+                         QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 文件提交失败：%1"))
+                         .arg(path)
+                   : HorizonMessages::text(
+                         QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 无法写入文件：%1"))
+                         .arg(path),
             reason));
         return false;
     }
@@ -175,7 +180,10 @@ bool createHorizonPoolDirectories(const QString &poolDir, QStringList &messages)
     for (const char *folder : kFolders) {
         const QString path = QDir(poolDir).filePath(QLatin1String(folder));
         if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) {
-            messages.append(QStringLiteral("Horizon: 无法创建 Pool 目录：%1").arg(path));
+            messages.append(
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 无法创建 Pool 目录：%1"))
+                    .arg(path));
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonPoolTooling.h"
 
+#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
 #include <QDateTime>
@@ -21,7 +22,8 @@ namespace Corvane {
 namespace {
 
 const QString kUpdateStep = QStringLiteral("PoolUpdater");
-const QString kRegistrationStep = QStringLiteral("PoolManager 注册");
+const QString kRegistrationStep =
+    HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "PoolManager 注册"));
 
 bool hasValidPoolDb(const QString &path)
 {
@@ -132,8 +134,11 @@ bool checkHorizonPython(QStringList &messages)
         QString why;
         if (importsHorizon(program, environment, &why))
             return true;
-        messages.append(QStringLiteral("Horizon: %1 指定的 Python（%2）无法导入 horizon 模块：%3")
-                            .arg(kPythonSetting, program, why));
+        messages.append(
+            HorizonMessages::text(
+                QT_TRANSLATE_NOOP("HorizonMessages",
+                                  "Horizon: %1 指定的 Python（%2）无法导入 horizon 模块：%3"))
+                .arg(kPythonSetting, program, why));
         return false;
     }
     QStringList tried;
@@ -141,12 +146,15 @@ bool checkHorizonPython(QStringList &messages)
         QString why;
         if (QFileInfo(candidate).isExecutable() && importsHorizon(candidate, environment, &why))
             return true;
-        tried.append(why.isEmpty() ? candidate : candidate + QStringLiteral("：") + why);
+        // The programs' names and Python's own words: the same in either language.
+        tried.append(why.isEmpty() ? candidate : candidate + QStringLiteral(": ") + why);
     }
     messages.append(
-        QStringLiteral("Horizon: 没有能导入 horizon 模块的 Python（已试 %1）；请安装 "
-                       "Horizon EDA 的 Python 模块，或用环境变量 %2 指定带此模块的解释器")
-            .arg(tried.join(QStringLiteral("；")), kPythonSetting));
+        HorizonMessages::text(
+            QT_TRANSLATE_NOOP("HorizonMessages",
+                              "Horizon: 没有能导入 horizon 模块的 Python（已试 %1）；请安装 "
+                              "Horizon EDA 的 Python 模块，或用环境变量 %2 指定带此模块的解释器"))
+            .arg(tried.join(QStringLiteral("; ")), kPythonSetting));
     return false;
 }
 
@@ -161,7 +169,9 @@ bool assignHorizonPoolIdentity(const QString &stagedPoolDir, const QString &fina
     staged.close();
     QJsonObject pool = document.object();
     if (!document.isObject()) {
-        messages.append(QStringLiteral("Horizon: 无法读取 pool.json：%1").arg(stagedJson));
+        messages.append(HorizonMessages::text(
+                            QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 无法读取 pool.json：%1"))
+                            .arg(stagedJson));
         return false;
     }
     const QString finalFolder = QDir::cleanPath(QFileInfo(finalPoolDir).absoluteFilePath());
@@ -250,8 +260,9 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
     const QString poolJson =
         QFileInfo(QDir(poolDir).filePath(QStringLiteral("pool.json"))).absoluteFilePath();
     if (!QFileInfo(poolJson).isFile()) {
-        messages.append(
-            QStringLiteral("Horizon: %1 前缺少 pool.json：%2").arg(stepLabel, poolJson));
+        messages.append(HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages",
+                                                                "Horizon: %1 前缺少 pool.json：%2"))
+                            .arg(stepLabel, poolJson));
         return false;
     }
     const QString poolPath = QFileInfo(poolJson).absolutePath();
@@ -274,7 +285,9 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
     process.start(program, {QStringLiteral("-c"), script, poolPath});
     if (!workingDir.isValid() || !process.waitForStarted(limits.startTimeoutMs)) {
         messages.append(
-            QStringLiteral("Horizon: %1 无法启动官方 Python binding（%2）：%3")
+            HorizonMessages::text(
+                QT_TRANSLATE_NOOP("HorizonMessages",
+                                  "Horizon: %1 无法启动官方 Python binding（%2）：%3"))
                 .arg(stepLabel, program,
                      workingDir.isValid() ? process.errorString() : workingDir.errorString()));
         if (process.state() != QProcess::NotRunning) {
@@ -304,9 +317,13 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(limits.killWaitMs);
-        messages.append(cancelled
-                            ? QStringLiteral("Horizon: 官方 %1 已取消：%2").arg(stepLabel, poolPath)
-                            : QStringLiteral("Horizon: 官方 %1 超时：%2").arg(stepLabel, poolPath));
+        messages.append(
+            cancelled ? HorizonMessages::text(
+                            QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 官方 %1 已取消：%2"))
+                            .arg(stepLabel, poolPath)
+                      : HorizonMessages::text(
+                            QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 官方 %1 超时：%2"))
+                            .arg(stepLabel, poolPath));
         return false;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
@@ -316,8 +333,9 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
         if (rest.count('.') != rest.size())
             output += rest;
         const QString text = QString::fromLocal8Bit(output).trimmed();
-        messages.append(QStringLiteral("Horizon: 官方 %1 失败：%2")
-                            .arg(stepLabel, text.isEmpty() ? process.errorString() : text));
+        messages.append(
+            HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 官方 %1 失败：%2"))
+                .arg(stepLabel, text.isEmpty() ? process.errorString() : text));
         return false;
     }
     return true;
@@ -336,8 +354,10 @@ bool updateHorizonPool(const QString &poolDir, QStringList &messages,
     const QString poolDb =
         QFileInfo(QDir(poolDir).filePath(QStringLiteral("pool.db"))).absoluteFilePath();
     if (!hasValidPoolDb(poolDb)) {
-        messages.append(
-            QStringLiteral("Horizon: 官方 PoolUpdater 未生成有效 pool.db：%1").arg(poolDb));
+        messages.append(HorizonMessages::text(
+                            QT_TRANSLATE_NOOP("HorizonMessages",
+                                              "Horizon: 官方 PoolUpdater 未生成有效 pool.db：%1"))
+                            .arg(poolDb));
         return false;
     }
     return true;
@@ -354,14 +374,18 @@ bool registerHorizonPool(const QString &poolDir, QStringList &messages,
     const QString poolDb =
         QFileInfo(QDir(poolDir).filePath(QStringLiteral("pool.db"))).absoluteFilePath();
     if (!hasValidPoolDb(poolDb)) {
-        messages.append(QStringLiteral("Horizon: Pool 注册前缺少有效 pool.db：%1").arg(poolDb));
+        messages.append(
+            HorizonMessages::text(
+                QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: Pool 注册前缺少有效 pool.db：%1"))
+                .arg(poolDb));
         return false;
     }
     if (!runHorizonPythonScript(poolDir, horizonRegistrationScript(), kRegistrationStep, messages,
                                 limits))
         return false;
-    messages.append(QStringLiteral("Horizon: Pool 已注册；已运行的 Horizon "
-                                   "不会通过外部接口自动刷新，请手动重新加载或重启 Horizon"));
+    messages.append(HorizonMessages::text(QT_TRANSLATE_NOOP(
+        "HorizonMessages", "Horizon: Pool 已注册；已运行的 Horizon "
+                           "不会通过外部接口自动刷新，请手动重新加载或重启 Horizon")));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonSymbolWriter.h"
 
+#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
@@ -127,7 +128,10 @@ QString horizonPinDirection(int electricalType, QStringList &messages, const QSt
     switch (electricalType) {
     case 0:
         messages.append(
-            QStringLiteral("Horizon: 未直接表达的引脚电气类型降级为 passive：%1").arg(label));
+            HorizonMessages::text(
+                QT_TRANSLATE_NOOP("HorizonMessages",
+                                  "Horizon: 未直接表达的引脚电气类型降级为 passive：%1"))
+                .arg(label));
         return QStringLiteral("passive");
     case 1:
         return QStringLiteral("input");
@@ -138,14 +142,19 @@ QString horizonPinDirection(int electricalType, QStringList &messages, const QSt
     case 4:
         return QStringLiteral("passive");
     case 5:
-        messages.append(QStringLiteral("Horizon: Power 引脚降级为 power_input：%1").arg(label));
+        messages.append(
+            HorizonMessages::text(
+                QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: Power 引脚降级为 power_input：%1"))
+                .arg(label));
         return QStringLiteral("power_input");
     case 6:
         return QStringLiteral("open_collector");
     case 7:
         return QStringLiteral("open_emitter");
     default:
-        messages.append(QStringLiteral("Horizon: 未知引脚电气类型：%1").arg(label));
+        messages.append(HorizonMessages::text(
+                            QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 未知引脚电气类型：%1"))
+                            .arg(label));
         return QStringLiteral("passive");
     }
 }
@@ -156,8 +165,10 @@ QJsonObject writeHorizonUnit(const SymbolIr &symbol, const QString &key, int par
     HorizonMembers pins;
     for (const IrPin &pin : symbol.pins) {
         if (pin.designator.trimmed().isEmpty()) {
-            messages.append(QStringLiteral("Horizon: 符号 %1 Part %2 存在空引脚编号")
-                                .arg(symbol.name, QString::number(part + 1)));
+            messages.append(
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 符号 %1 Part %2 存在空引脚编号"))
+                    .arg(symbol.name, QString::number(part + 1)));
             continue;
         }
         if (!pinInPart(pin, part))

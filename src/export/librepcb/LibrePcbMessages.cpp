@@ -1,12 +1,12 @@
 #include "export/librepcb/LibrePcbMessages.h"
 
-#include <QCoreApplication>
+#include "export/core/WriterMessages.h"
 
 namespace Corvane {
 
 QString LibrePcbMessages::text(const char *source)
 {
-    return QCoreApplication::translate(kContext, source);
+    return WriterMessages::text(kContext, source);
 }
 
 } // namespace Corvane

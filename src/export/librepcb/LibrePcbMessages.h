@@ -4,10 +4,10 @@
 
 namespace Corvane {
 
-// The LibrePCB writers' notes and refusals as the user reads them, in the console and in the
-// window: in the interface language. Each text is marked where it is written with
-// QT_TRANSLATE_NOOP in the context kContext and passed here before its arguments are filled in.
-// The writers run on worker threads; the translators are read under Qt's own lock.
+// The LibrePCB writers' notes and refusals. Each text is marked where it is written with
+// QT_TRANSLATE_NOOP in the context kContext and passed here before its arguments are filled
+// in; the writers keep it in the catalogue's source language, and the user reads it in the
+// interface language (see WriterMessages).
 class LibrePcbMessages
 {
 public:

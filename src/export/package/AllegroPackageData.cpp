@@ -2,6 +2,7 @@
 
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
+#include "export/core/WriterMessages.h"
 #include "export/package/LeftOutElements.h"
 #include "utils/CheckedFileWrite.h"
 
@@ -70,9 +71,11 @@ public:
 
     void addNotes() const
     {
-        m_messages << m_leftOut.notes(QStringLiteral("Allegro: 封装 %1 中 %2 个位于图层 %3 "
-                                                     "的非铜图元没有 Allegro 对应层，已略去"),
-                                      m_package.name);
+        m_messages << m_leftOut.notes(
+            AllegroMessages::text(QT_TRANSLATE_NOOP("AllegroMessages",
+                                                    "Allegro: 封装 %1 中 %2 个位于图层 %3 "
+                                                    "的非铜图元没有 Allegro 对应层，已略去")),
+            m_package.name);
     }
 
 private:
@@ -208,7 +211,10 @@ bool addAllegroGeometry(const AllegroLayerMapping &mapping, const QString &kind,
                         AllegroPackage &package, QStringList &messages)
 {
     if (!mapping.valid) {
-        messages << QStringLiteral("Allegro: 无法映射图元 %1 的 IR 层，已拒绝静默映射").arg(kind);
+        messages << AllegroMessages::text(
+                        QT_TRANSLATE_NOOP("AllegroMessages",
+                                          "Allegro: 无法映射图元 %1 的 IR 层，已拒绝静默映射"))
+                        .arg(kind);
         return false;
     }
     package.geometry << AllegroGeometry{kind,
@@ -249,7 +255,10 @@ bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &packa
                                     .toHex()
                                     .left(12));
         if (pad.shape == IrPadShape::Polygon && pad.polygon.isEmpty()) {
-            messages << QStringLiteral("Allegro: Padstack %1 声明为 Polygon 但没有 Shape 顶点")
+            messages << AllegroMessages::text(
+                            QT_TRANSLATE_NOOP(
+                                "AllegroMessages",
+                                "Allegro: Padstack %1 声明为 Polygon 但没有 Shape 顶点"))
                             .arg(name);
             return false;
         }
@@ -277,12 +286,16 @@ bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &packa
         // A pad without any number is a via: a mechanical pin that no symbol pin joins.
         const bool mechanical = pad.number.isEmpty();
         if (!mechanical && pad.number.trimmed().isEmpty()) {
-            messages << QStringLiteral("Allegro: 封装 %1 存在空编号焊盘，无法建立 Pin 关联")
+            messages << AllegroMessages::text(
+                            QT_TRANSLATE_NOOP("AllegroMessages",
+                                              "Allegro: 封装 %1 存在空编号焊盘，无法建立 Pin 关联"))
                             .arg(package.name);
             return false;
         }
         if (!mechanical && numbers.contains(pad.number)) {
-            messages << QStringLiteral("Allegro: 封装 %1 存在重复 Pin 编号 %2")
+            messages << AllegroMessages::text(
+                            QT_TRANSLATE_NOOP("AllegroMessages",
+                                              "Allegro: 封装 %1 存在重复 Pin 编号 %2"))
                             .arg(package.name, pad.number);
             return false;
         }
@@ -374,7 +387,10 @@ bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &packa
         if (!united.isNull()) {
             const QRectF grown = united.adjusted(-0.25, -0.25, 0.25, 0.25);
             package.placeBoundFallback = true;
-            messages << QStringLiteral("Allegro: 封装 %1 没有可靠 Place Bound，已按焊盘包围盒回退")
+            messages << AllegroMessages::text(
+                            QT_TRANSLATE_NOOP(
+                                "AllegroMessages",
+                                "Allegro: 封装 %1 没有可靠 Place Bound，已按焊盘包围盒回退"))
                             .arg(package.name);
             addAllegroGeometry(allegroLayerFromIr(IrLayer::Mechanical1),
                                QStringLiteral("place-bound-fallback"), {}, grown, grown.center(), 0,
@@ -384,7 +400,9 @@ bool normalizeAllegroPackage(const FootprintIr &footprint, AllegroPackage &packa
 
     for (const Model3DIr &model : footprint.models) {
         if (model.stepData.isEmpty()) {
-            messages << QStringLiteral("Allegro: 封装 %1 的 STEP 模型 %2 缺少数据，未写入")
+            messages << AllegroMessages::text(
+                            QT_TRANSLATE_NOOP("AllegroMessages",
+                                              "Allegro: 封装 %1 的 STEP 模型 %2 缺少数据，未写入"))
                             .arg(package.name, model.name);
             continue;
         }

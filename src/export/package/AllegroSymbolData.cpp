@@ -1,6 +1,7 @@
 #include "export/package/AllegroSymbolData.h"
 
 #include "export/core/DesignatorPrefix.h"
+#include "export/core/WriterMessages.h"
 #include "export/package/AllegroPackageData.h"
 #include "utils/CheckedFileWrite.h"
 
@@ -203,7 +204,8 @@ bool writeAllegroSymbols(const QList<SymbolIr> &symbols, const QString &packageD
 {
     const QDir package(packageDirectory);
     if (!package.mkpath(QStringLiteral("symbols"))) {
-        messages << QStringLiteral("Allegro: 无法创建符号规范化目录");
+        messages << AllegroMessages::text(
+            QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法创建符号规范化目录"));
         return false;
     }
     QSet<QString> stems;
@@ -219,7 +221,9 @@ bool writeAllegroSymbol(const SymbolIr &symbol, const QDir &package, QSet<QStrin
 {
     const QString stem = allegroSymbolStem(symbol);
     if (stems.contains(stem)) {
-        messages << QStringLiteral("Allegro: 符号名称清洗后冲突：%1").arg(stem);
+        messages << AllegroMessages::text(
+                        QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 符号名称清洗后冲突：%1"))
+                        .arg(stem);
         return false;
     }
     stems.insert(stem);
@@ -227,13 +231,18 @@ bool writeAllegroSymbol(const SymbolIr &symbol, const QDir &package, QSet<QStrin
     QString reason;
     if (!writeBytesToFile(package.filePath(relative), allegroSymbolDocument(symbol), &reason)) {
         messages << CheckedFileWrite::withReason(
-            QStringLiteral("Allegro: 无法写入符号规范化数据：%1").arg(stem), reason);
+            AllegroMessages::text(
+                QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法写入符号规范化数据：%1"))
+                .arg(stem),
+            reason);
         return false;
     }
     entries.append(AllegroSymbolEntry{stem, symbol.partCount, int(symbol.pins.size())});
     if (!symbol.paths.isEmpty() || !symbol.beziers.isEmpty() || !symbol.images.isEmpty())
-        messages << QStringLiteral(
-                        "Allegro: 符号 %1 的部分高级图元仅保留图元计数，需在导入环境复核")
+        messages << AllegroMessages::text(
+                        QT_TRANSLATE_NOOP(
+                            "AllegroMessages",
+                            "Allegro: 符号 %1 的部分高级图元仅保留图元计数，需在导入环境复核"))
                         .arg(stem);
     return true;
 }
@@ -250,18 +259,25 @@ bool buildAllegroPinToPad(const QList<LibraryExportItem> &items,
         for (const IrPin &pin : item.symbol.pins) {
             const QString number = pin.designator.trimmed();
             if (number.isEmpty()) {
-                messages << QStringLiteral(
-                                "Allegro: 组件 %1 存在空符号引脚编号，无法建立 Pin-Pad 关联")
+                messages << AllegroMessages::text(
+                                QT_TRANSLATE_NOOP(
+                                    "AllegroMessages",
+                                    "Allegro: 组件 %1 存在空符号引脚编号，无法建立 Pin-Pad 关联"))
                                 .arg(item.lcscId);
                 return false;
             }
             if (seen.contains(number)) {
-                messages << QStringLiteral("Allegro: 组件 %1 存在重复符号引脚编号 %2")
+                messages << AllegroMessages::text(
+                                QT_TRANSLATE_NOOP("AllegroMessages",
+                                                  "Allegro: 组件 %1 存在重复符号引脚编号 %2"))
                                 .arg(item.lcscId, number);
                 return false;
             }
             if (!pads.contains(number)) {
-                messages << QStringLiteral("Allegro: 组件 %1 的符号引脚 %2 找不到对应封装焊盘")
+                messages << AllegroMessages::text(
+                                QT_TRANSLATE_NOOP(
+                                    "AllegroMessages",
+                                    "Allegro: 组件 %1 的符号引脚 %2 找不到对应封装焊盘"))
                                 .arg(item.lcscId, number);
                 return false;
             }
@@ -281,12 +297,15 @@ bool writeAllegroSymbolPackage(const QList<SymbolIr> &symbols, const QString &li
 {
     messages.clear();
     if (symbols.isEmpty()) {
-        messages << QStringLiteral("Allegro: 没有可导出的符号");
+        messages << AllegroMessages::text(
+            QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 没有可导出的符号"));
         return false;
     }
     if (!QDir().mkpath(packageDirectory)) {
-        messages
-            << QStringLiteral("Allegro: 无法创建符号 Import Package 目录 %1").arg(packageDirectory);
+        messages << AllegroMessages::text(
+                        QT_TRANSLATE_NOOP("AllegroMessages",
+                                          "Allegro: 无法创建符号 Import Package 目录 %1"))
+                        .arg(packageDirectory);
         return false;
     }
     QList<AllegroSymbolEntry> entries;
@@ -322,7 +341,9 @@ bool writeAllegroSymbolPackage(const QList<SymbolIr> &symbols, const QString &li
                          &reason);
     if (!written) {
         messages << CheckedFileWrite::withReason(
-            QStringLiteral("Allegro: 无法写入符号 Import Package 清单或说明"), reason);
+            AllegroMessages::text(QT_TRANSLATE_NOOP(
+                "AllegroMessages", "Allegro: 无法写入符号 Import Package 清单或说明")),
+            reason);
         return false;
     }
     return true;

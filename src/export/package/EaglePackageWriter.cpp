@@ -3,6 +3,7 @@
 #include "export/core/CadName.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
+#include "export/core/WriterMessages.h"
 #include "export/package/EagleFormat.h"
 #include "export/package/LeftOutElements.h"
 
@@ -50,20 +51,33 @@ QString padProblem(const IrPad &pad, const QString &name)
 {
     if (!std::isfinite(pad.x) || !std::isfinite(pad.y) || !std::isfinite(pad.size.width()) ||
         !std::isfinite(pad.size.height()))
-        return QStringLiteral("Eagle: 焊盘 %1 包含非法坐标或尺寸").arg(name);
+        return EagleMessages::text(
+                   QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 焊盘 %1 包含非法坐标或尺寸"))
+            .arg(name);
     if (pad.shape == IrPadShape::Polygon || pad.shape == IrPadShape::Trapezoid ||
         pad.holeLength > 0.0)
-        return QStringLiteral("Eagle: 焊盘 %1 的异形或槽孔语义当前无法无损表达").arg(name);
+        return EagleMessages::text(
+                   QT_TRANSLATE_NOOP("EagleMessages",
+                                     "Eagle: 焊盘 %1 的异形或槽孔语义当前无法无损表达"))
+            .arg(name);
     if (pad.kind == IrPadKind::Smd && pad.layer != IrLayer::TopCopper &&
         pad.layer != IrLayer::BottomCopper)
-        return QStringLiteral("Eagle: SMD 焊盘 %1 使用无法映射到 Eagle 铜层的图层").arg(name);
+        return EagleMessages::text(
+                   QT_TRANSLATE_NOOP("EagleMessages",
+                                     "Eagle: SMD 焊盘 %1 使用无法映射到 Eagle 铜层的图层"))
+            .arg(name);
     if (pad.kind == IrPadKind::ThroughHole) {
         if ((pad.shape == IrPadShape::Ellipse || pad.shape == IrPadShape::Oval) &&
             std::abs(pad.size.width() - pad.size.height()) > 1e-6)
-            return QStringLiteral("Eagle: 通孔焊盘 %1 的非圆形孔盘无法由 Eagle pad 无损表达")
+            return EagleMessages::text(
+                       QT_TRANSLATE_NOOP(
+                           "EagleMessages",
+                           "Eagle: 通孔焊盘 %1 的非圆形孔盘无法由 Eagle pad 无损表达"))
                 .arg(name);
         if (pad.shape == IrPadShape::RoundRect)
-            return QStringLiteral("Eagle: 通孔焊盘 %1 的形状无法无损表达").arg(name);
+            return EagleMessages::text(
+                       QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 通孔焊盘 %1 的形状无法无损表达"))
+                .arg(name);
     }
     return {};
 }
@@ -131,11 +145,13 @@ std::optional<double> eagleArcSweep(const IrArc &arc, QStringList &messages)
     if (!std::isfinite(arc.centerX) || !std::isfinite(arc.centerY) || !std::isfinite(arc.radius) ||
         !std::isfinite(arc.startAngle) || !std::isfinite(arc.endAngle) ||
         !std::isfinite(arc.width) || arc.radius <= 0.0 || arc.width < 0.0) {
-        messages << QStringLiteral("Eagle: 圆弧包含非法圆心、半径、角度或线宽");
+        messages << EagleMessages::text(
+            QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 圆弧包含非法圆心、半径、角度或线宽"));
         return std::nullopt;
     }
     if (!eagleLayerFromIr(arc.layer)) {
-        messages << QStringLiteral("Eagle: 圆弧使用无法映射的图层");
+        messages << EagleMessages::text(
+            QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 圆弧使用无法映射的图层"));
         return std::nullopt;
     }
     double sweep = arc.endAngle - arc.startAngle;
@@ -144,7 +160,8 @@ std::optional<double> eagleArcSweep(const IrArc &arc, QStringList &messages)
     while (sweep > 360.0)
         sweep -= 360.0;
     if (std::abs(sweep) <= 1e-12) {
-        messages << QStringLiteral("Eagle: 圆弧起止角度相同，无法区分零弧和整圆");
+        messages << EagleMessages::text(
+            QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 圆弧起止角度相同，无法区分零弧和整圆"));
         return std::nullopt;
     }
     return sweep;
@@ -174,7 +191,8 @@ bool checkEaglePackage(const FootprintIr &footprint, QStringList &messages)
 {
     const QString name = sanitizeCadName(footprint.name);
     if (name.isEmpty()) {
-        messages << QStringLiteral("Eagle: 封装名称清洗后为空");
+        messages << EagleMessages::text(
+            QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 封装名称清洗后为空"));
         return false;
     }
     const QStringList names = padNames(footprint);
@@ -187,12 +205,16 @@ bool checkEaglePackage(const FootprintIr &footprint, QStringList &messages)
     }
     for (const IrTrack &track : footprint.tracks) {
         if (!eagleLayerFromIr(track.layer) && LeftOutElements::isCopper(track.layer)) {
-            messages << QStringLiteral("Eagle: 走线使用无法映射的图层");
+            messages << EagleMessages::text(
+                QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 走线使用无法映射的图层"));
             return false;
         }
     }
     if (!footprint.models.isEmpty())
-        messages << QStringLiteral("Eagle: package XML 不包含三维模型关联，已跳过 %1 个模型")
+        messages << EagleMessages::text(
+                        QT_TRANSLATE_NOOP(
+                            "EagleMessages",
+                            "Eagle: package XML 不包含三维模型关联，已跳过 %1 个模型"))
                         .arg(footprint.models.size());
 
     // The elements in the order they are written: the first one refused stops the package.
@@ -202,7 +224,8 @@ bool checkEaglePackage(const FootprintIr &footprint, QStringList &messages)
     for (const IrCircle &circle : footprint.circles) {
         eagleLayerFor(circle.layer, leftOut, refused);
         if (refused) {
-            messages << QStringLiteral("Eagle: 圆形图元使用无法映射的图层");
+            messages << EagleMessages::text(
+                QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 圆形图元使用无法映射的图层"));
             return false;
         }
     }
@@ -217,7 +240,8 @@ bool checkEaglePackage(const FootprintIr &footprint, QStringList &messages)
     for (const IrRectangle &rectangle : footprint.rectangles) {
         eagleLayerFor(rectangle.layer, leftOut, refused);
         if (refused || !std::isfinite(rectangle.rotation)) {
-            messages << QStringLiteral("Eagle: 矩形图元使用无法映射的图层");
+            messages << EagleMessages::text(
+                QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 矩形图元使用无法映射的图层"));
             return false;
         }
     }
@@ -225,7 +249,8 @@ bool checkEaglePackage(const FootprintIr &footprint, QStringList &messages)
         if (track.points.isEmpty())
             continue;
         if (track.points.size() == 1) {
-            messages << QStringLiteral("Eagle: 走线至少需要两个点，不能静默丢弃");
+            messages << EagleMessages::text(
+                QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 走线至少需要两个点，不能静默丢弃"));
             return false;
         }
         eagleLayerFor(track.layer, leftOut, refused);
@@ -234,12 +259,14 @@ bool checkEaglePackage(const FootprintIr &footprint, QStringList &messages)
         if (region.points.isEmpty())
             continue;
         if (region.points.size() < 3) {
-            messages << QStringLiteral("Eagle: 区域至少需要三个顶点，不能静默丢弃");
+            messages << EagleMessages::text(
+                QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 区域至少需要三个顶点，不能静默丢弃"));
             return false;
         }
         eagleLayerFor(region.layer, leftOut, refused);
         if (refused) {
-            messages << QStringLiteral("Eagle: 区域使用无法映射的图层");
+            messages << EagleMessages::text(
+                QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 区域使用无法映射的图层"));
             return false;
         }
     }
@@ -248,7 +275,8 @@ bool checkEaglePackage(const FootprintIr &footprint, QStringList &messages)
             continue;
         const std::optional<int> layer = eagleLayerFor(text.layer, leftOut, refused);
         if (refused) {
-            messages << QStringLiteral("Eagle: 文本使用无法映射的图层");
+            messages << EagleMessages::text(
+                QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 文本使用无法映射的图层"));
             return false;
         }
         carried = carried && (!layer || eagleXmlCarries(text.text));
@@ -267,19 +295,29 @@ bool checkEaglePackage(const FootprintIr &footprint, QStringList &messages)
 
     // Eagle's square pad has one size: the longer side is used for both.
     if (!squared.isEmpty())
-        messages << QStringLiteral("Eagle: 封装 %1 的矩形通孔焊盘 %2 已按较长边写为正方形焊盘")
+        messages << EagleMessages::text(
+                        QT_TRANSLATE_NOOP(
+                            "EagleMessages",
+                            "Eagle: 封装 %1 的矩形通孔焊盘 %2 已按较长边写为正方形焊盘"))
                         .arg(name, squared.join(QStringLiteral(", ")));
 
     if (!vias.isEmpty())
-        messages << QStringLiteral("Eagle: 封装 %1 的无编号焊盘（过孔）已写为不连接任何引脚的焊盘 "
-                                   "%2")
+        messages << EagleMessages::text(
+                        QT_TRANSLATE_NOOP(
+                            "EagleMessages",
+                            "Eagle: 封装 %1 的无编号焊盘（过孔）已写为不连接任何引脚的焊盘 "
+                            "%2"))
                         .arg(name, vias.join(QStringLiteral(", ")));
-    messages << leftOut.notes(QStringLiteral("Eagle: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 "
-                                             "Eagle 对应图层，已略去"),
-                              name);
+    messages << leftOut.notes(
+        EagleMessages::text(QT_TRANSLATE_NOOP("EagleMessages",
+                                              "Eagle: 封装 %1 中 %2 个位于图层 %3 的非铜图元没有 "
+                                              "Eagle 对应图层，已略去")),
+        name);
     if (!carried) {
-        messages
-            << QStringLiteral("Eagle: 封装 %1 的焊盘名称或文本含有 XML 无法表示的字符").arg(name);
+        messages << EagleMessages::text(
+                        QT_TRANSLATE_NOOP("EagleMessages",
+                                          "Eagle: 封装 %1 的焊盘名称或文本含有 XML 无法表示的字符"))
+                        .arg(name);
         return false;
     }
     return true;

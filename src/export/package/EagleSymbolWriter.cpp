@@ -2,6 +2,7 @@
 
 #include "export/core/CadName.h"
 #include "export/core/DesignatorPrefix.h"
+#include "export/core/WriterMessages.h"
 #include "export/package/EagleFormat.h"
 
 #include <QSet>
@@ -120,7 +121,8 @@ void writeEagleSymbolWire(QXmlStreamWriter &xml, const QPointF &from, const QPoi
 std::optional<double> eagleSymbolArcCurve(const IrSymbolArc &arc, QStringList &messages)
 {
     if (arc.filled || !solid(arc.strokeStyle)) {
-        messages << QStringLiteral("Eagle: 符号圆弧的填充或非实线样式无法由 XML wire 无损表达");
+        messages << EagleMessages::text(QT_TRANSLATE_NOOP(
+            "EagleMessages", "Eagle: 符号圆弧的填充或非实线样式无法由 XML wire 无损表达"));
         return std::nullopt;
     }
     const double sx = arc.startX, sy = arc.startY;
@@ -129,7 +131,8 @@ std::optional<double> eagleSymbolArcCurve(const IrSymbolArc &arc, QStringList &m
     const double d = 2.0 * (sx * (my - ey) + mx * (ey - sy) + ex * (sy - my));
     if (!std::isfinite(d) || std::abs(d) <= 1e-12 || !std::isfinite(arc.strokeWidth) ||
         arc.strokeWidth < 0.0) {
-        messages << QStringLiteral("Eagle: 符号圆弧三点共线或包含非法线宽");
+        messages << EagleMessages::text(
+            QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 符号圆弧三点共线或包含非法线宽"));
         return std::nullopt;
     }
     const double s2 = sx * sx + sy * sy;
@@ -141,7 +144,8 @@ std::optional<double> eagleSymbolArcCurve(const IrSymbolArc &arc, QStringList &m
     const double r2 = std::hypot(mx - cx, my - cy);
     if (!std::isfinite(r1) || !std::isfinite(r2) || r1 <= 0.0 ||
         std::abs(r1 - r2) > std::max(r1 * 1e-6, 1e-6)) {
-        messages << QStringLiteral("Eagle: 符号圆弧三点无法构成有效圆");
+        messages << EagleMessages::text(
+            QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 符号圆弧三点无法构成有效圆"));
         return std::nullopt;
     }
     const double aS = qRadiansToDegrees(std::atan2(sy - cy, sx - cx));
@@ -162,20 +166,22 @@ bool checkEagleSymbol(const SymbolIr &symbol, int part, const QString &partName,
     bool carried = eagleXmlCarries(symbol.description);
     for (const IrSymbolRectangle &rectangle : symbol.rectangles) {
         if (rectangle.partIndex == part && (rectangle.filled || !solid(rectangle.strokeStyle))) {
-            messages << QStringLiteral("Eagle: 符号矩形的填充或非实线样式无法由 XML wire 无损表达");
+            messages << EagleMessages::text(QT_TRANSLATE_NOOP(
+                "EagleMessages", "Eagle: 符号矩形的填充或非实线样式无法由 XML wire 无损表达"));
             return false;
         }
     }
     for (const IrSymbolCircle &circle : symbol.circles) {
         if (circle.partIndex == part && (circle.filled || !solid(circle.strokeStyle))) {
-            messages << QStringLiteral(
-                "Eagle: 符号圆形的填充或非实线样式无法由 XML circle 无损表达");
+            messages << EagleMessages::text(QT_TRANSLATE_NOOP(
+                "EagleMessages", "Eagle: 符号圆形的填充或非实线样式无法由 XML circle 无损表达"));
             return false;
         }
     }
     for (const IrSymbolPolyline &polyline : symbol.polylines) {
         if (polyline.partIndex == part && (polyline.filled || !solid(polyline.strokeStyle))) {
-            messages << QStringLiteral("Eagle: 符号折线的填充或非实线样式无法由 XML wire 无损表达");
+            messages << EagleMessages::text(QT_TRANSLATE_NOOP(
+                "EagleMessages", "Eagle: 符号折线的填充或非实线样式无法由 XML wire 无损表达"));
             return false;
         }
     }
@@ -183,8 +189,8 @@ bool checkEagleSymbol(const SymbolIr &symbol, int part, const QString &partName,
         if (polygon.points.size() < 2 || polygon.partIndex != part)
             continue;
         if (polygon.filled || !solid(polygon.strokeStyle)) {
-            messages << QStringLiteral(
-                "Eagle: 符号多边形的填充或非实线样式无法由 XML wire 无损表达");
+            messages << EagleMessages::text(QT_TRANSLATE_NOOP(
+                "EagleMessages", "Eagle: 符号多边形的填充或非实线样式无法由 XML wire 无损表达"));
             return false;
         }
     }
@@ -197,12 +203,16 @@ bool checkEagleSymbol(const SymbolIr &symbol, int part, const QString &partName,
             std::any_of(path.segments.cbegin(), path.segments.cend(),
                         [](const IrPathSegment &g) { return g.kind != IrPathSegmentKind::Line; });
         if (curved) {
-            messages << QStringLiteral("Eagle: 符号 %1 含路径曲线，当前 XML writer 无法无损表达")
+            messages << EagleMessages::text(
+                            QT_TRANSLATE_NOOP(
+                                "EagleMessages",
+                                "Eagle: 符号 %1 含路径曲线，当前 XML writer 无法无损表达"))
                             .arg(symbol.name);
             return false;
         }
         if (path.filled || !solid(path.strokeStyle)) {
-            messages << QStringLiteral("Eagle: 符号路径的填充或非实线样式无法由 XML wire 无损表达");
+            messages << EagleMessages::text(QT_TRANSLATE_NOOP(
+                "EagleMessages", "Eagle: 符号路径的填充或非实线样式无法由 XML wire 无损表达"));
             return false;
         }
     }
@@ -216,13 +226,19 @@ bool checkEagleSymbol(const SymbolIr &symbol, int part, const QString &partName,
         if (!eaglePinInPart(pin, part))
             continue;
         if (pin.name.isEmpty() || pin.designator.isEmpty()) {
-            messages << QStringLiteral("Eagle: 符号 %1 存在空引脚名称或编号").arg(symbol.name);
+            messages << EagleMessages::text(
+                            QT_TRANSLATE_NOOP("EagleMessages",
+                                              "Eagle: 符号 %1 存在空引脚名称或编号"))
+                            .arg(symbol.name);
             return false;
         }
         const EaglePinLength length = eaglePinLength(pin.length);
         if (!length.exact)
-            messages << QStringLiteral("Eagle: 符号 %1 的引脚 %2 长度 %3 mm 没有对应的 Eagle "
-                                       "长度，已取最接近的 %4（连接点不变）")
+            messages << EagleMessages::text(
+                            QT_TRANSLATE_NOOP(
+                                "EagleMessages",
+                                "Eagle: 符号 %1 的引脚 %2 长度 %3 mm 没有对应的 Eagle "
+                                "长度，已取最接近的 %4（连接点不变）"))
                             .arg(partName, pin.designator, eagleNumber(pin.length), length.keyword);
         carried = carried && eagleXmlCarries(names.value(i));
     }
@@ -231,7 +247,10 @@ bool checkEagleSymbol(const SymbolIr &symbol, int part, const QString &partName,
             carried = carried && eagleXmlCarries(text.text);
     }
     if (!carried) {
-        messages << QStringLiteral("Eagle: 符号 %1 的描述、引脚名称或文本含有 XML 无法表示的字符")
+        messages << EagleMessages::text(
+                        QT_TRANSLATE_NOOP(
+                            "EagleMessages",
+                            "Eagle: 符号 %1 的描述、引脚名称或文本含有 XML 无法表示的字符"))
                         .arg(partName);
         return false;
     }
@@ -327,17 +346,24 @@ bool checkEagleDeviceSet(const LibraryExportItem &item, QSet<QString> &partNames
     // Several device sets may share one package: equal packages were written once.
     if (base.isEmpty() || package.isEmpty() || deviceSet.isEmpty() ||
         deviceSets.contains(deviceSet)) {
-        messages << QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1").arg(item.lcscId);
+        messages << EagleMessages::text(
+                        QT_TRANSLATE_NOOP("EagleMessages",
+                                          "Eagle: 符号或封装名称为空或清洗后冲突：%1"))
+                        .arg(item.lcscId);
         return false;
     }
     if (item.symbol.partCount < 1) {
-        messages << QStringLiteral("Eagle: 组件 %1 的符号部件数非法").arg(item.lcscId);
+        messages << EagleMessages::text(
+                        QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 组件 %1 的符号部件数非法"))
+                        .arg(item.lcscId);
         return false;
     }
     for (int part = 0; part < item.symbol.partCount; ++part) {
         const QString partName = eaglePartSymbolName(base, part);
         if (partNames.contains(partName)) {
-            messages << QStringLiteral("Eagle: 符号名称冲突：%1").arg(partName);
+            messages << EagleMessages::text(
+                            QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 符号名称冲突：%1"))
+                            .arg(partName);
             return false;
         }
         partNames.insert(partName);
@@ -361,7 +387,9 @@ bool checkEagleDeviceSetPins(const LibraryExportItem &item, QStringList &message
             if (!eaglePinInPart(pin, part))
                 continue;
             if (!padNumbers.contains(pin.designator)) {
-                messages << QStringLiteral("Eagle: 组件 %1 的引脚 %2 找不到对应焊盘")
+                messages << EagleMessages::text(
+                                QT_TRANSLATE_NOOP("EagleMessages",
+                                                  "Eagle: 组件 %1 的引脚 %2 找不到对应焊盘"))
                                 .arg(item.lcscId, pin.designator);
                 return false;
             }
@@ -369,7 +397,10 @@ bool checkEagleDeviceSetPins(const LibraryExportItem &item, QStringList &message
         }
     }
     if (!carried) {
-        messages << QStringLiteral("Eagle: 组件 %1 的前缀、引脚名称或编号含有 XML 无法表示的字符")
+        messages << EagleMessages::text(
+                        QT_TRANSLATE_NOOP(
+                            "EagleMessages",
+                            "Eagle: 组件 %1 的前缀、引脚名称或编号含有 XML 无法表示的字符"))
                         .arg(item.lcscId);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "export/package/ExporterAllegroFootprint.h"
 
 #include "export/core/IrNumberCheck.h"
+#include "export/core/WriterMessages.h"
 #include "export/package/AllegroPackageData.h"
 #include "export/package/AllegroSymbolData.h"
 #include "utils/CheckedFileWrite.h"
@@ -161,13 +162,16 @@ public:
     bool open()
     {
         if (!QDir().mkpath(m_outputPath)) {
-            m_messages
-                << QStringLiteral("Allegro: 无法创建 Import Package 目录 %1").arg(m_outputPath);
+            m_messages << AllegroMessages::text(
+                              QT_TRANSLATE_NOOP("AllegroMessages",
+                                                "Allegro: 无法创建 Import Package 目录 %1"))
+                              .arg(m_outputPath);
             return false;
         }
         for (const char *folder : {"normalized-data", "padstacks", "shapes", "models"}) {
             if (!m_package.mkpath(QLatin1String(folder))) {
-                m_messages << QStringLiteral("Allegro: 无法创建 Import Package 子目录");
+                m_messages << AllegroMessages::text(QT_TRANSLATE_NOOP(
+                    "AllegroMessages", "Allegro: 无法创建 Import Package 子目录"));
                 return false;
             }
         }
@@ -195,14 +199,20 @@ public:
         if (known != m_written.cend()) {
             if (*known == fingerprint && sameFileContent(dataPath, data))
                 return true;
-            m_messages << QStringLiteral("Allegro: 封装名称冲突，清理后仍为 %1").arg(record.name);
+            m_messages << AllegroMessages::text(
+                              QT_TRANSLATE_NOOP("AllegroMessages",
+                                                "Allegro: 封装名称冲突，清理后仍为 %1"))
+                              .arg(record.name);
             return false;
         }
         m_written.insert(record.name, fingerprint);
         QString reason;
         if (!writeBytesToFile(dataPath, data, &reason)) {
             m_messages << CheckedFileWrite::withReason(
-                QStringLiteral("Allegro: 无法写入规范化封装数据 %1").arg(dataPath), reason);
+                AllegroMessages::text(
+                    QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法写入规范化封装数据 %1"))
+                    .arg(dataPath),
+                reason);
             return false;
         }
         for (const AllegroPadstack &padstack : std::as_const(record.padstacks)) {
@@ -212,7 +222,10 @@ public:
             if (!writeBytesToFile(m_package.filePath("padstacks/" + padstack.name + ".json"),
                                   allegroPadstackDocument(padstack), &reason)) {
                 m_messages << CheckedFileWrite::withReason(
-                    QStringLiteral("Allegro: 无法写入 Padstack %1").arg(padstack.name), reason);
+                    AllegroMessages::text(
+                        QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法写入 Padstack %1"))
+                        .arg(padstack.name),
+                    reason);
                 return false;
             }
             if (padstack.shape == IrPadShape::RoundRect || padstack.shape == IrPadShape::Polygon ||
@@ -220,7 +233,9 @@ public:
                 if (!writeBytesToFile(m_package.filePath("shapes/" + padstack.name + ".json"),
                                       allegroShapeDocument(padstack), &reason)) {
                     m_messages << CheckedFileWrite::withReason(
-                        QStringLiteral("Allegro: 无法写入 Shape 依赖 %1").arg(padstack.name),
+                        AllegroMessages::text(
+                            QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法写入 Shape 依赖 %1"))
+                            .arg(padstack.name),
                         reason);
                     return false;
                 }
@@ -236,7 +251,10 @@ public:
                 m_package.filePath("models/" + record.name + '_' + record.stepModels.at(next++));
             if (!writeBytesToFile(path, model.stepData, &reason)) {
                 m_messages << CheckedFileWrite::withReason(
-                    QStringLiteral("Allegro: 无法写入 STEP 模型 %1").arg(path), reason);
+                    AllegroMessages::text(
+                        QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法写入 STEP 模型 %1"))
+                        .arg(path),
+                    reason);
                 return false;
             }
         }
@@ -293,7 +311,8 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
         return false;
     }
     if (footprints.isEmpty()) {
-        m_messages << QStringLiteral("Allegro: 没有可导出的封装");
+        m_messages << AllegroMessages::text(
+            QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 没有可导出的封装"));
         return false;
     }
     FootprintPackages packages(outputPath, embed3D, m_messages);
@@ -314,13 +333,17 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
     QString reason;
     if (!writeManifest(package.filePath("manifest.json"), manifest, reason)) {
         m_messages << CheckedFileWrite::withReason(
-            QStringLiteral("Allegro: 无法写入 manifest.json"), reason);
+            AllegroMessages::text(
+                QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法写入 manifest.json")),
+            reason);
         return false;
     }
     if (!writeBytesToFile(package.filePath("generator.il"), kAllegroGenerator, &reason) ||
         !writeBytesToFile(package.filePath("README_ALLEGRO.md"), kFootprintReadme, &reason)) {
         m_messages << CheckedFileWrite::withReason(
-            QStringLiteral("Allegro: 无法写入 Import Package 使用说明"), reason);
+            AllegroMessages::text(
+                QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法写入 Import Package 使用说明")),
+            reason);
         return false;
     }
     return true;
@@ -334,8 +357,8 @@ bool ExporterAllegroFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbol
 {
     Q_UNUSED(libraryDescription)
     if (appendMode || updateMode) {
-        m_messages =
-            QStringList{QStringLiteral("Allegro 符号 Import Package 暂不支持追加或更新模式")};
+        m_messages = QStringList{AllegroMessages::text(QT_TRANSLATE_NOOP(
+            "AllegroMessages", "Allegro 符号 Import Package 暂不支持追加或更新模式"))};
         return false;
     }
     if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("Allegro"), symbols);
@@ -369,7 +392,8 @@ bool ExporterAllegroFootprint::exportFullLibraryFrom(
     Q_UNUSED(modelPath)
     m_messages.clear();
     if (count == 0) {
-        m_messages << QStringLiteral("Allegro: 没有可导出的完整组件");
+        m_messages << AllegroMessages::text(
+            QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 没有可导出的完整组件"));
         return false;
     }
     FootprintPackages packages(outputPath, embedModels, m_messages);
@@ -390,16 +414,19 @@ bool ExporterAllegroFootprint::exportFullLibraryFrom(
             return false;
         }
         if (isMissing(item.symbol) || isMissing(item.footprint)) {
-            m_messages =
-                QStringList{QStringLiteral("Allegro: 组件 %1 缺少符号或封装，无法建立完整关联")
-                                .arg(item.lcscId)};
+            m_messages = QStringList{
+                AllegroMessages::text(
+                    QT_TRANSLATE_NOOP("AllegroMessages",
+                                      "Allegro: 组件 %1 缺少符号或封装，无法建立完整关联"))
+                    .arg(item.lcscId)};
             return false;
         }
         if (!opened) {
             if (!packages.open())
                 return false;
             if (!package.mkpath(QStringLiteral("symbols"))) {
-                m_messages << QStringLiteral("Allegro: 无法创建符号规范化目录");
+                m_messages << AllegroMessages::text(
+                    QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法创建符号规范化目录"));
                 return false;
             }
             opened = true;
@@ -421,13 +448,17 @@ bool ExporterAllegroFootprint::exportFullLibraryFrom(
     QString reason;
     if (!writeManifest(package.filePath("manifest.json"), manifest, reason)) {
         m_messages << CheckedFileWrite::withReason(
-            QStringLiteral("Allegro: 无法写入 manifest.json"), reason);
+            AllegroMessages::text(
+                QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法写入 manifest.json")),
+            reason);
         return false;
     }
     if (!writeBytesToFile(package.filePath("generator.il"), kAllegroGenerator, &reason) ||
         !writeBytesToFile(package.filePath("README_ALLEGRO.md"), kFullReadme, &reason)) {
         m_messages << CheckedFileWrite::withReason(
-            QStringLiteral("Allegro: 无法写入 Import Package 使用说明"), reason);
+            AllegroMessages::text(
+                QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法写入 Import Package 使用说明")),
+            reason);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "export/core/CadName.h"
 #include "export/core/IrNumberCheck.h"
+#include "export/core/WriterMessages.h"
 #include "export/package/EagleFormat.h"
 #include "export/package/EaglePackageWriter.h"
 #include "export/package/EagleSectionWriter.h"
@@ -19,16 +20,19 @@ namespace Corvane {
 
 namespace {
 
-const QString kWriteFailed = QStringLiteral("Eagle: 无法写入文件 %1");
+const QString kWriteFailed =
+    EagleMessages::text(QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 无法写入文件 %1"));
 
 QString packageClash()
 {
-    return QStringLiteral("Eagle: 封装名称清洗后冲突或为空：%1");
+    return EagleMessages::text(
+        QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 封装名称清洗后冲突或为空：%1"));
 }
 
 QString componentClash()
 {
-    return QStringLiteral("Eagle: 符号或封装名称为空或清洗后冲突：%1");
+    return EagleMessages::text(
+        QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 符号或封装名称为空或清洗后冲突：%1"));
 }
 
 } // namespace
@@ -55,14 +59,18 @@ bool ExporterEagleFootprint::admitSymbolName(const SymbolIr &symbol, QSet<QStrin
     // names, so "A_P2" after a two-part "A" is a part-name clash.
     const QString base = sanitizeCadName(symbol.name);
     if (base.isEmpty() || baseNames.contains(base) || symbol.partCount < 1) {
-        messages
-            << QStringLiteral("Eagle: 符号名称为空、清洗后冲突或部件数非法：%1").arg(symbol.name);
+        messages << EagleMessages::text(
+                        QT_TRANSLATE_NOOP("EagleMessages",
+                                          "Eagle: 符号名称为空、清洗后冲突或部件数非法：%1"))
+                        .arg(symbol.name);
         return false;
     }
     for (int part = 0; part < symbol.partCount; ++part) {
         const QString partName = eaglePartSymbolName(base, part);
         if (partNames.contains(partName)) {
-            messages << QStringLiteral("Eagle: 符号部件名称冲突：%1").arg(partName);
+            messages << EagleMessages::text(
+                            QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 符号部件名称冲突：%1"))
+                            .arg(partName);
             return false;
         }
         partNames.insert(partName);
@@ -90,8 +98,10 @@ bool ExporterEagleFootprint::admitComponent(const LibraryExportItem &item, bool 
         !checkEagleDeviceSetPins(item, notes.deviceSet))
         return false;
     if (embedModels && item.model3D.hasModelData())
-        notes.models << QStringLiteral("Eagle: 组件 %1 的 3D 文件由独立 Model3D "
-                                       "阶段输出，未写入受管 package3d 关联")
+        notes.models << EagleMessages::text(
+                            QT_TRANSLATE_NOOP("EagleMessages",
+                                              "Eagle: 组件 %1 的 3D 文件由独立 Model3D "
+                                              "阶段输出，未写入受管 package3d 关联"))
                             .arg(item.lcscId);
     return true;
 }
@@ -196,7 +206,8 @@ bool ExporterEagleFootprint::exportFootprintLibraryFrom(
     Q_UNUSED(modelBaseDir)
     m_messages.clear();
     if (count == 0) {
-        m_messages << QStringLiteral("Eagle: 没有可导出的封装");
+        m_messages << EagleMessages::text(
+            QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 没有可导出的封装"));
         return false;
     }
     // One footprint at a time into the packages section, joined into the file at the end.
@@ -270,7 +281,8 @@ bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
 {
     Q_UNUSED(libraryDescription)
     if (appendMode || updateMode) {
-        m_messages = QStringList{QStringLiteral("Eagle XML 符号库暂不支持追加或更新模式")};
+        m_messages = QStringList{EagleMessages::text(
+            QT_TRANSLATE_NOOP("EagleMessages", "Eagle XML 符号库暂不支持追加或更新模式"))};
         return false;
     }
     m_messages.clear();
@@ -280,7 +292,8 @@ bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
         return false;
     }
     if (symbols.isEmpty()) {
-        m_messages << QStringLiteral("Eagle: 没有可导出的符号");
+        m_messages << EagleMessages::text(
+            QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 没有可导出的符号"));
         return false;
     }
     // The tests are checkSymbol's, in its order: first the names of all symbols, then each
@@ -293,7 +306,9 @@ bool ExporterEagleFootprint::exportSymbolLibrary(const QList<SymbolIr> &symbols,
     }
 
     return writeLibraryFile(
-        outputPath, libraryName, QStringLiteral("Eagle: 无法写入符号库：%1").arg(outputPath),
+        outputPath, libraryName,
+        EagleMessages::text(QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 无法写入符号库：%1"))
+            .arg(outputPath),
         [this, &symbols](QXmlStreamWriter &xml) {
             xml.writeStartElement(QStringLiteral("symbols"));
             for (const SymbolIr &symbol : symbols) {
@@ -331,7 +346,8 @@ bool ExporterEagleFootprint::exportFullLibraryFrom(
     Q_UNUSED(modelPath)
     m_messages.clear();
     if (count == 0) {
-        m_messages << QStringLiteral("Eagle: 没有可导出的完整组件");
+        m_messages << EagleMessages::text(
+            QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 没有可导出的完整组件"));
         return false;
     }
     // One part at a time: each section is written as the parts come and joined at the end.
@@ -368,9 +384,11 @@ bool ExporterEagleFootprint::exportFullLibraryFrom(
     }
 
     m_messages << notes.all();
-    return joinSections(outputPath, libraryName,
-                        QStringLiteral("Eagle: 无法写入完整库：%1").arg(outputPath),
-                        {&packages, &symbols, &deviceSets});
+    return joinSections(
+        outputPath, libraryName,
+        EagleMessages::text(QT_TRANSLATE_NOOP("EagleMessages", "Eagle: 无法写入完整库：%1"))
+            .arg(outputPath),
+        {&packages, &symbols, &deviceSets});
 }
 
 } // namespace Corvane

@@ -3,6 +3,7 @@
 #include "export/ascii/AsciiSpool.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
+#include "export/core/WriterMessages.h"
 
 #include <QBuffer>
 #include <QSet>
@@ -107,19 +108,24 @@ bool validateSymbol(const SymbolIr &symbol, QSet<QString> &seen, QStringList &me
 {
     const QString name = symbol.name.trimmed();
     if (name.isEmpty()) {
-        messages << QStringLiteral("OrCAD Capture XML 符号名称为空");
+        messages << OrcadMessages::text(
+            QT_TRANSLATE_NOOP("OrcadMessages", "OrCAD Capture XML 符号名称为空"));
         return false;
     }
     const QString folded = name.toCaseFolded();
     if (seen.contains(folded)) {
-        messages << QStringLiteral("OrCAD Capture XML 符号名称冲突：%1").arg(name);
+        messages << OrcadMessages::text(
+                        QT_TRANSLATE_NOOP("OrcadMessages", "OrCAD Capture XML 符号名称冲突：%1"))
+                        .arg(name);
         return false;
     }
     seen.insert(folded);
     for (const IrPin &pin : symbol.pins) {
         if (!finitePoint(pin.x, pin.y) || !std::isfinite(pin.length) || pin.length < 0.0 ||
             pin.name.isEmpty() || pin.designator.isEmpty()) {
-            messages << QStringLiteral("OrCAD Capture XML 符号 %1 存在非法引脚字段：%2")
+            messages << OrcadMessages::text(
+                            QT_TRANSLATE_NOOP("OrcadMessages",
+                                              "OrCAD Capture XML 符号 %1 存在非法引脚字段：%2"))
                             .arg(name, pin.name);
             return false;
         }
@@ -128,21 +134,32 @@ bool validateSymbol(const SymbolIr &symbol, QSet<QString> &seen, QStringList &me
         !symbol.ellipticalArcs.isEmpty() || !symbol.paths.isEmpty() || !symbol.beziers.isEmpty() ||
         !symbol.textFrames.isEmpty() || !symbol.images.isEmpty() || !symbol.circles.isEmpty() ||
         !symbol.texts.isEmpty()) {
-        messages << QStringLiteral(
-                        "OrCAD Capture XML 符号 %1 含当前 writer 未实现的图元，已拒绝静默丢失")
+        messages << OrcadMessages::text(
+                        QT_TRANSLATE_NOOP(
+                            "OrcadMessages",
+                            "OrCAD Capture XML 符号 %1 含当前 writer 未实现的图元，已拒绝静默丢失"))
                         .arg(name);
         return false;
     }
     for (const IrSymbolPolyline &polyline : symbol.polylines) {
         if (polyline.points.size() < 2) {
-            messages << QStringLiteral("OrCAD Capture XML 符号 %1 的折线点数不足").arg(name);
+            messages << OrcadMessages::text(
+                            QT_TRANSLATE_NOOP("OrcadMessages",
+                                              "OrCAD Capture XML 符号 %1 的折线点数不足"))
+                            .arg(name);
             return false;
         }
-        messages << QStringLiteral("OrCAD Capture XML 符号 %1 的折线当前降级为线段").arg(name);
+        messages << OrcadMessages::text(
+                        QT_TRANSLATE_NOOP("OrcadMessages",
+                                          "OrCAD Capture XML 符号 %1 的折线当前降级为线段"))
+                        .arg(name);
     }
     if (!symbol.polygons.isEmpty()) {
-        messages
-            << QStringLiteral("OrCAD Capture XML 暂不写入多边形填充，符号 %1 已拒绝导出").arg(name);
+        messages << OrcadMessages::text(
+                        QT_TRANSLATE_NOOP(
+                            "OrcadMessages",
+                            "OrCAD Capture XML 暂不写入多边形填充，符号 %1 已拒绝导出"))
+                        .arg(name);
         return false;
     }
     return true;
@@ -345,12 +362,16 @@ bool ExporterOrcadSymbol::exportSymbolLibraryFrom(
                 return false;
             }
         }
-        m_messages << QStringLiteral("OrCAD Capture XML 当前只支持完整重写，不支持追加或更新：%1")
+        m_messages << OrcadMessages::text(
+                          QT_TRANSLATE_NOOP(
+                              "OrcadMessages",
+                              "OrCAD Capture XML 当前只支持完整重写，不支持追加或更新：%1"))
                           .arg(outputPath);
         return false;
     }
     if (count == 0) {
-        m_messages << QStringLiteral("OrCAD Capture XML 没有可导出的符号");
+        m_messages << OrcadMessages::text(
+            QT_TRANSLATE_NOOP("OrcadMessages", "OrCAD Capture XML 没有可导出的符号"));
         return false;
     }
 
@@ -394,14 +415,16 @@ bool ExporterOrcadSymbol::exportSymbolLibraryFrom(
     xml.writeEndElement(); // Lib
     xml.writeEndDocument();
     setAside();
-    const QString ioMessage = QStringLiteral("OrCAD Capture XML 写入过程中发生错误：%1");
+    const QString ioMessage = OrcadMessages::text(
+        QT_TRANSLATE_NOOP("OrcadMessages", "OrCAD Capture XML 写入过程中发生错误：%1"));
     if (xml.hasError() || spool.failed()) {
         m_messages << ioMessage.arg(outputPath);
         return false;
     }
     return writeSpooledFile(outputPath, {&spool}, false,
-                            QStringLiteral("OrCAD Capture XML 无法写入文件：%1"), ioMessage,
-                            m_messages);
+                            OrcadMessages::text(QT_TRANSLATE_NOOP(
+                                "OrcadMessages", "OrCAD Capture XML 无法写入文件：%1")),
+                            ioMessage, m_messages);
 }
 
 } // namespace Corvane

@@ -3,6 +3,7 @@
 #include "export/librepcb/SExpressionWriter.h"
 #include "support/TestSupport.h"
 #include "support/TranslationCatalogue.h"
+#include "viewmodels/ExportMessageText.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -99,26 +100,30 @@ void TestLibrePcbGeometry::refusalsInTheInterfaceLanguage_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("shape");
-    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("refusal"); // as the writer keeps it
+    QTest::addColumn<QString>("shown");
+    const QString unknown = QStringLiteral("LibrePCB: 未知焊盘形状，拒绝导出：F/1");
+    const QString rounded =
+        QStringLiteral("LibrePCB: 当前 IR 未保存圆角半径，拒绝将圆角矩形静默降级为矩形：F/1");
     QTest::addRow("English, unknown shape")
-        << "en" << 9 << "LibrePCB: unknown pad shape, refused: F/1";
+        << "en" << 9 << unknown << "LibrePCB: unknown pad shape, refused: F/1";
     QTest::addRow("English, rounded rectangle")
-        << "en" << 3
+        << "en" << 3 << rounded
         << "LibrePCB: the corner radius of a rounded rectangle pad is unknown; refused rather "
            "than written as a plain rectangle: F/1";
-    QTest::addRow("Chinese, unknown shape")
-        << "zh_CN" << 9 << "LibrePCB: 未知焊盘形状，拒绝导出：F/1";
-    QTest::addRow("Chinese, rounded rectangle")
-        << "zh_CN" << 3 << "LibrePCB: 当前 IR 未保存圆角半径，拒绝将圆角矩形静默降级为矩形：F/1";
+    QTest::addRow("Chinese, unknown shape") << "zh_CN" << 9 << unknown << unknown;
+    QTest::addRow("Chinese, rounded rectangle") << "zh_CN" << 3 << rounded << rounded;
 }
 
-// With the program's catalogue of a language installed (as --language and the window install
-// it), a refusal reads in that language.
+// The writer keeps a refusal in the catalogue's source language, whatever the interface
+// language; with the program's catalogue of a language installed (as --language and the window
+// install it), the refusal is shown in that language.
 void TestLibrePcbGeometry::refusalsInTheInterfaceLanguage()
 {
     QFETCH(QString, language);
     QFETCH(int, shape);
     QFETCH(QString, refusal);
+    QFETCH(QString, shown);
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
     QVERIFY(QCoreApplication::installTranslator(&translator));
@@ -129,6 +134,7 @@ void TestLibrePcbGeometry::refusalsInTheInterfaceLanguage()
     QStringList messages;
     QCOMPARE(LibrePcbGeometry::padShape(pad, messages, "F/1"), QString());
     QCOMPARE(messages, QStringList{refusal});
+    QCOMPARE(exportMessageText(messages.first()), shown);
 }
 
 // Every note and refusal of the LibrePCB writers has a finished English text without Chinese in
