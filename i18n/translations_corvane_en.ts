@@ -3942,8 +3942,8 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Allegro: the STEP model %2 of footprint %1 has no data and was not written</translation>
     </message>
     <message>
-        <source>Allegro: 无法创建符号规范化目录</source>
-        <translation>Allegro: cannot create the folder of the normalized symbol data</translation>
+        <source>Allegro: 无法创建符号规范化目录 %1</source>
+        <translation>Allegro: cannot create the folder of the normalized symbol data %1</translation>
     </message>
     <message>
         <source>Allegro: 符号名称清洗后冲突：%1</source>
@@ -3986,8 +3986,8 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Allegro: cannot create the folder of the Import Package %1</translation>
     </message>
     <message>
-        <source>Allegro: 无法创建 Import Package 子目录</source>
-        <translation>Allegro: cannot create a folder inside the Import Package</translation>
+        <source>Allegro: 无法创建 Import Package 子目录 %1</source>
+        <translation>Allegro: cannot create the folder %1 inside the Import Package</translation>
     </message>
     <message>
         <source>Allegro: 封装名称冲突，清理后仍为 %1</source>

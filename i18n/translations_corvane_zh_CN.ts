@@ -3942,8 +3942,8 @@
         <translation>Allegro: 封装 %1 的 STEP 模型 %2 缺少数据，未写入</translation>
     </message>
     <message>
-        <source>Allegro: 无法创建符号规范化目录</source>
-        <translation>Allegro: 无法创建符号规范化目录</translation>
+        <source>Allegro: 无法创建符号规范化目录 %1</source>
+        <translation>Allegro: 无法创建符号规范化目录 %1</translation>
     </message>
     <message>
         <source>Allegro: 符号名称清洗后冲突：%1</source>
@@ -3986,8 +3986,8 @@
         <translation>Allegro: 无法创建 Import Package 目录 %1</translation>
     </message>
     <message>
-        <source>Allegro: 无法创建 Import Package 子目录</source>
-        <translation>Allegro: 无法创建 Import Package 子目录</translation>
+        <source>Allegro: 无法创建 Import Package 子目录 %1</source>
+        <translation>Allegro: 无法创建 Import Package 子目录 %1</translation>
     </message>
     <message>
         <source>Allegro: 封装名称冲突，清理后仍为 %1</source>

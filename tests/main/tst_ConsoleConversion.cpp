@@ -538,8 +538,8 @@ void TestConsoleConversion::everyFailureSaysWhyInTheChosenLanguage_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QStringList>("options");
-    // "below a file": the output folder lies below a file; "file at <name>": a file stands
-    // where the run makes the folder <name> in the output folder; "read-only", "full": the
+    // "below a file": the output folder lies below a file; "file at <path>": a file stands
+    // where the run makes the folder <path> in the output folder; "read-only", "full": the
     // output folder's disk; "no permission": an existing folder nobody may write into;
     // "system in Chinese": below a file, the system's own messages in Chinese.
     QTest::addColumn<QString>("setup");
@@ -588,6 +588,14 @@ void TestConsoleConversion::everyFailureSaysWhyInTheChosenLanguage_data()
          "不是目录",
          "Not a directory",
          false},
+        // A file in an existing pool where the writer makes a folder of the pool.
+        {"writer's folder, Horizon",
+         "horizon",
+         {"--no-overwrite"},
+         "file at Corvane.pool/packages",
+         "不是目录",
+         "Not a directory",
+         false},
         {"system in Chinese",
          "kicad",
          {},
@@ -629,8 +637,9 @@ void TestConsoleConversion::everyFailureSaysWhyInTheChosenLanguage()
         QVERIFY(writeText(work.filePath(QStringLiteral("f")), "a file"));
         output = work.filePath(QStringLiteral("f/libs"));
     } else if (setup.startsWith(QLatin1String("file at "))) {
-        QVERIFY(QDir().mkpath(output));
-        QVERIFY(writeText(output + QLatin1Char('/') + setup.mid(8), "a file"));
+        const QString file = output + QLatin1Char('/') + setup.mid(8);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(writeText(file, "a file"));
     } else if (setup == QLatin1String("read-only") || setup == QLatin1String("full")) {
         disk = std::make_unique<SmallFileSystem>(256);
         QVERIFY2(disk->isMounted(), qPrintable(disk->error()));

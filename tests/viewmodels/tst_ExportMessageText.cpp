@@ -5,6 +5,7 @@
 #include "services/export/ExportPlan.h"
 #include "support/FixtureComponents.h"
 #include "support/LanguageWords.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/TranslationCatalogue.h"
 
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <tuple>
 
@@ -580,55 +582,108 @@ QList<LibraryExportItem> provokingParts(const LibraryExportItem &part)
     return parts;
 }
 
-// Every text the writer of `target` gives for each part in a library of its own, and for all
-// of them in one library, written into `folder`: a combined library whole, of symbols alone
-// and of footprints alone; else a symbol and a footprint library.
-QStringList writerTexts(int target, const QList<LibraryExportItem> &parts, const QString &folder)
+// What the writer of `target` says of the libraries of `items` written into `dir`: a combined
+// library whole, of symbols alone and of footprints alone; else a symbol and a footprint
+// library. Whether each was written, with its texts. `at` gives the path of each library.
+QList<std::pair<bool, QStringList>>
+writeLibraries(int target, const QList<LibraryExportItem> &items, const QString &dir,
+               const std::function<QString(const QString &)> &at)
+{
+    QList<std::pair<bool, QStringList>> written;
+    QList<SymbolIr> symbols;
+    QList<FootprintIr> footprints;
+    for (const LibraryExportItem &item : items) {
+        symbols << item.symbol;
+        footprints << item.footprint;
+    }
+    if (ExportPlan::isCombinedLibraryFormat(target)) {
+        if (const auto writer = createFootprintExporter(target)) {
+            const bool ok = writer->exportFullLibrary(
+                items, QStringLiteral("Lib"),
+                at(dir + QStringLiteral("/Full") + writer->fileExtension()), true, QString());
+            written.append({ok, writer->diagnostics()});
+        }
+    }
+    if (const auto writer = createSymbolExporter(target)) {
+        const bool ok = writer->exportSymbolLibrary(
+            symbols, QStringLiteral("Lib"),
+            at(dir + QStringLiteral("/Symbols") + writer->fileExtension()), false, false,
+            QString());
+        written.append({ok, writer->diagnostics()});
+    }
+    if (const auto writer = createFootprintExporter(target)) {
+        const bool ok = writer->exportFootprintLibrary(
+            footprints, QStringLiteral("Lib"),
+            at(dir + QStringLiteral("/Footprints") + writer->fileExtension()), false, true,
+            QString(), QString(), false, dir);
+        written.append({ok, writer->diagnostics()});
+    }
+    return written;
+}
+
+// The texts a writer gave: all of them, once each, and those of each library that a file in
+// the way kept it from writing.
+struct WriterTexts
 {
     QStringList texts;
+    QList<QStringList> blocked;
+};
+
+// Every text the writer of `target` gives for each part in a library of its own, and for all
+// of them in one library, written into `folder` (writeLibraries). With an `obstacle`, a file
+// stands in the way: "/" the libraries go below a file, another name a file stands at that
+// place in each library; each library is also written without it, so that those the file
+// alone kept from being written are known.
+WriterTexts writerTexts(int target, const QList<LibraryExportItem> &parts, const QString &folder,
+                        const QString &obstacle = QString())
+{
+    WriterTexts texts;
     int libraries = 0;
     const auto write = [&](const QList<LibraryExportItem> &items) {
         const QString dir = QDir(folder).filePath(QString::number(libraries++));
-        QDir().mkpath(dir);
-        QList<SymbolIr> symbols;
-        QList<FootprintIr> footprints;
-        for (const LibraryExportItem &item : items) {
-            symbols << item.symbol;
-            footprints << item.footprint;
+        QList<std::pair<bool, QStringList>> free;
+        if (!obstacle.isEmpty()) {
+            QDir().mkpath(dir + QStringLiteral("-free"));
+            free = writeLibraries(target, items, dir + QStringLiteral("-free"),
+                                  [](const QString &library) { return library; });
         }
-        if (ExportPlan::isCombinedLibraryFormat(target)) {
-            if (const auto writer = createFootprintExporter(target)) {
-                writer->exportFullLibrary(items, QStringLiteral("Lib"),
-                                          dir + QStringLiteral("/Full") + writer->fileExtension(),
-                                          true, QString());
-                texts << writer->diagnostics();
+        if (obstacle == QLatin1String("/"))
+            writeFile(dir, "in the way");
+        else
+            QDir().mkpath(dir);
+        const auto blocked = [&obstacle](const QString &library) {
+            if (!obstacle.isEmpty() && obstacle != QLatin1String("/")) {
+                const QString path = QDir(library).filePath(obstacle);
+                QDir().mkpath(QFileInfo(path).path());
+                writeFile(path, "in the way");
             }
-        }
-        if (const auto writer = createSymbolExporter(target)) {
-            writer->exportSymbolLibrary(symbols, QStringLiteral("Lib"),
-                                        dir + QStringLiteral("/Symbols") + writer->fileExtension(),
-                                        false, false, QString());
-            texts << writer->diagnostics();
-        }
-        if (const auto writer = createFootprintExporter(target)) {
-            writer->exportFootprintLibrary(footprints, QStringLiteral("Lib"),
-                                           dir + QStringLiteral("/Footprints") +
-                                               writer->fileExtension(),
-                                           false, true, QString(), QString(), false, dir);
-            texts << writer->diagnostics();
+            return library;
+        };
+        const QList<std::pair<bool, QStringList>> written =
+            writeLibraries(target, items, dir, blocked);
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            texts.texts << written.at(i).second;
+            if (!written.at(i).first && i < free.size() && free.at(i).first)
+                texts.blocked << written.at(i).second;
         }
     };
     for (const LibraryExportItem &part : parts)
         write({part});
     write(parts);
-    texts.removeDuplicates();
+    texts.texts.removeDuplicates();
     return texts;
 }
 
 // The arguments of a writer's text that are no message of the catalogue themselves (names,
-// numbers, paths, the places of values), found through the messages within it.
+// numbers, paths, the places of values), found through the messages within it. The system's
+// reason after a text, in parentheses, is none: it is said in the language.
 QStringList valuesOf(const QString &text)
 {
+    static const QRegularExpression reasoned(QStringLiteral("^(.*) \\([^()]+\\)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch match = reasoned.match(text);
+        match.hasMatch() && WriterMessages::match(match.captured(1)))
+        return valuesOf(match.captured(1));
     const std::optional<WriterMessages::Match> made = WriterMessages::match(text);
     if (!made)
         return {text};
@@ -643,6 +698,9 @@ QStringList valuesOf(const QString &text)
 void TestExportMessageText::everyWriterTextInTheLanguage_data()
 {
     QTest::addColumn<int>("target");
+    // A file in the way of the libraries (writerTexts); empty: none. Every library the writer
+    // then fails to write says why, in the system's words ("Not a directory").
+    QTest::addColumn<QString>("obstacle");
     const std::pair<const char *, TargetFormat> writers[] = {
         {"Altium", TargetFormat::Altium},   {"Xpedition", TargetFormat::Xpedition},
         {"Allegro", TargetFormat::Allegro}, {"PADS", TargetFormat::Pads},
@@ -650,21 +708,38 @@ void TestExportMessageText::everyWriterTextInTheLanguage_data()
         {"CADSTAR", TargetFormat::Cadstar}, {"OrCAD", TargetFormat::Orcad},
         {"Horizon", TargetFormat::Horizon}};
     for (const auto &[name, target] : writers)
-        QTest::addRow("%s", name) << static_cast<int>(target);
+        QTest::addRow("%s", name) << static_cast<int>(target) << QString();
+    for (const auto &[name, target] : writers)
+        QTest::addRow("%s, below a file", name) << static_cast<int>(target) << "/";
+    QTest::addRow("KiCad, below a file") << static_cast<int>(TargetFormat::KiCad) << "/";
+    QTest::addRow("LibrePCB, below a file") << static_cast<int>(TargetFormat::LibrePcb) << "/";
+    // A file where the writer makes a folder of its own inside the library.
+    QTest::addRow("Allegro, a file at its shapes folder")
+        << static_cast<int>(TargetFormat::Allegro) << "shapes";
+    QTest::addRow("Allegro, a file at its symbols folder")
+        << static_cast<int>(TargetFormat::Allegro) << "symbols";
+    QTest::addRow("Horizon, a file at its packages folder")
+        << static_cast<int>(TargetFormat::Horizon) << "packages";
+    QTest::addRow("LibrePCB, a file at its symbols folder")
+        << static_cast<int>(TargetFormat::LibrePcb) << "sym";
 }
 
 // Every note and refusal a writer gives for the saved parts, and for changed copies of one made
 // to provoke them, is shown in English without a Chinese character but those of the parts' own
 // names and texts, and in Chinese without an English word but the names, numbers and paths it
-// carries and the names of the targets' concepts that the Chinese texts keep.
+// carries and the names of the targets' concepts that the Chinese texts keep. A library that a
+// file in the way keeps the writer from writing says why, in the system's words said in the
+// language.
 void TestExportMessageText::everyWriterTextInTheLanguage()
 {
     QFETCH(int, target);
+    QFETCH(QString, obstacle);
     QList<LibraryExportItem> parts;
     for (const QString &answer : componentAnswers())
         parts << componentItem(answer);
     QVERIFY(!parts.isEmpty());
-    parts << provokingParts(parts.first());
+    if (obstacle.isEmpty())
+        parts << provokingParts(parts.first());
     QString own;
     for (const LibraryExportItem &part : std::as_const(parts))
         own += partText(part) + QLatin1Char('\n');
@@ -672,8 +747,12 @@ void TestExportMessageText::everyWriterTextInTheLanguage()
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QStringList texts = writerTexts(target, parts, folder.path());
-    QVERIFY2(texts.size() >= 5, qPrintable(texts.join(QLatin1Char('\n'))));
+    const WriterTexts written = writerTexts(target, parts, folder.path(), obstacle);
+    const QStringList &texts = written.texts;
+    if (obstacle.isEmpty())
+        QVERIFY2(texts.size() >= 5, qPrintable(texts.join(QLatin1Char('\n'))));
+    else
+        QVERIFY2(!written.blocked.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_CN")}) {
         QTranslator translator;
         QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
@@ -704,6 +783,16 @@ void TestExportMessageText::everyWriterTextInTheLanguage()
             }
             QVERIFY2(other.isEmpty(), qPrintable(language + QStringLiteral(": ") + shown +
                                                  QStringLiteral(" | ") + other.join(u' ')));
+        }
+        // Each library the writer did not write says why, in this language.
+        const QString reason = language == QLatin1String("en") ? QStringLiteral("Not a directory")
+                                                               : QStringLiteral("不是目录");
+        for (const QStringList &failure : written.blocked) {
+            QStringList shown;
+            for (const QString &text : failure)
+                shown << exportMessageText(text);
+            QVERIFY2(shown.join(QLatin1Char('\n')).contains(reason),
+                     qPrintable(language + QStringLiteral(": ") + shown.join(QLatin1Char('\n'))));
         }
     }
 }

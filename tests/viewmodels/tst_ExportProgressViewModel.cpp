@@ -6,6 +6,7 @@
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
 #include "core/network/UrlPolicy.h"
+#include "export/core/TargetFormat.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "services/export/LibraryLock.h"
@@ -758,9 +759,10 @@ void TestExportProgressViewModel::fullDiskIsTheRowsReason()
 
 void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages_data()
 {
-    // "below a file": the output folder lies below a file; "file at <name>": a file stands
-    // where the run makes the folder <name>; "read-only", "full", "filling": the output
-    // folder's disk (filling up while the libraries are written).
+    // "below a file": the output folder lies below a file; "file at <path>": a file stands
+    // where the run makes the folder <path> in the output folder, which it extends rather than
+    // overwrites after "extending, "; "read-only", "full", "filling": the output folder's disk
+    // (filling up while the libraries are written).
     QTest::addColumn<QString>("setup");
     QTest::addColumn<bool>("model3D");
     QTest::addColumn<bool>("previews");
@@ -770,39 +772,51 @@ void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages_data()
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("chineseCause"); // the cause the status names; empty: none
     QTest::addColumn<QString>("englishCause");
+    QTest::addColumn<int>("target"); // the target format, KiCad unless said
     const QStringList libraries{"message", "symbolMessage", "footprintMessage"};
     QTest::addRow("folder not made")
         << "below a file" << false << false << false << libraries << "不是目录"
         << "Not a directory"
         << "路径上有文件挡住了文件夹（不是目录）"
-        << "a file stands where a folder is needed (Not a directory)";
+        << "a file stands where a folder is needed (Not a directory)" << 0;
     QTest::addRow("read-only disk")
         << "read-only" << false << false << false << libraries << "只读文件系统"
         << "Read-only file system"
         << "磁盘为只读（只读文件系统）"
-        << "the disk is read-only (Read-only file system)";
+        << "the disk is read-only (Read-only file system)" << 0;
     QTest::addRow("full disk") << "full" << false << false << false << libraries << "设备上没有空间"
                                << "No space left on device"
                                << "磁盘已满（设备上没有空间）"
-                               << "the disk is full (No space left on device)";
+                               << "the disk is full (No space left on device)" << 0;
     QTest::addRow("file not written")
         << "filling" << false << false << false << QStringList{"message"} << "设备上没有空间"
         << "No space left on device"
         << "磁盘已满（设备上没有空间）"
-        << "the disk is full (No space left on device)";
+        << "the disk is full (No space left on device)" << 0;
     QTest::addRow("model folder") << "file at Lib.3dmodels" << true << false << false
                                   << QStringList{"model3DMessage"} << "不是目录"
-                                  << "Not a directory" << QString() << QString();
-    QTest::addRow("preview folder") << "file at Lib.preview" << false << true << false
-                                    << QStringList{"message", "previewMessage"} << "不是目录"
-                                    << "Not a directory"
-                                    << "路径上有文件挡住了文件夹（不是目录）"
-                                    << "a file stands where a folder is needed (Not a directory)";
-    QTest::addRow("datasheet folder") << "file at Lib.datasheet" << false << false << true
-                                      << QStringList{"message", "datasheetMessage"} << "不是目录"
-                                      << "Not a directory"
-                                      << "路径上有文件挡住了文件夹（不是目录）"
-                                      << "a file stands where a folder is needed (Not a directory)";
+                                  << "Not a directory" << QString() << QString() << 0;
+    QTest::addRow("preview folder")
+        << "file at Lib.preview" << false << true << false
+        << QStringList{"message", "previewMessage"} << "不是目录"
+        << "Not a directory"
+        << "路径上有文件挡住了文件夹（不是目录）"
+        << "a file stands where a folder is needed (Not a directory)" << 0;
+    QTest::addRow("datasheet folder")
+        << "file at Lib.datasheet" << false << false << true
+        << QStringList{"message", "datasheetMessage"} << "不是目录"
+        << "Not a directory"
+        << "路径上有文件挡住了文件夹（不是目录）"
+        << "a file stands where a folder is needed (Not a directory)" << 0;
+    // A file in an existing pool where the Horizon writer makes a folder of the pool: the
+    // writer's own folder cannot be made.
+    QTest::addRow("writer's folder")
+        << "extending, file at Lib.pool/packages" << false << false << false
+        << QStringList{"message", "footprintMessage"} << "不是目录"
+        << "Not a directory"
+        << "路径上有文件挡住了文件夹（不是目录）"
+        << "a file stands where a folder is needed (Not a directory)"
+        << static_cast<int>(TargetFormat::Horizon);
 }
 
 // Every failure a stage can give, for each cause: the row, each failed type's own text (its
@@ -820,6 +834,7 @@ void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages()
     QFETCH(QString, english);
     QFETCH(QString, chineseCause);
     QFETCH(QString, englishCause);
+    QFETCH(int, target);
     QVERIFY(cacheSavedPart("C2040", "C2040") && cacheSavedPart("C8545", "C8545"));
     m_env.cache()->waitForPendingSaves();
     Start start;
@@ -829,13 +844,19 @@ void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages()
     start.model3DFormat = 1;
     start.previews = previews;
     start.datasheets = datasheets;
+    start.targetFormat = target;
+    if (setup.startsWith(QLatin1String("extending, "))) {
+        start.overwrite = false;
+        setup = setup.mid(11);
+    }
     std::unique_ptr<SmallFileSystem> disk;
     if (setup == QLatin1String("below a file")) {
         QVERIFY(writeFile(m_output->filePath("f"), "a file"));
         start.outputPath = m_output->filePath("f/out");
     } else if (setup.startsWith(QLatin1String("file at "))) {
-        QVERIFY(QDir().mkpath(start.outputPath));
-        QVERIFY(writeFile(start.outputPath + QLatin1Char('/') + setup.mid(8), "a file"));
+        const QString file = start.outputPath + QLatin1Char('/') + setup.mid(8);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(writeFile(file, "a file"));
     } else {
         disk = std::make_unique<SmallFileSystem>(256);
         QVERIFY2(disk->isMounted(), qPrintable(disk->error()));

@@ -1,6 +1,7 @@
 #include "export/altium/OLECompoundWriter.h"
 #include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderMaker.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -536,12 +537,16 @@ bool OLECompoundWriter::saveToFile(const QString &path)
     if (!directory.exists()) {
         qDebug().noquote() << "OLECompoundWriter::saveToFile: Creating parent directory:"
                            << directory.absolutePath();
-        QDir().mkpath(directory.absolutePath());
+        if (!FolderMaker::make(directory.absolutePath(), &m_saveError)) {
+            qWarning().noquote() << "OLECompoundWriter::saveToFile: Cannot create the folder"
+                                 << directory.absolutePath() << m_saveError;
+            return false;
+        }
     }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        m_saveError = file.errorString();
+        m_saveError = CheckedFileWrite::whyNotOpened(file);
         qWarning().noquote() << "OLECompoundWriter::saveToFile: Failed to open file:" << path
                              << "error:" << file.errorString() << "exists:" << info.exists()
                              << "isDir:" << info.isDir();

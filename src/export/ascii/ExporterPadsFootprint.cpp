@@ -4,6 +4,7 @@
 #include "export/core/IrNumberCheck.h"
 #include "export/core/RightAngle.h"
 #include "export/core/WriterMessages.h"
+#include "utils/FolderMaker.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -425,10 +426,11 @@ bool ExporterPadsFootprint::exportFootprintLibraryFrom(
             PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 没有可导出的封装")));
         return false;
     }
-    if (!QDir().mkpath(outputPath) || !QFileInfo(outputPath).isDir()) {
-        m_diagnostics.append(
+    if (QString reason; !FolderMaker::make(outputPath, &reason)) {
+        m_diagnostics.append(withSystemReason(
             PadsMessages::text(QT_TRANSLATE_NOOP("PadsMessages", "PADS: 无法创建输出目录 %1"))
-                .arg(outputPath));
+                .arg(outputPath),
+            reason));
         return false;
     }
     // One footprint at a time, each into its own decal file as soon as it is made.

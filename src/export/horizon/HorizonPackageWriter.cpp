@@ -391,7 +391,7 @@ bool writeHorizonPackageContent(const FootprintIr &footprint, const QJsonObject 
     const QDir pool(poolDir);
     const QString stem = cleanHorizonName(footprint.name);
     const QString folder = pool.filePath(QStringLiteral("packages/") + stem);
-    if (!QDir().mkpath(folder))
+    if (!makeHorizonPoolFolder(folder, messages))
         return false;
     if (!writeJsonDocument(QDir(folder).filePath(QStringLiteral("package.json")), package,
                            messages))

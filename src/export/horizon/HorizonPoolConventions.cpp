@@ -2,6 +2,7 @@
 
 #include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderMaker.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -173,19 +174,27 @@ bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringLi
     return true;
 }
 
+bool makeHorizonPoolFolder(const QString &path, QStringList &messages)
+{
+    if (QString reason; !FolderMaker::make(path, &reason)) {
+        messages.append(CheckedFileWrite::withReason(
+            HorizonMessages::text(
+                QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 无法创建 Pool 目录：%1"))
+                .arg(path),
+            reason));
+        return false;
+    }
+    return true;
+}
+
 bool createHorizonPoolDirectories(const QString &poolDir, QStringList &messages)
 {
     static const char *const kFolders[] = {"units",    "symbols", "entities", "padstacks",
                                            "packages", "parts",   "3d_models"};
     for (const char *folder : kFolders) {
         const QString path = QDir(poolDir).filePath(QLatin1String(folder));
-        if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) {
-            messages.append(
-                HorizonMessages::text(
-                    QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 无法创建 Pool 目录：%1"))
-                    .arg(path));
+        if (!makeHorizonPoolFolder(path, messages))
             return false;
-        }
     }
     return true;
 }

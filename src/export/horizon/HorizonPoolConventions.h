@@ -55,6 +55,9 @@ bool writeHorizonPoolFile(const QString &path, const QByteArray &bytes, bool *op
 // failure.
 bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringList &messages);
 
+// Makes a folder of the pool (and those above it), with a message on failure.
+bool makeHorizonPoolFolder(const QString &path, QStringList &messages);
+
 // Creates units, symbols, entities, padstacks, packages, parts and 3d_models below poolDir.
 bool createHorizonPoolDirectories(const QString &poolDir, QStringList &messages);
 

@@ -7,6 +7,7 @@
 #include "export/kicad/KicadFormat.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FileUtils.h"
+#include "utils/FolderMaker.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -337,10 +338,13 @@ bool ExporterFootprint::exportFootprintLibraryFrom(
     QDir folder(outputPath);
     if (!folder.exists()) {
         qDebug() << "Creating footprint library directory:" << nativePath(outputPath);
-        if (!QDir().mkpath(outputPath) || !folder.exists()) {
-            qWarning() << "Failed to create footprint library directory:" << nativePath(outputPath);
-            m_diagnostics.append(QStringLiteral("Failed to create footprint library directory: %1")
-                                     .arg(nativePath(outputPath)));
+        if (QString reason; !FolderMaker::make(outputPath, &reason)) {
+            qWarning() << "Failed to create footprint library directory:" << nativePath(outputPath)
+                       << reason;
+            m_diagnostics.append(CheckedFileWrite::withReason(
+                QStringLiteral("Failed to create footprint library directory: %1")
+                    .arg(nativePath(outputPath)),
+                reason));
             return false;
         }
     }

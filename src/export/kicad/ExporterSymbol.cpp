@@ -194,9 +194,11 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
             return createLibrary(source, libraryName, outputPath);
         }
         qWarning() << "Failed to open existing library for reading:"
-                   << nativeSymbolPath(existingPath);
-        return refuse(QStringLiteral("Failed to open existing library for reading: %1")
-                          .arg(nativeSymbolPath(existingPath)));
+                   << nativeSymbolPath(existingPath) << file.errorString();
+        return refuse(CheckedFileWrite::withReason(
+            QStringLiteral("Failed to open existing library for reading: %1")
+                .arg(nativeSymbolPath(existingPath)),
+            file.errorString()));
     }
     std::shared_ptr<const KicadSymbolLibraryReader> index = m_mergeIndex;
     if (!index || !index->describes(file)) {

@@ -3,6 +3,7 @@
 
 #include "export/librepcb/SExpressionWriter.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderMaker.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,11 +55,12 @@ bool LibrePcbLibraryFiles::writeLibraryFiles(const QString &libraryDir, const QS
                                              const QString &description, const QString &keywords,
                                              QStringList &messages)
 {
-    if (!QDir().mkpath(libraryDir)) {
-        // Every failure names its reason, this one included.
-        messages.append(LibrePcbMessages::text(
-                            QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 创建库目录失败：%1"))
-                            .arg(libraryDir));
+    if (QString reason; !FolderMaker::make(libraryDir, &reason)) {
+        messages.append(CheckedFileWrite::withReason(
+            LibrePcbMessages::text(
+                QT_TRANSLATE_NOOP("LibrePcbMessages", "LibrePCB: 创建库目录失败：%1"))
+                .arg(libraryDir),
+            reason));
         return false;
     }
     SExpressionWriter writer(QStringLiteral("librepcb_library"));
@@ -134,8 +136,8 @@ bool LibrePcbLibraryFiles::writeElementDirectory(const QString &libraryDir, cons
                                                  QStringList &messages)
 {
     const QString directory = joined(libraryDir, kindDir + QLatin1Char('/') + identifier);
-    if (!QDir().mkpath(directory)) {
-        messages.append(failure.arg(directory));
+    if (QString reason; !FolderMaker::make(directory, &reason)) {
+        messages.append(CheckedFileWrite::withReason(failure.arg(directory), reason));
         return false;
     }
     if (!commitFile(joined(directory, QStringLiteral(".librepcb-") + kindDir), markerBytes(),

@@ -4,6 +4,7 @@
 #include "export/core/WriterMessages.h"
 #include "export/package/AllegroPackageData.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderMaker.h"
 
 namespace Corvane {
 
@@ -199,15 +200,26 @@ QString allegroSymbolStem(const SymbolIr &symbol)
     return sanitizeAllegroName(symbol.name, QStringLiteral("symbol"));
 }
 
+bool makeAllegroSymbolFolder(const QDir &package, QStringList &messages)
+{
+    const QString folder = package.filePath(QStringLiteral("symbols"));
+    if (QString reason; !FolderMaker::make(folder, &reason)) {
+        messages << CheckedFileWrite::withReason(
+            AllegroMessages::text(
+                QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法创建符号规范化目录 %1"))
+                .arg(folder),
+            reason);
+        return false;
+    }
+    return true;
+}
+
 bool writeAllegroSymbols(const QList<SymbolIr> &symbols, const QString &packageDirectory,
                          QList<AllegroSymbolEntry> &entries, QStringList &messages)
 {
     const QDir package(packageDirectory);
-    if (!package.mkpath(QStringLiteral("symbols"))) {
-        messages << AllegroMessages::text(
-            QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法创建符号规范化目录"));
+    if (!makeAllegroSymbolFolder(package, messages))
         return false;
-    }
     QSet<QString> stems;
     for (const SymbolIr &symbol : symbols) {
         if (!writeAllegroSymbol(symbol, package, stems, entries, messages))
@@ -301,11 +313,12 @@ bool writeAllegroSymbolPackage(const QList<SymbolIr> &symbols, const QString &li
             QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 没有可导出的符号"));
         return false;
     }
-    if (!QDir().mkpath(packageDirectory)) {
-        messages << AllegroMessages::text(
-                        QT_TRANSLATE_NOOP("AllegroMessages",
-                                          "Allegro: 无法创建符号 Import Package 目录 %1"))
-                        .arg(packageDirectory);
+    if (QString reason; !FolderMaker::make(packageDirectory, &reason)) {
+        messages << CheckedFileWrite::withReason(
+            AllegroMessages::text(QT_TRANSLATE_NOOP("AllegroMessages",
+                                                    "Allegro: 无法创建符号 Import Package 目录 %1"))
+                .arg(packageDirectory),
+            reason);
         return false;
     }
     QList<AllegroSymbolEntry> entries;

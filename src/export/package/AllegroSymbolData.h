@@ -53,6 +53,9 @@ QString allegroSymbolStem(const SymbolIr &symbol);
 bool writeAllegroSymbol(const SymbolIr &symbol, const QDir &package, QSet<QString> &stems,
                         QList<AllegroSymbolEntry> &entries, QStringList &messages);
 
+// Makes the "symbols" folder of `package`. False, with the reason in `messages`, when it cannot.
+bool makeAllegroSymbolFolder(const QDir &package, QStringList &messages);
+
 // Writes "symbols/<stem>.json" for every symbol below `packageDirectory`, filling `entries`
 // with the manifest's symbol entries. False, with the reason in `messages`, on a clash of
 // stems or a failed write.

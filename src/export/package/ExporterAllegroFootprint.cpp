@@ -5,6 +5,7 @@
 #include "export/package/AllegroPackageData.h"
 #include "export/package/AllegroSymbolData.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderMaker.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,17 +162,24 @@ public:
     // Makes the package folder and its sub-folders.
     bool open()
     {
-        if (!QDir().mkpath(m_outputPath)) {
-            m_messages << AllegroMessages::text(
-                              QT_TRANSLATE_NOOP("AllegroMessages",
-                                                "Allegro: 无法创建 Import Package 目录 %1"))
-                              .arg(m_outputPath);
+        QString reason;
+        if (!FolderMaker::make(m_outputPath, &reason)) {
+            m_messages << CheckedFileWrite::withReason(
+                AllegroMessages::text(QT_TRANSLATE_NOOP("AllegroMessages",
+                                                        "Allegro: 无法创建 Import Package 目录 %1"))
+                    .arg(m_outputPath),
+                reason);
             return false;
         }
-        for (const char *folder : {"normalized-data", "padstacks", "shapes", "models"}) {
-            if (!m_package.mkpath(QLatin1String(folder))) {
-                m_messages << AllegroMessages::text(QT_TRANSLATE_NOOP(
-                    "AllegroMessages", "Allegro: 无法创建 Import Package 子目录"));
+        for (const char *name : {"normalized-data", "padstacks", "shapes", "models"}) {
+            const QString folder = m_package.filePath(QLatin1String(name));
+            if (!FolderMaker::make(folder, &reason)) {
+                m_messages << CheckedFileWrite::withReason(
+                    AllegroMessages::text(
+                        QT_TRANSLATE_NOOP("AllegroMessages",
+                                          "Allegro: 无法创建 Import Package 子目录 %1"))
+                        .arg(folder),
+                    reason);
                 return false;
             }
         }
@@ -424,11 +432,8 @@ bool ExporterAllegroFootprint::exportFullLibraryFrom(
         if (!opened) {
             if (!packages.open())
                 return false;
-            if (!package.mkpath(QStringLiteral("symbols"))) {
-                m_messages << AllegroMessages::text(
-                    QT_TRANSLATE_NOOP("AllegroMessages", "Allegro: 无法创建符号规范化目录"));
+            if (!makeAllegroSymbolFolder(package, m_messages))
                 return false;
-            }
             opened = true;
         }
         if (!packages.add(item.footprint) ||

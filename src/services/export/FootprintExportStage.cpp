@@ -1038,10 +1038,13 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
     }
     const QString merged = m_tempFileManager.createTempDirectoryPath(
         target.libraryName + QStringLiteral("-project-library"));
+    QString reason = merged.isEmpty() ? m_tempFileManager.lastError() : QString();
     if (merged.isEmpty() ||
-        !mergeLibrePcbProjectLibrary(target.stagedPath, target.projectLibrary, merged)) {
-        failStage(run, QStringLiteral("LibrePCB 项目库合并失败，已保留原项目库: %1")
-                           .arg(target.projectLibrary));
+        !mergeLibrePcbProjectLibrary(target.stagedPath, target.projectLibrary, merged, &reason)) {
+        failStage(run, CheckedFileWrite::withReason(
+                           QStringLiteral("LibrePCB 项目库合并失败，已保留原项目库: %1")
+                               .arg(target.projectLibrary),
+                           reason));
         return false;
     }
     CommitEntry project{merged, target.projectLibrary, true};

@@ -1,6 +1,7 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderMaker.h"
 #include "utils/TextUtils.h"
 
 #include <QDebug>
@@ -210,7 +211,8 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
     if (QFileInfo::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path;
+            qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path
+                       << file.errorString();
             return false;
         }
         text = QString::fromUtf8(file.readAll());
@@ -224,7 +226,8 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning() << "KiCadLibraryTableManager: Failed to write library table:" << path;
+        qWarning() << "KiCadLibraryTableManager: Failed to write library table:" << path
+                   << CheckedFileWrite::whyNotOpened(file);
         return false;
     }
     if (!CheckedFileWrite::writeAll(file, text.toUtf8()) || !CheckedFileWrite::commit(file)) {
@@ -239,21 +242,23 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
 
 bool KiCadLibraryTableManager::writeImportGuide(const QString &outputDirectory)
 {
-    if (!QFileInfo(outputDirectory).isDir() && !QDir().mkpath(outputDirectory)) {
+    if (QString reason; !FolderMaker::make(outputDirectory, &reason)) {
         qWarning()
             << "KiCadLibraryTableManager: Failed to create output directory for import guide:"
-            << outputDirectory;
+            << outputDirectory << reason;
         return false;
     }
     const QString path = QDir(outputDirectory).filePath(QStringLiteral("KiCad_IMPORT.md"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning() << "KiCadLibraryTableManager: Failed to open import guide:" << path;
+        qWarning() << "KiCadLibraryTableManager: Failed to open import guide:" << path
+                   << CheckedFileWrite::whyNotOpened(file);
         return false;
     }
     if (!CheckedFileWrite::writeAll(file, importGuideText(outputDirectory).toUtf8()) ||
         !CheckedFileWrite::commit(file)) {
-        qWarning() << "KiCadLibraryTableManager: Failed to commit import guide:" << path;
+        qWarning() << "KiCadLibraryTableManager: Failed to commit import guide:" << path
+                   << CheckedFileWrite::reasonOf(file);
         file.cancelWriting();
         return false;
     }
@@ -331,7 +336,8 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
     if (QFileInfo::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path;
+            qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path
+                       << file.errorString();
             return;
         }
         text = QString::fromUtf8(file.readAll());

@@ -1,5 +1,6 @@
 #include "services/export/LibraryExportStage.h"
 
+#include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryCommitGroup.h"
@@ -260,7 +261,13 @@ LibraryExportStage::findRefusedParts(const QStringList &ids, const PartsWriter &
             }
             const QString folder = scratch->filePath(QString::number(i));
             verdict.emplace();
-            verdict->accepted = QDir().mkpath(folder) && write({ids.at(i)}, folder, verdict->notes);
+            // A folder that cannot be made fails the part with the reason, not as a refusal of
+            // the writer.
+            QString failure;
+            verdict->accepted =
+                ExportFolder::make(folder, &failure) && write({ids.at(i)}, folder, verdict->notes);
+            if (!failure.isEmpty())
+                verdict->notes = QStringList{failure};
             QDir(folder).removeRecursively();
         }
         if (!verdict->accepted) {

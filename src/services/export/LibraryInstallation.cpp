@@ -2,6 +2,7 @@
 
 #include "export/horizon/HorizonPoolTooling.h"
 #include "services/export/commit/FileMoves.h"
+#include "utils/FolderMaker.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,19 +119,19 @@ bool copyDirectoryTree(const QString &source, const QString &destination, QStrin
 }
 
 bool mergeLibrePcbProjectLibrary(const QString &stagedLibrary, const QString &projectLibrary,
-                                 const QString &mergeDirectory)
+                                 const QString &mergeDirectory, QString *reason)
 {
-    if (!copyDirectoryTree(projectLibrary, mergeDirectory))
+    if (!copyDirectoryTree(projectLibrary, mergeDirectory, reason))
         return false;
     // The merge folder exists even when the project had no library yet.
-    if (!QDir().mkpath(mergeDirectory))
+    if (!FolderMaker::make(mergeDirectory, reason))
         return false;
     for (const char *folder : {"cmp", "dev", "pkg", "sym"}) {
         const QString name = QString::fromLatin1(folder);
         const QString from = QDir(stagedLibrary).filePath(name);
         if (!QFileInfo(from).isDir() && !QFileInfo(from).isSymLink())
             continue;
-        if (!copyDirectoryTree(from, QDir(mergeDirectory).filePath(name)))
+        if (!copyDirectoryTree(from, QDir(mergeDirectory).filePath(name), reason))
             return false;
     }
     return true;

@@ -26,9 +26,10 @@ QString resolveLibrePcbLibraryPaths(const QString &workspaceRoot, const QString 
 bool copyDirectoryTree(const QString &source, const QString &destination,
                        QString *reason = nullptr);
 // Builds in mergeDirectory the project library merged with the element folders ("cmp", "dev",
-// "pkg", "sym") of the staged library.
+// "pkg", "sym") of the staged library. On failure `reason` (when given) gets the reason, as
+// copyDirectoryTree gives it.
 bool mergeLibrePcbProjectLibrary(const QString &stagedLibrary, const QString &projectLibrary,
-                                 const QString &mergeDirectory);
+                                 const QString &mergeDirectory, QString *reason = nullptr);
 
 // Horizon's pool tooling (an external Python process): by default the runner of the Horizon
 // exporter (updateHorizonPool, registerHorizonPool). setHorizonPoolTooling replaces it; an

@@ -2,6 +2,7 @@
 
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
+#include "utils/FolderMaker.h"
 
 #include <QDebug>
 #include <QDir>
@@ -56,9 +57,10 @@ bool LibraryLock::acquire(const QString &outputDirectory, const QString &library
     if (m_lock && path == m_path)
         return true;
     release();
-    if (!QDir().mkpath(outputDirectory)) {
+    if (QString reason; !FolderMaker::make(outputDirectory, &reason)) {
+        // The run goes on: the stage that makes the folder says why it cannot.
         qWarning() << "LibraryLock: Cannot create the output folder for the lock:"
-                   << outputDirectory;
+                   << outputDirectory << reason;
         return true;
     }
     auto lock = std::make_unique<CommitLock>(path);
@@ -75,7 +77,8 @@ bool LibraryLock::acquire(const QString &outputDirectory, const QString &library
         m_markerPath = CommitPaths::stagingMarkersFolder() + QLatin1Char('/') + kMarkerPrefix +
                        QString::number(QRandomGenerator::global()->generate64(), 16);
         QSaveFile marker(m_markerPath);
-        if (QDir().mkpath(QFileInfo(m_markerPath).path()) && marker.open(QIODevice::WriteOnly)) {
+        if (FolderMaker::make(QFileInfo(m_markerPath).path()) &&
+            marker.open(QIODevice::WriteOnly)) {
             marker.write(path.toUtf8());
             if (!marker.commit())
                 m_markerPath.clear();

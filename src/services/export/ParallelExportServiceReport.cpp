@@ -4,6 +4,7 @@
 
 #include "core/network/NetworkClient.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderMaker.h"
 
 #include <QDebug>
 #include <QDir>
@@ -128,23 +129,24 @@ void ParallelExportService::writeDetailedReport(const QString &reason, const Exp
     if (!options.debugMode || options.outputPath.trimmed().isEmpty())
         return;
     const QString folder = options.outputPath;
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+    if (QString reason; !FolderMaker::make(folder, &reason)) {
         qWarning() << "ParallelExportService: Failed to create diagnostics report directory:"
-                   << folder;
+                   << folder << reason;
         return;
     }
     const QString path = QDir(folder).filePath(QStringLiteral("corvane_export_detailed_report.md"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         qWarning() << "ParallelExportService: Failed to open export detailed report for writing:"
-                   << path;
+                   << path << CheckedFileWrite::whyNotOpened(file);
         return;
     }
     const QByteArray bytes = detailedReportText(reason, options, progress,
                                                 now.isValid() ? now : QDateTime::currentDateTime())
                                  .toUtf8();
     if (!CheckedFileWrite::writeAll(file, bytes) || !CheckedFileWrite::commit(file)) {
-        qWarning() << "ParallelExportService: Failed to commit export detailed report:" << path;
+        qWarning() << "ParallelExportService: Failed to commit export detailed report:" << path
+                   << CheckedFileWrite::reasonOf(file);
         file.cancelWriting();
         return;
     }

@@ -4,6 +4,7 @@
 #include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/PreviewImagesExportWorker.h"
+#include "utils/FolderMaker.h"
 
 #include <QDebug>
 #include <QDir>
@@ -87,9 +88,9 @@ QMap<QString, QString> PreviewImagesExportStage::prepareTempDir(const QString &c
         qWarning() << "PreviewImagesExportStage: Failed to create temp dir path for" << componentId;
         return {};
     }
-    if (!QDir().mkpath(staging)) {
+    if (QString reason; !FolderMaker::make(staging, &reason)) {
         qWarning() << "PreviewImagesExportStage: Failed to create temp dir for" << componentId
-                   << ":" << staging;
+                   << ":" << staging << reason;
         return {};
     }
     QMap<QString, QString> paths;

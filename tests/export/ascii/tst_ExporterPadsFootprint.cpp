@@ -577,7 +577,8 @@ void TestExporterPadsFootprint::writeFailures()
     QVERIFY(Test::writeFile(file, "x"));
     QVERIFY(
         !exporter.exportFootprintLibrary({f}, "L", file + "/sub", false, false, {}, {}, false, {}));
-    QCOMPARE(exporter.diagnostics(), QStringList{"PADS: 无法创建输出目录 " + file + "/sub"});
+    QCOMPARE(exporter.diagnostics(),
+             QStringList{"PADS: 无法创建输出目录 " + file + "/sub (Not a directory)"});
     const QString folder = m_dir.filePath("blocked_PADS");
     QVERIFY(QDir().mkpath(folder + "/F.d"));
     QVERIFY(!exporter.exportFootprintLibrary({f}, "L", folder, false, false, {}, {}, false, {}));

@@ -201,13 +201,15 @@ void TestHorizonPoolConventions::poolDirectories()
          {"units", "symbols", "entities", "padstacks", "packages", "parts", "3d_models"})
         QVERIFY2(QFileInfo(pool + '/' + folder).isDir(), folder);
 
-    // A file where a folder must go stops the creation with one message naming it.
+    // A file where a folder must go stops the creation with one message naming it and the
+    // system's reason.
     const QString other = dir.filePath("other.pool");
     QVERIFY(QDir().mkpath(other));
     QVERIFY(Test::writeFile(other + "/padstacks", "file"));
     QVERIFY(!createHorizonPoolDirectories(other, messages));
-    QCOMPARE(messages, QStringList{QStringLiteral("Horizon: 无法创建 Pool 目录：%1")
-                                       .arg(QDir(other).filePath("padstacks"))});
+    QCOMPARE(messages,
+             QStringList{QStringLiteral("Horizon: 无法创建 Pool 目录：%1 (Not a directory)")
+                             .arg(QDir(other).filePath("padstacks"))});
     QVERIFY(!QFileInfo::exists(other + "/packages")); // the rest is not tried
 }
 

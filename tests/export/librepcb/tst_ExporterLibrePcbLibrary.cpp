@@ -1112,7 +1112,7 @@ void TestExporterLibrePcbLibrary::unwritableDirectoryIsReported_data()
 {
     QTest::addColumn<QString>("blocker"); // made a file, relative to the test folder
     QTest::addColumn<QString>("library"); // relative to the test folder
-    QTest::addColumn<QString>("message"); // %1: the test folder
+    QTest::addColumn<QString>("message"); // %1: the test folder; with the system's reason
     QTest::addRow("parent is a file") << "blocked-parent"
                                       << "blocked-parent/lib.lplib"
                                       << "LibrePCB: 创建库目录失败：%1/blocked-parent/lib.lplib";
@@ -1139,7 +1139,8 @@ void TestExporterLibrePcbLibrary::unwritableDirectoryIsReported()
     ExporterLibrePcbLibrary exporter;
     QVERIFY(!exporter.exportFullLibrary({handItem("C1", "F")}, "x", m_dir.filePath(library), false,
                                         QString()));
-    QCOMPARE(exporter.diagnostics().last(), message.arg(m_dir.path()));
+    QCOMPARE(exporter.diagnostics().last(),
+             message.arg(m_dir.path()) + QStringLiteral(" (Not a directory)"));
     QCOMPARE(Test::readFile(blockerPath), QByteArray("x"));
 }
 

@@ -537,10 +537,12 @@ void TestExporterAllegroFootprint::refusals_data()
     };
     QTest::addRow("no footprint") << QList<LibraryExportItem>() << ""
                                   << "Allegro: 没有可导出的封装";
-    QTest::addRow("package folder under a file") << one(twoPads()) << "file:."
-                                                 << "Allegro: 无法创建 Import Package 目录 %1";
-    QTest::addRow("sub-folder is a file") << one(twoPads()) << "file:shapes"
-                                          << "Allegro: 无法创建 Import Package 子目录";
+    QTest::addRow("package folder under a file")
+        << one(twoPads()) << "file:."
+        << "Allegro: 无法创建 Import Package 目录 %1 (Not a directory)";
+    QTest::addRow("sub-folder is a file")
+        << one(twoPads()) << "file:shapes"
+        << "Allegro: 无法创建 Import Package 子目录 %1/shapes (Not a directory)";
     FootprintIr wider = twoPads("R 0603");
     wider.pads[1].x += 1;
     QTest::addRow("names clash after cleaning")

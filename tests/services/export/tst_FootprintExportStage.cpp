@@ -762,7 +762,8 @@ void TestFootprintExportStage::librePcbSymbolicLinkChangesNothing()
     const Test::StageRecord record = run(settings, m_ids.mid(0, 1));
     QCOMPARE(record.success, 0);
     QCOMPARE(record.itemErrors.value(m_ids.at(0)),
-             "LibrePCB 项目库合并失败，已保留原项目库: " + workspace + "/projects/p/library");
+             "LibrePCB 项目库合并失败，已保留原项目库: " + workspace +
+                 "/projects/p/library (it holds a symbolic link)");
     QCOMPARE(snapshotTree(workspace), before);
 }
 

@@ -1,6 +1,7 @@
 #include "services/export/commit/FileMoves.h"
 
 #include "services/export/commit/CommitCheckpoints.h"
+#include "utils/FolderMaker.h"
 
 #include <QDebug>
 #include <QDir>
@@ -269,23 +270,12 @@ bool FileMoves::sameFileSystem(const QString &first, const QString &second)
 #endif
 }
 
-// mkpath that keeps what the system said when it fails, tried again when another run removed
-// an empty folder on the way (a ".tmp" that its last user takes away).
 bool FileMoves::makePath(const QString &path)
 {
-    constexpr int kAttempts = 5;
-    std::error_code error;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (QFileInfo(path).isDir())
-            return true;
-        error.clear();
-        std::filesystem::create_directories(fsPath(path), error);
-        if (!error || QFileInfo(path).isDir())
-            return true;
-        if (error != std::errc::no_such_file_or_directory)
-            break;
-    }
-    noteError(error);
+    QString reason;
+    if (FolderMaker::make(path, &reason))
+        return true;
+    lastSystemError = reason;
     return false;
 }
 
@@ -432,7 +422,7 @@ bool FileMoves::copyRecursively(const QString &source, const QString &target)
     const QFileInfo sourceInfo(source);
     if (!sourceInfo.isDir() || sourceInfo.isSymLink())
         return false;
-    if (!QDir().mkpath(target))
+    if (!makePath(target))
         return false;
     const QFileInfoList entries = QDir(source).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);

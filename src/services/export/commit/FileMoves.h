@@ -33,7 +33,7 @@ public:
     static bool exchangePaths(const QString &first, const QString &second);
     // Whether two existing paths are on one file system (a rename between them does not copy).
     static bool sameFileSystem(const QString &first, const QString &second);
-    // mkpath that keeps what the system said when it fails (the one way folders are made).
+    // FolderMaker::make, with what the system said of a failure kept for lastError.
     static bool makePath(const QString &path);
     // Removes whatever is at the path: a folder with its contents, a file or a link as itself.
     // A folder in it that its owner made read-only is made writable first (by its owner only).
