@@ -263,7 +263,8 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     // in the settings is, once the window's handlers are connected.
     if (!cacheAccepted) {
         QTimer::singleShot(0, exportSettings, [exportSettings, refusedCache, cacheRefusal] {
-            emit exportSettings->cacheDirChangeRejected(refusedCache, cacheRefusal);
+            emit exportSettings->cacheDirChangeRejected(refusedCache,
+                                                        cacheDirectoryErrorText(cacheRefusal));
         });
     }
 

@@ -13,6 +13,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "utils/RegularFileCheck.h"
 #include "utils/TextUtils.h"
+#include "viewmodels/ExportSettingsViewModel.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -238,7 +239,8 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
     // the wrong ones: a refused `--cache-dir` stops here with its reason.
     if (!cacheAccepted && (parser.isCompleteRequested() || parser.hasSubcommand())) {
         ConsolePrinter::printErrorLine(
-            tr("错误: ") + tr("无法使用缓存目录 %1: %2").arg(refusedCache, cacheRefusal));
+            tr("错误: ") +
+            tr("无法使用缓存目录 %1: %2").arg(refusedCache, cacheDirectoryErrorText(cacheRefusal)));
         return 1;
     }
     if (parser.isCompleteRequested()) {

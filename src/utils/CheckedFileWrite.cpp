@@ -153,6 +153,9 @@ QString CheckedFileWrite::whyNotOpened(const QFileDevice &file)
 {
     // The file, or the folder a new one goes into, asked as the system sees it.
     const QFileInfo info(file.fileName());
+    // Qt says "Filename refers to a directory" where the system has its own words for it.
+    if (info.isDir())
+        return QString::fromLocal8Bit(std::strerror(EISDIR));
     const QString asked = info.exists() ? info.absoluteFilePath() : info.absolutePath();
     if (::access(QFile::encodeName(asked).constData(), W_OK) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));

@@ -704,6 +704,14 @@ QString exportSystemReason(const QString &message)
     return cause != nullptr ? QString::fromLatin1(cause->reason) : QString();
 }
 
+QString textWithSystemReason(const QString &text, const QString &systemReason)
+{
+    const QHash<QString, const char *> &known = messageCatalogue().wholeTexts;
+    const auto reason = known.constFind(withPlainSystemWords(systemReason));
+    return translated(kWithReasonSource)
+        .arg(text, reason != known.cend() ? translated(reason.value()) : systemReason);
+}
+
 QString exportCauseStatusWords(const QString &systemReason)
 {
     for (const SystemCause &cause : kSystemCauses) {

@@ -19,6 +19,11 @@ QString exportMessageText(const QString &message);
 // empty when the text carries none of them.
 QString exportSystemReason(const QString &message);
 
+// A failure's text of another catalogue with the system's reason after it, the reason said in
+// the current language where the catalogue knows it: "无法创建缓存目录：/c（不是目录）",
+// "Unable to create cache directory: /c (Not a directory)". The text is taken as it is given.
+QString textWithSystemReason(const QString &text, const QString &systemReason);
+
 // The plain-English words with which a run's status names a system reason that all its failures
 // share ("the disk is full (No space left on device)"); empty for another reason.
 QString exportCauseStatusWords(const QString &systemReason);

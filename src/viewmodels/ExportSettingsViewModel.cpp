@@ -5,6 +5,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
+#include "viewmodels/ExportMessageText.h"
 #include "viewmodels/ExportTargetModel.h"
 
 #include <QCoreApplication>
@@ -102,24 +103,26 @@ const WholeText kWholeTexts[] = {
 };
 
 // Error texts of the cache that start with a fixed text and go on with a detail; `format`
-// takes the detail as %1 (or drops it when it has no %1).
+// takes the detail as %1 (or drops it when it has no %1). A failure of the file system carries
+// the system's reason after the detail, "<detail> (<reason>)" (CheckedFileWrite::withReason).
 struct PrefixedText
 {
     const char *prefix;
     const char *format;
+    bool withSystemReason = false;
 };
 const PrefixedText kPrefixedTexts[] = {
-    {"无法创建缓存目录：", QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存目录：%1")},
+    {"无法创建缓存目录：", QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存目录：%1"), true},
     {"缓存目录不是空目录且无法验证所有权：",
      QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录不是空目录且无法验证所有权：%1")},
     {"无法写入缓存所有权标记：",
-     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法写入缓存所有权标记：%1")},
+     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法写入缓存所有权标记：%1"), true},
     {"无法升级旧缓存元数据：",
      QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法升级旧缓存元数据：%1")},
     {"缓存根目录没有有效所有权标记",
      QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存根目录没有有效所有权标记")},
     {"无法创建三维模型缓存目录：",
-     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建三维模型缓存目录：%1")},
+     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建三维模型缓存目录：%1"), true},
     {"三维模型缓存目录不是空目录且无法验证所有权：",
      QT_TRANSLATE_NOOP("CacheDirectoryErrors", "三维模型缓存目录不是空目录且无法验证所有权：%1")},
     {"缓存迁移目标已存在同名文件：",
@@ -136,9 +139,9 @@ const PrefixedText kPrefixedTexts[] = {
     {"缓存迁移目标包含未托管目录：",
      QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存迁移目标包含未托管目录：%1")},
     {"无法创建缓存迁移目标目录：",
-     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存迁移目标目录：%1")},
+     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存迁移目标目录：%1"), true},
     {"无法创建缓存迁移目录：",
-     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存迁移目录：%1")},
+     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存迁移目录：%1"), true},
     {"无法迁移缓存文件：", QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法迁移缓存文件：%1")},
     {"缓存迁移失败，源目录已保留：",
      QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存迁移失败，源目录已保留：%1")},
@@ -150,6 +153,22 @@ const char kGeneralCacheError[] =
 QString translatedCacheText(const char *source)
 {
     return QCoreApplication::translate(kCacheErrorContext, source);
+}
+
+// The system's reason at the end of a detail, "<detail> (<reason>)", taken off it; empty when
+// the detail ends in no such reason.
+QString takeSystemReason(QString *detail)
+{
+    if (!detail->endsWith(QLatin1Char(')')))
+        return QString();
+    const qsizetype open = detail->lastIndexOf(QLatin1String(" ("));
+    if (open < 0)
+        return QString();
+    const QString reason = detail->mid(open + 2, detail->size() - open - 3);
+    if (reason.isEmpty() || reason.contains(QLatin1Char('(')) || reason.contains(QLatin1Char(')')))
+        return QString();
+    detail->truncate(open);
+    return reason;
 }
 
 } // namespace
@@ -165,9 +184,10 @@ QString cacheDirectoryErrorText(const QString &text)
         if (!text.startsWith(prefix))
             continue;
         const QString format = translatedCacheText(prefixed.format);
-        if (!format.contains(QLatin1String("%1")))
-            return format;
-        return format.arg(text.mid(prefix.size()));
+        QString detail = text.mid(prefix.size());
+        const QString reason = prefixed.withSystemReason ? takeSystemReason(&detail) : QString();
+        const QString shown = format.contains(QLatin1String("%1")) ? format.arg(detail) : format;
+        return reason.isEmpty() ? shown : textWithSystemReason(shown, reason);
     }
     return translatedCacheText(kGeneralCacheError);
 }

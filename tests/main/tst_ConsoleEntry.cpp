@@ -63,6 +63,8 @@ private slots:
     void cachedPartNumbers();
     void refusalsWriteNothing_data();
     void refusalsWriteNothing();
+    void refusedCacheFolderSaysWhy_data();
+    void refusedCacheFolderSaysWhy();
     void conversionLeavesNoConsoleDeviceFile();
 
 private:
@@ -589,6 +591,43 @@ void TestConsoleEntry::refusalsWriteNothing()
     // The configuration named twice was not made either.
     QVERIFY(!QFileInfo::exists(config));
     QCOMPARE(QFileInfo(big).size(), 1024 * 1024 + 1);
+}
+
+void TestConsoleEntry::refusedCacheFolderSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("language");
+    QTest::addColumn<QString>("line"); // %1 is the cache folder asked for
+    QTest::addRow("Chinese") << QStringList()
+                             << QStringLiteral("错误: 无法使用缓存目录 %1: 无法创建缓存目录：%1"
+                                               "（不是目录）\n");
+    QTest::addRow("English") << QStringList{"--language", "en"}
+                             << QStringLiteral("Error: Cannot use the cache folder %1: Unable to "
+                                               "create cache directory: %1 (Not a directory)\n");
+}
+
+void TestConsoleEntry::refusedCacheFolderSaysWhy()
+{
+    // A cache folder that a file keeps from being made: the refusal says why, in the language
+    // asked for, and nothing is converted.
+    QFETCH(QStringList, language);
+    QFETCH(QString, line);
+    QTemporaryDir workDir;
+    QVERIFY(workDir.isValid());
+    const QString blocker = QFileInfo(workDir.path()).canonicalFilePath() + "/file";
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString cache = blocker + "/cache";
+    const QString output = workDir.filePath(QStringLiteral("out"));
+    const ChildRun run = runCorvane(
+        QStringList{"convert", "component", "-c", "C2040", "-o", output, "--cache-dir", cache} +
+            language,
+        home(), workDir.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(text(run.standardError).endsWith(line.arg(cache)), run.standardError.constData());
+    QVERIFY(QFileInfo(blocker).isFile());
+    QVERIFY(!QFileInfo::exists(output));
 }
 
 void TestConsoleEntry::conversionLeavesNoConsoleDeviceFile()

@@ -655,12 +655,14 @@ void TestGraphicalStartup::automaticUpdateCheckOn()
 void TestGraphicalStartup::refusedCacheDirShowsTheCacheDialog()
 {
     // A `--cache-dir` that is a folder of the user's own files: the window opens on its default
-    // cache and shows the cache folder dialog with the folder and the reason.
+    // cache and shows the cache folder dialog with the folder and the reason, in the window's
+    // language.
     const QString refused = m_dir.filePath(QStringLiteral("not-a-cache"));
     QVERIFY(QDir().mkpath(refused));
     QVERIFY(writeFile(refused + QStringLiteral("/notes.txt"), "keep me\n"));
     const Result result =
-        start(QStringLiteral("cache-dialog"), {QStringLiteral("--cache-dir"), refused});
+        start(QStringLiteral("cache-dialog"), {QStringLiteral("--cache-dir"), refused,
+                                               QStringLiteral("--language"), QStringLiteral("en")});
     QVERIFY2(result.run.finished, result.run.standardError.right(2000).constData());
     QCOMPARE(result.run.exitCode, 0);
     const int shown = lineIndex(result.logLines, "Cache dialog shows:");
@@ -668,7 +670,9 @@ void TestGraphicalStartup::refusedCacheDirShowsTheCacheDialog()
     const QString line = result.logLines.at(shown);
     QVERIFY2(line.contains(QStringLiteral("Cache dialog shows: %1 | ").arg(refused)),
              qPrintable(line));
-    QVERIFY2(!line.endsWith(QLatin1String("| ")), qPrintable(line));
+    QVERIFY2(line.endsWith(QLatin1String(" | Cache directory must be empty or contain a valid "
+                                         "Corvane ownership marker")),
+             qPrintable(line));
     QCOMPARE(QDir(refused).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("notes.txt")});
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,6 +104,8 @@ private slots:
     void emptyFolderTakesTheCacheWithItsParts();
     void fieldShowsTheFolderInUse();
     void failedMoveKeepsTheOldFolder();
+    void folderInTheWaySaysWhy_data();
+    void folderInTheWaySaysWhy();
     void maintenanceWarningFromAnyThreadReachesTheStatus();
     void errorTexts_data();
     void errorTexts();
@@ -305,6 +308,72 @@ void TestExportSettingsCache::failedMoveKeepsTheOldFolder()
     QVERIFY(ComponentCacheService::instance()->loadComponentData("C2040"));
 }
 
+void TestExportSettingsCache::folderInTheWaySaysWhy_data()
+{
+    // A file where the new cache needs a folder: the refusal names the folder and the system's
+    // reason, both in the window's language. %1 is the new cache folder.
+    QTest::addColumn<QString>("blocked"); // the file, below the new cache's parent
+    QTest::addColumn<QString>("cache");   // the new cache folder, below the same parent
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+    QTest::addRow("the cache folder") << "file"
+                                      << "file/cache"
+                                      << "Unable to create cache directory: %1 (Not a directory)"
+                                      << "无法创建缓存目录：%1（不是目录）";
+    QTest::addRow("its 3D model folder")
+        << "cache/model3d"
+        << "cache"
+        << "Unable to create the 3D model cache directory: %1/model3d (Not a directory)"
+        << "无法创建三维模型缓存目录：%1/model3d（不是目录）";
+    QTest::addRow("a part's folder in it")
+        << "cache/C2040"
+        << "cache"
+        << "Unable to create the cache migration directory: %1/C2040 (Not a directory)"
+        << "无法创建缓存迁移目录：%1/C2040（不是目录）";
+}
+
+void TestExportSettingsCache::folderInTheWaySaysWhy()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QString, cache);
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+    QVERIFY(cacheSavedComponent(ComponentCacheService::instance(), "C2040"));
+    const QString parent = CacheSafety::normalizePath(makeSandbox("blocked"));
+    const QString target = parent + "/" + cache;
+    // A cache of ours, but for the file in it.
+    if (cache != QLatin1String("file/cache"))
+        QVERIFY(makeOwnedRoot(target, blocked != QLatin1String("cache/model3d")));
+    QVERIFY(writeBytes(parent + "/" + blocked, "in the way"));
+    const QMap<QString, QByteArray> before = snapshotTree(parent);
+    const QMap<QString, QByteArray> cacheBefore = snapshotTree(m_root);
+
+    for (const QString &language : kLanguages) {
+        LanguageManager::instance()->setLanguage(language, true);
+        const bool inEnglish = language == QLatin1String("en");
+        const QString reason = (inEnglish ? english : chinese).arg(target);
+        ExportSettingsViewModel settings(nullptr);
+        QSignalSpy rejected(&settings, &ExportSettingsViewModel::cacheDirChangeRejected);
+        settings.setCacheDir(target);
+        QCOMPARE(rejected.size(), 1);
+        const QString shown = rejected.first().at(1).toString();
+        QCOMPARE(shown, reason);
+        // No word of the other language beside the paths.
+        const QString words =
+            QString(shown).remove(QRegularExpression(QStringLiteral("/[^\\s（]*")));
+        for (const QChar c : words) {
+            const bool chineseCharacter = c.unicode() >= 0x3000;
+            const bool latinLetter = c.isLetter() && c.unicode() < 0x80;
+            QVERIFY2(inEnglish ? !chineseCharacter : !latinLetter, qPrintable(shown));
+        }
+        QCOMPARE(settings.cacheDir(), m_root);
+        QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), m_root);
+    }
+    QCOMPARE(snapshotTree(parent), before);
+    QCOMPARE(snapshotTree(m_root), cacheBefore);
+    QCOMPARE(readJson(m_configPath).value("cacheDir").toString(), m_root);
+}
+
 void TestExportSettingsCache::maintenanceWarningFromAnyThreadReachesTheStatus()
 {
     ExportSettingsViewModel settings(nullptr);
@@ -344,6 +413,21 @@ void TestExportSettingsCache::errorTexts_data()
         << QStringLiteral("无法迁移缓存文件：/data/%1 %2")
         << QStringLiteral("Unable to migrate cache file: /data/%1 %2")
         << QStringLiteral("无法迁移缓存文件：/data/%1 %2");
+    // The system's reason after the detail: said in the window's language, an unknown one as it
+    // came; a detail of its own in parentheses stays as it is.
+    QTest::addRow("system reason")
+        << QStringLiteral("无法创建缓存目录：/data/cache (old) (Not a directory)")
+        << QStringLiteral("Unable to create cache directory: /data/cache (old) (Not a directory)")
+        << QStringLiteral("无法创建缓存目录：/data/cache (old)（不是目录）");
+    QTest::addRow("unknown system reason")
+        << QStringLiteral("无法写入缓存所有权标记：/data/cache/.corvane-cache.json (Odd failure)")
+        << QStringLiteral("Unable to write the cache ownership marker: "
+                          "/data/cache/.corvane-cache.json (Odd failure)")
+        << QStringLiteral("无法写入缓存所有权标记：/data/cache/.corvane-cache.json（Odd failure）");
+    QTest::addRow("no system reason in a text without one")
+        << QStringLiteral("无法迁移缓存文件：/data/cache (Not a directory)")
+        << QStringLiteral("Unable to migrate cache file: /data/cache (Not a directory)")
+        << QStringLiteral("无法迁移缓存文件：/data/cache (Not a directory)");
     QTest::addRow("empty detail") << QStringLiteral("无法迁移缓存文件：")
                                   << QStringLiteral("Unable to migrate cache file: ")
                                   << QStringLiteral("无法迁移缓存文件：");

@@ -5,6 +5,8 @@
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ModelDigestIndex.h"
+#include "utils/CheckedFileWrite.h"
+#include "utils/FolderMaker.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,13 +153,16 @@ bool CacheDirectoryMigrator::moveEntriesTransactional(const QList<MigrationMove>
     bool failed = false;
     for (const MigrationMove &move : plan) {
         const QString folder = QFileInfo(move.second).absolutePath();
-        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        QString reason;
+        if (!FolderMaker::make(folder, &reason)) {
             CORVANE_LOG_WARN(
-                Core, QStringLiteral("Failed to create cache migration parent directory: {}"),
-                folder);
-            setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
-                                                        "无法创建缓存迁移目录：%1"))
-                                .arg(folder));
+                Core, QStringLiteral("Failed to create cache migration parent directory: {} ({})"),
+                folder, reason);
+            setError(error, CheckedFileWrite::withReason(
+                                errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                            "无法创建缓存迁移目录：%1"))
+                                    .arg(folder),
+                                reason));
             failed = true;
             break;
         }
@@ -215,12 +220,17 @@ bool CacheDirectoryMigrator::migrate(const QString &source, const QString &targe
             target);
         return false;
     }
-    if (!QFileInfo(target).isDir() && !QDir().mkpath(target)) {
-        setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
-                                                    "无法创建缓存迁移目标目录：%1"))
-                            .arg(target));
-        CORVANE_LOG_WARN(
-            Core, QStringLiteral("Failed to create cache migration target directory: {}"), target);
+    QString reason;
+    if (!FolderMaker::make(target, &reason)) {
+        setError(error, CheckedFileWrite::withReason(
+                            errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                        "无法创建缓存迁移目标目录：%1"))
+                                .arg(target),
+                            reason));
+        CORVANE_LOG_WARN(Core,
+                         QStringLiteral("Failed to create cache migration target directory: {} "
+                                        "({})"),
+                         target, reason);
         return false;
     }
 

@@ -6,13 +6,13 @@
 #include "services/cache/CacheRootResolution.h"
 #include "services/cache/ModelDigestIndex.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderMaker.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -161,11 +161,13 @@ bool CacheSafety::ensureCacheRoot(const QString &path, QString *error)
     QString root;
     if (!validateCachePath(path, &root, error))
         return false;
-    if (!QFileInfo::exists(root) && !QDir().mkpath(root)) {
+    QString reason;
+    if (!QFileInfo::exists(root) && !FolderMaker::make(root, &reason)) {
         if (error)
-            *error =
+            *error = CheckedFileWrite::withReason(
                 safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存目录：%1"))
-                    .arg(root);
+                    .arg(root),
+                reason);
         return false;
     }
     const QString rootKind = QString::fromLatin1(kRootKind);
@@ -213,10 +215,13 @@ bool CacheSafety::ensureModel3DDirectory(const QString &root, QString *error)
         return fail(safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
                                                       "三维模型缓存目录不能是符号链接：%1"))
                         .arg(folder));
-    if (!info.isDir() && (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()))
-        return fail(safetyErrorText(
-                        QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建三维模型缓存目录：%1"))
-                        .arg(folder));
+    QString reason;
+    if (!info.isDir() && !FolderMaker::make(folder, &reason))
+        return fail(CheckedFileWrite::withReason(
+            safetyErrorText(
+                QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建三维模型缓存目录：%1"))
+                .arg(folder),
+            reason));
     const QString kind = QString::fromLatin1(kModel3DKind);
     if (hasValidMarker(folder, kind))
         return true;
@@ -282,17 +287,13 @@ bool CacheSafety::writeMarker(const QString &directory, const QString &kind, QSt
 {
     const QString path = QDir(directory).filePath(markerFileName(kind));
     const QByteArray bytes = QJsonDocument(markerObject(kind)).toJson(QJsonDocument::Compact);
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (ok) {
-        ok = CheckedFileWrite::writeAll(file, bytes) && CheckedFileWrite::commit(file);
-        if (!ok)
-            file.cancelWriting();
-    }
+    QString reason;
+    const bool ok = CheckedFileWrite::replaceWith(path, bytes, &reason);
     if (!ok && error)
-        *error =
+        *error = CheckedFileWrite::withReason(
             safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法写入缓存所有权标记：%1"))
-                .arg(path);
+                .arg(path),
+            reason);
     return ok;
 }
 

@@ -37,6 +37,8 @@ private slots:
     void refusesFolderWithForeignContent_data();
     void refusesFolderWithForeignContent();
     void claimsLegacyCacheAndUpgradesMetadata();
+    void rootFailuresSayWhy_data();
+    void rootFailuresSayWhy();
     void markerValidity_data();
     void markerValidity();
     void model3DFolder_data();
@@ -253,6 +255,35 @@ void TestCacheSafety::claimsLegacyCacheAndUpgradesMetadata()
     QVERIFY(CacheSafety::isOwnedModelFile(root, root + "/model3d/abc.STEP"));
 }
 
+void TestCacheSafety::rootFailuresSayWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error"); // %1 is the folder or the marker
+    QTest::addRow("cache folder below a file")
+        << "below file" << QStringLiteral("无法创建缓存目录：%1 (Not a directory)");
+    QTest::addRow("folder where the marker goes")
+        << "marker folder" << QStringLiteral("无法写入缓存所有权标记：%1 (Is a directory)");
+}
+
+void TestCacheSafety::rootFailuresSayWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    const QString sandbox = CacheSafety::normalizePath(makeSandbox("say-why"));
+    QVERIFY(writeBytes(sandbox + "/file", "x"));
+    QVERIFY(QDir().mkpath(sandbox + "/root/.corvane-cache.json"));
+    const auto before = snapshotTree(sandbox);
+    QString message;
+    if (kind == "below file") {
+        QVERIFY(!CacheSafety::ensureCacheRoot(sandbox + "/file/cache", &message));
+        QCOMPARE(message, error.arg(sandbox + "/file/cache"));
+    } else {
+        QVERIFY(!CacheSafety::writeMarker(sandbox + "/root", "root", &message));
+        QCOMPARE(message, error.arg(sandbox + "/root/.corvane-cache.json"));
+    }
+    QCOMPARE(snapshotTree(sandbox), before);
+}
+
 void TestCacheSafety::markerValidity_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -296,7 +327,8 @@ void TestCacheSafety::model3DFolder_data()
     QTest::addRow("unowned root") << "unowned" << QStringLiteral("缓存根目录没有有效所有权标记");
     QTest::addRow("folder is a link")
         << "link" << QStringLiteral("三维模型缓存目录不能是符号链接：%1");
-    QTest::addRow("file in the way") << "file" << QStringLiteral("无法创建三维模型缓存目录：%1");
+    QTest::addRow("file in the way")
+        << "file" << QStringLiteral("无法创建三维模型缓存目录：%1 (Not a directory)");
     QTest::addRow("foreign file") << "foreign"
                                   << QStringLiteral(
                                          "三维模型缓存目录不是空目录且无法验证所有权：%1");

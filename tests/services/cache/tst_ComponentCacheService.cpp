@@ -212,7 +212,8 @@ void TestComponentCacheService::failureAfterClaimStillEndsOldWrites()
     QVERIFY(makeOwnedRoot(sandbox + "/new", false));
     QString error;
     QVERIFY(!service->setCacheDirectory(sandbox + "/new", false, &error));
-    QCOMPARE(error, QStringLiteral("无法创建三维模型缓存目录：%1").arg(sandbox + "/new/model3d"));
+    QCOMPARE(error, QStringLiteral("无法创建三维模型缓存目录：%1 (Not a directory)")
+                        .arg(sandbox + "/new/model3d"));
     QCOMPARE(service->cacheDirectory(), sandbox + "/old");
     QCOMPARE(service->cacheGeneration(), captured + 1);
     service->saveCadData("C2040", cadResultBytes(), captured);
