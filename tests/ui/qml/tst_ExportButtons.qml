@@ -478,10 +478,18 @@ Item {
             compare(exportTest.exportOptions().retryMode, true);
             host.progress.isExportingChanged.disconnect(count);
 
-            // A hold of its own length ends by itself.
+            // A hold of its own length ends by itself. It is read as the run ends: a busy
+            // machine may poll only after the hold is over.
+            let heldAtTheEnd = false;
+            const readHold = function () {
+                if (!host.progress.isExporting)
+                    heldAtTheEnd = host.progress.startHeld;
+            };
+            host.progress.isExportingChanged.connect(readHold);
             exportTest.setStartHoldMs(50);
             tryCompare(host.progress, "isExporting", false, 60000);
-            verify(host.progress.startHeld);
+            host.progress.isExportingChanged.disconnect(readHold);
+            verify(heldAtTheEnd);
             tryCompare(host.progress, "startHeld", false, 10000);
             verify(compactStart.enabled);
             compare(compactStart.text, data.retry);
