@@ -258,12 +258,12 @@ void AltiumPcbLibWriter::writePcbComponentStorage(OLECompoundWriter &document,
 QByteArray AltiumPcbLibWriter::writePcbComponentParameters(const AltiumPcbComponent &component)
 {
     AltiumProperties properties;
-    properties.insert(QStringLiteral("PATTERN"), component.name);
-    properties.insert(QStringLiteral("HEIGHT"), QString::number(mmToAltiumUnits(component.height)));
+    properties.insert("PATTERN", component.name);
+    properties.insert("HEIGHT", qint64(mmToAltiumUnits(component.height)));
     if (!component.description.isEmpty())
-        properties.insert(QStringLiteral("DESCRIPTION"), component.description);
-    properties.insert(QStringLiteral("ITEMGUID"), QString());
-    properties.insert(QStringLiteral("REVISIONGUID"), QString());
+        properties.insert("DESCRIPTION", component.description);
+    properties.insert("ITEMGUID", QString());
+    properties.insert("REVISIONGUID", QString());
     QByteArray bytes;
     AltiumStreamWriter stream(bytes);
     encodePcbRecord(stream, properties);
@@ -329,8 +329,8 @@ AltiumPcbLibWriter::writePcbUniqueIdPrimitiveInformation(const AltiumPcbComponen
         for (qsizetype i = 0; i < count; ++i, ++index) {
             AltiumProperties properties;
             if (index != 0)
-                properties.insert(QStringLiteral("PRIMITIVEINDEX"), QString::number(index));
-            properties.insert(QStringLiteral("PRIMITIVEOBJECTID"), QString::fromLatin1(objectId));
+                properties.insert("PRIMITIVEINDEX", qint64(index));
+            properties.insert("PRIMITIVEOBJECTID", QString::fromLatin1(objectId));
             encodePcbRecord(stream, properties);
         }
     }
@@ -344,8 +344,8 @@ AltiumPcbLibWriter::writePcbExtendedPrimitiveInformation(const AltiumPcbComponen
     AltiumStreamWriter stream(bytes);
     for (const AltiumPcbExtendedPrimitive &record : component.extendedPrimitives) {
         AltiumProperties properties;
-        properties.insert(QStringLiteral("PRIMITIVEINDEX"), QString::number(record.primitiveIndex));
-        properties.insert(QStringLiteral("PRIMITIVEOBJECTID"), record.objectId);
+        properties.insert("PRIMITIVEINDEX", qint64(record.primitiveIndex));
+        properties.insert("PRIMITIVEOBJECTID", record.objectId);
         for (auto it = record.properties.cbegin(); it != record.properties.cend(); ++it)
             properties.insert(it.key(), it.value());
         encodePcbRecord(stream, properties);

@@ -31,7 +31,7 @@ bool usableSize(double size)
 void putFlag(AltiumProperties &map, const QString &key, bool value)
 {
     if (value)
-        map.insert(key, QStringLiteral("T"));
+        map.insert(key, "T");
 }
 
 } // namespace
@@ -194,13 +194,13 @@ void AltiumSchLibWriter::collectSchFonts(const AltiumSchComponent &component)
 void AltiumSchLibWriter::setSchIntProperty(AltiumProperties &map, const QString &key, qint32 value)
 {
     if (value != 0)
-        map.insert(key, QString::number(value));
+        map.insert(key, qint64(value));
 }
 
 void AltiumSchLibWriter::setSchIndexInSheet(AltiumProperties &map)
 {
     if (m_indexInSheetCounter != 0)
-        map.insert(QStringLiteral("IndexInSheet"), QString::number(m_indexInSheetCounter));
+        map.insert("IndexInSheet", qint64(m_indexInSheetCounter));
     ++m_indexInSheetCounter;
 }
 
@@ -208,27 +208,25 @@ void AltiumSchLibWriter::setSchCoordinate(AltiumProperties &map, const QString &
 {
     const qint32 whole = value / 100000;
     const qint32 frac = value - whole * 100000;
-    map.insert(key, QString::number(whole));
+    map.insert(key, whole);
     if (frac != 0)
-        map.insert(key + QStringLiteral("_Frac"), QString::number(frac));
+        map.insert(key + QStringLiteral("_Frac"), frac);
 }
 
 // Every record goes into display mode 0, the component's only mode: the OWNERPARTDISPLAYMODE
 // key is left out (readers drop records of a mode the component does not have).
 void AltiumSchLibWriter::setSchCommonFields(AltiumProperties &map, qint32 ownerPartId)
 {
-    map.insert(QStringLiteral("ISNOTACCESIBLE"), QStringLiteral("T"));
+    map.insert("ISNOTACCESIBLE", "T");
     setSchIndexInSheet(map);
-    map.insert(QStringLiteral("OWNERPARTID"),
-               QString::number(
-                   normalizeOwnerPartId(ownerPartId, QT_TRANSLATE_NOOP("AltiumMessages", "图元"))));
+    map.insert("OWNERPARTID", qint64(normalizeOwnerPartId(
+                                  ownerPartId, QT_TRANSLATE_NOOP("AltiumMessages", "图元"))));
 }
 
 void AltiumSchLibWriter::setSchUniqueId(AltiumProperties &map)
 {
     ++m_uniqueIdCounter;
-    map.insert(QStringLiteral("UniqueID"),
-               QStringLiteral("%1").arg(m_uniqueIdCounter, 8, 10, QLatin1Char('0')));
+    map.insert("UniqueID", QStringLiteral("%1").arg(m_uniqueIdCounter, 8, 10, QLatin1Char('0')));
 }
 
 double AltiumSchLibWriter::normalizeSchAngle(double value, double fallback, const char *label)
@@ -275,47 +273,45 @@ void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document,
                                             const QList<SchHeaderEntry> &components, qint32 weight)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("HEADER"),
-               QStringLiteral("Protel for Windows - Schematic Library Editor Binary File "
-                              "Version 5.0"));
-    map.insert(QStringLiteral("WEIGHT"), QString::number(weight));
-    map.insert(QStringLiteral("MINORVERSION"), QStringLiteral("2"));
+    map.insert("HEADER", QStringLiteral("Protel for Windows - Schematic Library Editor Binary File "
+                                        "Version 5.0"));
+    map.insert("WEIGHT", qint64(weight));
+    map.insert("MINORVERSION", "2");
     QString uniqueId;
     for (int i = 0; i < 8; ++i) {
         const quint64 v = QRandomGenerator64::global()->generate() & 0xFFFFFFFFu;
         uniqueId.append(QChar(u'A' + static_cast<char16_t>((v * 26) >> 32)));
     }
-    map.insert(QStringLiteral("UniqueID"), uniqueId);
-    map.insert(QStringLiteral("FontIdCount"), QString::number(m_fonts.size()));
+    map.insert("UniqueID", uniqueId);
+    map.insert("FontIdCount", qint64(m_fonts.size()));
     for (qsizetype i = 0; i < m_fonts.size(); ++i) {
         const SchFont &font = m_fonts.at(i);
         const QString id = QString::number(i + 1);
         map.insert(QStringLiteral("FontName") + id, font.name);
-        map.insert(QStringLiteral("Size") + id, QString::number(font.size));
+        map.insert(QStringLiteral("Size") + id, qint64(font.size));
         putFlag(map, QStringLiteral("Bold") + id, font.bold);
         putFlag(map, QStringLiteral("Italic") + id, font.italic);
         putFlag(map, QStringLiteral("Underline") + id, font.underline);
     }
-    map.insert(QStringLiteral("UseMBCS"), QStringLiteral("T"));
-    map.insert(QStringLiteral("IsBOC"), QStringLiteral("T"));
-    map.insert(QStringLiteral("SheetStyle"), QStringLiteral("9"));
-    map.insert(QStringLiteral("BorderOn"), QStringLiteral("T"));
-    map.insert(QStringLiteral("Display_Unit"), QStringLiteral("0"));
-    map.insert(QStringLiteral("SYSTEMFONT"), QStringLiteral("1"));
-    map.insert(QStringLiteral("SHEETNUMBERSPACESIZE"), QStringLiteral("12"));
-    map.insert(QStringLiteral("AREACOLOR"), QStringLiteral("16317695"));
-    map.insert(QStringLiteral("SNAPGRIDON"), QStringLiteral("T"));
-    map.insert(QStringLiteral("SNAPGRIDSIZE"), QStringLiteral("10"));
-    map.insert(QStringLiteral("VISIBLEGRIDON"), QStringLiteral("T"));
-    map.insert(QStringLiteral("VISIBLEGRIDSIZE"), QStringLiteral("10"));
-    map.insert(QStringLiteral("COMPCOUNT"), QString::number(components.size()));
+    map.insert("UseMBCS", "T");
+    map.insert("IsBOC", "T");
+    map.insert("SheetStyle", "9");
+    map.insert("BorderOn", "T");
+    map.insert("Display_Unit", "0");
+    map.insert("SYSTEMFONT", "1");
+    map.insert("SHEETNUMBERSPACESIZE", "12");
+    map.insert("AREACOLOR", "16317695");
+    map.insert("SNAPGRIDON", "T");
+    map.insert("SNAPGRIDSIZE", "10");
+    map.insert("VISIBLEGRIDON", "T");
+    map.insert("VISIBLEGRIDSIZE", "10");
+    map.insert("COMPCOUNT", qint64(components.size()));
     for (qsizetype k = 0; k < components.size(); ++k) {
         const SchHeaderEntry &component = components.at(k);
         const QString id = QString::number(k);
         map.insert(QStringLiteral("LIBREF") + id, component.name);
         map.insert(QStringLiteral("COMPDESCR") + id, component.description);
-        map.insert(QStringLiteral("PARTCOUNT") + id,
-                   QString::number(std::max(component.partCount, 1) + 1));
+        map.insert(QStringLiteral("PARTCOUNT") + id, qint64(std::max(component.partCount, 1) + 1));
     }
     QByteArray bytes;
     AltiumStreamWriter out(bytes);
@@ -340,7 +336,7 @@ void AltiumSchLibWriter::writeSchSectionKeys(OLECompoundWriter &document, const 
     }
     if (j == 0)
         return;
-    map.insert(QStringLiteral("KeyCount"), QString::number(j));
+    map.insert("KeyCount", qint64(j));
     QByteArray bytes;
     AltiumStreamWriter out(bytes);
     encodeSchRecord(out, map);
@@ -788,22 +784,22 @@ void AltiumSchLibWriter::writeSchComponentRecord(AltiumStreamWriter &out,
                                                  const AltiumSchComponent &c)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("1"));
-    map.insert(QStringLiteral("LibReference"), c.name);
+    map.insert("RECORD", "1");
+    map.insert("LibReference", c.name);
     if (!c.description.isEmpty())
-        map.insert(QStringLiteral("ComponentDescription"), c.description);
-    map.insert(QStringLiteral("PartCount"), QString::number(std::max(c.partCount, 1) + 1));
-    map.insert(QStringLiteral("DisplayModeCount"), QStringLiteral("1"));
-    map.insert(QStringLiteral("IndexInSheet"), QStringLiteral("-1"));
-    map.insert(QStringLiteral("OwnerPartId"), QStringLiteral("-1"));
-    map.insert(QStringLiteral("CurrentPartId"), QStringLiteral("1"));
-    map.insert(QStringLiteral("LibraryPath"), QStringLiteral("*"));
-    map.insert(QStringLiteral("SourceLibraryName"), QStringLiteral("*"));
-    map.insert(QStringLiteral("SheetPartFileName"), QStringLiteral("*"));
-    map.insert(QStringLiteral("TargetFileName"), QStringLiteral("*"));
-    map.insert(QStringLiteral("ALLPINCOUNT"), QString::number(c.pins.size()));
+        map.insert("ComponentDescription", c.description);
+    map.insert("PartCount", qint64(std::max(c.partCount, 1) + 1));
+    map.insert("DisplayModeCount", "1");
+    map.insert("IndexInSheet", "-1");
+    map.insert("OwnerPartId", "-1");
+    map.insert("CurrentPartId", "1");
+    map.insert("LibraryPath", "*");
+    map.insert("SourceLibraryName", "*");
+    map.insert("SheetPartFileName", "*");
+    map.insert("TargetFileName", "*");
+    map.insert("ALLPINCOUNT", qint64(c.pins.size()));
     if (!c.aliases.isEmpty())
-        map.insert(QStringLiteral("Aliases"), c.aliases.join(u','));
+        map.insert("Aliases", c.aliases.join(u','));
     setSchUniqueId(map);
     encodeSchRecord(out, map);
 }
@@ -904,49 +900,49 @@ void AltiumSchLibWriter::writeSchDesignatorAndParameters(AltiumStreamWriter &out
     else if (!designator.endsWith(u'?'))
         designator += u'?';
     AltiumProperties record;
-    record.insert(QStringLiteral("RECORD"), QStringLiteral("34"));
-    record.insert(QStringLiteral("OWNERPARTID"), QStringLiteral("-1"));
-    record.insert(QStringLiteral("LOCATION.X_FRAC"), QStringLiteral("-5"));
-    record.insert(QStringLiteral("LOCATION.Y_FRAC"), QStringLiteral("5"));
-    record.insert(QStringLiteral("COLOR"), QStringLiteral("8388608"));
-    record.insert(QStringLiteral("FONTID"), QStringLiteral("1"));
-    record.insert(QStringLiteral("TEXT"), designator);
-    record.insert(QStringLiteral("NAME"), QStringLiteral("Designator"));
-    record.insert(QStringLiteral("READONLYSTATE"), QStringLiteral("1"));
+    record.insert("RECORD", "34");
+    record.insert("OWNERPARTID", "-1");
+    record.insert("LOCATION.X_FRAC", "-5");
+    record.insert("LOCATION.Y_FRAC", "5");
+    record.insert("COLOR", "8388608");
+    record.insert("FONTID", "1");
+    record.insert("TEXT", designator);
+    record.insert("NAME", "Designator");
+    record.insert("READONLYSTATE", "1");
     setSchUniqueId(record);
     encodeSchRecord(out, record);
 
     for (const SchParameterRecord &p : buildSchParameters(c)) {
         AltiumProperties map;
-        map.insert(QStringLiteral("RECORD"), QStringLiteral("41"));
+        map.insert("RECORD", "41");
         const qint32 owner =
             normalizeOwnerPartId(p.ownerPartId, QT_TRANSLATE_NOOP("AltiumMessages", "参数"));
-        map.insert(QStringLiteral("OWNERPARTID"), QString::number(owner));
+        map.insert("OWNERPARTID", qint64(owner));
         if (owner >= 1)
             setSchIndexInSheet(map); // display mode 0: no OWNERPARTDISPLAYMODE key
         if (p.hasLocation) {
             setSchCoordinate(map, QStringLiteral("LOCATION.X"), p.location.x());
             setSchCoordinate(map, QStringLiteral("LOCATION.Y"), p.location.y());
         } else {
-            map.insert(QStringLiteral("LOCATION.X_FRAC"), QStringLiteral("-5"));
-            map.insert(QStringLiteral("LOCATION.Y_FRAC"), QStringLiteral("-15"));
+            map.insert("LOCATION.X_FRAC", "-5");
+            map.insert("LOCATION.Y_FRAC", "-15");
         }
         if (p.color != 0)
-            map.insert(QStringLiteral("COLOR"), QString::number(quint32(p.color)));
+            map.insert("COLOR", qint64(quint32(p.color)));
         qint32 fontId = p.fontId;
         if (usableSize(p.fontSize))
             fontId = addFont(QStringLiteral("Times New Roman"), pointSize(p.fontSize), false, false,
                              false);
         else if (fontId < 1 || fontId > m_fonts.size())
             fontId = 1;
-        map.insert(QStringLiteral("FONTID"), QString::number(fontId));
-        map.insert(QStringLiteral("TEXT"), p.text);
-        map.insert(QStringLiteral("NAME"), p.name);
+        map.insert("FONTID", qint64(fontId));
+        map.insert("TEXT", p.text);
+        map.insert("NAME", p.name);
         if (p.orientation != 0)
-            map.insert(QStringLiteral("Orientation"), QString::number(p.orientation));
+            map.insert("Orientation", qint64(p.orientation));
         putFlag(map, QStringLiteral("IsHidden"), p.fromSymbol && p.isHidden);
         if (p.isReadOnly)
-            map.insert(QStringLiteral("READONLYSTATE"), QStringLiteral("1"));
+            map.insert("READONLYSTATE", "1");
         setSchUniqueId(map);
         encodeSchRecord(out, map);
     }
@@ -956,35 +952,34 @@ void AltiumSchLibWriter::writeSchImplementations(AltiumStreamWriter &out,
                                                  const AltiumSchComponent &c)
 {
     AltiumProperties list;
-    list.insert(QStringLiteral("RECORD"), QStringLiteral("44"));
-    list.insert(QStringLiteral("DataFileFormatID"), QString());
-    list.insert(QStringLiteral("Description"), QString());
-    list.insert(QStringLiteral("FileName"), QString());
+    list.insert("RECORD", "44");
+    list.insert("DataFileFormatID", QString());
+    list.insert("Description", QString());
+    list.insert("FileName", QString());
     encodeSchRecord(out, list);
     for (qsizetype i = 0; i < c.implementations.size(); ++i) {
         const SchImplementation &m = c.implementations.at(i);
         AltiumProperties model;
-        model.insert(QStringLiteral("RECORD"), QStringLiteral("45"));
-        model.insert(QStringLiteral("DESCRIPTION"), m.modelName);
-        model.insert(QStringLiteral("MODELNAME"), m.modelName);
-        model.insert(QStringLiteral("MODELTYPE"), m.modelType);
+        model.insert("RECORD", "45");
+        model.insert("DESCRIPTION", m.modelName);
+        model.insert("MODELNAME", m.modelName);
+        model.insert("MODELTYPE", m.modelType);
         const QString type = m.modelType.trimmed().toUpper();
         const bool pcb = type.isEmpty() || type == QLatin1String("PCBLIB");
         const bool otherKind =
             !m.modelDataKind.trimmed().isEmpty() &&
             (pcb || m.modelDataKind.compare(QLatin1String("PCBLib"), Qt::CaseInsensitive) != 0);
         const bool hasFile = pcb || otherKind || !m.dataFileEntity.trimmed().isEmpty();
-        model.insert(QStringLiteral("DATAFILECOUNT"),
-                     hasFile ? QStringLiteral("1") : QStringLiteral("0"));
+        model.insert("DATAFILECOUNT", hasFile ? QStringLiteral("1") : QStringLiteral("0"));
         if (hasFile) {
-            model.insert(QStringLiteral("MODELDATAFILEKIND1"),
+            model.insert("MODELDATAFILEKIND1",
                          m.modelDataKind.isEmpty() ? QStringLiteral("PCBLib") : m.modelDataKind);
             QString entity = QStringLiteral("*");
             if (!m.dataFileEntity.isEmpty())
                 entity = m.dataFileEntity;
             else if (pcb && !m_libraryName.isEmpty())
                 entity = m_libraryName + QStringLiteral(".PcbLib");
-            model.insert(QStringLiteral("MODELDATAFILEENTITY1"), entity);
+            model.insert("MODELDATAFILEENTITY1", entity);
         }
         putFlag(model, QStringLiteral("ISCURRENT"), i == 0);
         setSchUniqueId(model);
@@ -994,16 +989,18 @@ void AltiumSchLibWriter::writeSchImplementations(AltiumStreamWriter &out,
         for (qsizetype j = 1; j <= c.pins.size(); ++j) {
             const QString number = QString::number(j);
             AltiumProperties pinMap;
-            pinMap.insert(QStringLiteral("RECORD"), QStringLiteral("47"));
-            pinMap.insert(QStringLiteral("DESINTF"), number);
-            pinMap.insert(QStringLiteral("DESIMPCOUNT"), QStringLiteral("1"));
-            pinMap.insert(QStringLiteral("DESIMP0"), m.pinMap.value(number, number));
-            pinMap.insert(QStringLiteral("ISTRIVIAL"), QStringLiteral("T"));
+            pinMap.insert("RECORD", "47");
+            pinMap.insert("DESINTF", number);
+            pinMap.insert("DESIMPCOUNT", "1");
+            pinMap.insert("DESIMP0", m.pinMap.value(number, number));
+            pinMap.insert("ISTRIVIAL", "T");
             setSchUniqueId(pinMap);
             encodeSchRecord(out, pinMap);
         }
-        AltiumProperties parameters = m.modelParameters;
-        parameters.insert(QStringLiteral("RECORD"), QStringLiteral("48"));
+        AltiumProperties parameters;
+        for (auto it = m.modelParameters.cbegin(); it != m.modelParameters.cend(); ++it)
+            parameters.insert(it.key(), it.value());
+        parameters.insert("RECORD", "48");
         encodeSchRecord(out, parameters);
     }
 }
