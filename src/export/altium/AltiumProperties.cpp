@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <numeric>
 #include <type_traits>
 
 namespace Corvane {
@@ -18,14 +17,31 @@ constexpr const char *kLeadingKeys[] = {
 };
 constexpr qint32 kOtherKeys = qint32(std::size(kLeadingKeys));
 constexpr qsizetype kRecordReserve = 256;
+constexpr qsizetype kInsertionSortLimit = 64;
 
 qint32 rankOf(QByteArrayView key)
 {
-    for (qint32 i = 0; i < kOtherKeys; ++i) {
-        if (key == QByteArrayView(kLeadingKeys[i]))
-            return i;
+    const auto among = [key](std::initializer_list<qint32> ranks) {
+        for (const qint32 rank : ranks) {
+            if (std::memcmp(key.data(), kLeadingKeys[rank], size_t(key.size())) == 0)
+                return rank;
+        }
+        return kOtherKeys;
+    };
+    switch (key.size()) {
+    case 6:
+        return among({0, 1});
+    case 7:
+        return among({2});
+    case 14:
+        return among({3});
+    case 12:
+        return among({4});
+    case 11:
+        return among({5, 6});
+    default:
+        return kOtherKeys;
     }
-    return kOtherKeys;
 }
 
 // The text as UTF-16 when it is given as UTF-8 beyond ASCII; a null string otherwise, when
@@ -86,7 +102,7 @@ AltiumProperties::AltiumProperties(std::initializer_list<std::pair<QString, QStr
 void AltiumProperties::insert(QAnyStringView key, QAnyStringView value)
 {
     Entry entry;
-    appendKey(key, entry);
+    appendKey({key}, entry);
     appendValue(value, entry);
     finish(entry);
 }
@@ -94,40 +110,69 @@ void AltiumProperties::insert(QAnyStringView key, QAnyStringView value)
 void AltiumProperties::insert(QAnyStringView key, qint64 value)
 {
     Entry entry;
-    appendKey(key, entry);
-    char digits[24];
-    const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
-    m_bytes.append(digits, result.ptr - digits);
-    entry.valueEnd = qint32(m_bytes.size());
+    appendKey({key}, entry);
+    appendNumber(value, entry);
     finish(entry);
 }
 
-void AltiumProperties::appendKey(QAnyStringView key, Entry &entry)
+void AltiumProperties::insert(std::initializer_list<QAnyStringView> keyParts, qint64 value)
 {
-    const QString converted = asciiOrUtf16(key);
-    if (!converted.isNull())
-        key = converted;
+    Entry entry;
+    appendKey(keyParts, entry);
+    appendNumber(value, entry);
+    finish(entry);
+}
+
+void AltiumProperties::appendKey(std::initializer_list<QAnyStringView> keyParts, Entry &entry)
+{
+    qsizetype size = 0;
+    bool plain = true; // every part one byte a character
+    for (const QAnyStringView part : keyParts) {
+        size += part.size();
+        plain = plain && asciiOrUtf16(part).isNull();
+    }
+    if (!plain) {
+        // A part given as UTF-8 beyond ASCII: the key as UTF-16, one byte a code unit below.
+        QString key;
+        for (const QAnyStringView part : keyParts)
+            key += part.toString();
+        appendKey({key}, entry);
+        return;
+    }
     entry.start = qint32(m_bytes.size());
-    const qsizetype at = m_bytes.size() + 1;
-    m_bytes.resize(at + key.size() + 1);
-    char *out = m_bytes.data() + at;
-    out[-1] = '|';
-    out[key.size()] = '=';
+    m_bytes.resize(m_bytes.size() + 1 + size + 1);
+    char *out = m_bytes.data() + entry.start;
+    *out++ = '|';
     bool wide = false;
-    key.visit([&](auto view) {
-        if constexpr (std::is_same_v<decltype(view), QStringView>)
-            wide = putLatin1(out, view, false);
-        else
-            putBytes(out, QByteArrayView(view.data(), view.size()), false);
-    });
+    for (const QAnyStringView part : keyParts) {
+        part.visit([&](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QStringView>)
+                wide = putLatin1(out, view, false) || wide;
+            else
+                putBytes(out, QByteArrayView(view.data(), view.size()), false);
+        });
+        out += part.size();
+    }
+    *out = '=';
     entry.keyEnd = qint32(m_bytes.size() - 1);
     if (wide) {
+        QString key;
+        for (const QAnyStringView part : keyParts)
+            key += part.toString();
         entry.wideKey = qint32(m_wideKeys.size());
-        m_wideKeys.append(key.toString());
+        m_wideKeys.append(key);
         entry.rank = kOtherKeys;
     } else {
         entry.rank = rankOf(keyBytes(entry));
     }
+}
+
+void AltiumProperties::appendNumber(qint64 value, Entry &entry)
+{
+    char digits[24];
+    const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
+    m_bytes.append(digits, result.ptr - digits);
+    entry.valueEnd = qint32(m_bytes.size());
 }
 
 void AltiumProperties::appendValue(QAnyStringView value, Entry &entry)
@@ -198,14 +243,31 @@ int AltiumProperties::compareKeys(const Entry &a, const Entry &b) const
 
 QVarLengthArray<qint32, 32> AltiumProperties::writtenOrder() const
 {
-    QVarLengthArray<qint32, 32> order(m_entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    if (m_inOrder)
+    QVarLengthArray<qint32, 32> order;
+    if (m_inOrder || m_entries.size() <= kInsertionSortLimit) {
+        for (qint32 index = 0; index < m_entries.size(); ++index) {
+            // Insertion: a record of a primitive holds a few dozen keys, mostly near their
+            // place. A key set again takes the place of its earlier setting.
+            qsizetype at = order.size();
+            int c = -1;
+            while (!m_inOrder && at > 0 &&
+                   (c = compareKeys(m_entries[order[at - 1]], m_entries[index])) > 0)
+                --at;
+            if (at > 0 && c == 0)
+                order[at - 1] = index;
+            else
+                order.insert(at, index);
+        }
         return order;
+    }
+    // A long record (a library's header): sorted, and of the settings of one key, in the
+    // order they came, the last kept.
+    order.resize(m_entries.size());
+    for (qint32 index = 0; index < m_entries.size(); ++index)
+        order[index] = index;
     std::stable_sort(order.begin(), order.end(), [this](qint32 a, qint32 b) {
         return compareKeys(m_entries[a], m_entries[b]) < 0;
     });
-    // Of the settings of one key (sorted in the order they came), the last holds.
     QVarLengthArray<qint32, 32> kept;
     for (qsizetype k = 0; k < order.size(); ++k) {
         if (k + 1 == order.size() || compareKeys(m_entries[order[k]], m_entries[order[k + 1]]) != 0)
@@ -214,38 +276,42 @@ QVarLengthArray<qint32, 32> AltiumProperties::writtenOrder() const
     return kept;
 }
 
-void AltiumProperties::appendText(QByteArray &target, bool utf8Twins) const
-{
-    if (m_inOrder && (utf8Twins || !m_twins)) {
-        target.append(m_bytes).append('|');
-        return;
-    }
-    for (const qint32 index : writtenOrder()) {
-        const Entry &entry = m_entries[index];
-        const qint32 end = utf8Twins ? entry.end : entry.valueEnd;
-        target.append(m_bytes.constData() + entry.start, end - entry.start);
-    }
-    target.append('|');
-}
-
 QByteArray AltiumProperties::text(bool utf8Twins) const
 {
+    if (writtenAsSet(utf8Twins))
+        return m_bytes + '|';
     QByteArray text;
     text.reserve(m_bytes.size() + 1);
-    appendText(text, utf8Twins);
-    return text;
+    for (const qint32 index : writtenOrder()) {
+        const Entry &entry = m_entries[index];
+        text.append(m_bytes.constData() + entry.start,
+                    (utf8Twins ? entry.end : entry.valueEnd) - entry.start);
+    }
+    return text.append('|');
 }
 
 void AltiumProperties::write(AltiumStreamWriter &stream, bool utf8Twins) const
 {
-    if (m_inOrder && (utf8Twins || !m_twins)) {
+    if (writtenAsSet(utf8Twins)) {
         stream.writeUInt32(static_cast<quint32>(m_bytes.size() + 2));
         stream.writeBytes(m_bytes);
-        stream.writeByte('|');
-        stream.writeByte(0);
-        return;
+    } else {
+        const QVarLengthArray<qint32, 32> order = writtenOrder();
+        qsizetype size = 0;
+        for (const qint32 index : order) {
+            const Entry &entry = m_entries[index];
+            size += (utf8Twins ? entry.end : entry.valueEnd) - entry.start;
+        }
+        stream.writeUInt32(static_cast<quint32>(size + 2));
+        for (const qint32 index : order) {
+            const Entry &entry = m_entries[index];
+            stream.writeBytes(
+                QByteArrayView(m_bytes.constData() + entry.start,
+                               (utf8Twins ? entry.end : entry.valueEnd) - entry.start));
+        }
     }
-    stream.writeTextRecord(text(utf8Twins));
+    stream.writeByte('|');
+    stream.writeByte(0);
 }
 
 QStringList AltiumProperties::keys() const

@@ -33,6 +33,8 @@ public:
     void insert(QAnyStringView key, QAnyStringView value);
     // The value in decimal digits.
     void insert(QAnyStringView key, qint64 value);
+    // The key made of its parts in a row ({"X", "12", "_Frac"} for "X12_Frac").
+    void insert(std::initializer_list<QAnyStringView> keyParts, qint64 value);
 
     bool isEmpty() const { return m_entries.isEmpty(); }
     // The keys in their written order.
@@ -57,7 +59,8 @@ private:
         qint32 wideKey = -1; // the index in m_wideKeys of a key past Latin-1
     };
 
-    void appendKey(QAnyStringView key, Entry &entry);
+    void appendKey(std::initializer_list<QAnyStringView> keyParts, Entry &entry);
+    void appendNumber(qint64 value, Entry &entry);
     void appendValue(QAnyStringView value, Entry &entry);
     void appendTwin(const QString &value, Entry &entry);
     void finish(Entry &entry);
@@ -65,8 +68,7 @@ private:
     int compareKeys(const Entry &a, const Entry &b) const;
     // The entries in written order, each key once (its last setting).
     QVarLengthArray<qint32, 32> writtenOrder() const;
-    qsizetype writtenSize(bool utf8Twins) const;
-    void appendText(QByteArray &target, bool utf8Twins) const;
+    bool writtenAsSet(bool utf8Twins) const { return m_inOrder && (utf8Twins || !m_twins); }
     qsizetype find(QAnyStringView key) const;
 
     QByteArray m_bytes; // the properties as set, each "|KEY=VALUE" and its twin

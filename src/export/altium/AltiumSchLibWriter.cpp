@@ -10,6 +10,7 @@
 #include <QRandomGenerator64>
 #include <QSet>
 
+#include <charconv>
 #include <cmath>
 
 namespace Corvane {
@@ -62,68 +63,17 @@ bool AltiumSchLibWriter::write(qsizetype count,
         return false;
     }
 
-    m_fonts.clear();
-    m_imageStorageNames.clear();
-    m_uniqueIdCounter = 0;
-    m_indexInSheetCounter = 0;
-    m_libraryName = libraryName;
-    addFont(QStringLiteral("Times New Roman"), 10, false, false, false);
-    // Two rounds over the components, each made when it is needed and dropped after: the
-    // first checks them all and gathers what the file header needs (names, fonts, counts),
-    // the second writes each component's storage. The notes of the image names follow those
-    // of the checks, as the images are only named once every component has passed.
-    QList<SchHeaderEntry> entries;
-    entries.reserve(count);
-    qint32 weight = 0;
-    {
-        QSet<QString> seen;
-        QSet<QString> usedImageNames;
-        QStringList imageNotes;
-        for (qsizetype i = 0; i < count; ++i) {
-            const AltiumSchComponent component = componentAt(i);
-            if (!validateSchComponent(component, seen))
-                return false;
-            const qsizetype before = m_diagnostics.size();
-            prepareSchImageStorage(i, component, usedImageNames);
-            imageNotes += m_diagnostics.mid(before);
-            m_diagnostics.resize(before);
-            collectSchFonts(component);
-            weight += schRecordCount(component);
-            entries.append({component.name, component.description, component.partCount});
-        }
-        m_diagnostics += imageNotes;
-    }
-
     qInfo().noquote() << "AltiumSchLibWriter: Writing" << count << "symbols to"
                       << QDir::toNativeSeparators(outputPath);
     OLECompoundWriter document;
-    if (!document.initialize()) {
-        qWarning().noquote() << "AltiumSchLibWriter: Failed to create OLE compound document for"
-                             << outputPath;
-        return fail(AltiumMessages::text(
-                        QT_TRANSLATE_NOOP("AltiumMessages", "Altium SchLib 无法创建复合文档：%1"))
-                        .arg(QDir::toNativeSeparators(outputPath)));
+    WriteResult result = writeLibrary(document, count, componentAt, outputPath, libraryName, false);
+    if (result == WriteResult::NeedsWholeFontTable) {
+        // A component names a font by an id past the fonts of the components so far: the
+        // fonts of every component are gathered first, and the library written again.
+        result = writeLibrary(document, count, componentAt, outputPath, libraryName, true);
     }
-    QStringList names;
-    names.reserve(count);
-    for (const SchHeaderEntry &entry : std::as_const(entries))
-        names.append(entry.name);
-    const QStringList storageNames = makeUniqueStorageNames(names);
-
-    writeSchFileHeader(document, entries, weight);
-    entries.clear();
-    writeSchSectionKeys(document, names, storageNames);
-    QList<QByteArray> images;
-    QStringList imageMessages;
-    for (qsizetype i = 0; i < count; ++i) {
-        const AltiumSchComponent component = componentAt(i);
-        m_componentIndex = i;
-        writeSchComponentData(document, component, storageNames.at(i));
-        appendSchImageEntries(i, component, images, imageMessages);
-    }
-    m_diagnostics += imageMessages;
-    document.addStream(QStringLiteral("Storage"), writeSchImageStorage(images));
-
+    if (result != WriteResult::Written)
+        return false;
     if (!document.errorString().isEmpty()) {
         qWarning().noquote() << "AltiumSchLibWriter: Failed to construct OLE document:"
                              << document.errorString();
@@ -140,6 +90,119 @@ bool AltiumSchLibWriter::write(qsizetype count,
                 .arg(QDir::toNativeSeparators(outputPath)),
             document.saveErrorString()));
         return false;
+    }
+    return true;
+}
+
+AltiumSchLibWriter::WriteResult
+AltiumSchLibWriter::writeLibrary(OLECompoundWriter &document, qsizetype count,
+                                 const std::function<AltiumSchComponent(qsizetype)> &componentAt,
+                                 const QString &outputPath, const QString &libraryName,
+                                 bool fontsFirst)
+{
+    m_diagnostics.clear();
+    m_fonts.clear();
+    m_imageStorageNames.clear();
+    m_uniqueIdCounter = 0;
+    m_indexInSheetCounter = 0;
+    m_libraryName = libraryName;
+    addFont(QStringLiteral("Times New Roman"), 10, false, false, false);
+    if (!document.initialize()) {
+        qWarning().noquote() << "AltiumSchLibWriter: Failed to create OLE compound document for"
+                             << outputPath;
+        fail(AltiumMessages::text(
+                 QT_TRANSLATE_NOOP("AltiumMessages", "Altium SchLib 无法创建复合文档：%1"))
+                 .arg(QDir::toNativeSeparators(outputPath)));
+        return WriteResult::Failed;
+    }
+    // The file header and the section keys list every component and come first in the file,
+    // but are known only once every component has been made: they go to a place taken here.
+    const int headerPlace = document.takeStreamPlace();
+
+    // Each component is made when it is needed, checked, written into its storage and
+    // dropped. A component may name a font by its id in the font table of the whole library;
+    // when one names an id past the fonts gathered so far, the table of every component is
+    // gathered in a round of checks first (`fontsFirst`). The notes come as a round of checks
+    // and then a round of writing give them: the checks' notes, those of the image names
+    // (named once every component has passed), those of the writing, those of the images.
+    QSet<QString> seen;
+    if (fontsFirst) {
+        for (qsizetype i = 0; i < count; ++i) {
+            const AltiumSchComponent component = componentAt(i);
+            if (!validateSchComponent(component, seen))
+                return WriteResult::Failed;
+            collectSchFonts(component);
+        }
+    }
+    // The header lists the fonts the records were written against.
+    const qsizetype headerFonts = m_fonts.size();
+    QList<SchHeaderEntry> entries;
+    entries.reserve(count);
+    QStringList names;
+    names.reserve(count);
+    QStringList storageNames;
+    storageNames.reserve(count);
+    QSet<QString> usedStorageNames;
+    QSet<QString> usedImageNames;
+    QStringList imageNotes;
+    QStringList writingNotes;
+    QList<QByteArray> images;
+    QStringList imageMessages;
+    qint32 weight = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const AltiumSchComponent component = componentAt(i);
+        if (!fontsFirst) {
+            if (!validateSchComponent(component, seen))
+                return WriteResult::Failed;
+            collectSchFonts(component);
+            if (!fontIdsKnown(component))
+                return WriteResult::NeedsWholeFontTable;
+        }
+        qsizetype notes = m_diagnostics.size();
+        prepareSchImageStorage(i, component, usedImageNames);
+        imageNotes += m_diagnostics.mid(notes);
+        m_diagnostics.resize(notes);
+        weight += schRecordCount(component);
+        entries.append({component.name, component.description, component.partCount});
+        names.append(component.name);
+        storageNames.append(makeUniqueStorageName(component.name, usedStorageNames));
+
+        const qsizetype fonts = m_fonts.size();
+        m_componentIndex = i;
+        writeSchComponentData(document, component, storageNames.last());
+        appendSchImageEntries(i, component, images, imageMessages);
+        writingNotes += m_diagnostics.mid(notes);
+        m_diagnostics.resize(notes);
+        // Writing registers no font the component's own were not (the header's table is
+        // written last and must be the one the records were written against).
+        if (!fontsFirst && m_fonts.size() != fonts)
+            return WriteResult::NeedsWholeFontTable;
+    }
+    m_diagnostics += imageNotes;
+    m_diagnostics += writingNotes;
+    m_diagnostics += imageMessages;
+    writeSchFileHeader(document, headerPlace, entries, weight,
+                       fontsFirst ? headerFonts : m_fonts.size());
+    writeSchSectionKeys(document, headerPlace, names, storageNames);
+    document.addStream(QStringLiteral("Storage"), writeSchImageStorage(images));
+    return WriteResult::Written;
+}
+
+// Whether every font the component names by id is in the table so far.
+bool AltiumSchLibWriter::fontIdsKnown(const AltiumSchComponent &component) const
+{
+    const auto known = [this](qint32 fontId) { return fontId <= m_fonts.size(); };
+    for (const SchLabel &label : component.labels) {
+        if (!known(label.fontId))
+            return false;
+    }
+    for (const SchTextFrame &frame : component.textFrames) {
+        if (!known(frame.fontId))
+            return false;
+    }
+    for (const SchParameter &parameter : component.parameters) {
+        if (!known(parameter.fontId))
+            return false;
     }
     return true;
 }
@@ -210,7 +273,7 @@ void AltiumSchLibWriter::setSchCoordinate(AltiumProperties &map, const QString &
     const qint32 frac = value - whole * 100000;
     map.insert(key, whole);
     if (frac != 0)
-        map.insert(key + QStringLiteral("_Frac"), frac);
+        map.insert({key, "_Frac"}, frac);
 }
 
 // Every record goes into display mode 0, the component's only mode: the OWNERPARTDISPLAYMODE
@@ -226,7 +289,13 @@ void AltiumSchLibWriter::setSchCommonFields(AltiumProperties &map, qint32 ownerP
 void AltiumSchLibWriter::setSchUniqueId(AltiumProperties &map)
 {
     ++m_uniqueIdCounter;
-    map.insert("UniqueID", QStringLiteral("%1").arg(m_uniqueIdCounter, 8, 10, QLatin1Char('0')));
+    // At least eight digits, zeros in front (the counter counts from 1).
+    char text[24];
+    char *const digits = text + 8;
+    char *const end = std::to_chars(digits, std::end(text), m_uniqueIdCounter).ptr;
+    char *const begin = std::min(digits, end - 8);
+    std::fill(begin, digits, '0');
+    map.insert("UniqueID", QLatin1StringView(begin, end));
 }
 
 double AltiumSchLibWriter::normalizeSchAngle(double value, double fallback, const char *label)
@@ -269,8 +338,9 @@ qint32 AltiumSchLibWriter::schRecordCount(const AltiumSchComponent &c)
     return static_cast<qint32>(count);
 }
 
-void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document,
-                                            const QList<SchHeaderEntry> &components, qint32 weight)
+void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document, int place,
+                                            const QList<SchHeaderEntry> &components, qint32 weight,
+                                            qsizetype fontCount)
 {
     AltiumProperties map;
     map.insert("HEADER", QStringLiteral("Protel for Windows - Schematic Library Editor Binary File "
@@ -283,8 +353,8 @@ void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document,
         uniqueId.append(QChar(u'A' + static_cast<char16_t>((v * 26) >> 32)));
     }
     map.insert("UniqueID", uniqueId);
-    map.insert("FontIdCount", qint64(m_fonts.size()));
-    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+    map.insert("FontIdCount", qint64(fontCount));
+    for (qsizetype i = 0; i < fontCount; ++i) {
         const SchFont &font = m_fonts.at(i);
         const QString id = QString::number(i + 1);
         map.insert(QStringLiteral("FontName") + id, font.name);
@@ -319,10 +389,11 @@ void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document,
     out.writeUInt32(static_cast<quint32>(components.size()));
     for (const SchHeaderEntry &component : components)
         out.writeSizedPascalString(component.name);
-    document.addStream(QStringLiteral("FileHeader"), bytes);
+    document.addStream(place, QString(), QStringLiteral("FileHeader"), bytes);
 }
 
-void AltiumSchLibWriter::writeSchSectionKeys(OLECompoundWriter &document, const QStringList &names,
+void AltiumSchLibWriter::writeSchSectionKeys(OLECompoundWriter &document, int place,
+                                             const QStringList &names,
                                              const QStringList &storageNames)
 {
     AltiumProperties map;
@@ -340,7 +411,7 @@ void AltiumSchLibWriter::writeSchSectionKeys(OLECompoundWriter &document, const 
     QByteArray bytes;
     AltiumStreamWriter out(bytes);
     encodeSchRecord(out, map);
-    document.addStream(QStringLiteral("SectionKeys"), bytes);
+    document.addStream(place, QString(), QStringLiteral("SectionKeys"), bytes);
 }
 
 void AltiumSchLibWriter::writeSchComponentData(OLECompoundWriter &document,

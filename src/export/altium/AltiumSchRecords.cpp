@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <charconv>
 #include <cmath>
 
 namespace Corvane {
@@ -150,19 +151,20 @@ void AltiumSchLibWriter::setSchVertices(AltiumProperties &map, const QList<QPoin
 {
     map.insert("LocationCount", qint64(vertices.size()));
     for (qsizetype i = 0; i < vertices.size(); ++i) {
-        const QString n = QString::number(i + 1);
+        char digits[24];
+        const QLatin1StringView n(digits, std::to_chars(digits, std::end(digits), i + 1).ptr);
         const QPointF v = vertices.at(i);
-        const auto put = [&](const QString &key, double tenths) {
+        const auto put = [&](const char *axis, double tenths) {
             const qint64 units = static_cast<qint64>(std::trunc(tenths)) * 1000;
             const qint64 whole = units / 100000;
             const qint64 frac = units - whole * 100000;
             if (whole != 0)
-                map.insert(key, whole);
+                map.insert({axis, n}, whole);
             if (frac != 0)
-                map.insert(key + QStringLiteral("_Frac"), frac);
+                map.insert({axis, n, "_Frac"}, frac);
         };
-        put(QStringLiteral("X") + n, v.x());
-        put(QStringLiteral("Y") + n, v.y());
+        put("X", v.x());
+        put("Y", v.y());
     }
 }
 

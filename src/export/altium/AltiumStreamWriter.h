@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -27,7 +28,7 @@ public:
     void writeInt32(qint32 value) { writeUInt32(static_cast<quint32>(value)); }
     void writeUInt32(quint32 value);
     void writeDouble(double value);
-    void writeBytes(const QByteArray &bytes) { m_target.append(bytes); }
+    void writeBytes(QByteArrayView bytes) { m_target.append(bytes); }
     void writeZeros(qsizetype count) { m_target.append(count, '\0'); }
     // uint8 length, then the Latin-1 bytes.
     void writePascalString(const QString &text);
