@@ -75,7 +75,7 @@ void writePcbPrimitiveHeader(AltiumStreamWriter &stream, quint8 layer, quint16 f
 {
     stream.writeByte(layer);
     stream.writeUInt16(flags);
-    stream.writeBytes(QByteArray(10, '\xFF'));
+    stream.writeRepeatedByte(0xFF, 10);
 }
 
 quint16 pcbPrimitiveFlags(bool locked, bool flag32, bool flag64, bool flag512)
@@ -199,12 +199,9 @@ void writePcbPadShapeBlock(AltiumPcbLibWriter &writer, AltiumStreamWriter &strea
     const double holeRotation = writer.normalizeDouble(
         pad.holeRotation, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "焊盘孔旋转角度"));
     stream.beginBlock(0);
-    for (int i = 0; i < 29; ++i)
-        stream.writeInt32(pad.midXSize);
-    for (int i = 0; i < 29; ++i)
-        stream.writeInt32(pad.midYSize);
-    for (int i = 0; i < 29; ++i)
-        stream.writeByte(pad.midShape);
+    stream.writeRepeatedInt32(pad.midXSize, 29);
+    stream.writeRepeatedInt32(pad.midYSize, 29);
+    stream.writeRepeatedByte(pad.midShape, 29);
     stream.writeByte(0);
     stream.writeByte(pad.holeShape);
     stream.writeInt32(pad.slotLength);
@@ -213,11 +210,9 @@ void writePcbPadShapeBlock(AltiumPcbLibWriter &writer, AltiumStreamWriter &strea
     const bool rounded = pad.topShape == 9 || pad.midShape == 9 || pad.bottomShape == 9;
     stream.writeByte(rounded ? 1 : 0);
     stream.writeByte(pad.topShape);
-    for (int i = 0; i < 30; ++i)
-        stream.writeByte(pad.midShape);
+    stream.writeRepeatedByte(pad.midShape, 30);
     stream.writeByte(pad.bottomShape);
-    for (int i = 0; i < 32; ++i)
-        stream.writeByte(pad.cornerRadiusPercent);
+    stream.writeRepeatedByte(pad.cornerRadiusPercent, 32);
     stream.endBlock();
 }
 

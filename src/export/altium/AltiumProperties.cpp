@@ -44,22 +44,6 @@ qint32 rankOf(QByteArrayView key)
     }
 }
 
-// The text as UTF-16 when it is given as UTF-8 beyond ASCII; a null string otherwise, when
-// each of its bytes is one character.
-QString asciiOrUtf16(QAnyStringView text)
-{
-    QString converted;
-    text.visit([&](auto view) {
-        using View = decltype(view);
-        if constexpr (!std::is_same_v<View, QStringView> &&
-                      !std::is_same_v<View, QLatin1StringView>) {
-            if (!std::all_of(view.begin(), view.end(), [](auto c) { return uchar(c) < 0x80; }))
-                converted = view.toString();
-        }
-    });
-    return converted;
-}
-
 // Latin-1 bytes of `text` at `out` (one per code unit), '?' for what Latin-1 cannot hold; with
 // `blanks`, '|' and NUL become ' '. Whether a unit was past Latin-1.
 bool putLatin1(char *out, QStringView text, bool blanks)
@@ -79,17 +63,42 @@ bool putLatin1(char *out, QStringView text, bool blanks)
     return wide;
 }
 
-void putBytes(char *out, QByteArrayView bytes, bool blanks)
+// The bytes at `out`, '|' and NUL as ' ' with `blanks`; whether they were all ASCII.
+bool putBytes(char *out, const char *bytes, qsizetype size, bool blanks)
 {
-    for (const char c : bytes)
-        *out++ = blanks && (c == '|' || c == '\0') ? ' ' : c;
+    uchar all = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        all |= uchar(c);
+        out[i] = blanks && (c == '|' || c == '\0') ? ' ' : c;
+    }
+    return all < 0x80;
+}
+
+// Writes the text at `out`, one byte a character; whether it could: false for UTF-8 beyond
+// ASCII, which the caller takes as UTF-16. `wide` learns whether a UTF-16 unit was past
+// Latin-1.
+bool putText(char *out, QAnyStringView text, bool blanks, bool &wide)
+{
+    return text.visit([&](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QStringView>) {
+            wide = putLatin1(out, view, blanks) || wide;
+            return true;
+        } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            putBytes(out, view.data(), view.size(), blanks);
+            return true;
+        } else {
+            return putBytes(out, view.data(), view.size(), blanks);
+        }
+    });
 }
 
 } // namespace
 
 AltiumProperties::AltiumProperties()
 {
-    m_bytes.reserve(kRecordReserve);
+    m_bytes.resize(kRecordReserve);
 }
 
 AltiumProperties::AltiumProperties(std::initializer_list<std::pair<QString, QString>> properties)
@@ -123,38 +132,33 @@ void AltiumProperties::insert(std::initializer_list<QAnyStringView> keyParts, qi
     finish(entry);
 }
 
+char *AltiumProperties::extend(qsizetype count)
+{
+    if (m_size + count > m_bytes.size())
+        m_bytes.resize(std::max(2 * m_bytes.size(), m_size + count));
+    char *out = m_bytes.data() + m_size;
+    m_size += count;
+    return out;
+}
+
 void AltiumProperties::appendKey(std::initializer_list<QAnyStringView> keyParts, Entry &entry)
 {
-    qsizetype size = 0;
-    bool plain = true; // every part one byte a character
-    for (const QAnyStringView part : keyParts) {
-        size += part.size();
-        plain = plain && asciiOrUtf16(part).isNull();
-    }
-    if (!plain) {
-        // A part given as UTF-8 beyond ASCII: the key as UTF-16, one byte a code unit below.
-        QString key;
-        for (const QAnyStringView part : keyParts)
-            key += part.toString();
-        appendKey({key}, entry);
-        return;
-    }
-    entry.start = qint32(m_bytes.size());
-    m_bytes.resize(m_bytes.size() + 1 + size + 1);
-    char *out = m_bytes.data() + entry.start;
-    *out++ = '|';
+    entry.start = qint32(m_size);
+    *extend(1) = '|';
     bool wide = false;
     for (const QAnyStringView part : keyParts) {
-        part.visit([&](auto view) {
-            if constexpr (std::is_same_v<decltype(view), QStringView>)
-                wide = putLatin1(out, view, false) || wide;
-            else
-                putBytes(out, QByteArrayView(view.data(), view.size()), false);
-        });
-        out += part.size();
+        if (!putText(extend(part.size()), part, false, wide)) {
+            // A part given as UTF-8 beyond ASCII: the key as UTF-16, one byte a code unit.
+            m_size = entry.start;
+            QString key;
+            for (const QAnyStringView each : keyParts)
+                key += each.toString();
+            appendKey({key}, entry);
+            return;
+        }
     }
-    *out = '=';
-    entry.keyEnd = qint32(m_bytes.size() - 1);
+    entry.keyEnd = qint32(m_size);
+    *extend(1) = '=';
     if (wide) {
         QString key;
         for (const QAnyStringView part : keyParts)
@@ -169,28 +173,22 @@ void AltiumProperties::appendKey(std::initializer_list<QAnyStringView> keyParts,
 
 void AltiumProperties::appendNumber(qint64 value, Entry &entry)
 {
-    char digits[24];
-    const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
-    m_bytes.append(digits, result.ptr - digits);
-    entry.valueEnd = qint32(m_bytes.size());
+    char *out = extend(24);
+    m_size = std::to_chars(out, out + 24, value).ptr - m_bytes.constData();
+    entry.valueEnd = qint32(m_size);
 }
 
 void AltiumProperties::appendValue(QAnyStringView value, Entry &entry)
 {
-    const QString converted = asciiOrUtf16(value);
-    if (!converted.isNull())
-        value = converted;
-    const qsizetype at = m_bytes.size();
-    m_bytes.resize(at + value.size());
-    char *out = m_bytes.data() + at;
+    const qsizetype start = m_size;
     bool wide = false;
-    value.visit([&](auto view) {
-        if constexpr (std::is_same_v<decltype(view), QStringView>)
-            wide = putLatin1(out, view, true);
-        else
-            putBytes(out, QByteArrayView(view.data(), view.size()), true);
-    });
-    entry.valueEnd = qint32(m_bytes.size());
+    if (!putText(extend(value.size()), value, true, wide)) {
+        // UTF-8 beyond ASCII: as UTF-16, one byte a code unit.
+        m_size = start;
+        appendValue(value.toString(), entry);
+        return;
+    }
+    entry.valueEnd = qint32(m_size);
     if (wide)
         appendTwin(value.toString(), entry);
 }
@@ -203,13 +201,14 @@ void AltiumProperties::appendTwin(const QString &value, Entry &entry)
     text.replace(QChar(0), u' ');
     const QString key =
         entry.wideKey >= 0 ? m_wideKeys.at(entry.wideKey) : QString::fromLatin1(keyBytes(entry));
-    m_bytes.append("|%UTF8%").append(key.toUtf8()).append('=').append(text.toUtf8());
+    const QByteArray twin = "|%UTF8%" + key.toUtf8() + '=' + text.toUtf8();
+    std::memcpy(extend(twin.size()), twin.constData(), size_t(twin.size()));
     m_twins = true;
 }
 
 void AltiumProperties::finish(Entry &entry)
 {
-    entry.end = qint32(m_bytes.size());
+    entry.end = qint32(m_size);
     if (!m_entries.isEmpty() && compareKeys(m_entries.last(), entry) >= 0)
         m_inOrder = false;
     m_entries.append(entry);
@@ -279,9 +278,9 @@ QVarLengthArray<qint32, 32> AltiumProperties::writtenOrder() const
 QByteArray AltiumProperties::text(bool utf8Twins) const
 {
     if (writtenAsSet(utf8Twins))
-        return m_bytes + '|';
+        return QByteArray(m_bytes.constData(), m_size) + '|';
     QByteArray text;
-    text.reserve(m_bytes.size() + 1);
+    text.reserve(m_size + 1);
     for (const qint32 index : writtenOrder()) {
         const Entry &entry = m_entries[index];
         text.append(m_bytes.constData() + entry.start,
@@ -293,8 +292,8 @@ QByteArray AltiumProperties::text(bool utf8Twins) const
 void AltiumProperties::write(AltiumStreamWriter &stream, bool utf8Twins) const
 {
     if (writtenAsSet(utf8Twins)) {
-        stream.writeUInt32(static_cast<quint32>(m_bytes.size() + 2));
-        stream.writeBytes(m_bytes);
+        stream.writeUInt32(static_cast<quint32>(m_size + 2));
+        stream.writeBytes(QByteArrayView(m_bytes.constData(), m_size));
     } else {
         const QVarLengthArray<qint32, 32> order = writtenOrder();
         qsizetype size = 0;

@@ -71,7 +71,13 @@ private:
     bool writtenAsSet(bool utf8Twins) const { return m_inOrder && (utf8Twins || !m_twins); }
     qsizetype find(QAnyStringView key) const;
 
-    QByteArray m_bytes; // the properties as set, each "|KEY=VALUE" and its twin
+    // Room for `count` more bytes; where they begin.
+    char *extend(qsizetype count);
+
+    // The properties as set, each "|KEY=VALUE" and its twin, in the first m_size bytes (the
+    // rest is room to grow into).
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
     QVarLengthArray<Entry, 32> m_entries;
     QStringList m_wideKeys;
     bool m_inOrder = true; // every key after the one before it in written order

@@ -541,12 +541,31 @@ void AltiumSchLibWriter::writeSchComponentData(OLECompoundWriter &document,
         document.addStream(storageName, QStringLiteral("PinFrac"), writeSchPinFractions());
 }
 
-QString AltiumSchLibWriter::schGraphicOrderKey(const QString &kind, qint32 index, qint32 part)
-{
-    return QStringLiteral("%1:%2:%3").arg(kind).arg(index).arg(part);
-}
-
 namespace {
+
+// A primitive's place in the graphic order: its kind, its index among those of its kind and
+// part, its part.
+struct GraphicOrderKey
+{
+    QString kind;
+    qint32 index = 0;
+    qint32 part = 0;
+
+    friend bool operator==(const GraphicOrderKey &a, const GraphicOrderKey &b)
+    {
+        return a.index == b.index && a.part == b.part && a.kind == b.kind;
+    }
+    // Pins are placed by their own entries ("P", or a kind written as "P:...").
+    bool isPin() const
+    {
+        return kind == QLatin1String("P") || kind.startsWith(QLatin1String("P:"));
+    }
+};
+
+size_t qHash(const GraphicOrderKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.kind, key.index, key.part);
+}
 
 // The pins an entry of kind "P" selects, in list order.
 qsizetype findOrderedPin(const AltiumSchComponent &c, const SchGraphicOrderEntry &entry)
@@ -568,12 +587,14 @@ qsizetype findOrderedPin(const AltiumSchComponent &c, const SchGraphicOrderEntry
 
 bool AltiumSchLibWriter::checkSchGraphicOrder(const AltiumSchComponent &c)
 {
-    QSet<QString> keys;
-    QSet<QString> wholePaths;
-    QHash<QString, QSet<qint32>> segments;
-    QSet<QString> entries;
-    const auto key = schGraphicOrderKey;
-    const auto addTested = [&](const QString &k) {
+    QSet<GraphicOrderKey> keys;
+    QSet<GraphicOrderKey> wholePaths;
+    QHash<GraphicOrderKey, QSet<qint32>> segments;
+    QSet<GraphicOrderKey> entries;
+    const auto key = [](const QString &kind, qint32 index, qint32 part) {
+        return GraphicOrderKey{kind, index, part};
+    };
+    const auto addTested = [&](const GraphicOrderKey &k) {
         if (keys.contains(k))
             return false;
         keys.insert(k);
@@ -582,7 +603,7 @@ bool AltiumSchLibWriter::checkSchGraphicOrder(const AltiumSchComponent &c)
     const auto pathTest = [&](const QString &kind, qint32 index, qint32 part, qint32 segment) {
         if (kind != QLatin1String("PT") || index < 0)
             return true;
-        const QString k = key(kind, index, part);
+        const GraphicOrderKey k = key(kind, index, part);
         if (segment < 0) {
             wholePaths.insert(k);
             return true;
@@ -697,7 +718,7 @@ bool AltiumSchLibWriter::checkSchGraphicOrder(const AltiumSchComponent &c)
     }
 
     for (const SchGraphicOrderEntry &entry : c.graphicOrder) {
-        const QString k = key(entry.kind, entry.index, entry.part);
+        const GraphicOrderKey k = key(entry.kind, entry.index, entry.part);
         if (entry.index < 0 || entry.kind.isEmpty() || entries.contains(k))
             return false;
         entries.insert(k);
@@ -719,11 +740,11 @@ bool AltiumSchLibWriter::checkSchGraphicOrder(const AltiumSchComponent &c)
         if (segments.contains(*it))
             return false;
     }
-    for (const QString &k : std::as_const(keys)) {
-        if (!k.startsWith(QLatin1String("P:")) && !entries.contains(k))
+    for (const GraphicOrderKey &k : std::as_const(keys)) {
+        if (!k.isPin() && !entries.contains(k))
             return false;
     }
-    for (const QString &k : std::as_const(entries)) {
+    for (const GraphicOrderKey &k : std::as_const(entries)) {
         if (!keys.contains(k))
             return false;
     }

@@ -83,7 +83,6 @@ public:
     static QList<SchParameterRecord> buildSchParameters(const AltiumSchComponent &component);
     // Whether the component's graphic order names each of its primitives exactly once.
     static bool checkSchGraphicOrder(const AltiumSchComponent &component);
-    static QString schGraphicOrderKey(const QString &kind, qint32 index, qint32 part);
     static bool isSafeWindowsFileName(const QString &name);
 
 private:
