@@ -31,8 +31,8 @@ const QStringList kAnswers = {
     "C309274", "C46749",  "C590337", "C6186",    "C7728",    "C8545",
 };
 
-const QByteArray kPcbLibDigest = "030c422882430a84c9f75b51338ffa7faa31996ed6a42c77655d5b0840456fd6";
-const QByteArray kSchLibDigest = "8682996fa1adb80a66c1e54edbb1417558ec5381d3f04c37e2eb37f105adb949";
+const QByteArray kPcbLibDigest = "b494e4c3e7a443d5a4bd95c4edf00f94c99577c5b986f8bfbeb3cc41d9fae008";
+const QByteArray kSchLibDigest = "6ceef7396ca55197d9940f2e77fbb6d93c18abe6d28f93fa9e76155ff423e89d";
 
 // The stream with its run-dependent fields blanked.
 QByteArray steady(const QString &path, QByteArray bytes)
@@ -45,6 +45,9 @@ QByteArray steady(const QString &path, QByteArray bytes)
     };
     if (path != QLatin1String("Library/Data") && path != QLatin1String("FileHeader"))
         return bytes;
+    // The board record's block begins with its length, which follows the fields' lengths.
+    if (path == QLatin1String("Library/Data"))
+        bytes.remove(0, 4);
     // Latin-1 keeps one character a byte, so the match positions are byte offsets.
     QString text = QString::fromLatin1(bytes);
     for (const QRegularExpression &field : fields) {
@@ -69,7 +72,7 @@ QByteArray libraryDigest(const QString &path, QString *error)
     for (auto it = content.streams.cbegin(); it != content.streams.cend(); ++it) {
         const QByteArray bytes = steady(it.key(), it.value());
         char size[8];
-        qToLittleEndian<quint64>(quint64(it.value().size()), size);
+        qToLittleEndian<quint64>(quint64(bytes.size()), size);
         hash.addData(it.key().toUtf8() + '\0');
         hash.addData(QByteArrayView(size, 8));
         hash.addData(bytes);
