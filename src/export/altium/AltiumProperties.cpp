@@ -16,7 +16,6 @@ constexpr const char *kLeadingKeys[] = {
     "HEADER", "RECORD", "PATTERN", "ISNOTACCESIBLE", "IndexInSheet", "OWNERPARTID", "OwnerPartId",
 };
 constexpr qint32 kOtherKeys = qint32(std::size(kLeadingKeys));
-constexpr qsizetype kRecordReserve = 256;
 constexpr qsizetype kInsertionSortLimit = 64;
 
 qint32 rankOf(QByteArrayView key)
@@ -96,13 +95,7 @@ bool putText(char *out, QAnyStringView text, bool blanks, bool &wide)
 
 } // namespace
 
-AltiumProperties::AltiumProperties()
-{
-    m_bytes.resize(kRecordReserve);
-}
-
 AltiumProperties::AltiumProperties(std::initializer_list<std::pair<QString, QString>> properties)
-    : AltiumProperties()
 {
     for (const auto &[key, value] : properties)
         insert(key, value);
@@ -135,7 +128,7 @@ void AltiumProperties::insert(std::initializer_list<QAnyStringView> keyParts, qi
 char *AltiumProperties::extend(qsizetype count)
 {
     if (m_size + count > m_bytes.size())
-        m_bytes.resize(std::max(2 * m_bytes.size(), m_size + count));
+        m_bytes.resize(std::max({2 * m_bytes.size(), m_size + count, m_bytes.capacity()}));
     char *out = m_bytes.data() + m_size;
     m_size += count;
     return out;

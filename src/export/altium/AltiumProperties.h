@@ -27,7 +27,7 @@ class AltiumStreamWriter;
 class AltiumProperties
 {
 public:
-    AltiumProperties();
+    AltiumProperties() = default;
     AltiumProperties(std::initializer_list<std::pair<QString, QString>> properties);
 
     void insert(QAnyStringView key, QAnyStringView value);
@@ -75,8 +75,8 @@ private:
     char *extend(qsizetype count);
 
     // The properties as set, each "|KEY=VALUE" and its twin, in the first m_size bytes (the
-    // rest is room to grow into).
-    QByteArray m_bytes;
+    // rest is room to grow into); a record of a primitive fits without a heap allocation.
+    QVarLengthArray<char, 512> m_bytes;
     qsizetype m_size = 0;
     QVarLengthArray<Entry, 32> m_entries;
     QStringList m_wideKeys;

@@ -1080,11 +1080,11 @@ void AltiumSchLibWriter::writeSchImplementations(AltiumStreamWriter &out,
         encodeSchRecord(out, {{QStringLiteral("RECORD"), QStringLiteral("46")}});
         for (qsizetype j = 1; j <= c.pins.size(); ++j) {
             const QString number = QString::number(j);
-            AltiumProperties pinMap;
+            AltiumProperties pinMap; // in written order
             pinMap.insert("RECORD", "47");
-            pinMap.insert("DESINTF", number);
-            pinMap.insert("DESIMPCOUNT", "1");
             pinMap.insert("DESIMP0", m.pinMap.value(number, number));
+            pinMap.insert("DESIMPCOUNT", "1");
+            pinMap.insert("DESINTF", number);
             pinMap.insert("ISTRIVIAL", "T");
             setSchUniqueId(pinMap);
             encodeSchRecord(out, pinMap);

@@ -201,11 +201,10 @@ qint32 AltiumSchLibWriter::labelFontId(const QString &fontName, double fontSize,
 
 void AltiumSchLibWriter::writeSchLabel(AltiumStreamWriter &out, const SchLabel &label)
 {
+    // The keys in their written order, as the most frequent record: it is written as set.
     AltiumProperties map;
     map.insert("RECORD", "4");
     setSchCommonFields(map, label.ownerPartId);
-    setSchCoordinate(map, QStringLiteral("Location.X"), label.location.x());
-    setSchCoordinate(map, QStringLiteral("Location.Y"), label.location.y());
     if (label.text.trimmed().isEmpty())
         notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
             "AltiumMessages", "Altium SchLib 文本内容为空，仍保留记录以维持记录计数")));
@@ -216,12 +215,16 @@ void AltiumSchLibWriter::writeSchLabel(AltiumStreamWriter &out, const SchLabel &
     if (label.fontName.isEmpty() && !valid && (label.fontId < 1 || label.fontId > m_fonts.size()))
         notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
             "AltiumMessages", "Altium SchLib 文本字体 ID 无效，已回退为默认字体")));
-    putNonZero(map, QStringLiteral("Orientation"), label.orientation);
     setSchIntProperty(map, QStringLiteral("Color"), label.color);
     map.insert("FontID", qint64(labelFontId(label.fontName, label.fontSize, label.isBold,
                                             label.isItalic, label.fontId)));
-    map.insert("Text", label.text);
+    if (valid)
+        map.insert("FontSize", QString::number(label.fontSize, 'f', 4));
     putRecordFlag(map, QStringLiteral("IsHidden"), label.isHidden || !label.isVisible);
+    setSchCoordinate(map, QStringLiteral("Location.X"), label.location.x());
+    setSchCoordinate(map, QStringLiteral("Location.Y"), label.location.y());
+    putNonZero(map, QStringLiteral("Orientation"), label.orientation);
+    map.insert("Text", label.text);
     const QString anchor = label.anchor.trimmed().toLower();
     if (anchor == QLatin1String("start") || anchor == QLatin1String("middle") ||
         anchor == QLatin1String("end")) {
@@ -233,8 +236,6 @@ void AltiumSchLibWriter::writeSchLabel(AltiumStreamWriter &out, const SchLabel &
                    .arg(label.anchor));
         map.insert("TextAnchor", "middle");
     }
-    if (valid)
-        map.insert("FontSize", QString::number(label.fontSize, 'f', 4));
     setSchUniqueId(map);
     encodeSchRecord(out, map);
 }
