@@ -4,6 +4,7 @@
 #include "export/altium/AltiumPcbLibValidation.h"
 #include "export/altium/AltiumPcbRecords.h"
 #include "export/altium/AltiumRecordEncoding.h"
+#include "export/altium/AltiumStorageNames.h"
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
 #include "export/core/WriterMessages.h"
@@ -108,7 +109,7 @@ bool AltiumPcbLibWriter::write(qsizetype count,
     QStringList storageNames;
     storageNames.reserve(count);
     QSet<QString> nameKeys;
-    QSet<QString> usedStorageNames;
+    AltiumStorageNames uniqueStorageNames;
     QList<AltiumPcbEmbeddedModel> models;
     QStringList writingNotes;
     for (qsizetype i = 0; i < count; ++i) {
@@ -117,7 +118,7 @@ bool AltiumPcbLibWriter::write(qsizetype count,
             return false;
         names.append(component.name);
         models.append(component.embeddedModels);
-        storageNames.append(makeUniqueStorageName(component.name, usedStorageNames));
+        storageNames.append(uniqueStorageNames.take(component.name));
         const qsizetype notes = m_warnings.size();
         writePcbComponentStorage(document, component, storageNames.last());
         writingNotes += m_warnings.mid(notes);

@@ -1,10 +1,8 @@
 #include "export/altium/AltiumRecordEncoding.h"
 
+#include "export/altium/AltiumStorageNames.h"
 #include "export/altium/AltiumStreamWriter.h"
 
-#include <QSet>
-
-#include <algorithm>
 #include <cmath>
 
 namespace Corvane {
@@ -38,26 +36,12 @@ QString sanitizeAltiumStorageName(const QString &name)
 
 QStringList makeUniqueStorageNames(const QStringList &names)
 {
-    QSet<QString> used;
+    AltiumStorageNames storageNames;
     QStringList result;
     result.reserve(names.size());
     for (const QString &name : names)
-        result.append(makeUniqueStorageName(name, used));
+        result.append(storageNames.take(name));
     return result;
-}
-
-QString makeUniqueStorageName(const QString &name, QSet<QString> &used)
-{
-    const QString base = sanitizeAltiumStorageName(name);
-    QString candidate = base;
-    int k = 2;
-    while (used.contains(candidate.toCaseFolded())) {
-        const QString suffix = QStringLiteral("_%1").arg(k);
-        ++k;
-        candidate = base.left(std::max<qsizetype>(31 - suffix.size(), 1)) + suffix;
-    }
-    used.insert(candidate.toCaseFolded());
-    return candidate;
 }
 
 qint32 mmToAltiumUnits(double millimetres)

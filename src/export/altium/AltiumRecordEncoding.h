@@ -2,7 +2,6 @@
 
 #include "export/altium/AltiumProperties.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -22,11 +21,9 @@ void encodeSchRecord(AltiumStreamWriter &writer, const AltiumProperties &propert
 // A compound-document storage name for a component: 1 to 31 characters of ASCII letters,
 // digits, '_', '-' and '.', every other character turned into '_'.
 QString sanitizeAltiumStorageName(const QString &name);
-// Storage names for the names in order, unique without regard to case ("_2", "_3", ...).
+// Storage names for the names in order, unique without regard to case ("_2", "_3", ...), as
+// AltiumStorageNames gives them.
 QStringList makeUniqueStorageNames(const QStringList &names);
-// The storage name of the next name of that order; `used` holds the names given so far
-// (case-folded) and takes the new one.
-QString makeUniqueStorageName(const QString &name, QSet<QString> &used);
 
 // Millimetres to Altium's internal unit (1/10000 mil, 0.00000254 mm): 1 mm is 393700, cut
 // toward zero and held to the 32-bit range; NaN and infinities give 0.

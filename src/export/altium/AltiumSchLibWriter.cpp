@@ -1,5 +1,6 @@
 #include "export/altium/AltiumSchLibWriter.h"
 
+#include "export/altium/AltiumStorageNames.h"
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
 #include "export/core/WriterMessages.h"
@@ -142,7 +143,7 @@ AltiumSchLibWriter::writeLibrary(OLECompoundWriter &document, qsizetype count,
     names.reserve(count);
     QStringList storageNames;
     storageNames.reserve(count);
-    QSet<QString> usedStorageNames;
+    AltiumStorageNames uniqueStorageNames;
     QSet<QString> usedImageNames;
     QStringList imageNotes;
     QStringList writingNotes;
@@ -165,7 +166,7 @@ AltiumSchLibWriter::writeLibrary(OLECompoundWriter &document, qsizetype count,
         weight += schRecordCount(component);
         entries.append({component.name, component.description, component.partCount});
         names.append(component.name);
-        storageNames.append(makeUniqueStorageName(component.name, usedStorageNames));
+        storageNames.append(uniqueStorageNames.take(component.name));
 
         const qsizetype fonts = m_fonts.size();
         m_componentIndex = i;
