@@ -4,6 +4,7 @@
 #include "export/altium/AltiumPcbLibValidation.h"
 #include "export/altium/AltiumPcbRecords.h"
 #include "export/altium/AltiumRecordEncoding.h"
+#include "export/altium/AltiumStorageNames.h"
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
 #include "export/core/WriterMessages.h"
@@ -78,22 +79,6 @@ bool AltiumPcbLibWriter::write(qsizetype count,
     m_warnings.clear();
     if (!validatePcbLibraryPath(*this, count, filePath))
         return false;
-    // Two rounds over the components, each made when it is needed and dropped after: the
-    // first checks them all and gathers what the library storage needs (the names and the
-    // embedded models), the second writes the components' own storages.
-    QStringList names;
-    names.reserve(count);
-    QList<AltiumPcbEmbeddedModel> models;
-    {
-        QSet<QString> nameKeys;
-        for (qsizetype i = 0; i < count; ++i) {
-            const AltiumPcbComponent component = componentAt(i);
-            if (!validatePcbComponent(*this, component, nameKeys))
-                return false;
-            names.append(component.name);
-            models.append(component.embeddedModels);
-        }
-    }
     m_wideStrings.clear();
     qDebug().noquote() << "AltiumPcbLibWriter::write: components:" << count
                        << "filePath:" << filePath;
@@ -105,16 +90,43 @@ bool AltiumPcbLibWriter::write(qsizetype count,
                         QT_TRANSLATE_NOOP("AltiumMessages", "Altium PcbLib 无法创建复合文档：%1"))
                         .arg(QDir::toNativeSeparators(filePath)));
     }
-    const QStringList storageNames = makeUniqueStorageNames(names);
-
     QByteArray fileHeader;
     AltiumStreamWriter(fileHeader)
         .writeSizedPascalString(QStringLiteral("PCB 6.0 Binary Library File"));
     document.addStream(QStringLiteral("FileHeader"), fileHeader);
-    writePcbSectionKeys(document, names, storageNames);
-    writePcbLibraryStorage(document, names, models, filePath);
-    for (qsizetype i = 0; i < count; ++i)
-        writePcbComponentStorage(document, componentAt(i), storageNames.at(i));
+    // The streams that list every component (the section keys, the library's names and
+    // embedded models) come next in the file, but are known only once every component has
+    // been made: they go to a place taken here, after the storages they belong to.
+    const int libraryPlace = document.takeStreamPlace();
+    addPcbLibraryStorages(document);
+
+    // One round over the components, each made when it is needed, checked, written into its
+    // storage and dropped. A refusal of any leaves the target untouched: the document is
+    // saved only at the end. The notes come as a round of checks and then a round of writing
+    // would give them: the checks' notes first, then the library's, then the components'.
+    QStringList names;
+    names.reserve(count);
+    QStringList storageNames;
+    storageNames.reserve(count);
+    QSet<QString> nameKeys;
+    AltiumStorageNames uniqueStorageNames;
+    QList<AltiumPcbEmbeddedModel> models;
+    QStringList writingNotes;
+    for (qsizetype i = 0; i < count; ++i) {
+        const AltiumPcbComponent component = componentAt(i);
+        if (!validatePcbComponent(*this, component, nameKeys))
+            return false;
+        names.append(component.name);
+        models.append(component.embeddedModels);
+        storageNames.append(uniqueStorageNames.take(component.name));
+        const qsizetype notes = m_warnings.size();
+        writePcbComponentStorage(document, component, storageNames.last());
+        writingNotes += m_warnings.mid(notes);
+        m_warnings.resize(notes);
+    }
+    writePcbSectionKeys(document, libraryPlace, names, storageNames);
+    writePcbLibraryStreams(document, libraryPlace, names, models, filePath);
+    m_warnings += writingNotes;
 
     if (!document.errorString().isEmpty()) {
         qWarning().noquote() << "AltiumPcbLibWriter: Failed to construct OLE document:"
@@ -137,7 +149,8 @@ bool AltiumPcbLibWriter::write(qsizetype count,
     return saved;
 }
 
-void AltiumPcbLibWriter::writePcbSectionKeys(OLECompoundWriter &document, const QStringList &names,
+void AltiumPcbLibWriter::writePcbSectionKeys(OLECompoundWriter &document, int place,
+                                             const QStringList &names,
                                              const QStringList &storageNames)
 {
     QList<qsizetype> differing;
@@ -154,17 +167,25 @@ void AltiumPcbLibWriter::writePcbSectionKeys(OLECompoundWriter &document, const 
         stream.writeCStringBlock(names.at(i));
         stream.writeSizedPascalString(storageNames.at(i));
     }
-    document.addStream(QStringLiteral("SectionKeys"), bytes);
+    document.addStream(place, QString(), QStringLiteral("SectionKeys"), bytes);
 }
 
-void AltiumPcbLibWriter::writePcbLibraryStorage(OLECompoundWriter &document,
+void AltiumPcbLibWriter::addPcbLibraryStorages(OLECompoundWriter &document)
+{
+    const QString library = QStringLiteral("Library");
+    document.addStorage(library);
+    for (const QString &storage :
+         {QStringLiteral("Models"), QStringLiteral("Textures"), QStringLiteral("ModelsNoEmbed")})
+        document.addStorage(library, storage);
+}
+
+void AltiumPcbLibWriter::writePcbLibraryStreams(OLECompoundWriter &document, int place,
                                                 const QStringList &names,
                                                 const QList<AltiumPcbEmbeddedModel> &models,
                                                 const QString &filePath)
 {
     const QString library = QStringLiteral("Library");
-    document.addStorage(library);
-    document.addStream(library, QStringLiteral("Header"), uint32Stream(1));
+    document.addStream(place, library, QStringLiteral("Header"), uint32Stream(1));
 
     QByteArray data;
     AltiumStreamWriter stream(data);
@@ -175,23 +196,21 @@ void AltiumPcbLibWriter::writePcbLibraryStorage(OLECompoundWriter &document,
     stream.writeUInt32(static_cast<quint32>(names.size()));
     for (const QString &name : names)
         stream.writeSizedPascalString(name);
-    document.addStream(library, QStringLiteral("Data"), data);
+    document.addStream(place, library, QStringLiteral("Data"), data);
 
-    writePcbEmbeddedModels(document, models);
+    writePcbEmbeddedModels(document, place, models);
 
     for (const QString &storage : {QStringLiteral("Textures"), QStringLiteral("ModelsNoEmbed")}) {
-        document.addStorage(library, storage);
         const QString path = library + u'/' + storage;
-        document.addStream(path, QStringLiteral("Header"), uint32Stream(0));
-        document.addStream(path, QStringLiteral("Data"), QByteArray());
+        document.addStream(place, path, QStringLiteral("Header"), uint32Stream(0));
+        document.addStream(place, path, QStringLiteral("Data"), QByteArray());
     }
 }
 
-void AltiumPcbLibWriter::writePcbEmbeddedModels(OLECompoundWriter &document,
+void AltiumPcbLibWriter::writePcbEmbeddedModels(OLECompoundWriter &document, int place,
                                                 const QList<AltiumPcbEmbeddedModel> &embedded)
 {
     const QString models = QStringLiteral("Library/Models");
-    document.addStorage(QStringLiteral("Library"), QStringLiteral("Models"));
     QByteArray data;
     AltiumStreamWriter stream(data);
     QList<std::pair<quint32, QByteArray>> streams; // index, compressed STEP
@@ -220,10 +239,10 @@ void AltiumPcbLibWriter::writePcbEmbeddedModels(OLECompoundWriter &document,
             ++count;
         }
     }
-    document.addStream(models, QStringLiteral("Header"), uint32Stream(count));
-    document.addStream(models, QStringLiteral("Data"), data);
+    document.addStream(place, models, QStringLiteral("Header"), uint32Stream(count));
+    document.addStream(place, models, QStringLiteral("Data"), data);
     for (const auto &[index, bytes] : std::as_const(streams))
-        document.addStream(models, QString::number(index), bytes);
+        document.addStream(place, models, QString::number(index), bytes);
 }
 
 void AltiumPcbLibWriter::writePcbComponentStorage(OLECompoundWriter &document,
@@ -258,12 +277,12 @@ void AltiumPcbLibWriter::writePcbComponentStorage(OLECompoundWriter &document,
 QByteArray AltiumPcbLibWriter::writePcbComponentParameters(const AltiumPcbComponent &component)
 {
     AltiumProperties properties;
-    properties.insert(QStringLiteral("PATTERN"), component.name);
-    properties.insert(QStringLiteral("HEIGHT"), QString::number(mmToAltiumUnits(component.height)));
+    properties.insert("PATTERN", component.name);
+    properties.insert("HEIGHT", qint64(mmToAltiumUnits(component.height)));
     if (!component.description.isEmpty())
-        properties.insert(QStringLiteral("DESCRIPTION"), component.description);
-    properties.insert(QStringLiteral("ITEMGUID"), QString());
-    properties.insert(QStringLiteral("REVISIONGUID"), QString());
+        properties.insert("DESCRIPTION", component.description);
+    properties.insert("ITEMGUID", QString());
+    properties.insert("REVISIONGUID", QString());
     QByteArray bytes;
     AltiumStreamWriter stream(bytes);
     encodePcbRecord(stream, properties);
@@ -329,8 +348,8 @@ AltiumPcbLibWriter::writePcbUniqueIdPrimitiveInformation(const AltiumPcbComponen
         for (qsizetype i = 0; i < count; ++i, ++index) {
             AltiumProperties properties;
             if (index != 0)
-                properties.insert(QStringLiteral("PRIMITIVEINDEX"), QString::number(index));
-            properties.insert(QStringLiteral("PRIMITIVEOBJECTID"), QString::fromLatin1(objectId));
+                properties.insert("PRIMITIVEINDEX", qint64(index));
+            properties.insert("PRIMITIVEOBJECTID", QString::fromLatin1(objectId));
             encodePcbRecord(stream, properties);
         }
     }
@@ -344,8 +363,8 @@ AltiumPcbLibWriter::writePcbExtendedPrimitiveInformation(const AltiumPcbComponen
     AltiumStreamWriter stream(bytes);
     for (const AltiumPcbExtendedPrimitive &record : component.extendedPrimitives) {
         AltiumProperties properties;
-        properties.insert(QStringLiteral("PRIMITIVEINDEX"), QString::number(record.primitiveIndex));
-        properties.insert(QStringLiteral("PRIMITIVEOBJECTID"), record.objectId);
+        properties.insert("PRIMITIVEINDEX", qint64(record.primitiveIndex));
+        properties.insert("PRIMITIVEOBJECTID", record.objectId);
         for (auto it = record.properties.cbegin(); it != record.properties.cend(); ++it)
             properties.insert(it.key(), it.value());
         encodePcbRecord(stream, properties);

@@ -15,9 +15,9 @@ class OLECompoundWriter;
 // Writes footprint models as one Altium .PcbLib library: a compound document with the file
 // header, the section keys (long names), the Library storage (board record, embedded STEP
 // models) and one storage per footprint with its parameters, text table, primitive records
-// and primitive information. Every model is validated first; the file is assembled in
-// memory and replaces the target in one atomic step, so a refused or failed write leaves
-// the target as it was. One thread at a time.
+// and primitive information. Every model is validated before it is written; the file is
+// assembled aside and replaces the target in one atomic step, so a refused or failed write
+// leaves the target as it was. One thread at a time.
 class AltiumPcbLibWriter
 {
 public:
@@ -25,8 +25,8 @@ public:
     // refusal or a failed save.
     bool write(const QList<AltiumPcbComponent> &components, const QString &filePath,
                const QString &libraryName = QString());
-    // The same library from `count` components that componentAt(i) makes on demand; each is
-    // made twice (checked, then written) and never all of them at once.
+    // The same library from `count` components that componentAt(i) makes on demand, in
+    // order: each is made once, and never all of them at once.
     bool write(qsizetype count, const std::function<AltiumPcbComponent(qsizetype)> &componentAt,
                const QString &filePath, const QString &libraryName = QString());
 
@@ -43,12 +43,14 @@ public:
     QStringList &wideStrings() { return m_wideStrings; }
 
 private:
-    void writePcbSectionKeys(OLECompoundWriter &document, const QStringList &names,
+    // The streams that list every component go to `place`, taken before the components' own.
+    void writePcbSectionKeys(OLECompoundWriter &document, int place, const QStringList &names,
                              const QStringList &storageNames);
-    void writePcbLibraryStorage(OLECompoundWriter &document, const QStringList &names,
+    static void addPcbLibraryStorages(OLECompoundWriter &document);
+    void writePcbLibraryStreams(OLECompoundWriter &document, int place, const QStringList &names,
                                 const QList<AltiumPcbEmbeddedModel> &models,
                                 const QString &filePath);
-    void writePcbEmbeddedModels(OLECompoundWriter &document,
+    void writePcbEmbeddedModels(OLECompoundWriter &document, int place,
                                 const QList<AltiumPcbEmbeddedModel> &models);
     void writePcbComponentStorage(OLECompoundWriter &document, const AltiumPcbComponent &component,
                                   const QString &storageName);

@@ -75,7 +75,7 @@ void writePcbPrimitiveHeader(AltiumStreamWriter &stream, quint8 layer, quint16 f
 {
     stream.writeByte(layer);
     stream.writeUInt16(flags);
-    stream.writeBytes(QByteArray(10, '\xFF'));
+    stream.writeRepeatedByte(0xFF, 10);
 }
 
 quint16 pcbPrimitiveFlags(bool locked, bool flag32, bool flag64, bool flag512)
@@ -199,12 +199,9 @@ void writePcbPadShapeBlock(AltiumPcbLibWriter &writer, AltiumStreamWriter &strea
     const double holeRotation = writer.normalizeDouble(
         pad.holeRotation, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "焊盘孔旋转角度"));
     stream.beginBlock(0);
-    for (int i = 0; i < 29; ++i)
-        stream.writeInt32(pad.midXSize);
-    for (int i = 0; i < 29; ++i)
-        stream.writeInt32(pad.midYSize);
-    for (int i = 0; i < 29; ++i)
-        stream.writeByte(pad.midShape);
+    stream.writeRepeatedInt32(pad.midXSize, 29);
+    stream.writeRepeatedInt32(pad.midYSize, 29);
+    stream.writeRepeatedByte(pad.midShape, 29);
     stream.writeByte(0);
     stream.writeByte(pad.holeShape);
     stream.writeInt32(pad.slotLength);
@@ -213,11 +210,9 @@ void writePcbPadShapeBlock(AltiumPcbLibWriter &writer, AltiumStreamWriter &strea
     const bool rounded = pad.topShape == 9 || pad.midShape == 9 || pad.bottomShape == 9;
     stream.writeByte(rounded ? 1 : 0);
     stream.writeByte(pad.topShape);
-    for (int i = 0; i < 30; ++i)
-        stream.writeByte(pad.midShape);
+    stream.writeRepeatedByte(pad.midShape, 30);
     stream.writeByte(pad.bottomShape);
-    for (int i = 0; i < 32; ++i)
-        stream.writeByte(pad.cornerRadiusPercent);
+    stream.writeRepeatedByte(pad.cornerRadiusPercent, 32);
     stream.endBlock();
 }
 
@@ -269,21 +264,20 @@ void writePcbFill(AltiumPcbLibWriter &writer, AltiumStreamWriter &stream, const 
 AltiumProperties pcbRegionProperties(const AltiumPcbRegion &region)
 {
     AltiumProperties properties;
-    properties.insert(QStringLiteral("ARCRESOLUTION"), QStringLiteral("0mil"));
+    properties.insert("ARCRESOLUTION", "0mil");
     if (region.boardCutout)
-        properties.insert(QStringLiteral("ISBOARDCUTOUT"), QStringLiteral("TRUE"));
-    properties.insert(QStringLiteral("KIND"), QString::number(region.kind));
+        properties.insert("ISBOARDCUTOUT", "TRUE");
+    properties.insert("KIND", qint64(region.kind));
     if (!region.name.isEmpty())
-        properties.insert(QStringLiteral("NAME"), region.name);
+        properties.insert("NAME", region.name);
     if (!region.net.isEmpty())
-        properties.insert(QStringLiteral("NET"), region.net);
-    properties.insert(QStringLiteral("SUBPOLYINDEX"), QStringLiteral("0"));
-    properties.insert(QStringLiteral("UNIONINDEX"), QStringLiteral("0"));
+        properties.insert("NET", region.net);
+    properties.insert("SUBPOLYINDEX", "0");
+    properties.insert("UNIONINDEX", "0");
     if (!region.uniqueId.isEmpty())
-        properties.insert(QStringLiteral("UNIQUEID"), region.uniqueId);
-    properties.insert(QStringLiteral("V7_LAYER"), region.v7LayerName.isEmpty()
-                                                      ? altiumLayerName(region.layer)
-                                                      : region.v7LayerName);
+        properties.insert("UNIQUEID", region.uniqueId);
+    properties.insert("V7_LAYER", region.v7LayerName.isEmpty() ? altiumLayerName(region.layer)
+                                                               : region.v7LayerName);
     return properties;
 }
 
@@ -332,39 +326,39 @@ AltiumProperties pcbComponentBodyProperties(const AltiumPcbComponentBody &body,
         normalize(body.model3dRotZ, 0.0, QT_TRANSLATE_NOOP("AltiumMessages", "3D 元件体 Z 旋转"));
 
     AltiumProperties p;
-    p.insert(QStringLiteral("ARCRESOLUTION"), mils(body.arcResolution));
-    p.insert(QStringLiteral("BODYCOLOR3D"), QString::number(body.color));
-    p.insert(QStringLiteral("BODYOPACITY3D"), fixed(opacity, 3));
-    p.insert(QStringLiteral("BODYPROJECTION"), QString::number(body.projection));
-    p.insert(QStringLiteral("CAVITYHEIGHT"), mils(body.cavityHeight));
-    p.insert(QStringLiteral("IDENTIFIER"), QString());
-    p.insert(QStringLiteral("ISSHAPEBASED"), boolText(body.shapeBased));
-    p.insert(QStringLiteral("KIND"), QString::number(body.kind));
-    p.insert(QStringLiteral("MODEL.2D.ROTATION"), fixed(rotation2d, 3));
-    p.insert(QStringLiteral("MODEL.2D.X"), mils(body.model2dX));
-    p.insert(QStringLiteral("MODEL.2D.Y"), mils(body.model2dY));
-    p.insert(QStringLiteral("MODEL.3D.DZ"), mils(body.model3dDz));
-    p.insert(QStringLiteral("MODEL.3D.ROTX"), fixed(rotX, 3));
-    p.insert(QStringLiteral("MODEL.3D.ROTY"), fixed(rotY, 3));
-    p.insert(QStringLiteral("MODEL.3D.ROTZ"), fixed(rotZ, 3));
-    p.insert(QStringLiteral("MODEL.CHECKSUM"), QString::number(body.modelChecksum));
-    p.insert(QStringLiteral("MODEL.EMBED"), boolText(body.modelEmbedded));
-    p.insert(QStringLiteral("MODEL.MODELSOURCE"), body.modelSource);
-    p.insert(QStringLiteral("MODEL.MODELTYPE"), QString::number(body.modelType));
-    p.insert(QStringLiteral("MODEL.NAME"), body.modelName);
-    p.insert(QStringLiteral("MODELID"), body.modelId);
-    p.insert(QStringLiteral("NAME"), body.name);
-    p.insert(QStringLiteral("OVERALLHEIGHT"), mils(body.overallHeight));
-    p.insert(QStringLiteral("STANDOFFHEIGHT"), mils(body.standoffHeight));
-    p.insert(QStringLiteral("SUBPOLYINDEX"), QString::number(body.subPolyIndex));
-    p.insert(QStringLiteral("TEXTURE"), QString());
-    p.insert(QStringLiteral("TEXTURECENTERX"), QStringLiteral("0mil"));
-    p.insert(QStringLiteral("TEXTURECENTERY"), QStringLiteral("0mil"));
-    p.insert(QStringLiteral("TEXTUREROTATION"), QStringLiteral("0.000000"));
-    p.insert(QStringLiteral("TEXTURESIZEX"), QStringLiteral("0mil"));
-    p.insert(QStringLiteral("TEXTURESIZEY"), QStringLiteral("0mil"));
-    p.insert(QStringLiteral("UNIONINDEX"), QString::number(body.unionIndex));
-    p.insert(QStringLiteral("V7_LAYER"), body.v7Layer.trimmed().toUpper());
+    p.insert("ARCRESOLUTION", mils(body.arcResolution));
+    p.insert("BODYCOLOR3D", qint64(body.color));
+    p.insert("BODYOPACITY3D", fixed(opacity, 3));
+    p.insert("BODYPROJECTION", qint64(body.projection));
+    p.insert("CAVITYHEIGHT", mils(body.cavityHeight));
+    p.insert("IDENTIFIER", QString());
+    p.insert("ISSHAPEBASED", boolText(body.shapeBased));
+    p.insert("KIND", qint64(body.kind));
+    p.insert("MODEL.2D.ROTATION", fixed(rotation2d, 3));
+    p.insert("MODEL.2D.X", mils(body.model2dX));
+    p.insert("MODEL.2D.Y", mils(body.model2dY));
+    p.insert("MODEL.3D.DZ", mils(body.model3dDz));
+    p.insert("MODEL.3D.ROTX", fixed(rotX, 3));
+    p.insert("MODEL.3D.ROTY", fixed(rotY, 3));
+    p.insert("MODEL.3D.ROTZ", fixed(rotZ, 3));
+    p.insert("MODEL.CHECKSUM", qint64(body.modelChecksum));
+    p.insert("MODEL.EMBED", boolText(body.modelEmbedded));
+    p.insert("MODEL.MODELSOURCE", body.modelSource);
+    p.insert("MODEL.MODELTYPE", qint64(body.modelType));
+    p.insert("MODEL.NAME", body.modelName);
+    p.insert("MODELID", body.modelId);
+    p.insert("NAME", body.name);
+    p.insert("OVERALLHEIGHT", mils(body.overallHeight));
+    p.insert("STANDOFFHEIGHT", mils(body.standoffHeight));
+    p.insert("SUBPOLYINDEX", qint64(body.subPolyIndex));
+    p.insert("TEXTURE", QString());
+    p.insert("TEXTURECENTERX", "0mil");
+    p.insert("TEXTURECENTERY", "0mil");
+    p.insert("TEXTUREROTATION", "0.000000");
+    p.insert("TEXTURESIZEX", "0mil");
+    p.insert("TEXTURESIZEY", "0mil");
+    p.insert("UNIONINDEX", qint64(body.unionIndex));
+    p.insert("V7_LAYER", body.v7Layer.trimmed().toUpper());
     return p;
 }
 

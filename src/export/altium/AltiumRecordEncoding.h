@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMap>
+#include "export/altium/AltiumProperties.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -11,15 +12,8 @@ class AltiumStreamWriter;
 
 // The text records and names that the Altium footprint and symbol library writers share.
 
-// Properties of one text record. QMap orders keys by UTF-16 code unit, case-sensitive
-// ('B' before 'Z' before 'a'), which is the order the records are written in.
-using AltiumProperties = QMap<QString, QString>;
-
-// The record keys in the order they are written: HEADER, RECORD, PATTERN, ISNOTACCESIBLE,
-// IndexInSheet, OWNERPARTID, OwnerPartId first (when present), then the others in map order.
-QStringList altiumRecordKeyOrder(const AltiumProperties &properties);
-
-// Appends |KEY=VALUE|...| in Latin-1 as one text record; '|' and NUL in values become blanks.
+// Appends |KEY=VALUE|...| in Latin-1 as one text record, in the order of AltiumProperties;
+// '|' and NUL in values become blanks.
 void encodePcbRecord(AltiumStreamWriter &writer, const AltiumProperties &properties);
 // As encodePcbRecord, adding a |%UTF8%KEY=VALUE twin after each value that Latin-1 cannot hold.
 void encodeSchRecord(AltiumStreamWriter &writer, const AltiumProperties &properties);
@@ -27,7 +21,8 @@ void encodeSchRecord(AltiumStreamWriter &writer, const AltiumProperties &propert
 // A compound-document storage name for a component: 1 to 31 characters of ASCII letters,
 // digits, '_', '-' and '.', every other character turned into '_'.
 QString sanitizeAltiumStorageName(const QString &name);
-// Storage names for the names in order, unique without regard to case ("_2", "_3", ...).
+// Storage names for the names in order, unique without regard to case ("_2", "_3", ...), as
+// AltiumStorageNames gives them.
 QStringList makeUniqueStorageNames(const QStringList &names);
 
 // Millimetres to Altium's internal unit (1/10000 mil, 0.00000254 mm): 1 mm is 393700, cut

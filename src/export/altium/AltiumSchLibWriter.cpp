@@ -1,5 +1,6 @@
 #include "export/altium/AltiumSchLibWriter.h"
 
+#include "export/altium/AltiumStorageNames.h"
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
 #include "export/core/WriterMessages.h"
@@ -10,6 +11,7 @@
 #include <QRandomGenerator64>
 #include <QSet>
 
+#include <charconv>
 #include <cmath>
 
 namespace Corvane {
@@ -31,7 +33,7 @@ bool usableSize(double size)
 void putFlag(AltiumProperties &map, const QString &key, bool value)
 {
     if (value)
-        map.insert(key, QStringLiteral("T"));
+        map.insert(key, "T");
 }
 
 } // namespace
@@ -62,68 +64,17 @@ bool AltiumSchLibWriter::write(qsizetype count,
         return false;
     }
 
-    m_fonts.clear();
-    m_imageStorageNames.clear();
-    m_uniqueIdCounter = 0;
-    m_indexInSheetCounter = 0;
-    m_libraryName = libraryName;
-    addFont(QStringLiteral("Times New Roman"), 10, false, false, false);
-    // Two rounds over the components, each made when it is needed and dropped after: the
-    // first checks them all and gathers what the file header needs (names, fonts, counts),
-    // the second writes each component's storage. The notes of the image names follow those
-    // of the checks, as the images are only named once every component has passed.
-    QList<SchHeaderEntry> entries;
-    entries.reserve(count);
-    qint32 weight = 0;
-    {
-        QSet<QString> seen;
-        QSet<QString> usedImageNames;
-        QStringList imageNotes;
-        for (qsizetype i = 0; i < count; ++i) {
-            const AltiumSchComponent component = componentAt(i);
-            if (!validateSchComponent(component, seen))
-                return false;
-            const qsizetype before = m_diagnostics.size();
-            prepareSchImageStorage(i, component, usedImageNames);
-            imageNotes += m_diagnostics.mid(before);
-            m_diagnostics.resize(before);
-            collectSchFonts(component);
-            weight += schRecordCount(component);
-            entries.append({component.name, component.description, component.partCount});
-        }
-        m_diagnostics += imageNotes;
-    }
-
     qInfo().noquote() << "AltiumSchLibWriter: Writing" << count << "symbols to"
                       << QDir::toNativeSeparators(outputPath);
     OLECompoundWriter document;
-    if (!document.initialize()) {
-        qWarning().noquote() << "AltiumSchLibWriter: Failed to create OLE compound document for"
-                             << outputPath;
-        return fail(AltiumMessages::text(
-                        QT_TRANSLATE_NOOP("AltiumMessages", "Altium SchLib 无法创建复合文档：%1"))
-                        .arg(QDir::toNativeSeparators(outputPath)));
+    WriteResult result = writeLibrary(document, count, componentAt, outputPath, libraryName, false);
+    if (result == WriteResult::NeedsWholeFontTable) {
+        // A component names a font by an id past the fonts of the components so far: the
+        // fonts of every component are gathered first, and the library written again.
+        result = writeLibrary(document, count, componentAt, outputPath, libraryName, true);
     }
-    QStringList names;
-    names.reserve(count);
-    for (const SchHeaderEntry &entry : std::as_const(entries))
-        names.append(entry.name);
-    const QStringList storageNames = makeUniqueStorageNames(names);
-
-    writeSchFileHeader(document, entries, weight);
-    entries.clear();
-    writeSchSectionKeys(document, names, storageNames);
-    QList<QByteArray> images;
-    QStringList imageMessages;
-    for (qsizetype i = 0; i < count; ++i) {
-        const AltiumSchComponent component = componentAt(i);
-        m_componentIndex = i;
-        writeSchComponentData(document, component, storageNames.at(i));
-        appendSchImageEntries(i, component, images, imageMessages);
-    }
-    m_diagnostics += imageMessages;
-    document.addStream(QStringLiteral("Storage"), writeSchImageStorage(images));
-
+    if (result != WriteResult::Written)
+        return false;
     if (!document.errorString().isEmpty()) {
         qWarning().noquote() << "AltiumSchLibWriter: Failed to construct OLE document:"
                              << document.errorString();
@@ -140,6 +91,119 @@ bool AltiumSchLibWriter::write(qsizetype count,
                 .arg(QDir::toNativeSeparators(outputPath)),
             document.saveErrorString()));
         return false;
+    }
+    return true;
+}
+
+AltiumSchLibWriter::WriteResult
+AltiumSchLibWriter::writeLibrary(OLECompoundWriter &document, qsizetype count,
+                                 const std::function<AltiumSchComponent(qsizetype)> &componentAt,
+                                 const QString &outputPath, const QString &libraryName,
+                                 bool fontsFirst)
+{
+    m_diagnostics.clear();
+    m_fonts.clear();
+    m_imageStorageNames.clear();
+    m_uniqueIdCounter = 0;
+    m_indexInSheetCounter = 0;
+    m_libraryName = libraryName;
+    addFont(QStringLiteral("Times New Roman"), 10, false, false, false);
+    if (!document.initialize()) {
+        qWarning().noquote() << "AltiumSchLibWriter: Failed to create OLE compound document for"
+                             << outputPath;
+        fail(AltiumMessages::text(
+                 QT_TRANSLATE_NOOP("AltiumMessages", "Altium SchLib 无法创建复合文档：%1"))
+                 .arg(QDir::toNativeSeparators(outputPath)));
+        return WriteResult::Failed;
+    }
+    // The file header and the section keys list every component and come first in the file,
+    // but are known only once every component has been made: they go to a place taken here.
+    const int headerPlace = document.takeStreamPlace();
+
+    // Each component is made when it is needed, checked, written into its storage and
+    // dropped. A component may name a font by its id in the font table of the whole library;
+    // when one names an id past the fonts gathered so far, the table of every component is
+    // gathered in a round of checks first (`fontsFirst`). The notes come as a round of checks
+    // and then a round of writing give them: the checks' notes, those of the image names
+    // (named once every component has passed), those of the writing, those of the images.
+    QSet<QString> seen;
+    if (fontsFirst) {
+        for (qsizetype i = 0; i < count; ++i) {
+            const AltiumSchComponent component = componentAt(i);
+            if (!validateSchComponent(component, seen))
+                return WriteResult::Failed;
+            collectSchFonts(component);
+        }
+    }
+    // The header lists the fonts the records were written against.
+    const qsizetype headerFonts = m_fonts.size();
+    QList<SchHeaderEntry> entries;
+    entries.reserve(count);
+    QStringList names;
+    names.reserve(count);
+    QStringList storageNames;
+    storageNames.reserve(count);
+    AltiumStorageNames uniqueStorageNames;
+    QSet<QString> usedImageNames;
+    QStringList imageNotes;
+    QStringList writingNotes;
+    QList<QByteArray> images;
+    QStringList imageMessages;
+    qint32 weight = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const AltiumSchComponent component = componentAt(i);
+        if (!fontsFirst) {
+            if (!validateSchComponent(component, seen))
+                return WriteResult::Failed;
+            collectSchFonts(component);
+            if (!fontIdsKnown(component))
+                return WriteResult::NeedsWholeFontTable;
+        }
+        qsizetype notes = m_diagnostics.size();
+        prepareSchImageStorage(i, component, usedImageNames);
+        imageNotes += m_diagnostics.mid(notes);
+        m_diagnostics.resize(notes);
+        weight += schRecordCount(component);
+        entries.append({component.name, component.description, component.partCount});
+        names.append(component.name);
+        storageNames.append(uniqueStorageNames.take(component.name));
+
+        const qsizetype fonts = m_fonts.size();
+        m_componentIndex = i;
+        writeSchComponentData(document, component, storageNames.last());
+        appendSchImageEntries(i, component, images, imageMessages);
+        writingNotes += m_diagnostics.mid(notes);
+        m_diagnostics.resize(notes);
+        // Writing registers no font the component's own were not (the header's table is
+        // written last and must be the one the records were written against).
+        if (!fontsFirst && m_fonts.size() != fonts)
+            return WriteResult::NeedsWholeFontTable;
+    }
+    m_diagnostics += imageNotes;
+    m_diagnostics += writingNotes;
+    m_diagnostics += imageMessages;
+    writeSchFileHeader(document, headerPlace, entries, weight,
+                       fontsFirst ? headerFonts : m_fonts.size());
+    writeSchSectionKeys(document, headerPlace, names, storageNames);
+    document.addStream(QStringLiteral("Storage"), writeSchImageStorage(images));
+    return WriteResult::Written;
+}
+
+// Whether every font the component names by id is in the table so far.
+bool AltiumSchLibWriter::fontIdsKnown(const AltiumSchComponent &component) const
+{
+    const auto known = [this](qint32 fontId) { return fontId <= m_fonts.size(); };
+    for (const SchLabel &label : component.labels) {
+        if (!known(label.fontId))
+            return false;
+    }
+    for (const SchTextFrame &frame : component.textFrames) {
+        if (!known(frame.fontId))
+            return false;
+    }
+    for (const SchParameter &parameter : component.parameters) {
+        if (!known(parameter.fontId))
+            return false;
     }
     return true;
 }
@@ -194,13 +258,13 @@ void AltiumSchLibWriter::collectSchFonts(const AltiumSchComponent &component)
 void AltiumSchLibWriter::setSchIntProperty(AltiumProperties &map, const QString &key, qint32 value)
 {
     if (value != 0)
-        map.insert(key, QString::number(value));
+        map.insert(key, qint64(value));
 }
 
 void AltiumSchLibWriter::setSchIndexInSheet(AltiumProperties &map)
 {
     if (m_indexInSheetCounter != 0)
-        map.insert(QStringLiteral("IndexInSheet"), QString::number(m_indexInSheetCounter));
+        map.insert("IndexInSheet", qint64(m_indexInSheetCounter));
     ++m_indexInSheetCounter;
 }
 
@@ -208,27 +272,31 @@ void AltiumSchLibWriter::setSchCoordinate(AltiumProperties &map, const QString &
 {
     const qint32 whole = value / 100000;
     const qint32 frac = value - whole * 100000;
-    map.insert(key, QString::number(whole));
+    map.insert(key, whole);
     if (frac != 0)
-        map.insert(key + QStringLiteral("_Frac"), QString::number(frac));
+        map.insert({key, "_Frac"}, frac);
 }
 
 // Every record goes into display mode 0, the component's only mode: the OWNERPARTDISPLAYMODE
 // key is left out (readers drop records of a mode the component does not have).
 void AltiumSchLibWriter::setSchCommonFields(AltiumProperties &map, qint32 ownerPartId)
 {
-    map.insert(QStringLiteral("ISNOTACCESIBLE"), QStringLiteral("T"));
+    map.insert("ISNOTACCESIBLE", "T");
     setSchIndexInSheet(map);
-    map.insert(QStringLiteral("OWNERPARTID"),
-               QString::number(
-                   normalizeOwnerPartId(ownerPartId, QT_TRANSLATE_NOOP("AltiumMessages", "图元"))));
+    map.insert("OWNERPARTID", qint64(normalizeOwnerPartId(
+                                  ownerPartId, QT_TRANSLATE_NOOP("AltiumMessages", "图元"))));
 }
 
 void AltiumSchLibWriter::setSchUniqueId(AltiumProperties &map)
 {
     ++m_uniqueIdCounter;
-    map.insert(QStringLiteral("UniqueID"),
-               QStringLiteral("%1").arg(m_uniqueIdCounter, 8, 10, QLatin1Char('0')));
+    // At least eight digits, zeros in front (the counter counts from 1).
+    char text[24];
+    char *const digits = text + 8;
+    char *const end = std::to_chars(digits, std::end(text), m_uniqueIdCounter).ptr;
+    char *const begin = std::min(digits, end - 8);
+    std::fill(begin, digits, '0');
+    map.insert("UniqueID", QLatin1StringView(begin, end));
 }
 
 double AltiumSchLibWriter::normalizeSchAngle(double value, double fallback, const char *label)
@@ -271,51 +339,50 @@ qint32 AltiumSchLibWriter::schRecordCount(const AltiumSchComponent &c)
     return static_cast<qint32>(count);
 }
 
-void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document,
-                                            const QList<SchHeaderEntry> &components, qint32 weight)
+void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document, int place,
+                                            const QList<SchHeaderEntry> &components, qint32 weight,
+                                            qsizetype fontCount)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("HEADER"),
-               QStringLiteral("Protel for Windows - Schematic Library Editor Binary File "
-                              "Version 5.0"));
-    map.insert(QStringLiteral("WEIGHT"), QString::number(weight));
-    map.insert(QStringLiteral("MINORVERSION"), QStringLiteral("2"));
+    map.insert("HEADER", QStringLiteral("Protel for Windows - Schematic Library Editor Binary File "
+                                        "Version 5.0"));
+    map.insert("WEIGHT", qint64(weight));
+    map.insert("MINORVERSION", "2");
     QString uniqueId;
     for (int i = 0; i < 8; ++i) {
         const quint64 v = QRandomGenerator64::global()->generate() & 0xFFFFFFFFu;
         uniqueId.append(QChar(u'A' + static_cast<char16_t>((v * 26) >> 32)));
     }
-    map.insert(QStringLiteral("UniqueID"), uniqueId);
-    map.insert(QStringLiteral("FontIdCount"), QString::number(m_fonts.size()));
-    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+    map.insert("UniqueID", uniqueId);
+    map.insert("FontIdCount", qint64(fontCount));
+    for (qsizetype i = 0; i < fontCount; ++i) {
         const SchFont &font = m_fonts.at(i);
         const QString id = QString::number(i + 1);
         map.insert(QStringLiteral("FontName") + id, font.name);
-        map.insert(QStringLiteral("Size") + id, QString::number(font.size));
+        map.insert(QStringLiteral("Size") + id, qint64(font.size));
         putFlag(map, QStringLiteral("Bold") + id, font.bold);
         putFlag(map, QStringLiteral("Italic") + id, font.italic);
         putFlag(map, QStringLiteral("Underline") + id, font.underline);
     }
-    map.insert(QStringLiteral("UseMBCS"), QStringLiteral("T"));
-    map.insert(QStringLiteral("IsBOC"), QStringLiteral("T"));
-    map.insert(QStringLiteral("SheetStyle"), QStringLiteral("9"));
-    map.insert(QStringLiteral("BorderOn"), QStringLiteral("T"));
-    map.insert(QStringLiteral("Display_Unit"), QStringLiteral("0"));
-    map.insert(QStringLiteral("SYSTEMFONT"), QStringLiteral("1"));
-    map.insert(QStringLiteral("SHEETNUMBERSPACESIZE"), QStringLiteral("12"));
-    map.insert(QStringLiteral("AREACOLOR"), QStringLiteral("16317695"));
-    map.insert(QStringLiteral("SNAPGRIDON"), QStringLiteral("T"));
-    map.insert(QStringLiteral("SNAPGRIDSIZE"), QStringLiteral("10"));
-    map.insert(QStringLiteral("VISIBLEGRIDON"), QStringLiteral("T"));
-    map.insert(QStringLiteral("VISIBLEGRIDSIZE"), QStringLiteral("10"));
-    map.insert(QStringLiteral("COMPCOUNT"), QString::number(components.size()));
+    map.insert("UseMBCS", "T");
+    map.insert("IsBOC", "T");
+    map.insert("SheetStyle", "9");
+    map.insert("BorderOn", "T");
+    map.insert("Display_Unit", "0");
+    map.insert("SYSTEMFONT", "1");
+    map.insert("SHEETNUMBERSPACESIZE", "12");
+    map.insert("AREACOLOR", "16317695");
+    map.insert("SNAPGRIDON", "T");
+    map.insert("SNAPGRIDSIZE", "10");
+    map.insert("VISIBLEGRIDON", "T");
+    map.insert("VISIBLEGRIDSIZE", "10");
+    map.insert("COMPCOUNT", qint64(components.size()));
     for (qsizetype k = 0; k < components.size(); ++k) {
         const SchHeaderEntry &component = components.at(k);
         const QString id = QString::number(k);
         map.insert(QStringLiteral("LIBREF") + id, component.name);
         map.insert(QStringLiteral("COMPDESCR") + id, component.description);
-        map.insert(QStringLiteral("PARTCOUNT") + id,
-                   QString::number(std::max(component.partCount, 1) + 1));
+        map.insert(QStringLiteral("PARTCOUNT") + id, qint64(std::max(component.partCount, 1) + 1));
     }
     QByteArray bytes;
     AltiumStreamWriter out(bytes);
@@ -323,10 +390,11 @@ void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document,
     out.writeUInt32(static_cast<quint32>(components.size()));
     for (const SchHeaderEntry &component : components)
         out.writeSizedPascalString(component.name);
-    document.addStream(QStringLiteral("FileHeader"), bytes);
+    document.addStream(place, QString(), QStringLiteral("FileHeader"), bytes);
 }
 
-void AltiumSchLibWriter::writeSchSectionKeys(OLECompoundWriter &document, const QStringList &names,
+void AltiumSchLibWriter::writeSchSectionKeys(OLECompoundWriter &document, int place,
+                                             const QStringList &names,
                                              const QStringList &storageNames)
 {
     AltiumProperties map;
@@ -340,11 +408,11 @@ void AltiumSchLibWriter::writeSchSectionKeys(OLECompoundWriter &document, const 
     }
     if (j == 0)
         return;
-    map.insert(QStringLiteral("KeyCount"), QString::number(j));
+    map.insert("KeyCount", qint64(j));
     QByteArray bytes;
     AltiumStreamWriter out(bytes);
     encodeSchRecord(out, map);
-    document.addStream(QStringLiteral("SectionKeys"), bytes);
+    document.addStream(place, QString(), QStringLiteral("SectionKeys"), bytes);
 }
 
 void AltiumSchLibWriter::writeSchComponentData(OLECompoundWriter &document,
@@ -474,12 +542,31 @@ void AltiumSchLibWriter::writeSchComponentData(OLECompoundWriter &document,
         document.addStream(storageName, QStringLiteral("PinFrac"), writeSchPinFractions());
 }
 
-QString AltiumSchLibWriter::schGraphicOrderKey(const QString &kind, qint32 index, qint32 part)
-{
-    return QStringLiteral("%1:%2:%3").arg(kind).arg(index).arg(part);
-}
-
 namespace {
+
+// A primitive's place in the graphic order: its kind, its index among those of its kind and
+// part, its part.
+struct GraphicOrderKey
+{
+    QString kind;
+    qint32 index = 0;
+    qint32 part = 0;
+
+    friend bool operator==(const GraphicOrderKey &a, const GraphicOrderKey &b)
+    {
+        return a.index == b.index && a.part == b.part && a.kind == b.kind;
+    }
+    // Pins are placed by their own entries ("P", or a kind written as "P:...").
+    bool isPin() const
+    {
+        return kind == QLatin1String("P") || kind.startsWith(QLatin1String("P:"));
+    }
+};
+
+size_t qHash(const GraphicOrderKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.kind, key.index, key.part);
+}
 
 // The pins an entry of kind "P" selects, in list order.
 qsizetype findOrderedPin(const AltiumSchComponent &c, const SchGraphicOrderEntry &entry)
@@ -501,12 +588,14 @@ qsizetype findOrderedPin(const AltiumSchComponent &c, const SchGraphicOrderEntry
 
 bool AltiumSchLibWriter::checkSchGraphicOrder(const AltiumSchComponent &c)
 {
-    QSet<QString> keys;
-    QSet<QString> wholePaths;
-    QHash<QString, QSet<qint32>> segments;
-    QSet<QString> entries;
-    const auto key = schGraphicOrderKey;
-    const auto addTested = [&](const QString &k) {
+    QSet<GraphicOrderKey> keys;
+    QSet<GraphicOrderKey> wholePaths;
+    QHash<GraphicOrderKey, QSet<qint32>> segments;
+    QSet<GraphicOrderKey> entries;
+    const auto key = [](const QString &kind, qint32 index, qint32 part) {
+        return GraphicOrderKey{kind, index, part};
+    };
+    const auto addTested = [&](const GraphicOrderKey &k) {
         if (keys.contains(k))
             return false;
         keys.insert(k);
@@ -515,7 +604,7 @@ bool AltiumSchLibWriter::checkSchGraphicOrder(const AltiumSchComponent &c)
     const auto pathTest = [&](const QString &kind, qint32 index, qint32 part, qint32 segment) {
         if (kind != QLatin1String("PT") || index < 0)
             return true;
-        const QString k = key(kind, index, part);
+        const GraphicOrderKey k = key(kind, index, part);
         if (segment < 0) {
             wholePaths.insert(k);
             return true;
@@ -630,7 +719,7 @@ bool AltiumSchLibWriter::checkSchGraphicOrder(const AltiumSchComponent &c)
     }
 
     for (const SchGraphicOrderEntry &entry : c.graphicOrder) {
-        const QString k = key(entry.kind, entry.index, entry.part);
+        const GraphicOrderKey k = key(entry.kind, entry.index, entry.part);
         if (entry.index < 0 || entry.kind.isEmpty() || entries.contains(k))
             return false;
         entries.insert(k);
@@ -652,11 +741,11 @@ bool AltiumSchLibWriter::checkSchGraphicOrder(const AltiumSchComponent &c)
         if (segments.contains(*it))
             return false;
     }
-    for (const QString &k : std::as_const(keys)) {
-        if (!k.startsWith(QLatin1String("P:")) && !entries.contains(k))
+    for (const GraphicOrderKey &k : std::as_const(keys)) {
+        if (!k.isPin() && !entries.contains(k))
             return false;
     }
-    for (const QString &k : std::as_const(entries)) {
+    for (const GraphicOrderKey &k : std::as_const(entries)) {
         if (!keys.contains(k))
             return false;
     }
@@ -788,22 +877,22 @@ void AltiumSchLibWriter::writeSchComponentRecord(AltiumStreamWriter &out,
                                                  const AltiumSchComponent &c)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("1"));
-    map.insert(QStringLiteral("LibReference"), c.name);
+    map.insert("RECORD", "1");
+    map.insert("LibReference", c.name);
     if (!c.description.isEmpty())
-        map.insert(QStringLiteral("ComponentDescription"), c.description);
-    map.insert(QStringLiteral("PartCount"), QString::number(std::max(c.partCount, 1) + 1));
-    map.insert(QStringLiteral("DisplayModeCount"), QStringLiteral("1"));
-    map.insert(QStringLiteral("IndexInSheet"), QStringLiteral("-1"));
-    map.insert(QStringLiteral("OwnerPartId"), QStringLiteral("-1"));
-    map.insert(QStringLiteral("CurrentPartId"), QStringLiteral("1"));
-    map.insert(QStringLiteral("LibraryPath"), QStringLiteral("*"));
-    map.insert(QStringLiteral("SourceLibraryName"), QStringLiteral("*"));
-    map.insert(QStringLiteral("SheetPartFileName"), QStringLiteral("*"));
-    map.insert(QStringLiteral("TargetFileName"), QStringLiteral("*"));
-    map.insert(QStringLiteral("ALLPINCOUNT"), QString::number(c.pins.size()));
+        map.insert("ComponentDescription", c.description);
+    map.insert("PartCount", qint64(std::max(c.partCount, 1) + 1));
+    map.insert("DisplayModeCount", "1");
+    map.insert("IndexInSheet", "-1");
+    map.insert("OwnerPartId", "-1");
+    map.insert("CurrentPartId", "1");
+    map.insert("LibraryPath", "*");
+    map.insert("SourceLibraryName", "*");
+    map.insert("SheetPartFileName", "*");
+    map.insert("TargetFileName", "*");
+    map.insert("ALLPINCOUNT", qint64(c.pins.size()));
     if (!c.aliases.isEmpty())
-        map.insert(QStringLiteral("Aliases"), c.aliases.join(u','));
+        map.insert("Aliases", c.aliases.join(u','));
     setSchUniqueId(map);
     encodeSchRecord(out, map);
 }
@@ -904,49 +993,49 @@ void AltiumSchLibWriter::writeSchDesignatorAndParameters(AltiumStreamWriter &out
     else if (!designator.endsWith(u'?'))
         designator += u'?';
     AltiumProperties record;
-    record.insert(QStringLiteral("RECORD"), QStringLiteral("34"));
-    record.insert(QStringLiteral("OWNERPARTID"), QStringLiteral("-1"));
-    record.insert(QStringLiteral("LOCATION.X_FRAC"), QStringLiteral("-5"));
-    record.insert(QStringLiteral("LOCATION.Y_FRAC"), QStringLiteral("5"));
-    record.insert(QStringLiteral("COLOR"), QStringLiteral("8388608"));
-    record.insert(QStringLiteral("FONTID"), QStringLiteral("1"));
-    record.insert(QStringLiteral("TEXT"), designator);
-    record.insert(QStringLiteral("NAME"), QStringLiteral("Designator"));
-    record.insert(QStringLiteral("READONLYSTATE"), QStringLiteral("1"));
+    record.insert("RECORD", "34");
+    record.insert("OWNERPARTID", "-1");
+    record.insert("LOCATION.X_FRAC", "-5");
+    record.insert("LOCATION.Y_FRAC", "5");
+    record.insert("COLOR", "8388608");
+    record.insert("FONTID", "1");
+    record.insert("TEXT", designator);
+    record.insert("NAME", "Designator");
+    record.insert("READONLYSTATE", "1");
     setSchUniqueId(record);
     encodeSchRecord(out, record);
 
     for (const SchParameterRecord &p : buildSchParameters(c)) {
         AltiumProperties map;
-        map.insert(QStringLiteral("RECORD"), QStringLiteral("41"));
+        map.insert("RECORD", "41");
         const qint32 owner =
             normalizeOwnerPartId(p.ownerPartId, QT_TRANSLATE_NOOP("AltiumMessages", "参数"));
-        map.insert(QStringLiteral("OWNERPARTID"), QString::number(owner));
+        map.insert("OWNERPARTID", qint64(owner));
         if (owner >= 1)
             setSchIndexInSheet(map); // display mode 0: no OWNERPARTDISPLAYMODE key
         if (p.hasLocation) {
             setSchCoordinate(map, QStringLiteral("LOCATION.X"), p.location.x());
             setSchCoordinate(map, QStringLiteral("LOCATION.Y"), p.location.y());
         } else {
-            map.insert(QStringLiteral("LOCATION.X_FRAC"), QStringLiteral("-5"));
-            map.insert(QStringLiteral("LOCATION.Y_FRAC"), QStringLiteral("-15"));
+            map.insert("LOCATION.X_FRAC", "-5");
+            map.insert("LOCATION.Y_FRAC", "-15");
         }
         if (p.color != 0)
-            map.insert(QStringLiteral("COLOR"), QString::number(quint32(p.color)));
+            map.insert("COLOR", qint64(quint32(p.color)));
         qint32 fontId = p.fontId;
         if (usableSize(p.fontSize))
             fontId = addFont(QStringLiteral("Times New Roman"), pointSize(p.fontSize), false, false,
                              false);
         else if (fontId < 1 || fontId > m_fonts.size())
             fontId = 1;
-        map.insert(QStringLiteral("FONTID"), QString::number(fontId));
-        map.insert(QStringLiteral("TEXT"), p.text);
-        map.insert(QStringLiteral("NAME"), p.name);
+        map.insert("FONTID", qint64(fontId));
+        map.insert("TEXT", p.text);
+        map.insert("NAME", p.name);
         if (p.orientation != 0)
-            map.insert(QStringLiteral("Orientation"), QString::number(p.orientation));
+            map.insert("Orientation", qint64(p.orientation));
         putFlag(map, QStringLiteral("IsHidden"), p.fromSymbol && p.isHidden);
         if (p.isReadOnly)
-            map.insert(QStringLiteral("READONLYSTATE"), QStringLiteral("1"));
+            map.insert("READONLYSTATE", "1");
         setSchUniqueId(map);
         encodeSchRecord(out, map);
     }
@@ -956,35 +1045,34 @@ void AltiumSchLibWriter::writeSchImplementations(AltiumStreamWriter &out,
                                                  const AltiumSchComponent &c)
 {
     AltiumProperties list;
-    list.insert(QStringLiteral("RECORD"), QStringLiteral("44"));
-    list.insert(QStringLiteral("DataFileFormatID"), QString());
-    list.insert(QStringLiteral("Description"), QString());
-    list.insert(QStringLiteral("FileName"), QString());
+    list.insert("RECORD", "44");
+    list.insert("DataFileFormatID", QString());
+    list.insert("Description", QString());
+    list.insert("FileName", QString());
     encodeSchRecord(out, list);
     for (qsizetype i = 0; i < c.implementations.size(); ++i) {
         const SchImplementation &m = c.implementations.at(i);
         AltiumProperties model;
-        model.insert(QStringLiteral("RECORD"), QStringLiteral("45"));
-        model.insert(QStringLiteral("DESCRIPTION"), m.modelName);
-        model.insert(QStringLiteral("MODELNAME"), m.modelName);
-        model.insert(QStringLiteral("MODELTYPE"), m.modelType);
+        model.insert("RECORD", "45");
+        model.insert("DESCRIPTION", m.modelName);
+        model.insert("MODELNAME", m.modelName);
+        model.insert("MODELTYPE", m.modelType);
         const QString type = m.modelType.trimmed().toUpper();
         const bool pcb = type.isEmpty() || type == QLatin1String("PCBLIB");
         const bool otherKind =
             !m.modelDataKind.trimmed().isEmpty() &&
             (pcb || m.modelDataKind.compare(QLatin1String("PCBLib"), Qt::CaseInsensitive) != 0);
         const bool hasFile = pcb || otherKind || !m.dataFileEntity.trimmed().isEmpty();
-        model.insert(QStringLiteral("DATAFILECOUNT"),
-                     hasFile ? QStringLiteral("1") : QStringLiteral("0"));
+        model.insert("DATAFILECOUNT", hasFile ? QStringLiteral("1") : QStringLiteral("0"));
         if (hasFile) {
-            model.insert(QStringLiteral("MODELDATAFILEKIND1"),
+            model.insert("MODELDATAFILEKIND1",
                          m.modelDataKind.isEmpty() ? QStringLiteral("PCBLib") : m.modelDataKind);
             QString entity = QStringLiteral("*");
             if (!m.dataFileEntity.isEmpty())
                 entity = m.dataFileEntity;
             else if (pcb && !m_libraryName.isEmpty())
                 entity = m_libraryName + QStringLiteral(".PcbLib");
-            model.insert(QStringLiteral("MODELDATAFILEENTITY1"), entity);
+            model.insert("MODELDATAFILEENTITY1", entity);
         }
         putFlag(model, QStringLiteral("ISCURRENT"), i == 0);
         setSchUniqueId(model);
@@ -993,17 +1081,19 @@ void AltiumSchLibWriter::writeSchImplementations(AltiumStreamWriter &out,
         encodeSchRecord(out, {{QStringLiteral("RECORD"), QStringLiteral("46")}});
         for (qsizetype j = 1; j <= c.pins.size(); ++j) {
             const QString number = QString::number(j);
-            AltiumProperties pinMap;
-            pinMap.insert(QStringLiteral("RECORD"), QStringLiteral("47"));
-            pinMap.insert(QStringLiteral("DESINTF"), number);
-            pinMap.insert(QStringLiteral("DESIMPCOUNT"), QStringLiteral("1"));
-            pinMap.insert(QStringLiteral("DESIMP0"), m.pinMap.value(number, number));
-            pinMap.insert(QStringLiteral("ISTRIVIAL"), QStringLiteral("T"));
+            AltiumProperties pinMap; // in written order
+            pinMap.insert("RECORD", "47");
+            pinMap.insert("DESIMP0", m.pinMap.value(number, number));
+            pinMap.insert("DESIMPCOUNT", "1");
+            pinMap.insert("DESINTF", number);
+            pinMap.insert("ISTRIVIAL", "T");
             setSchUniqueId(pinMap);
             encodeSchRecord(out, pinMap);
         }
-        AltiumProperties parameters = m.modelParameters;
-        parameters.insert(QStringLiteral("RECORD"), QStringLiteral("48"));
+        AltiumProperties parameters;
+        for (auto it = m.modelParameters.cbegin(); it != m.modelParameters.cend(); ++it)
+            parameters.insert(it.key(), it.value());
+        parameters.insert("RECORD", "48");
         encodeSchRecord(out, parameters);
     }
 }

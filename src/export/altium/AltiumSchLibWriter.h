@@ -47,9 +47,9 @@ struct SchParameterRecord
 // FileHeader (fonts, component list), SectionKeys (long names), one storage per component
 // with its Data stream of records (and its PinFrac stream when a pin lies or ends between
 // 10-mil steps), and the Storage stream of embedded pictures. Every component is validated
-// first and the whole file is built in memory and replaces the target in one atomic step, so
-// a refused or failed write leaves the target as it was. Every record is written in display
-// mode 0, the one mode a component declares. One thread at a time.
+// before it is written and the whole file is built aside and replaces the target in one atomic
+// step, so a refused or failed write leaves the target as it was. Every record is written in
+// display mode 0, the one mode a component declares. One thread at a time.
 class AltiumSchLibWriter
 {
 public:
@@ -57,8 +57,9 @@ public:
     // names the footprint library of footprint links ("" gives "*").
     bool write(const QList<AltiumSchComponent> &components, const QString &outputPath,
                const QString &libraryName);
-    // The same library from `count` components that componentAt(i) makes on demand; each is
-    // made twice (checked, then written) and never all of them at once.
+    // The same library from `count` components that componentAt(i) makes on demand, in
+    // order: each is made once (twice when a component names a font by an id past those of
+    // the components before it), and never all of them at once.
     bool write(qsizetype count, const std::function<AltiumSchComponent(qsizetype)> &componentAt,
                const QString &outputPath, const QString &libraryName);
 
@@ -82,7 +83,6 @@ public:
     static QList<SchParameterRecord> buildSchParameters(const AltiumSchComponent &component);
     // Whether the component's graphic order names each of its primitives exactly once.
     static bool checkSchGraphicOrder(const AltiumSchComponent &component);
-    static QString schGraphicOrderKey(const QString &kind, qint32 index, qint32 part);
     static bool isSafeWindowsFileName(const QString &name);
 
 private:
@@ -116,9 +116,20 @@ private:
     static QByteArray writeSchImageStorage(const QList<QByteArray> &entries);
     QByteArray writeSchPinFractions() const;
 
-    void writeSchFileHeader(OLECompoundWriter &document, const QList<SchHeaderEntry> &components,
-                            qint32 weight);
-    void writeSchSectionKeys(OLECompoundWriter &document, const QStringList &names,
+    enum class WriteResult { Written, Failed, NeedsWholeFontTable };
+    // The library's streams into `document` (started afresh): each component made once, or,
+    // with `fontsFirst`, twice (its fonts gathered in a first round of checks).
+    WriteResult writeLibrary(OLECompoundWriter &document, qsizetype count,
+                             const std::function<AltiumSchComponent(qsizetype)> &componentAt,
+                             const QString &outputPath, const QString &libraryName,
+                             bool fontsFirst);
+    bool fontIdsKnown(const AltiumSchComponent &component) const;
+    // The streams that list every component go to `place`, taken before the components' own;
+    // the header's font table holds the first `fontCount` fonts.
+    void writeSchFileHeader(OLECompoundWriter &document, int place,
+                            const QList<SchHeaderEntry> &components, qint32 weight,
+                            qsizetype fontCount);
+    void writeSchSectionKeys(OLECompoundWriter &document, int place, const QStringList &names,
                              const QStringList &storageNames);
     void writeSchComponentData(OLECompoundWriter &document, const AltiumSchComponent &component,
                                const QString &storageName);

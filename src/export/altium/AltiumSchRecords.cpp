@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <charconv>
 #include <cmath>
 
 namespace Corvane {
@@ -32,19 +33,19 @@ PinUnits pinUnits(qint32 value)
 void putRecordFlag(AltiumProperties &map, const QString &key, bool value)
 {
     if (value)
-        map.insert(key, QStringLiteral("T"));
+        map.insert(key, "T");
 }
 
 void putNonZero(AltiumProperties &map, const QString &key, qint32 value)
 {
     if (value != 0)
-        map.insert(key, QString::number(value));
+        map.insert(key, qint64(value));
 }
 
 void putArea(AltiumProperties &map, qint32 areaColor)
 {
     if (areaColor != kSchNoFill)
-        map.insert(QStringLiteral("AreaColor"), QString::number(quint32(areaColor)));
+        map.insert("AreaColor", qint64(quint32(areaColor)));
 }
 
 // Two corners (or the two ends of a line) in whole units and fractions.
@@ -148,35 +149,36 @@ QByteArray AltiumSchLibWriter::writeSchPinFractions() const
 // vertices to 10 mil would move the drawing against the pins and rectangles.
 void AltiumSchLibWriter::setSchVertices(AltiumProperties &map, const QList<QPointF> &vertices)
 {
-    map.insert(QStringLiteral("LocationCount"), QString::number(vertices.size()));
+    map.insert("LocationCount", qint64(vertices.size()));
     for (qsizetype i = 0; i < vertices.size(); ++i) {
-        const QString n = QString::number(i + 1);
+        char digits[24];
+        const QLatin1StringView n(digits, std::to_chars(digits, std::end(digits), i + 1).ptr);
         const QPointF v = vertices.at(i);
-        const auto put = [&](const QString &key, double tenths) {
+        const auto put = [&](const char *axis, double tenths) {
             const qint64 units = static_cast<qint64>(std::trunc(tenths)) * 1000;
             const qint64 whole = units / 100000;
             const qint64 frac = units - whole * 100000;
             if (whole != 0)
-                map.insert(key, QString::number(whole));
+                map.insert({axis, n}, whole);
             if (frac != 0)
-                map.insert(key + QStringLiteral("_Frac"), QString::number(frac));
+                map.insert({axis, n, "_Frac"}, frac);
         };
-        put(QStringLiteral("X") + n, v.x());
-        put(QStringLiteral("Y") + n, v.y());
+        put("X", v.x());
+        put("Y", v.y());
     }
 }
 
 void AltiumSchLibWriter::writeSchIeeeSymbol(AltiumStreamWriter &out, const SchIeeeSymbol &s)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("3"));
+    map.insert("RECORD", "3");
     setSchCommonFields(map, s.ownerPartId);
-    map.insert(QStringLiteral("Symbol"), QString::number(s.symbol));
+    map.insert("Symbol", qint64(s.symbol));
     setSchCoordinate(map, QStringLiteral("Location.X"), s.location.x());
     setSchCoordinate(map, QStringLiteral("Location.Y"), s.location.y());
-    map.insert(QStringLiteral("ScaleFactor"), QString::number(std::max(s.scaleFactor, 1)));
+    map.insert("ScaleFactor", qint64(std::max(s.scaleFactor, 1)));
     putNonZero(map, QStringLiteral("Orientation"), s.orientation);
-    map.insert(QStringLiteral("LineWidth"), QString::number(std::max(s.lineWidth, 0)));
+    map.insert("LineWidth", qint64(std::max(s.lineWidth, 0)));
     putRecordFlag(map, QStringLiteral("Mirror"), s.isMirrored);
     setSchIntProperty(map, QStringLiteral("Color"), s.color);
     encodePcbRecord(out, map);
@@ -199,11 +201,10 @@ qint32 AltiumSchLibWriter::labelFontId(const QString &fontName, double fontSize,
 
 void AltiumSchLibWriter::writeSchLabel(AltiumStreamWriter &out, const SchLabel &label)
 {
+    // The keys in their written order, as the most frequent record: it is written as set.
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("4"));
+    map.insert("RECORD", "4");
     setSchCommonFields(map, label.ownerPartId);
-    setSchCoordinate(map, QStringLiteral("Location.X"), label.location.x());
-    setSchCoordinate(map, QStringLiteral("Location.Y"), label.location.y());
     if (label.text.trimmed().isEmpty())
         notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
             "AltiumMessages", "Altium SchLib 文本内容为空，仍保留记录以维持记录计数")));
@@ -214,26 +215,27 @@ void AltiumSchLibWriter::writeSchLabel(AltiumStreamWriter &out, const SchLabel &
     if (label.fontName.isEmpty() && !valid && (label.fontId < 1 || label.fontId > m_fonts.size()))
         notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
             "AltiumMessages", "Altium SchLib 文本字体 ID 无效，已回退为默认字体")));
-    putNonZero(map, QStringLiteral("Orientation"), label.orientation);
     setSchIntProperty(map, QStringLiteral("Color"), label.color);
-    map.insert(QStringLiteral("FontID"),
-               QString::number(labelFontId(label.fontName, label.fontSize, label.isBold,
-                                           label.isItalic, label.fontId)));
-    map.insert(QStringLiteral("Text"), label.text);
+    map.insert("FontID", qint64(labelFontId(label.fontName, label.fontSize, label.isBold,
+                                            label.isItalic, label.fontId)));
+    if (valid)
+        map.insert("FontSize", QString::number(label.fontSize, 'f', 4));
     putRecordFlag(map, QStringLiteral("IsHidden"), label.isHidden || !label.isVisible);
+    setSchCoordinate(map, QStringLiteral("Location.X"), label.location.x());
+    setSchCoordinate(map, QStringLiteral("Location.Y"), label.location.y());
+    putNonZero(map, QStringLiteral("Orientation"), label.orientation);
+    map.insert("Text", label.text);
     const QString anchor = label.anchor.trimmed().toLower();
     if (anchor == QLatin1String("start") || anchor == QLatin1String("middle") ||
         anchor == QLatin1String("end")) {
-        map.insert(QStringLiteral("TextAnchor"), anchor);
+        map.insert("TextAnchor", anchor);
     } else if (!anchor.isEmpty()) {
         notice(AltiumMessages::text(
                    QT_TRANSLATE_NOOP("AltiumMessages",
                                      "Altium SchLib 文本对齐锚点无效: %1，已回退为 middle"))
                    .arg(label.anchor));
-        map.insert(QStringLiteral("TextAnchor"), QStringLiteral("middle"));
+        map.insert("TextAnchor", "middle");
     }
-    if (valid)
-        map.insert(QStringLiteral("FontSize"), QString::number(label.fontSize, 'f', 4));
     setSchUniqueId(map);
     encodeSchRecord(out, map);
 }
@@ -249,9 +251,9 @@ void AltiumSchLibWriter::writeSchBezier(AltiumStreamWriter &out, const SchBezier
         return;
     }
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("5"));
+    map.insert("RECORD", "5");
     setSchCommonFields(map, bezier.ownerPartId);
-    map.insert(QStringLiteral("LineWidth"), QString::number(bezier.lineWidth));
+    map.insert("LineWidth", qint64(bezier.lineWidth));
     setSchIntProperty(map, QStringLiteral("Color"), bezier.color);
     setSchVertices(map, bezier.controlPoints);
     setSchUniqueId(map);
@@ -263,9 +265,9 @@ void AltiumSchLibWriter::writeSchPolyline(AltiumStreamWriter &out, const QList<Q
                                           qint32 ownerPartId)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("6"));
+    map.insert("RECORD", "6");
     setSchCommonFields(map, ownerPartId);
-    map.insert(QStringLiteral("LineWidth"), QString::number(lineWidth));
+    map.insert("LineWidth", qint64(lineWidth));
     putNonZero(map, QStringLiteral("LineStyle"), lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), color);
     setSchVertices(map, vertices);
@@ -276,9 +278,9 @@ void AltiumSchLibWriter::writeSchPolyline(AltiumStreamWriter &out, const QList<Q
 void AltiumSchLibWriter::writeSchPolygon(AltiumStreamWriter &out, const SchPolygon &p)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("7"));
+    map.insert("RECORD", "7");
     setSchCommonFields(map, p.ownerPartId);
-    map.insert(QStringLiteral("LineWidth"), QString::number(p.lineWidth));
+    map.insert("LineWidth", qint64(p.lineWidth));
     putNonZero(map, QStringLiteral("LineStyle"), p.lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), p.color);
     putArea(map, p.areaColor);
@@ -291,7 +293,7 @@ void AltiumSchLibWriter::writeSchPolygon(AltiumStreamWriter &out, const SchPolyg
 void AltiumSchLibWriter::writeSchEllipse(AltiumStreamWriter &out, const SchEllipse &e)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("8"));
+    map.insert("RECORD", "8");
     setSchCommonFields(map, e.ownerPartId);
     setSchCoordinate(map, QStringLiteral("Location.X"), e.location.x());
     setSchCoordinate(map, QStringLiteral("Location.Y"), e.location.y());
@@ -309,7 +311,7 @@ void AltiumSchLibWriter::writeSchEllipse(AltiumStreamWriter &out, const SchEllip
 void AltiumSchLibWriter::writeSchPie(AltiumStreamWriter &out, const SchPie &p)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("9"));
+    map.insert("RECORD", "9");
     setSchCommonFields(map, p.ownerPartId);
     setSchCoordinate(map, QStringLiteral("Location.X"), p.location.x());
     setSchCoordinate(map, QStringLiteral("Location.Y"), p.location.y());
@@ -321,8 +323,8 @@ void AltiumSchLibWriter::writeSchPie(AltiumStreamWriter &out, const SchPie &p)
     const double end =
         normalizeSchAngle(p.endAngle, 360.0, QT_TRANSLATE_NOOP("AltiumMessages", "扇形结束角度"));
     if (start != 0.0)
-        map.insert(QStringLiteral("StartAngle"), angleText(start));
-    map.insert(QStringLiteral("EndAngle"), angleText(end));
+        map.insert("StartAngle", angleText(start));
+    map.insert("EndAngle", angleText(end));
     setSchIntProperty(map, QStringLiteral("Color"), p.color);
     putArea(map, p.areaColor);
     putRecordFlag(map, QStringLiteral("IsSolid"), p.isSolid);
@@ -332,7 +334,7 @@ void AltiumSchLibWriter::writeSchPie(AltiumStreamWriter &out, const SchPie &p)
 void AltiumSchLibWriter::writeSchRoundRectangle(AltiumStreamWriter &out, const SchRoundRectangle &r)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("10"));
+    map.insert("RECORD", "10");
     setSchCommonFields(map, r.ownerPartId);
     setSchBox(map, r.location, r.corner);
     setSchCoordinate(map, QStringLiteral("CornerXRadius"), r.cornerXRadius);
@@ -349,7 +351,7 @@ void AltiumSchLibWriter::writeSchRoundRectangle(AltiumStreamWriter &out, const S
 void AltiumSchLibWriter::writeSchEllipticalArc(AltiumStreamWriter &out, const SchEllipticalArc &a)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("11"));
+    map.insert("RECORD", "11");
     setSchCommonFields(map, a.ownerPartId);
     setSchCoordinate(map, QStringLiteral("Location.X"), a.location.x());
     setSchCoordinate(map, QStringLiteral("Location.Y"), a.location.y());
@@ -362,8 +364,8 @@ void AltiumSchLibWriter::writeSchEllipticalArc(AltiumStreamWriter &out, const Sc
     const double end =
         normalizeSchAngle(a.endAngle, 360.0, QT_TRANSLATE_NOOP("AltiumMessages", "椭圆弧结束角度"));
     if (start != 0.0)
-        map.insert(QStringLiteral("StartAngle"), angleText(start));
-    map.insert(QStringLiteral("EndAngle"), angleText(end));
+        map.insert("StartAngle", angleText(start));
+    map.insert("EndAngle", angleText(end));
     setSchIntProperty(map, QStringLiteral("Color"), a.color);
     putArea(map, a.areaColor);
     setSchUniqueId(map);
@@ -373,7 +375,7 @@ void AltiumSchLibWriter::writeSchEllipticalArc(AltiumStreamWriter &out, const Sc
 void AltiumSchLibWriter::writeSchArc(AltiumStreamWriter &out, const SchArc &a)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("12"));
+    map.insert("RECORD", "12");
     setSchCommonFields(map, a.ownerPartId);
     setSchCoordinate(map, QStringLiteral("Location.X"), a.location.x());
     setSchCoordinate(map, QStringLiteral("Location.Y"), a.location.y());
@@ -385,8 +387,8 @@ void AltiumSchLibWriter::writeSchArc(AltiumStreamWriter &out, const SchArc &a)
     const double end =
         normalizeSchAngle(a.endAngle, 360.0, QT_TRANSLATE_NOOP("AltiumMessages", "圆弧结束角度"));
     if (start != 0.0)
-        map.insert(QStringLiteral("StartAngle"), angleText(start));
-    map.insert(QStringLiteral("EndAngle"), angleText(end));
+        map.insert("StartAngle", angleText(start));
+    map.insert("EndAngle", angleText(end));
     setSchIntProperty(map, QStringLiteral("Color"), a.color);
     setSchUniqueId(map);
     encodePcbRecord(out, map);
@@ -395,11 +397,10 @@ void AltiumSchLibWriter::writeSchArc(AltiumStreamWriter &out, const SchArc &a)
 void AltiumSchLibWriter::writeSchLine(AltiumStreamWriter &out, const SchLine &line)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("13"));
+    map.insert("RECORD", "13");
     setSchCommonFields(map, line.ownerPartId);
     setSchBox(map, line.location, line.corner);
-    map.insert(QStringLiteral("LineWidth"),
-               QString::number(schWidthIndexOfMils(line.lineWidth / 10000.0)));
+    map.insert("LineWidth", qint64(schWidthIndexOfMils(line.lineWidth / 10000.0)));
     putNonZero(map, QStringLiteral("LineStyle"), line.lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), line.color);
     setSchUniqueId(map);
@@ -409,7 +410,7 @@ void AltiumSchLibWriter::writeSchLine(AltiumStreamWriter &out, const SchLine &li
 void AltiumSchLibWriter::writeSchRectangle(AltiumStreamWriter &out, const SchRectangle &r)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("14"));
+    map.insert("RECORD", "14");
     setSchCommonFields(map, r.ownerPartId);
     setSchBox(map, r.location, r.corner);
     putNonZero(map, QStringLiteral("LineWidth"), r.lineWidth);
@@ -424,13 +425,13 @@ void AltiumSchLibWriter::writeSchRectangle(AltiumStreamWriter &out, const SchRec
 void AltiumSchLibWriter::writeSchTextFrame(AltiumStreamWriter &out, const SchTextFrame &f)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("28"));
+    map.insert("RECORD", "28");
     setSchCommonFields(map, f.ownerPartId);
     setSchBox(map, f.location, f.corner);
     putNonZero(map, QStringLiteral("LineWidth"), f.lineWidth);
     putNonZero(map, QStringLiteral("LineStyle"), f.lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), f.color);
-    map.insert(QStringLiteral("AreaColor"), QString::number(quint32(f.areaColor)));
+    map.insert("AreaColor", qint64(quint32(f.areaColor)));
     setSchIntProperty(map, QStringLiteral("TextColor"), f.textColor);
     const bool valid = std::isfinite(f.fontSize) && f.fontSize > 0.0;
     if (f.fontSize != 0.0 && !valid)
@@ -439,11 +440,10 @@ void AltiumSchLibWriter::writeSchTextFrame(AltiumStreamWriter &out, const SchTex
     if (f.fontName.isEmpty() && !valid && (f.fontId < 1 || f.fontId > m_fonts.size()))
         notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
             "AltiumMessages", "Altium SchLib 文本框字体 ID 无效，已回退为默认字体")));
-    map.insert(
-        QStringLiteral("FontID"),
-        QString::number(labelFontId(f.fontName, f.fontSize, f.isBold, f.isItalic, f.fontId)));
+    map.insert(QStringLiteral("FontID"),
+               qint64(labelFontId(f.fontName, f.fontSize, f.isBold, f.isItalic, f.fontId)));
     if (valid)
-        map.insert(QStringLiteral("FontSize"), QString::number(f.fontSize, 'f', 4));
+        map.insert("FontSize", QString::number(f.fontSize, 'f', 4));
     if (f.text.trimmed().isEmpty())
         notice(AltiumMessages::text(QT_TRANSLATE_NOOP(
             "AltiumMessages", "Altium SchLib 文本框内容为空，仍保留记录以维持记录计数")));
@@ -453,7 +453,7 @@ void AltiumSchLibWriter::writeSchTextFrame(AltiumStreamWriter &out, const SchTex
     putNonZero(map, QStringLiteral("Alignment"), f.alignment);
     putRecordFlag(map, QStringLiteral("WordWrap"), f.wordWrap);
     putRecordFlag(map, QStringLiteral("ClipToRect"), f.clipToRect);
-    map.insert(QStringLiteral("Text"), f.text);
+    map.insert("Text", f.text);
     setSchCoordinate(map, QStringLiteral("TextMargin"), f.textMargin);
     putRecordFlag(map, QStringLiteral("Transparent"), f.isTransparent);
     setSchUniqueId(map);
@@ -464,16 +464,16 @@ void AltiumSchLibWriter::writeSchImage(AltiumStreamWriter &out, const SchImage &
                                        qsizetype imageIndex)
 {
     AltiumProperties map;
-    map.insert(QStringLiteral("RECORD"), QStringLiteral("30"));
+    map.insert("RECORD", "30");
     setSchCommonFields(map, image.ownerPartId);
     setSchBox(map, image.location, image.corner);
     if (image.rotation != 0.0)
-        map.insert(QStringLiteral("Rotation"), angleText(image.rotation));
+        map.insert("Rotation", angleText(image.rotation));
     putNonZero(map, QStringLiteral("LineWidth"), image.lineWidth);
     putNonZero(map, QStringLiteral("LineStyle"), image.lineStyle);
     setSchIntProperty(map, QStringLiteral("Color"), image.color);
     if (image.areaColor != 0)
-        map.insert(QStringLiteral("AreaColor"), QString::number(quint32(image.areaColor)));
+        map.insert("AreaColor", qint64(quint32(image.areaColor)));
     putRecordFlag(map, QStringLiteral("IsSolid"), image.isSolid);
     putRecordFlag(map, QStringLiteral("Transparent"), image.isTransparent);
     putRecordFlag(map, QStringLiteral("ShowBorder"), image.showBorder);
@@ -486,11 +486,11 @@ void AltiumSchLibWriter::writeSchImage(AltiumStreamWriter &out, const SchImage &
     putRecordFlag(map, QStringLiteral("EmbedImage"), isStored);
     if (!image.embedImage) {
         if (!image.fileName.isEmpty())
-            map.insert(QStringLiteral("FileName"), image.fileName);
+            map.insert("FileName", image.fileName);
     } else if (isStored) {
-        map.insert(QStringLiteral("FileName"), stored);
+        map.insert("FileName", stored);
     } else if (image.data.isEmpty() && !image.fileName.trimmed().isEmpty()) {
-        map.insert(QStringLiteral("FileName"), image.fileName);
+        map.insert("FileName", image.fileName);
     }
     setSchUniqueId(map);
     encodeSchRecord(out, map);

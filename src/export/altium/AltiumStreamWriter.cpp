@@ -24,18 +24,21 @@ void AltiumStreamWriter::endBlock()
     qToLittleEndian(header, m_target.data() + offset);
 }
 
-void AltiumStreamWriter::writeUInt16(quint16 value)
+void AltiumStreamWriter::writeRepeatedByte(quint8 value, qsizetype count)
 {
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    m_target.append(bytes, 2);
+    if (count > 0)
+        std::memset(grow(count), value, size_t(count));
 }
 
-void AltiumStreamWriter::writeUInt32(quint32 value)
+void AltiumStreamWriter::writeRepeatedInt32(qint32 value, qsizetype count)
 {
+    if (count <= 0)
+        return;
     char bytes[4];
-    qToLittleEndian(value, bytes);
-    m_target.append(bytes, 4);
+    qToLittleEndian(static_cast<quint32>(value), bytes);
+    char *out = grow(4 * count);
+    for (qsizetype i = 0; i < count; ++i, out += 4)
+        std::memcpy(out, bytes, 4);
 }
 
 void AltiumStreamWriter::writeDouble(double value)
@@ -43,9 +46,7 @@ void AltiumStreamWriter::writeDouble(double value)
     quint64 bits = 0;
     static_assert(sizeof(bits) == sizeof(value));
     std::memcpy(&bits, &value, sizeof(bits));
-    char bytes[8];
-    qToLittleEndian(bits, bytes);
-    m_target.append(bytes, 8);
+    qToLittleEndian(bits, grow(8));
 }
 
 QByteArray AltiumStreamWriter::latin1Cut(const QString &text)

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QtEndian>
 #include <QtGlobal>
+
+#include <cstring>
 
 namespace Corvane {
 
@@ -21,14 +25,22 @@ public:
     void beginBlock(quint8 flag);
     void endBlock();
 
-    void writeByte(quint8 value) { m_target.append(static_cast<char>(value)); }
+    void writeByte(quint8 value) { *grow(1) = static_cast<char>(value); }
     void writeInt16(qint16 value) { writeUInt16(static_cast<quint16>(value)); }
-    void writeUInt16(quint16 value);
+    void writeUInt16(quint16 value) { qToLittleEndian(value, grow(2)); }
     void writeInt32(qint32 value) { writeUInt32(static_cast<quint32>(value)); }
-    void writeUInt32(quint32 value);
+    void writeUInt32(quint32 value) { qToLittleEndian(value, grow(4)); }
     void writeDouble(double value);
-    void writeBytes(const QByteArray &bytes) { m_target.append(bytes); }
-    void writeZeros(qsizetype count) { m_target.append(count, '\0'); }
+    // Bytes held elsewhere than the target.
+    void writeBytes(QByteArrayView bytes)
+    {
+        if (!bytes.isEmpty())
+            std::memcpy(grow(bytes.size()), bytes.data(), size_t(bytes.size()));
+    }
+    void writeZeros(qsizetype count) { writeRepeatedByte(0, count); }
+    // `count` times the same byte, or the same number.
+    void writeRepeatedByte(quint8 value, qsizetype count);
+    void writeRepeatedInt32(qint32 value, qsizetype count);
     // uint8 length, then the Latin-1 bytes.
     void writePascalString(const QString &text);
     // uint32 length + 1, uint8 length, then the Latin-1 bytes.
@@ -44,6 +56,14 @@ public:
     qsizetype size() const { return m_target.size(); }
 
 private:
+    // Room for `count` more bytes at the end of the target; where they begin.
+    char *grow(qsizetype count)
+    {
+        const qsizetype at = m_target.size();
+        m_target.resize(at + count);
+        return m_target.data() + at;
+    }
+
     QByteArray &m_target;
     QList<qsizetype> m_blocks; // offsets of the open block headers, innermost last
 };

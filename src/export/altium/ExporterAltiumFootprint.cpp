@@ -39,8 +39,9 @@ bool ExporterAltiumFootprint::exportFootprintLibraryFrom(
     Q_UNUSED(absoluteModelPaths)
     Q_UNUSED(modelBaseDir)
     m_diagnostics.clear();
-    // The writer checks every component before it writes any: a footprint holding a number
-    // that is not finite is not built, and its unnamed stand-in stops the check there.
+    // The writer checks each component before it writes it and saves nothing on a refusal: a
+    // footprint holding a number that is not finite is not built, and its unnamed stand-in
+    // stops the writing there.
     QString refusal;
     const auto componentAt = [&footprintAt, &refusal](qsizetype i) {
         const FootprintIr footprint = footprintAt(i);

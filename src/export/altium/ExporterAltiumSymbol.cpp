@@ -437,8 +437,9 @@ bool ExporterAltiumSymbol::exportSymbolLibraryFrom(
         qWarning().noquote() << "ExporterAltiumSymbol:" << text;
         return false;
     }
-    // The writer makes every component twice (checked, then written): the notes of a
-    // conversion are kept from the first time only. A symbol holding a number that is not
+    // The writer makes each component once, or all of them twice when one names a font the
+    // earlier ones did not register: the notes of a conversion are kept from the first time
+    // only. A symbol holding a number that is not
     // finite is not converted, and its unnamed stand-in stops the check there.
     QString refusal;
     qsizetype converted = 0;

@@ -224,6 +224,8 @@ bool OLECompoundWriter::initialize()
     m_pathIndex.clear();
     m_foldedPaths.clear();
     m_pending.clear();
+    m_places.clear();
+    m_layout.clear();
     m_dataSpill.reset();
     m_miniSpill.reset();
     m_dataSectorCount = m_miniStreamSize = 0;
@@ -280,6 +282,32 @@ bool OLECompoundWriter::addStorage(const QString &parentPath, const QString &nam
 bool OLECompoundWriter::addStream(const QString &parentPath, const QString &name,
                                   const QByteArray &bytes)
 {
+    return addStreamEntry(-1, parentPath, name, bytes);
+}
+
+int OLECompoundWriter::takeStreamPlace()
+{
+    OlePendingStream place;
+    place.place = static_cast<int>(m_places.size());
+    m_places.append(QList<OlePendingStream>());
+    m_pending.append(place);
+    return place.place;
+}
+
+bool OLECompoundWriter::addStream(int place, const QString &parentPath, const QString &name,
+                                  const QByteArray &bytes)
+{
+    if (place < 0 || place >= m_places.size()) {
+        recordError(AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "无法写入流: %1/%2"))
+                        .arg(parentPath, name));
+        return false;
+    }
+    return addStreamEntry(place, parentPath, name, bytes);
+}
+
+bool OLECompoundWriter::addStreamEntry(int place, const QString &parentPath, const QString &name,
+                                       const QByteArray &bytes)
+{
     if (!m_initialized || m_laidOut || !isValidOleEntryName(name) ||
         !m_pathIndex.contains(parentPath)) {
         recordError(AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "无法写入流: %1/%2"))
@@ -293,14 +321,20 @@ bool OLECompoundWriter::addStream(const QString &parentPath, const QString &name
             AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "流路径重复: %1")).arg(path));
         return false;
     }
-    const bool large = bytes.size() >= kMiniStreamCutoff;
-    if (!bytes.isEmpty() &&
-        !spill(large ? m_dataSpill : m_miniSpill, bytes, large ? kSectorSize : kMiniSectorSize)) {
-        recordError(
-            AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "无法暂存流: %1")).arg(path));
-        return false;
+    OlePendingStream stream{m_pathIndex.value(parentPath), name, bytes.size(), place, {}};
+    if (place >= 0) {
+        stream.bytes = bytes;
+        m_places[place].append(stream);
+    } else {
+        const bool large = bytes.size() >= kMiniStreamCutoff;
+        if (!bytes.isEmpty() && !spill(large ? m_dataSpill : m_miniSpill, bytes,
+                                       large ? kSectorSize : kMiniSectorSize)) {
+            recordError(AltiumMessages::text(QT_TRANSLATE_NOOP("AltiumMessages", "无法暂存流: %1"))
+                            .arg(path));
+            return false;
+        }
+        m_pending.append(stream);
     }
-    m_pending.append({m_pathIndex.value(parentPath), name, bytes.size()});
     m_foldedPaths.insert(folded);
     return true;
 }
@@ -337,7 +371,17 @@ void OLECompoundWriter::buildLayout()
         return first;
     };
 
-    for (const OlePendingStream &stream : std::as_const(m_pending)) {
+    // The streams in file order: those added at a place where the place was taken.
+    for (OlePendingStream &pending : m_pending) {
+        if (pending.place < 0) // a stream, not a place
+            m_layout.append(std::move(pending));
+        else
+            m_layout.append(std::move(m_places[pending.place]));
+    }
+    m_pending.clear();
+    m_places.clear();
+
+    for (const OlePendingStream &stream : std::as_const(m_layout)) {
         const int entryIndex = addDirectoryEntry(stream.name, 2);
         OleDirectoryEntry &entry = m_entries[entryIndex];
         const qsizetype n = stream.size;
@@ -529,7 +573,7 @@ bool OLECompoundWriter::saveToFile(const QString &path)
         m_laidOut = true;
     }
     qDebug().noquote() << "OLECompoundWriter::saveToFile: Writing to" << path
-                       << "streams:" << m_pending.size() << "directory:" << m_entries.size()
+                       << "streams:" << m_layout.size() << "directory:" << m_entries.size()
                        << "fat:" << m_fat.size();
 
     const QFileInfo info(path);
@@ -585,31 +629,53 @@ bool OLECompoundWriter::saveToFile(const QString &path)
         if (!put(miniFat.constData(), miniFat.size()))
             return false;
     }
-    const auto copy = [&](QTemporaryFile *spilled) {
-        if (!spilled)
-            return true;
-        if (!spilled->flush() || !spilled->seek(0)) {
-            m_saveError = spilled->errorString();
-            file.cancelWriting();
-            return false;
-        }
-        while (!spilled->atEnd()) {
-            const QByteArray chunk = spilled->read(1024 * 1024);
+    // `count` bytes of a spill file, from where the last copy ended.
+    const auto copy = [&](QTemporaryFile *spilled, qint64 count) {
+        while (count > 0) {
+            const QByteArray chunk =
+                spilled ? spilled->read(std::min<qint64>(count, 1024 * 1024)) : QByteArray();
             if (chunk.isEmpty()) {
-                m_saveError = spilled->errorString();
+                m_saveError = spilled ? spilled->errorString() : QStringLiteral("Missing data");
                 file.cancelWriting();
                 return false;
             }
             if (!put(chunk.constData(), chunk.size()))
                 return false;
+            count -= chunk.size();
         }
         return true;
     };
-    if (!copy(m_dataSpill.get()))
+    for (QTemporaryFile *spilled : {m_dataSpill.get(), m_miniSpill.get()}) {
+        if (spilled && (!spilled->flush() || !spilled->seek(0))) {
+            m_saveError = spilled->errorString();
+            file.cancelWriting();
+            return false;
+        }
+    }
+    static const QByteArray zeros(kSectorSize, '\0');
+    // The streams of one kind (large or small) in file order, each padded to whole sectors of
+    // `unit` bytes: the spilled ones copied in runs, those held from a place between them.
+    const auto copyStreams = [&](QTemporaryFile *spilled, bool large, qsizetype unit) {
+        qint64 run = 0;
+        for (const OlePendingStream &stream : std::as_const(m_layout)) {
+            if (stream.size == 0 || (stream.size >= kMiniStreamCutoff) != large)
+                continue;
+            const qsizetype padded = sectorsFor(stream.size, unit) * unit;
+            if (stream.place < 0) {
+                run += padded;
+                continue;
+            }
+            if (!copy(spilled, run) || !put(stream.bytes.constData(), stream.size) ||
+                !put(zeros.constData(), padded - stream.size))
+                return false;
+            run = 0;
+        }
+        return copy(spilled, run);
+    };
+    if (!copyStreams(m_dataSpill.get(), true, kSectorSize))
         return false;
     if (m_miniStreamSize > 0) {
-        static const QByteArray zeros(kSectorSize, '\0');
-        if (!copy(m_miniSpill.get()))
+        if (!copyStreams(m_miniSpill.get(), false, kMiniSectorSize))
             return false;
         const qsizetype padding =
             sectorsFor(m_miniStreamSize, kSectorSize) * kSectorSize - m_miniStreamSize;

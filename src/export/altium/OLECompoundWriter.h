@@ -43,6 +43,10 @@ struct OlePendingStream
     int parentNode = 0; // index of the storage's node
     QString name;
     qsizetype size = 0;
+    // A place taken in the pending list: its index; a stream added at a place: that place,
+    // its bytes held in `bytes`; a stream spilled to a temporary file: -1.
+    int place = -1;
+    QByteArray bytes;
 };
 
 // Writes a compound document (major version 3: 512-byte sectors, 64-byte mini sectors, mini
@@ -53,6 +57,12 @@ struct OlePendingStream
 // Usage: initialize(), add storages (a storage before anything inside it) and streams,
 // check errorString(), saveToFile(). The first refused add is kept as the error; a save with
 // an error stored writes nothing. Not copyable, one thread.
+//
+// The streams are laid out in the order they are added, and the storages' entries in theirs. A
+// stream whose bytes are known only once later ones are written (a header that lists every
+// part that follows it) goes to a place taken for it beforehand: takeStreamPlace() marks the
+// spot in the order, addStream(place, ...) adds the streams there, in the order they come, any
+// time before the save; they wait in memory, not in the temporary files.
 class OLECompoundWriter
 {
 public:
@@ -79,6 +89,10 @@ public:
     {
         return addStream(QString(), name, bytes);
     }
+    // A place in the order of the streams, after every stream added so far.
+    int takeStreamPlace();
+    bool addStream(int place, const QString &parentPath, const QString &name,
+                   const QByteArray &bytes);
 
     // The first structure error; empty when none.
     QString errorString() const { return m_error; }
@@ -95,6 +109,8 @@ public:
     static bool isValidOleEntryName(const QString &name);
 
 private:
+    bool addStreamEntry(int place, const QString &parentPath, const QString &name,
+                        const QByteArray &bytes);
     int addDirectoryEntry(const QString &name, quint8 type);
     void buildLayout();
     void buildSiblingTree(int nodeIndex);
@@ -112,7 +128,9 @@ private:
     // Digests of the case-folded paths taken, so that a library of thousands of parts keeps a
     // few bytes a path.
     QSet<QByteArray> m_foldedPaths;
-    QList<OlePendingStream> m_pending;
+    QList<OlePendingStream> m_pending;       // streams and places, in the order added
+    QList<QList<OlePendingStream>> m_places; // the streams added at each place
+    QList<OlePendingStream> m_layout;        // the streams in file order, once laid out
     // The bytes of the streams wait in temporary files, in the order they were added and padded
     // to whole sectors (mini sectors for the small ones), so a large library is not held in
     // memory: the data sectors in file order, then the mini stream, the last data stream.

@@ -2,6 +2,7 @@
 #include "export/altium/AltiumRecordEncoding.h"
 #include "support/TestSupport.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <limits>
@@ -17,6 +18,7 @@ private slots:
     void storageNames();
     void uniqueStorageNames_data();
     void uniqueStorageNames();
+    void manyNamesAlike();
     void units_data();
     void units();
     void layerNames();
@@ -58,6 +60,21 @@ void TestAltiumRecordEncoding::uniqueStorageNames_data()
     const QString long31(31, u'X');
     QTest::addRow("31 characters")
         << QStringList{long31, long31} << QStringList{long31, QString(29, u'X') + "_2"};
+    QStringList alike(11, long31);
+    QStringList alikeStorages{long31};
+    for (int suffix = 2; suffix <= 11; ++suffix)
+        alikeStorages << QString(suffix < 10 ? 29 : 28, u'X') + u'_' + QString::number(suffix);
+    QTest::addRow("31 characters, a two-digit suffix cuts one more") << alike << alikeStorages;
+    QTest::addRow("a name like a suffixed one, before")
+        << QStringList{"A", "A_2", "A", "A"} << QStringList{"A", "A_2", "A_3", "A_4"};
+    QTest::addRow("a name like a suffixed one, after")
+        << QStringList{"A", "A", "A_2", "A", "A_2"}
+        << QStringList{"A", "A_2", "A_2_2", "A_3", "A_2_3"};
+    QTest::addRow("case, after a suffix") << QStringList{"ab", "ab", "AB", "ab", "AB_3"}
+                                          << QStringList{"ab", "ab_2", "AB_3", "ab_4", "AB_3_2"};
+    QTest::addRow("two names cut to one")
+        << QStringList{long31 + "A", long31 + "B", long31 + "C"}
+        << QStringList{long31, QString(29, u'X') + "_2", QString(29, u'X') + "_3"};
 }
 
 void TestAltiumRecordEncoding::uniqueStorageNames()
@@ -65,6 +82,24 @@ void TestAltiumRecordEncoding::uniqueStorageNames()
     QFETCH(QStringList, names);
     QFETCH(QStringList, storages);
     QCOMPARE(makeUniqueStorageNames(names), storages);
+}
+
+// A family of parts whose names agree in their first 31 characters, as large as a library
+// gets: every storage name unique, each the next suffix.
+void TestAltiumRecordEncoding::manyNamesAlike()
+{
+    constexpr int count = 20000;
+    const QString prefix = QStringLiteral("QFN-16_L3.0-W3.0-P0.50-TL-EP1.7");
+    QStringList names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names << prefix + QStringLiteral("_variant_%1").arg(i);
+    const QStringList storages = makeUniqueStorageNames(names);
+    QCOMPARE(storages.size(), count);
+    QCOMPARE(storages.first(), prefix);
+    QCOMPARE(storages.at(1), prefix.left(29) + QStringLiteral("_2"));
+    QCOMPARE(storages.last(), prefix.left(25) + QStringLiteral("_20000"));
+    QCOMPARE(QSet<QString>(storages.cbegin(), storages.cend()).size(), count);
 }
 
 void TestAltiumRecordEncoding::units_data()

@@ -62,6 +62,8 @@ private slots:
     void streamsReadBackByteIdentical_data();
     void streamsReadBackByteIdentical();
     void smallAndLargeStreamPlacement();
+    void streamsAtAPlaceKeepTheOrder_data();
+    void streamsAtAPlaceKeepTheOrder();
     void siblingTreeOrder();
     void nameOrder();
     void largeDocumentGetsDifatSectors();
@@ -194,6 +196,71 @@ void TestOLECompoundWriter::smallAndLargeStreamPlacement()
         ++chain;
     }
     QCOMPARE(chain, 8);
+}
+
+void TestOLECompoundWriter::streamsAtAPlaceKeepTheOrder_data()
+{
+    // Which streams of the order below are added late, at a place taken where they stand.
+    QTest::addColumn<QList<int>>("late");
+    QTest::addRow("a small one") << QList<int>{1};
+    QTest::addRow("a large one") << QList<int>{2};
+    QTest::addRow("the first") << QList<int>{0};
+    QTest::addRow("the last") << QList<int>{7};
+    QTest::addRow("empty and small") << QList<int>{5, 6};
+    QTest::addRow("a run of all kinds") << QList<int>{1, 2, 3, 4, 5};
+    QTest::addRow("all") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
+}
+
+void TestOLECompoundWriter::streamsAtAPlaceKeepTheOrder()
+{
+    // A file whose streams came in order, and one built with some of them added at a place
+    // after the streams that follow them: the same bytes.
+    QFETCH(QList<int>, late);
+    const QList<int> sizes{100, 5000, 70000, 64, 4096, 0, 1, 9000};
+    const auto parentOf = [](int i) { return i % 2 == 0 ? QString() : QStringLiteral("Store"); };
+    const auto nameOf = [](int i) { return QStringLiteral("s%1").arg(i); };
+    OLECompoundWriter inOrder;
+    QVERIFY(inOrder.initialize());
+    QVERIFY(inOrder.addStorage("Store"));
+    for (int i = 0; i < sizes.size(); ++i)
+        QVERIFY(inOrder.addStream(parentOf(i), nameOf(i), pattern(sizes.at(i), i + 1)));
+    const QString expected = m_dir.filePath(QStringLiteral("in-order.cfb"));
+    QVERIFY(inOrder.saveToFile(expected));
+
+    OLECompoundWriter placed;
+    QVERIFY(placed.initialize());
+    QVERIFY(placed.addStorage("Store"));
+    QMap<int, int> places; // stream -> place
+    for (int i = 0; i < sizes.size(); ++i) {
+        if (!late.contains(i)) {
+            QVERIFY(placed.addStream(parentOf(i), nameOf(i), pattern(sizes.at(i), i + 1)));
+        } else if (!late.contains(i - 1)) {
+            places.insert(i, placed.takeStreamPlace());
+        } else {
+            places.insert(i, places.value(i - 1));
+        }
+    }
+    QVERIFY(placed.takeStreamPlace() >= 0); // a place left empty changes nothing
+    for (auto it = places.cbegin(); it != places.cend(); ++it)
+        QVERIFY(placed.addStream(*it, parentOf(it.key()), nameOf(it.key()),
+                                 pattern(sizes.at(it.key()), it.key() + 1)));
+    QVERIFY2(placed.errorString().isEmpty(), qPrintable(placed.errorString()));
+    const QString path =
+        m_dir.filePath(QStringLiteral("placed-%1.cfb").arg(QTest::currentDataTag()));
+    QVERIFY(placed.saveToFile(path));
+    QVERIFY(Test::readFile(path) == Test::readFile(expected));
+
+    // A place is checked as any add: a taken path, and a place never taken, are refused.
+    OLECompoundWriter refused;
+    QVERIFY(refused.initialize());
+    const int place = refused.takeStreamPlace();
+    QVERIFY(refused.addStream("Data", "x"));
+    QVERIFY(!refused.addStream(place, QString(), "DATA", "y"));
+    QCOMPARE(refused.errorString(), QStringLiteral("流路径重复: DATA"));
+    OLECompoundWriter nowhere;
+    QVERIFY(nowhere.initialize());
+    QVERIFY(!nowhere.addStream(3, QString(), "Data", "y"));
+    QCOMPARE(nowhere.errorString(), QStringLiteral("无法写入流: /Data"));
 }
 
 void TestOLECompoundWriter::siblingTreeOrder()
