@@ -176,6 +176,9 @@ bool copyFolder(const QString &from, const QString &to)
 
 } // namespace
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
 // Conversions by the real `corvane` executable, run as a script runs it: no display, a home of
 // its own, and a component cache warmed beforehand through the component service from the
 // saved answers on the loopback server, so that the program never reaches the network.
@@ -238,10 +241,6 @@ private:
 
 void TestConsoleConversion::initTestCase()
 {
-    // First, before any thread starts: the small file systems of the tests are this process's
-    // and its children's.
-    QString mountError;
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&mountError), qPrintable(mountError));
     QVERIFY(m_root.isValid());
     QVERIFY(QFile::exists(corvaneExecutable()));
     QString error;
@@ -504,6 +503,7 @@ void TestConsoleConversion::fullDiskIsSaidInTheChosenLanguage()
     QTemporaryDir work;
     const QString list = work.filePath(QStringLiteral("parts.txt"));
     QVERIFY(writeText(list, parts));
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     QVERIFY(disk.fill(leftKibibytes));

@@ -263,6 +263,9 @@ QStringList setLocks(const QString &home)
 
 } // namespace
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
 // Console conversions killed inside their commit (SIGKILL at a commit point), followed by what
 // users and their machines do before the next start: a later run numbered from 1 in its own
 // process namespace (a container or sandbox), a file system without advisory locks, the user's
@@ -338,9 +341,6 @@ private:
 
 void TestInterruptedCommitsIntegration::initTestCase()
 {
-    // Before any thread: the small file system of the full-disk case is the process's own.
-    QString error;
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
     prepareCache({kModelPart});
     makeLibraries(m_made.path(), m_made.filePath(QStringLiteral("lib")), &m_expected);
 }
@@ -539,6 +539,7 @@ void TestInterruptedCommitsIntegration::successOnceReportedIsNeverTakenBack()
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     QVERIFY(copyMadeLibrary(output));
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem disk(1024);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     const QString smallHome = disk.filePath(QStringLiteral("home"));

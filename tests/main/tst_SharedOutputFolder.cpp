@@ -140,6 +140,9 @@ QString describe(const QProcess &process, const QByteArray &out, const QByteArra
 
 } // namespace
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
 // Conversions that share an output folder, run by the real `corvane` executable over a cache
 // made from the saved answers: runs that overlap never lose each other's parts nor the user's
 // own files, a run refused for a busy library says so and changes nothing, and a run into an
@@ -206,8 +209,6 @@ private:
 
 void TestSharedOutputFolder::initTestCase()
 {
-    QString mountError;
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&mountError), qPrintable(mountError));
     QVERIFY(m_root.isValid());
     QVERIFY(QFile::exists(corvaneExecutable()));
     // A cache made by the program's own cache code from every saved answer.
@@ -769,6 +770,7 @@ void TestSharedOutputFolder::killedCommitIsFinishedAtTheNextStart()
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
     QTemporaryDir work;
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem shm(kTmpfsKibibytes);
     QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
@@ -851,6 +853,7 @@ void TestSharedOutputFolder::killedCommitFinishesModelsAndTablesWithTheLibraries
             plain << part;
     }
     QTemporaryDir work;
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem shm(kTmpfsKibibytes);
     QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     // A KiCad project above the output folder: its library tables are outside that folder.
@@ -955,6 +958,7 @@ void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill()
     QFETCH(bool, otherFs);
     QFETCH(bool, takeover);
     QTemporaryDir work;
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem shm(kTmpfsKibibytes);
     QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
@@ -1042,6 +1046,7 @@ void TestSharedOutputFolder::anotherAccountsRunKeepsThePreviousLibrary()
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
     QTemporaryDir work;
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem shm(kTmpfsKibibytes);
     QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/libs");
@@ -1114,6 +1119,7 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
     QFETCH(bool, otherFs);
     QFETCH(int, step);
     QTemporaryDir work;
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem shm(kTmpfsKibibytes);
     QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
@@ -1211,13 +1217,20 @@ void TestSharedOutputFolder::readOnlyLibraryKeepsItsModes()
     QVERIFY(modes.size() >= 3);
     for (auto it = modes.cbegin(); it != modes.cend(); ++it)
         QVERIFY2(it.value() == (it.key() == "." ? 0555 : 0444), qPrintable(it.key()));
+    // The library and its backup, read-only as the user had it, are opened again, so that the
+    // test's folders can go.
     QFile::setPermissions(pretty, listable | QFile::WriteOwner | QFile::WriteUser);
+    QDirIterator backups(home(), {QStringLiteral("*_M.pretty")}, QDir::Dirs | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (backups.hasNext())
+        QFile::setPermissions(backups.next(), listable | QFile::WriteOwner | QFile::WriteUser);
 }
 
 // On another file system than the home folder, a library's previous content is kept beside the
 // output: each run says where, and the folders go with their sets (three per library).
 void TestSharedOutputFolder::backupsBesideTheOutputArePrunedAndNamed()
 {
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem shm(kTmpfsKibibytes);
     QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = shm.filePath(QStringLiteral("lib"));

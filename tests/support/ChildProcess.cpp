@@ -76,6 +76,23 @@ QString reachableProgram(const QString &program)
 
 } // namespace
 
+bool canRunAsAnotherAccount()
+{
+    if (::geteuid() != 0)
+        return false;
+    // Each line of the map: first id inside, first id outside, count.
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    if (!map.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : map.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 3 && fields.at(0).toULongLong() <= kNobody &&
+            kNobody - fields.at(0).toULongLong() < fields.at(2).toULongLong())
+            return true;
+    }
+    return false;
+}
+
 unsigned unprivilegedUserId()
 {
     return ::geteuid() == 0 ? kNobody : unsigned(::geteuid());
@@ -177,13 +194,16 @@ ChildRun runChildScenario(const QString &scenario, const ChildOptions &options)
 
 QStringList ownProcessNamespace(const QString &program)
 {
-    return QStringList{QStringLiteral("--pid"),
-                       QStringLiteral("--fork"),
-                       QStringLiteral("--mount-proc"),
-                       QStringLiteral("--propagation"),
-                       QStringLiteral("unchanged"),
-                       QStringLiteral("--kill-child"),
-                       program};
+    QStringList arguments;
+    if (::geteuid() != 0)
+        arguments << QStringLiteral("--user") << QStringLiteral("--map-current-user");
+    return arguments + QStringList{QStringLiteral("--pid"),
+                                   QStringLiteral("--fork"),
+                                   QStringLiteral("--mount-proc"),
+                                   QStringLiteral("--propagation"),
+                                   QStringLiteral("unchanged"),
+                                   QStringLiteral("--kill-child"),
+                                   program};
 }
 
 qint64 childProcessOf(qint64 parent)

@@ -86,7 +86,9 @@ QProcessEnvironment environmentWithoutPreload();
 // own (numbered from 1, as in a container or sandbox), with a /proc of that namespace. The
 // propagation of `/` is left as it is: inside a chroot `/` is no mount point and cannot be made
 // private, and `--mount-proc` keeps its own /proc mount private anyway. The program ends when
-// `unshare` does.
+// `unshare` does. An account other than root needs a user namespace for that: there the
+// account is mapped to itself (as a sandbox does), so that the program runs as the account,
+// with no capability.
 QStringList ownProcessNamespace(const QString &program);
 
 // The process whose parent is `parent` (the program that `unshare --fork` started); 0 if none.
@@ -95,6 +97,11 @@ qint64 childProcessOf(qint64 parent);
 // Runs this test program again with `scenario`; the child runs it and exits (see
 // CORVANE_TEST_CHILD_SCENARIOS). The child writes no core file when it crashes.
 ChildRun runChildScenario(const QString &scenario, const ChildOptions &options = {});
+
+// Whether a child can run as another account than this process's ("nobody"): as root, where
+// that account exists (not in a user namespace that maps only this account). A test that
+// needs it skips elsewhere.
+bool canRunAsAnotherAccount();
 
 // The user id an unprivileged child runs as: "nobody" under root, else this process's own.
 unsigned unprivilegedUserId();

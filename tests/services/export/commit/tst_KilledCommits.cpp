@@ -123,12 +123,14 @@ int childScenario(const QString &scenario)
 
 CORVANE_TEST_CHILD_SCENARIOS(childScenario)
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
 class TestKilledCommits : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void killedAtACheckpoint_data();
     void killedAtACheckpoint();
     void killedAtRandomMoments_data();
@@ -156,13 +158,6 @@ private:
     QString m_marker;
     bool m_noExchange = false; // the child's system has no atomic exchange
 };
-
-void TestKilledCommits::initTestCase()
-{
-    // The tmpfs of the output on another file system is the process's own (and its children's).
-    QString error;
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
-}
 
 bool TestKilledCommits::prepare(const QString &kind, bool otherFs)
 {
@@ -309,6 +304,8 @@ void TestKilledCommits::killedAtACheckpoint()
     QFETCH(bool, forceCopy);
     QFETCH(bool, otherFs);
 
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     QVERIFY(prepare(kind, otherFs));
     QProcess child;
     startChild(child, kind, point, count, forceCopy);
@@ -351,6 +348,8 @@ void TestKilledCommits::killedAtRandomMoments()
     QFETCH(bool, forceCopy);
     QFETCH(bool, otherFs);
 
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     QVERIFY(prepare(kind, otherFs));
     QProcess child;
     startChild(child, kind, QString(), 0, forceCopy);
