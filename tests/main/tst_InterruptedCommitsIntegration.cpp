@@ -403,6 +403,9 @@ void TestInterruptedCommitsIntegration::killedRunThenWhatTheUserDid()
     QFETCH(QString, point);
     QFETCH(QString, action);
     QFETCH(QString, nextStart);
+    if (action.startsWith(QLatin1String("other namespace")) &&
+        !ownProcessNamespaceRefusal().isEmpty())
+        QSKIP(qPrintable(ownProcessNamespaceRefusal()));
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     QVERIFY(copyMadeLibrary(output));
@@ -646,6 +649,8 @@ void TestInterruptedCommitsIntegration::checkWhole(const QString &output)
 // A is dead, finish it first, and commit; the next start must leave B's libraries alone.
 void TestInterruptedCommitsIntegration::laterRunInItsOwnProcessNamespaceKeepsItsWork()
 {
+    if (!ownProcessNamespaceRefusal().isEmpty())
+        QSKIP(qPrintable(ownProcessNamespaceRefusal()));
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     QMap<QString, QByteArray> expected;

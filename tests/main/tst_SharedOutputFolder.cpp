@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 using namespace Corvane;
@@ -770,10 +772,15 @@ void TestSharedOutputFolder::killedCommitIsFinishedAtTheNextStart()
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
     QTemporaryDir work;
-    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-    SmallFileSystem shm(kTmpfsKibibytes);
-    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
-    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
+    // Only the rows on another file system need one of the program's own.
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+    std::optional<SmallFileSystem> shm;
+    if (otherFs) {
+        shm.emplace(kTmpfsKibibytes);
+        QVERIFY2(shm->isMounted(), qPrintable(shm->error()));
+    }
+    const QString output = (otherFs ? shm->path() : work.path()) + QStringLiteral("/lib");
     const QStringList first{"convert",    "batch", "-i", work.filePath("first.txt"),
                             "--lib-name", "M"};
     const QStringList second{"convert",    "batch", "-i", work.filePath("second.txt"),
@@ -853,11 +860,16 @@ void TestSharedOutputFolder::killedCommitFinishesModelsAndTablesWithTheLibraries
             plain << part;
     }
     QTemporaryDir work;
-    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-    SmallFileSystem shm(kTmpfsKibibytes);
-    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
+    // Only the rows on another file system need one of the program's own.
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+    std::optional<SmallFileSystem> shm;
+    if (otherFs) {
+        shm.emplace(kTmpfsKibibytes);
+        QVERIFY2(shm->isMounted(), qPrintable(shm->error()));
+    }
     // A KiCad project above the output folder: its library tables are outside that folder.
-    const QString project = (otherFs ? shm.path() : work.path()) + QStringLiteral("/board");
+    const QString project = (otherFs ? shm->path() : work.path()) + QStringLiteral("/board");
     const QString output = project + QStringLiteral("/lib");
     QVERIFY(writeBytes(project + QStringLiteral("/board.kicad_pro"), "{}\n"));
     QVERIFY(writeList(work.filePath("first.txt"), plain));
@@ -958,10 +970,15 @@ void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill()
     QFETCH(bool, otherFs);
     QFETCH(bool, takeover);
     QTemporaryDir work;
-    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-    SmallFileSystem shm(kTmpfsKibibytes);
-    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
-    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
+    // Only the rows on another file system need one of the program's own.
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+    std::optional<SmallFileSystem> shm;
+    if (otherFs) {
+        shm.emplace(kTmpfsKibibytes);
+        QVERIFY2(shm->isMounted(), qPrintable(shm->error()));
+    }
+    const QString output = (otherFs ? shm->path() : work.path()) + QStringLiteral("/lib");
     QVERIFY(writeList(work.filePath("first.txt"), m_parts.mid(0, 2)));
     const ChildRun made =
         convert({"convert", "batch", "-i", work.filePath("first.txt"), "--lib-name", "M"}, output);
@@ -1046,10 +1063,15 @@ void TestSharedOutputFolder::anotherAccountsRunKeepsThePreviousLibrary()
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
     QTemporaryDir work;
-    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-    SmallFileSystem shm(kTmpfsKibibytes);
-    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
-    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/libs");
+    // Only the rows on another file system need one of the program's own.
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+    std::optional<SmallFileSystem> shm;
+    if (otherFs) {
+        shm.emplace(kTmpfsKibibytes);
+        QVERIFY2(shm->isMounted(), qPrintable(shm->error()));
+    }
+    const QString output = (otherFs ? shm->path() : work.path()) + QStringLiteral("/libs");
     const QStringList arguments = altiumArguments(output);
     QVERIFY(!arguments.isEmpty());
     // The user's own libraries under the names the run replaces.
@@ -1119,10 +1141,15 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
     QFETCH(bool, otherFs);
     QFETCH(int, step);
     QTemporaryDir work;
-    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-    SmallFileSystem shm(kTmpfsKibibytes);
-    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
-    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
+    // Only the rows on another file system need one of the program's own.
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+    std::optional<SmallFileSystem> shm;
+    if (otherFs) {
+        shm.emplace(kTmpfsKibibytes);
+        QVERIFY2(shm->isMounted(), qPrintable(shm->error()));
+    }
+    const QString output = (otherFs ? shm->path() : work.path()) + QStringLiteral("/lib");
     QVERIFY(writeList(work.filePath("first.txt"), m_parts.mid(0, 3)));
     QVERIFY(writeList(work.filePath("second.txt"), m_parts.mid(3, 3)));
     const ChildRun made =

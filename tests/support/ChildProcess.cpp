@@ -206,6 +206,26 @@ QStringList ownProcessNamespace(const QString &program)
                                    program};
 }
 
+QString ownProcessNamespaceRefusal()
+{
+    static const QString refusal = [] {
+        ProgramRun run;
+        run.program = QStringLiteral("unshare");
+        run.arguments = ownProcessNamespace(QStringLiteral("true"));
+        run.timeoutMs = 30000;
+        const ChildRun tried = runProgram(run);
+        if (tried.finished && tried.exitStatus == QProcess::NormalExit && tried.exitCode == 0)
+            return QString();
+        QString reason = QStringLiteral("no process namespace of its own can be made here (%1)")
+                             .arg(QString::fromLocal8Bit(tried.standardError).trimmed());
+        if (::geteuid() != 0)
+            reason += QStringLiteral(": an account other than root needs a user namespace for "
+                                     "it, which the kernel refuses; run the tests as root");
+        return reason;
+    }();
+    return refusal;
+}
+
 qint64 childProcessOf(qint64 parent)
 {
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);

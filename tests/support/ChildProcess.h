@@ -90,6 +90,9 @@ QProcessEnvironment environmentWithoutPreload();
 // account is mapped to itself (as a sandbox does), so that the program runs as the account,
 // with no capability.
 QStringList ownProcessNamespace(const QString &program);
+// Why ownProcessNamespace() cannot start a program here (no namespace can be made: no root, and
+// no user namespace for this account); empty when it can. Tried once, with `true`.
+QString ownProcessNamespaceRefusal();
 
 // The process whose parent is `parent` (the program that `unshare --fork` started); 0 if none.
 qint64 childProcessOf(qint64 parent);

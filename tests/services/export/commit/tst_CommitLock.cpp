@@ -300,6 +300,8 @@ void TestCommitLock::runningHolderIsJudged()
     QFETCH(bool, advisory);
     QFETCH(bool, ownNamespace);
     QFETCH(bool, killed);
+    if (ownNamespace && !ownProcessNamespaceRefusal().isEmpty())
+        QSKIP(qPrintable(ownProcessNamespaceRefusal()));
     QTemporaryDir work;
     const QString shared = work.filePath(QStringLiteral("shared"));
     QVERIFY(QDir().mkpath(shared));
