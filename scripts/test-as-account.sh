@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Runs the test programs whose result depends on the account that runs them (CTest label
+# "account", see tests/CMakeLists.txt) as an account that is not root, as a contributor runs
+# them: small file systems in a user namespace of the program's own, permission refusals that
+# bind, no other account to switch to. Run as root (scripts/test.sh does, when it runs as root);
+# the account is made for the run and removed after it.
+#
+# Usage: bash scripts/test-as-account.sh <build folder> [ctest options...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "test-as-account: run as root; as another account, run ctest yourself" >&2
+    exit 2
+fi
+if [ $# -lt 1 ] || [ ! -f "$1/CTestTestfile.cmake" ]; then
+    echo "usage: bash scripts/test-as-account.sh <build folder> [ctest options...]" >&2
+    exit 2
+fi
+checkout="$PWD"
+build="$(realpath "$1")"
+shift
+case "$build/" in
+    "$checkout"/*) ;;
+    *)
+        echo "test-as-account: the build folder must lie in the checkout ($checkout)" >&2
+        exit 2
+        ;;
+esac
+
+account="corvane-tests"
+made_account=""
+work=""
+cleanup() {
+    if [ -n "$work" ]; then rm -rf "$work"; fi
+    if [ -n "$made_account" ]; then userdel --remove "$account" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+if ! id -u "$account" >/dev/null 2>&1; then
+    useradd --create-home --shell /bin/bash --comment "Corvane tests (scripts/test-as-account.sh)" \
+        "$account"
+    made_account=1
+fi
+
+# The account's own folder: CTest's records (a CTestTestfile that includes the build's tests)
+# and its temporary files, which go with it.
+work="$(mktemp -d /tmp/corvane-tests-XXXXXX)"
+mkdir -p "$work/tmp" "$work/Testing/Temporary"
+printf 'subdirs("%s")\n' "$build" >"$work/CTestTestfile.cmake"
+# What each program took in the build's own runs: CTest starts the longest first.
+if [ -f "$build/Testing/Temporary/CTestCostData.txt" ]; then
+    cp "$build/Testing/Temporary/CTestCostData.txt" "$work/Testing/Temporary/"
+fi
+chown -R "$account:" "$work"
+chmod 0755 "$work"
+
+# The account reaches the checkout only where every folder above it lets others search it. A
+# checkout in root's home (mode 700), say, is shown to the account at the same path in a mount
+# namespace of the run's own: over the highest folder it cannot search lies a tmpfs that holds
+# only the way to the checkout, and the checkout, mounted there again. The programs find their
+# sources and each other at the paths they were built with.
+closed=""
+folder="$checkout"
+while :; do
+    mode="$(stat -c %A "$folder")"
+    case "${mode:9:1}" in
+        x | t) ;;
+        *) closed="$folder" ;;
+    esac
+    [ "$folder" = / ] && break
+    folder="$(dirname "$folder")"
+done
+
+tests=(setpriv --reuid="$account" --regid="$account" --init-groups --reset-env
+    env TMPDIR="$work/tmp" ctest --output-on-failure -L '^account$' "$@")
+echo "test-as-account: as $account ($(id -u "$account")), the programs of label \"account\"$([ -n "$closed" ] && echo ", the checkout shown past $closed")"
+if [ -z "$closed" ]; then
+    (cd "$work" && "${tests[@]}")
+else
+    # Each entry of the checkout is mounted on its own: the checkout's folder itself may be the
+    # one others cannot search.
+    unshare --mount --propagation private -- bash -euo pipefail -c '
+        checkout="$1" closed="$2" work="$3"
+        shift 3
+        kept="$work/checkout"
+        mkdir "$kept"
+        mount --bind "$checkout" "$kept"
+        mount -t tmpfs -o mode=0755,size=1m corvane-view "$closed"
+        mkdir -p "$checkout"
+        chmod 0755 "$checkout"
+        for entry in "$kept"/* "$kept"/.[!.]*; do
+            [ -e "$entry" ] || continue
+            name="${entry##*/}"
+            if [ -d "$entry" ]; then mkdir "$checkout/$name"; else touch "$checkout/$name"; fi
+            mount --bind "$entry" "$checkout/$name"
+        done
+        cd "$work"
+        exec "$@"
+    ' test-as-account "$checkout" "$closed" "$work" "${tests[@]}"
+fi
