@@ -403,9 +403,8 @@ void TestInterruptedCommitsIntegration::killedRunThenWhatTheUserDid()
     QFETCH(QString, point);
     QFETCH(QString, action);
     QFETCH(QString, nextStart);
-    if (action.startsWith(QLatin1String("other namespace")) &&
-        !ownProcessNamespaceRefusal().isEmpty())
-        QSKIP(qPrintable(ownProcessNamespaceRefusal()));
+    if (action.startsWith(QLatin1String("other namespace")))
+        CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES();
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     QVERIFY(copyMadeLibrary(output));
@@ -649,8 +648,7 @@ void TestInterruptedCommitsIntegration::checkWhole(const QString &output)
 // A is dead, finish it first, and commit; the next start must leave B's libraries alone.
 void TestInterruptedCommitsIntegration::laterRunInItsOwnProcessNamespaceKeepsItsWork()
 {
-    if (!ownProcessNamespaceRefusal().isEmpty())
-        QSKIP(qPrintable(ownProcessNamespaceRefusal()));
+    CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES();
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     QMap<QString, QByteArray> expected;

@@ -91,7 +91,8 @@ QProcessEnvironment environmentWithoutPreload();
 // with no capability.
 QStringList ownProcessNamespace(const QString &program);
 // Why ownProcessNamespace() cannot start a program here (no namespace can be made: no root, and
-// no user namespace for this account); empty when it can. Tried once, with `true`.
+// no user namespace for this account); empty when it can. Tried once, with `true`. See
+// CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES.
 QString ownProcessNamespaceRefusal();
 
 // The process whose parent is `parent` (the program that `unshare --fork` started); 0 if none.
@@ -113,6 +114,18 @@ unsigned unprivilegedUserId();
 bool giveToUnprivilegedUser(const QString &path);
 
 } // namespace Corvane::Test
+
+// Skips the test (or the row of a table) where no process namespace of its own can be made here,
+// saying why; fails it under CI (CI=true), whose machine must allow the namespaces.
+#define CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES()                                                  \
+    do {                                                                                           \
+        const QString refusal_ = Corvane::Test::ownProcessNamespaceRefusal();                      \
+        if (!refusal_.isEmpty()) {                                                                 \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
+                QFAIL(qPrintable(refusal_));                                                       \
+            QSKIP(qPrintable(refusal_));                                                           \
+        }                                                                                          \
+    } while (false)
 
 // Registers `int function(const QString &scenario)`, run in place of the tests when
 // the program was started by runChildScenario; its result is the exit code. The child ends

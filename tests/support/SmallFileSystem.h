@@ -79,9 +79,12 @@ private:
     }
 
 // Skips the test (or the row of a table) where this program cannot mount a small file system,
-// saying why.
+// saying why; fails it under CI (CI=true), whose machine must allow the namespaces.
 #define CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS()                                                  \
     do {                                                                                           \
-        if (!Corvane::Test::SmallFileSystem::available())                                          \
+        if (!Corvane::Test::SmallFileSystem::available()) {                                        \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
+                QFAIL(qPrintable(Corvane::Test::SmallFileSystem::unavailableReason()));            \
             QSKIP(qPrintable(Corvane::Test::SmallFileSystem::unavailableReason()));                \
+        }                                                                                          \
     } while (false)
