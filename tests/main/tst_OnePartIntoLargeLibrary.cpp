@@ -169,17 +169,6 @@ QString unfitFileSystem(const QString &folder)
 
 } // namespace
 
-// Skips the test where the libraries cannot lie on such a file system, saying why; fails it under
-// CI (CI=true), whose machine must have one.
-#define CORVANE_SKIP_WHERE_UNFIT()                                                                 \
-    do {                                                                                           \
-        if (!m_unfit.isEmpty()) {                                                                  \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
-                QFAIL(qPrintable(m_unfit));                                                        \
-            QSKIP(qPrintable(m_unfit));                                                            \
-        }                                                                                          \
-    } while (false)
-
 // The libraries' small file system of the program's own.
 CORVANE_TEST_SMALL_FILE_SYSTEMS()
 
@@ -268,7 +257,8 @@ bool TestOnePartIntoLargeLibrary::convertBatch(const QString &home, const QStrin
 // a file per part: the run reads the symbol library once and no footprint of the library.
 void TestOnePartIntoLargeLibrary::kicadSymbolLibraryIsReadOnce()
 {
-    CORVANE_SKIP_WHERE_UNFIT();
+    if (!m_unfit.isEmpty())
+        CORVANE_SKIP_OUTSIDE_CI(m_unfit);
     const QString templateHome = freshHome(QStringLiteral("kicad-template"));
     const QStringList seeds = m_parts.mid(0, kTemplateParts);
     QVERIFY(convertBatch(templateHome, seeds, QStringLiteral("kicad")));
@@ -312,7 +302,8 @@ void TestOnePartIntoLargeLibrary::kicadSymbolLibraryIsReadOnce()
 // a handful of its folders and reads none of its files.
 void TestOnePartIntoLargeLibrary::replacedLibrePcbLibraryIsNotWalked()
 {
-    CORVANE_SKIP_WHERE_UNFIT();
+    if (!m_unfit.isEmpty())
+        CORVANE_SKIP_OUTSIDE_CI(m_unfit);
     const QString home = freshHome(QStringLiteral("librepcb-large"));
     QVERIFY(convertBatch(home, m_parts.mid(0, kLibrePcbParts), QStringLiteral("librepcb")));
     // The first part after the library's that the format takes, into an empty folder: what the

@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <optional>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -154,6 +154,7 @@ class TestSharedOutputFolder : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void initTestCase();
     void concurrentRunsNeverDestroyEachOther();
     void busyLibraryIsRefusedAtOnceAndDeadLockIsTakenOver();
@@ -197,17 +198,38 @@ private:
     // marker file is made); the caller kills it.
     void startPausedRun(QProcess &child, const QStringList &arguments, const QString &output,
                         const QString &point, const QString &marker);
+    // The folder `name` where a row's output goes: below `work`, or with `otherFs` below a small
+    // file system of the program's own, mounted until the test ends (only those rows need one);
+    // empty when it cannot be mounted, with the reason in m_otherFsError.
+    QString folderFor(bool otherFs, const QTemporaryDir &work, const QString &name);
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
     // The home folder of another account, with its own backups.
     QString otherHome() const { return m_root.filePath(QStringLiteral("other-home")); }
 
     QTemporaryDir m_root;
+    std::unique_ptr<SmallFileSystem> m_otherFs;
+    QString m_otherFsError;
     QString m_cache;
     QStringList m_parts; // parts that convert alone without a failure
     // Of those, the parts whose 3D model the cache holds (a saved OBJ beside the answer): they
     // convert with their model without the network.
     QStringList m_modelParts;
 };
+
+void TestSharedOutputFolder::cleanup()
+{
+    m_otherFs.reset();
+}
+
+QString TestSharedOutputFolder::folderFor(bool otherFs, const QTemporaryDir &work,
+                                          const QString &name)
+{
+    if (!otherFs)
+        return work.filePath(name);
+    m_otherFs = std::make_unique<SmallFileSystem>(kTmpfsKibibytes);
+    m_otherFsError = m_otherFs->error();
+    return m_otherFs->isMounted() ? m_otherFs->filePath(name) : QString();
+}
 
 void TestSharedOutputFolder::initTestCase()
 {
@@ -772,15 +794,10 @@ void TestSharedOutputFolder::killedCommitIsFinishedAtTheNextStart()
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
     QTemporaryDir work;
-    // Only the rows on another file system need one of the program's own.
     if (otherFs)
         CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-    std::optional<SmallFileSystem> shm;
-    if (otherFs) {
-        shm.emplace(kTmpfsKibibytes);
-        QVERIFY2(shm->isMounted(), qPrintable(shm->error()));
-    }
-    const QString output = (otherFs ? shm->path() : work.path()) + QStringLiteral("/lib");
+    const QString output = folderFor(otherFs, work, QStringLiteral("lib"));
+    QVERIFY2(!output.isEmpty(), qPrintable(m_otherFsError));
     const QStringList first{"convert",    "batch", "-i", work.filePath("first.txt"),
                             "--lib-name", "M"};
     const QStringList second{"convert",    "batch", "-i", work.filePath("second.txt"),
@@ -860,16 +877,11 @@ void TestSharedOutputFolder::killedCommitFinishesModelsAndTablesWithTheLibraries
             plain << part;
     }
     QTemporaryDir work;
-    // Only the rows on another file system need one of the program's own.
     if (otherFs)
         CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-    std::optional<SmallFileSystem> shm;
-    if (otherFs) {
-        shm.emplace(kTmpfsKibibytes);
-        QVERIFY2(shm->isMounted(), qPrintable(shm->error()));
-    }
     // A KiCad project above the output folder: its library tables are outside that folder.
-    const QString project = (otherFs ? shm->path() : work.path()) + QStringLiteral("/board");
+    const QString project = folderFor(otherFs, work, QStringLiteral("board"));
+    QVERIFY2(!project.isEmpty(), qPrintable(m_otherFsError));
     const QString output = project + QStringLiteral("/lib");
     QVERIFY(writeBytes(project + QStringLiteral("/board.kicad_pro"), "{}\n"));
     QVERIFY(writeList(work.filePath("first.txt"), plain));
@@ -970,15 +982,10 @@ void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill()
     QFETCH(bool, otherFs);
     QFETCH(bool, takeover);
     QTemporaryDir work;
-    // Only the rows on another file system need one of the program's own.
     if (otherFs)
         CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-    std::optional<SmallFileSystem> shm;
-    if (otherFs) {
-        shm.emplace(kTmpfsKibibytes);
-        QVERIFY2(shm->isMounted(), qPrintable(shm->error()));
-    }
-    const QString output = (otherFs ? shm->path() : work.path()) + QStringLiteral("/lib");
+    const QString output = folderFor(otherFs, work, QStringLiteral("lib"));
+    QVERIFY2(!output.isEmpty(), qPrintable(m_otherFsError));
     QVERIFY(writeList(work.filePath("first.txt"), m_parts.mid(0, 2)));
     const ChildRun made =
         convert({"convert", "batch", "-i", work.filePath("first.txt"), "--lib-name", "M"}, output);
@@ -1063,15 +1070,10 @@ void TestSharedOutputFolder::anotherAccountsRunKeepsThePreviousLibrary()
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
     QTemporaryDir work;
-    // Only the rows on another file system need one of the program's own.
     if (otherFs)
         CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-    std::optional<SmallFileSystem> shm;
-    if (otherFs) {
-        shm.emplace(kTmpfsKibibytes);
-        QVERIFY2(shm->isMounted(), qPrintable(shm->error()));
-    }
-    const QString output = (otherFs ? shm->path() : work.path()) + QStringLiteral("/libs");
+    const QString output = folderFor(otherFs, work, QStringLiteral("libs"));
+    QVERIFY2(!output.isEmpty(), qPrintable(m_otherFsError));
     const QStringList arguments = altiumArguments(output);
     QVERIFY(!arguments.isEmpty());
     // The user's own libraries under the names the run replaces.
@@ -1141,15 +1143,10 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
     QFETCH(bool, otherFs);
     QFETCH(int, step);
     QTemporaryDir work;
-    // Only the rows on another file system need one of the program's own.
     if (otherFs)
         CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-    std::optional<SmallFileSystem> shm;
-    if (otherFs) {
-        shm.emplace(kTmpfsKibibytes);
-        QVERIFY2(shm->isMounted(), qPrintable(shm->error()));
-    }
-    const QString output = (otherFs ? shm->path() : work.path()) + QStringLiteral("/lib");
+    const QString output = folderFor(otherFs, work, QStringLiteral("lib"));
+    QVERIFY2(!output.isEmpty(), qPrintable(m_otherFsError));
     QVERIFY(writeList(work.filePath("first.txt"), m_parts.mid(0, 3)));
     QVERIFY(writeList(work.filePath("second.txt"), m_parts.mid(3, 3)));
     const ChildRun made =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/BackgroundWorkEnd.h"
+#include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -116,15 +117,11 @@ bool giveToUnprivilegedUser(const QString &path);
 } // namespace Corvane::Test
 
 // Skips the test (or the row of a table) where no process namespace of its own can be made here,
-// saying why; fails it under CI (CI=true), whose machine must allow the namespaces.
+// saying why; fails it under CI.
 #define CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES()                                                  \
     do {                                                                                           \
-        const QString refusal_ = Corvane::Test::ownProcessNamespaceRefusal();                      \
-        if (!refusal_.isEmpty()) {                                                                 \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
-                QFAIL(qPrintable(refusal_));                                                       \
-            QSKIP(qPrintable(refusal_));                                                           \
-        }                                                                                          \
+        if (!Corvane::Test::ownProcessNamespaceRefusal().isEmpty())                                \
+            CORVANE_SKIP_OUTSIDE_CI(Corvane::Test::ownProcessNamespaceRefusal());                  \
     } while (false)
 
 // Registers `int function(const QString &scenario)`, run in place of the tests when

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestSupport.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -79,12 +81,9 @@ private:
     }
 
 // Skips the test (or the row of a table) where this program cannot mount a small file system,
-// saying why; fails it under CI (CI=true), whose machine must allow the namespaces.
+// saying why; fails it under CI.
 #define CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS()                                                  \
     do {                                                                                           \
-        if (!Corvane::Test::SmallFileSystem::available()) {                                        \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                               \
-                QFAIL(qPrintable(Corvane::Test::SmallFileSystem::unavailableReason()));            \
-            QSKIP(qPrintable(Corvane::Test::SmallFileSystem::unavailableReason()));                \
-        }                                                                                          \
+        if (!Corvane::Test::SmallFileSystem::available())                                          \
+            CORVANE_SKIP_OUTSIDE_CI(Corvane::Test::SmallFileSystem::unavailableReason());          \
     } while (false)

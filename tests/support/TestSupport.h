@@ -36,6 +36,16 @@ public:
 
 } // namespace Corvane::Test
 
+// Skips the test (or the row of a table) with `reason`, or fails it under CI (CI=true), whose
+// machine must have what the test needs.
+#define CORVANE_SKIP_OUTSIDE_CI(reason)                                                            \
+    do {                                                                                           \
+        const QString reason_ = (reason);                                                          \
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))                                   \
+            QFAIL(qPrintable(reason_));                                                            \
+        QSKIP(qPrintable(reason_));                                                                \
+    } while (false)
+
 // Like QTEST_MAIN, with the user's home folder replaced by a temporary one first. The program
 // ends as `corvane` does: once the test object is gone, the threads of the code under test
 // (network, pools, log writers) end while the application object still exists.
