@@ -28,18 +28,25 @@ case "$build/" in
         ;;
 esac
 
+# The account is this script's own, known by its comment (one a killed run left is used again and
+# removed); an account of that name that is someone's is left alone.
 account="corvane-tests"
-made_account=""
+comment="Corvane tests (scripts/test-as-account.sh)"
 work=""
 cleanup() {
     if [ -n "$work" ]; then rm -rf "$work"; fi
-    if [ -n "$made_account" ]; then userdel --remove "$account" 2>/dev/null || true; fi
+    if [ "$(getent passwd "$account" | cut -d: -f5)" = "$comment" ]; then
+        userdel --remove "$account" 2>/dev/null ||
+            echo "test-as-account: the account $account could not be removed" >&2
+    fi
 }
 trap cleanup EXIT
 if ! id -u "$account" >/dev/null 2>&1; then
-    useradd --create-home --shell /bin/bash --comment "Corvane tests (scripts/test-as-account.sh)" \
-        "$account"
-    made_account=1
+    useradd --create-home --shell /bin/bash --comment "$comment" "$account"
+elif [ "$(getent passwd "$account" | cut -d: -f5)" != "$comment" ]; then
+    echo "test-as-account: an account $account exists that this script did not make" >&2
+    trap - EXIT
+    exit 2
 fi
 
 # The account's own folder: CTest's records (a CTestTestfile that includes the build's tests)
