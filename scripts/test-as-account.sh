@@ -5,7 +5,7 @@
 # bind, no other account to switch to. Run as root (scripts/test.sh does, when it runs as root);
 # the account is made for the run and removed after it.
 #
-# Usage: bash scripts/test-as-account.sh <build folder> [ctest options...]
+# Usage: bash scripts/test-as-account.sh <build folder, relative to the checkout> [ctest options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
