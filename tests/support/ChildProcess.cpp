@@ -156,12 +156,22 @@ ChildRun runProgram(const ProgramRun &run)
     QString workingDirectory = run.workingDirectory;
     QProcessEnvironment environment = run.environment;
     if (dropRoot) {
+        // A launcher of the sanitizer pass (ConsoleProgram.h) puts the sanitizer's runtime back
+        // and starts our program where the build lies: the child is given both itself, so that
+        // it can run a copy of the program.
+        const QString launchers = qEnvironmentVariable("CORVANE_TEST_OWN_PROGRAMS");
+        if (!launchers.isEmpty() && QFileInfo(program).absolutePath() == launchers) {
+            program = QFileInfo(QStringLiteral(CORVANE_EXECUTABLE)).absolutePath() +
+                      QLatin1Char('/') + QFileInfo(program).fileName();
+            environment.insert(QStringLiteral("LD_PRELOAD"),
+                               qEnvironmentVariable("CORVANE_TEST_OWN_PRELOAD"));
+        }
         // "nobody" cannot enter a clone that lives in root's home: it runs a copy of the
         // program (and of the project's library it links) from a folder it can reach, and
         // starts in that folder unless told otherwise when it could not enter ours.
         if (QFileInfo(program).isAbsolute()) {
             QString libraries;
-            program = reachableCopies().of(run.program, &libraries);
+            program = reachableCopies().of(program, &libraries);
             if (!libraries.isEmpty()) {
                 const QString path = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
                 environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
