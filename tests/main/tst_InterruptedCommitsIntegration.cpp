@@ -1069,6 +1069,9 @@ void TestInterruptedCommitsIntegration::readOnlyFolderAtTheRecoveringStart()
 {
     QFETCH(bool, pads);
     QFETCH(QString, point);
+    // Under root a read-only folder is a read-only mount, in the program's own mount namespace.
+    if (::geteuid() == 0)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     const QString reference = work.filePath(QStringLiteral("reference"));

@@ -116,6 +116,9 @@ QString sinceDescriptionOf(const QString &path, qint64 since)
 
 } // namespace
 
+// The exFAT file systems of the program's own (as root): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
 class TestContentFingerprint : public QObject
 {
     Q_OBJECT
@@ -150,9 +153,8 @@ private:
 
 void TestContentFingerprint::initTestCase()
 {
-    // Before any thread: the exFAT file system is the process's own.
-    QString error;
-    m_privateMounts = ::geteuid() == 0 && SmallFileSystem::enterPrivateMounts(&error);
+    // An exFAT image is mounted only by root, through a loop device.
+    m_privateMounts = ::geteuid() == 0 && SmallFileSystem::available();
 }
 
 void TestContentFingerprint::init()
