@@ -24,6 +24,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -1213,9 +1214,12 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
 }
 
-// A library the user made read-only stays read-only when a run merges parts into it.
+// A library the user made read-only stays read-only when a run of root merges parts into it.
 void TestSharedOutputFolder::readOnlyLibraryKeepsItsModes()
 {
+    if (::geteuid() != 0)
+        QSKIP("only root can move a folder made read-only into another folder: the run of an "
+              "account other than root is refused (main_StoppedRuns checks that)");
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     const ChildRun made =

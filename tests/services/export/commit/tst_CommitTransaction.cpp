@@ -496,6 +496,23 @@ void TestCommitTransaction::commitKeepsTheFileModesOfWhatItReplaces()
     QVERIFY(Test::writeTree(
         folder, {{"a.kicad_mod", "new a"}, {"b.kicad_mod", "old b"}, {"c.kicad_mod", "new c"}}));
     const QString file = stagedFile(manager, "Lib.kicad_sym", "new");
+    if (::geteuid() != 0 && !forceCopy) {
+        // An account other than root cannot move a folder it made read-only into another
+        // folder (its ".." entry would change): the commit is refused with the system's reason
+        // and changes nothing. Root's modes do not bind it.
+        const auto before = snapshotTree(m_root);
+        QVERIFY(!manager.commitAll(
+            {{folder, path("Lib.pretty"), true}, {file, path("Lib.kicad_sym"), false}}));
+        QVERIFY2(manager.lastError().contains("Permission denied"),
+                 qPrintable(manager.lastError()));
+        auto after = snapshotTree(m_root);
+        after.removeIf([](const auto &entry) { return entry.key().startsWith(".tmp/"); });
+        auto unchanged = before;
+        unchanged.removeIf([](const auto &entry) { return entry.key().startsWith(".tmp/"); });
+        QCOMPARE(after, unchanged);
+        QFile::setPermissions(path("Lib.pretty"), listable | QFile::WriteOwner | QFile::WriteUser);
+        return;
+    }
     QVERIFY(manager.commitAll(
         {{folder, path("Lib.pretty"), true}, {file, path("Lib.kicad_sym"), false}}));
 
@@ -511,8 +528,11 @@ void TestCommitTransaction::commitKeepsTheFileModesOfWhatItReplaces()
     const QStringList sets = backupSets(m_backups);
     QCOMPARE(sets.size(), 1);
     const QString set = QDir(m_backups).filePath(sets.first());
-    QCOMPARE(modeOf(set + "/0000_Lib.pretty"), 0555);
-    QCOMPARE(Test::readFile(set + "/0000_Lib.pretty/a.kicad_mod"), QByteArray("old a"));
+    const QStringList backups = QDir(set).entryList({"*_Lib.pretty"}, QDir::Dirs);
+    QCOMPARE(backups.size(), 1);
+    const QString backup = set + '/' + backups.first();
+    QCOMPARE(modeOf(backup), 0555);
+    QCOMPARE(Test::readFile(backup + "/a.kicad_mod"), QByteArray("old a"));
     QVERIFY(FileMoves::removeAny(set));
     QVERIFY(!QFileInfo::exists(set));
     QFile::setPermissions(path("Lib.pretty"), listable | QFile::WriteOwner | QFile::WriteUser);

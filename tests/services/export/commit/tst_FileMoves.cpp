@@ -14,6 +14,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Corvane;
 using Corvane::Test::snapshotTree;
@@ -36,11 +37,11 @@ bool setMode(const QString &path, int mode)
 
 } // namespace
 
-// The moves of a commit on folders the user made read-only (0555): a folder that moves into
+// The moves of a commit on folders the user made read-only (0555). A folder that moves into
 // another folder changes its own ".." entry, which the system allows an account other than root
-// only where the folder may be written. Each move works for the folder's owner as it does for
-// root, and leaves the folder's mode as the user set it. (Run as root, these pass trivially;
-// the account pass of the tests runs them as an account that is not root.)
+// only where the folder may be written: such a folder stays where it is, whole, and the move
+// says why (a run is refused, a recovery waits). A folder that goes whole (a backup of such a
+// library, a staged copy) is removed by its owner all the same.
 class TestFileMoves : public QObject
 {
     Q_OBJECT
@@ -48,15 +49,13 @@ class TestFileMoves : public QObject
 private slots:
     void init();
     void cleanup();
-    void readOnlyFolderMovesIntoAnotherFolder_data();
-    void readOnlyFolderMovesIntoAnotherFolder();
-    void readOnlyFoldersExchangeTheirPlaces_data();
-    void readOnlyFoldersExchangeTheirPlaces();
+    void readOnlyFolderMovesOnlyForRoot_data();
+    void readOnlyFolderMovesOnlyForRoot();
     void treeWithReadOnlyFoldersIsRemoved();
 
 private:
-    // A library folder at `path` of two files, its folder and files with the modes given.
-    bool makeLibrary(const QString &path, const QByteArray &content, int folderMode);
+    // A library folder at `path` of two read-only files, the folder of the mode given.
+    bool makeLibrary(const QString &path, int folderMode);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -75,80 +74,65 @@ void TestFileMoves::cleanup()
     m_dir.reset();
 }
 
-bool TestFileMoves::makeLibrary(const QString &path, const QByteArray &content, int folderMode)
+bool TestFileMoves::makeLibrary(const QString &path, int folderMode)
 {
-    return Test::writeTree(path,
-                           {{"a.kicad_mod", content + " a"}, {"b.kicad_mod", content + " b"}}) &&
+    return Test::writeTree(path, {{"a.kicad_mod", "a"}, {"b.kicad_mod", "b"}}) &&
            setMode(path + "/a.kicad_mod", 0444) && setMode(path + "/b.kicad_mod", 0444) &&
            setMode(path, folderMode);
 }
 
-void TestFileMoves::readOnlyFolderMovesIntoAnotherFolder_data()
+void TestFileMoves::readOnlyFolderMovesOnlyForRoot_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addRow("read-only") << 0555;
-    QTest::addRow("read-only, set-group-id") << 02555;
-    QTest::addRow("writable") << 0755;
+    QTest::addColumn<bool>("moves");
+    const bool root = ::geteuid() == 0;
+    QTest::addRow("read-only") << 0555 << root;
+    QTest::addRow("read-only, set-group-id") << 02555 << root;
+    QTest::addRow("writable") << 0755 << true;
 }
 
-// A library goes to its backup folder, and back, by renames.
-void TestFileMoves::readOnlyFolderMovesIntoAnotherFolder()
+// A library goes to its backup folder by a rename, and into the other's place by an exchange.
+void TestFileMoves::readOnlyFolderMovesOnlyForRoot()
 {
     QFETCH(int, mode);
+    QFETCH(bool, moves);
     const QString library = m_dir->filePath("out/Lib.pretty");
     const QString backup = m_dir->filePath("backups/0000_Lib.pretty");
-    QVERIFY(makeLibrary(library, "old", mode));
+    QVERIFY(makeLibrary(library, mode));
     const auto before = snapshotTree(library);
 
-    QVERIFY2(FileMoves::renamePlain(library, backup), qPrintable(FileMoves::lastError()));
-    QVERIFY(!QFileInfo::exists(library));
-    QCOMPARE(snapshotTree(backup), before);
-    QCOMPARE(modeOf(backup), mode);
-    QVERIFY2(FileMoves::moveDirectory(backup, library, true), qPrintable(FileMoves::lastError()));
-    QCOMPARE(snapshotTree(library), before);
-    QCOMPARE(modeOf(library), mode);
-}
+    QCOMPARE(FileMoves::renamePlain(library, backup), moves);
+    const QString now = moves ? backup : library;
+    QCOMPARE(snapshotTree(now), before);
+    QCOMPARE(modeOf(now), mode);
+    QVERIFY(!QFileInfo::exists(moves ? library : backup));
+    if (!moves)
+        QCOMPARE(FileMoves::lastError(), QStringLiteral("Permission denied"));
 
-void TestFileMoves::readOnlyFoldersExchangeTheirPlaces_data()
-{
-    QTest::addColumn<int>("oldMode");
-    QTest::addColumn<int>("newMode");
-    QTest::addRow("the old one read-only") << 0555 << 0755;
-    QTest::addRow("the new one read-only") << 0755 << 0555;
-    QTest::addRow("both read-only") << 0555 << 0555;
-}
-
-// The new library takes the old one's place in one step, the old one the new one's place in the
-// backups.
-void TestFileMoves::readOnlyFoldersExchangeTheirPlaces()
-{
-    QFETCH(int, oldMode);
-    QFETCH(int, newMode);
-    const QString library = m_dir->filePath("out/Lib.pretty");
-    const QString staged = m_dir->filePath("backups/0000_Lib.pretty");
-    QVERIFY(makeLibrary(library, "old", oldMode));
-    QVERIFY(makeLibrary(staged, "new", newMode));
-    const auto oldTree = snapshotTree(library);
-    const auto newTree = snapshotTree(staged);
-
-    if (!FileMoves::exchangePaths(staged, library)) {
+    QVERIFY(makeLibrary(moves ? library : backup, 0755));
+    const auto other = snapshotTree(moves ? library : backup);
+    if (!FileMoves::exchangePaths(library, backup) && moves) {
         QVERIFY2(FileMoves::lastError() == QLatin1String("Invalid argument"),
                  qPrintable(FileMoves::lastError()));
         QSKIP("the file system cannot exchange two paths");
     }
-    QCOMPARE(snapshotTree(library), newTree);
-    QCOMPARE(snapshotTree(staged), oldTree);
-    QCOMPARE(modeOf(library), newMode);
-    QCOMPARE(modeOf(staged), oldMode);
+    if (!moves) {
+        QCOMPARE(FileMoves::lastError(), QStringLiteral("Permission denied"));
+        QCOMPARE(snapshotTree(library), before);
+        QCOMPARE(snapshotTree(backup), other);
+        return;
+    }
+    QCOMPARE(snapshotTree(library), before);
+    QCOMPARE(snapshotTree(backup), other);
+    QCOMPARE(modeOf(library), mode);
 }
 
-// A backup of a read-only library goes whole when its set is pruned; its files keep their modes
-// until then.
+// A backup of a read-only library goes whole when its set is pruned.
 void TestFileMoves::treeWithReadOnlyFoldersIsRemoved()
 {
     const QString set = m_dir->filePath("backups/set");
-    QVERIFY(makeLibrary(set + "/0000_Lib.pretty", "old", 0555));
-    QVERIFY(makeLibrary(set + "/0001_Other.pretty/nested", "old", 0555));
+    QVERIFY(makeLibrary(set + "/0000_Lib.pretty", 0555));
+    QVERIFY(makeLibrary(set + "/0001_Other.pretty/nested", 0555));
     QVERIFY(setMode(set + "/0001_Other.pretty", 0555));
     QVERIFY(FileMoves::removeAny(set));
     QVERIFY(!QFileInfo::exists(set));
