@@ -641,6 +641,7 @@ void TestConsoleConversion::everyFailureSaysWhyInTheChosenLanguage()
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QVERIFY(writeText(file, "a file"));
     } else if (setup == QLatin1String("read-only") || setup == QLatin1String("full")) {
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
         disk = std::make_unique<SmallFileSystem>(256);
         QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
         QVERIFY(setup == QLatin1String("full") ? disk->fill(0) : disk->setReadOnly(true));

@@ -1248,6 +1248,7 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
 void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThenResumed()
 {
     QFETCH(QString, point);
+    CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES();
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     const QString ownHome = work.filePath(QStringLiteral("home"));

@@ -859,6 +859,7 @@ void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages()
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QVERIFY(writeFile(file, "a file"));
     } else {
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
         disk = std::make_unique<SmallFileSystem>(256);
         QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
         if (setup == QLatin1String("read-only"))

@@ -534,8 +534,7 @@ void TestContentFingerprint::whereTimesCanBeSetATreeIsDescribedByContent()
 // times of its own, older than the description: the tree is not the one described.
 void TestContentFingerprint::aFileSystemMountedInsideIsAChange()
 {
-    if (!m_privateMounts)
-        QSKIP("a file system is mounted only by root, in the test's own mount namespace");
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem stick(1024);
     QVERIFY2(stick.isMounted(), qPrintable(stick.error()));
     QVERIFY(Test::writeFile(stick.filePath("old.lp"), "(librepcb_package old)\n"));
