@@ -55,6 +55,9 @@ packages=(
     # Tests: an exFAT file system of the test's own (mkfs.exfat, and the FUSE driver that mounts
     # it where the kernel has none): a file system whose change times anyone can set
     exfatprogs exfat-fuse
+    # Tests: an ext4 file system of the test's own (mkfs.ext4) where the temporary folder is on
+    # another, for the bounds of a replaced library on ext4
+    e2fsprogs
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,9 +17,12 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -29,10 +33,10 @@ using namespace Corvane::Test;
 // library it lists or reads (their access times). Work that grows with the library on disk is a
 // fault; these bounds keep it from coming back unseen.
 //
-// The libraries lie on a file system that keeps change times (tmpfs, ext4), where a replaced
-// library folder is described by when it was seen rather than by a walk: a small file system of
-// the program's own where one can be mounted, else the temporary folder if it is such a file
-// system.
+// The libraries lie on the file systems that keep change times and that users' libraries lie on
+// most (tmpfs, ext4), where a replaced library folder is described by when it was seen rather
+// than by a walk: the temporary folder where it is of that type, else a file system of the
+// program's own (a tmpfs; an ext4 image, which only root mounts).
 
 namespace {
 
@@ -140,18 +144,19 @@ QStringList pathsOf(const QList<Entry> &entries, bool folders)
     return paths;
 }
 
-// Why the folder cannot hold the libraries of these tests; empty when it can.
-QString unfitFileSystem(const QString &folder)
+// Whether `folder` lies on a file system of `type` (a statfs magic number).
+bool isOnFileSystem(const QString &folder, long type)
 {
     struct statfs fileSystem
     {
     };
-    if (::statfs(QFile::encodeName(folder).constData(), &fileSystem) != 0)
-        return QStringLiteral("the file system of %1 cannot be told").arg(folder);
-    if (fileSystem.f_type != TMPFS_MAGIC && fileSystem.f_type != EXT4_SUPER_MAGIC)
-        return QStringLiteral("the temporary folder %1 is neither on tmpfs nor on ext4, and no "
-                              "small file system can be mounted: %2")
-            .arg(folder, SmallFileSystem::unavailableReason());
+    return ::statfs(QFile::encodeName(folder).constData(), &fileSystem) == 0 &&
+           long(fileSystem.f_type) == type;
+}
+
+// Why the folder cannot hold the libraries of these tests; empty when it can.
+QString unfitFileSystem(const QString &folder)
+{
     // A file read after its access time was aged shows the read.
     const QString probe = folder + QStringLiteral("/access-time-probe");
     if (!writeFile(probe, "probe"))
@@ -169,8 +174,17 @@ QString unfitFileSystem(const QString &folder)
 
 } // namespace
 
-// The libraries' small file system of the program's own.
+// The libraries' small file systems of the program's own.
 CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
+// A folder of a file system type that the libraries lie on, or why there is none.
+struct LibraryPlace
+{
+    QString root;  // the folder of the libraries and the runs' homes
+    QString unfit; // why no test can run on this type here
+    // Only root can mount one here (an ext4 image): root's run checks it.
+    bool onlyForRoot = false;
+};
 
 class TestOnePartIntoLargeLibrary : public QObject
 {
@@ -179,46 +193,82 @@ class TestOnePartIntoLargeLibrary : public QObject
 private slots:
     void initTestCase();
     void kicadSymbolLibraryIsReadOnce();
+    void replacedLibrePcbLibraryIsNotWalked_data();
     void replacedLibrePcbLibraryIsNotWalked();
 
 private:
-    // A fresh folder `name` below the libraries' folder: a run's home, its output below it.
-    QString freshHome(const QString &name) const;
+    // Where libraries lie on a file system of `type`: below the temporary folder where it is
+    // one, else on a file system of the program's own made by `mount`.
+    LibraryPlace placeOn(const QString &name, long type,
+                         const std::function<std::unique_ptr<SmallFileSystem>()> &mount,
+                         bool accountCan);
+    // A fresh folder `name` below `root`: a run's home, its output below it.
+    static QString freshHome(const QString &root, const QString &name);
     RunFigures convert(const QString &home, const QStringList &arguments) const;
     RunFigures convertOne(const QString &home, const QString &part, const QString &target) const;
     bool convertBatch(const QString &home, const QStringList &parts, const QString &target) const;
 
     QTemporaryDir m_work;
-    std::unique_ptr<SmallFileSystem> m_disk;
-    QString m_root;  // the folder of the libraries and the runs' homes
-    QString m_unfit; // why no test can run here
-    QString m_cache; // the parts' cache
+    std::vector<std::unique_ptr<SmallFileSystem>> m_disks;
+    QMap<QString, LibraryPlace> m_places; // by file system type
+    QString m_cache;                      // the parts' cache
     QStringList m_parts;
 };
 
 void TestOnePartIntoLargeLibrary::initTestCase()
 {
     QVERIFY(m_work.isValid());
-    if (SmallFileSystem::available()) {
-        // Only what is written takes memory.
-        m_disk = std::make_unique<SmallFileSystem>(1 << 20);
-        QVERIFY2(m_disk->isMounted(), qPrintable(m_disk->error()));
-        m_root = m_disk->path();
-    } else {
-        m_root = m_work.path();
-    }
-    m_unfit = unfitFileSystem(m_root);
-    if (!m_unfit.isEmpty())
-        return;
+    // Of a tmpfs only what is written takes memory; the ext4 image holds the LibrePCB library.
+    m_places.insert(QStringLiteral("tmpfs"),
+                    placeOn(
+                        QStringLiteral("tmpfs"), TMPFS_MAGIC,
+                        [] { return std::make_unique<SmallFileSystem>(1 << 20); }, true));
+    m_places.insert(
+        QStringLiteral("ext4"),
+        placeOn(
+            QStringLiteral("ext4"), EXT4_SUPER_MAGIC,
+            [] { return std::make_unique<SmallFileSystem>(64 << 10, SmallFileSystem::Kind::Ext4); },
+            false));
     m_cache = m_work.filePath(QStringLiteral("cache"));
     const int count = std::max(kTemplateParts, kLibrePcbParts) + kSpareParts;
     m_parts = storeCachedParts(m_cache, count, kFirstPartNumber);
     QCOMPARE(m_parts.size(), count);
 }
 
-QString TestOnePartIntoLargeLibrary::freshHome(const QString &name) const
+LibraryPlace
+TestOnePartIntoLargeLibrary::placeOn(const QString &name, long type,
+                                     const std::function<std::unique_ptr<SmallFileSystem>()> &mount,
+                                     bool accountCan)
 {
-    const QString home = m_root + QLatin1Char('/') + name;
+    LibraryPlace place;
+    if (isOnFileSystem(m_work.path(), type)) {
+        place.root = m_work.filePath(name);
+        QDir().mkpath(place.root);
+    } else if (!SmallFileSystem::available() || (!accountCan && ::geteuid() != 0)) {
+        place.onlyForRoot = SmallFileSystem::available();
+        place.unfit =
+            QStringLiteral("the temporary folder %1 is not on %2, and no %2 can be "
+                           "mounted: %3")
+                .arg(m_work.path(), name,
+                     place.onlyForRoot ? QStringLiteral("its image is mounted only by root")
+                                       : SmallFileSystem::unavailableReason());
+        return place;
+    } else {
+        m_disks.push_back(mount());
+        if (!m_disks.back()->isMounted()) {
+            place.unfit =
+                QStringLiteral("no %1 can be mounted: %2").arg(name, m_disks.back()->error());
+            return place;
+        }
+        place.root = m_disks.back()->path();
+    }
+    place.unfit = unfitFileSystem(place.root);
+    return place;
+}
+
+QString TestOnePartIntoLargeLibrary::freshHome(const QString &root, const QString &name)
+{
+    const QString home = root + QLatin1Char('/') + name;
     QDir(home).removeRecursively();
     QDir().mkpath(home);
     return home;
@@ -254,12 +304,16 @@ bool TestOnePartIntoLargeLibrary::convertBatch(const QString &home, const QStrin
 }
 
 // One new part into a KiCad library of a symbol library of megabytes and a footprint folder of
-// a file per part: the run reads the symbol library once and no footprint of the library.
+// a file per part: the run reads the symbol library once and no footprint of the library. What
+// it reads is the same on every file system: the test takes the tmpfs, or else ext4.
 void TestOnePartIntoLargeLibrary::kicadSymbolLibraryIsReadOnce()
 {
-    if (!m_unfit.isEmpty())
-        CORVANE_SKIP_OUTSIDE_CI(m_unfit);
-    const QString templateHome = freshHome(QStringLiteral("kicad-template"));
+    LibraryPlace place = m_places.value(QStringLiteral("tmpfs"));
+    if (!place.unfit.isEmpty() && m_places.value(QStringLiteral("ext4")).unfit.isEmpty())
+        place = m_places.value(QStringLiteral("ext4"));
+    if (!place.unfit.isEmpty())
+        CORVANE_SKIP_OUTSIDE_CI(place.unfit);
+    const QString templateHome = freshHome(place.root, QStringLiteral("kicad-template"));
     const QStringList seeds = m_parts.mid(0, kTemplateParts);
     QVERIFY(convertBatch(templateHome, seeds, QStringLiteral("kicad")));
     KicadLibraryTemplate library;
@@ -267,11 +321,11 @@ void TestOnePartIntoLargeLibrary::kicadSymbolLibraryIsReadOnce()
     const QString part = m_parts.at(kTemplateParts);
 
     // What the run reads besides the library: the same part into an empty folder.
-    const QString aloneHome = freshHome(QStringLiteral("kicad-alone"));
+    const QString aloneHome = freshHome(place.root, QStringLiteral("kicad-alone"));
     const RunFigures alone = convertOne(aloneHome, part, QStringLiteral("kicad"));
     QVERIFY2(alone.ok, qPrintable(readFile(aloneHome + QStringLiteral(".log"))));
 
-    const QString home = freshHome(QStringLiteral("kicad-large"));
+    const QString home = freshHome(place.root, QStringLiteral("kicad-large"));
     const QString output = home + QStringLiteral("/out");
     const qint64 symbolBytes = library.write(output, kLibrary, kKicadParts, kFirstCopyNumber);
     QVERIFY2(symbolBytes >= kKicadSymbolBytesAtLeast, qPrintable(QString::number(symbolBytes)));
@@ -299,19 +353,31 @@ void TestOnePartIntoLargeLibrary::kicadSymbolLibraryIsReadOnce()
 
 // One part over a LibrePCB library (a folder of a few hundred folders) that the run replaces
 // whole: the old library is described without a walk and moves aside by a rename; the run lists
-// a handful of its folders and reads none of its files.
+// a handful of its folders and reads none of its files. On each file system that keeps change
+// times, as it describes them by their own.
+void TestOnePartIntoLargeLibrary::replacedLibrePcbLibraryIsNotWalked_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::newRow("tmpfs") << QStringLiteral("tmpfs");
+    QTest::newRow("ext4") << QStringLiteral("ext4");
+}
+
 void TestOnePartIntoLargeLibrary::replacedLibrePcbLibraryIsNotWalked()
 {
-    if (!m_unfit.isEmpty())
-        CORVANE_SKIP_OUTSIDE_CI(m_unfit);
-    const QString home = freshHome(QStringLiteral("librepcb-large"));
+    QFETCH(QString, fileSystem);
+    const LibraryPlace place = m_places.value(fileSystem);
+    if (place.onlyForRoot)
+        QSKIP(qPrintable(place.unfit));
+    if (!place.unfit.isEmpty())
+        CORVANE_SKIP_OUTSIDE_CI(place.unfit);
+    const QString home = freshHome(place.root, QStringLiteral("librepcb-large"));
     QVERIFY(convertBatch(home, m_parts.mid(0, kLibrePcbParts), QStringLiteral("librepcb")));
     // The first part after the library's that the format takes, into an empty folder: what the
     // run reads besides the library.
     QString part;
     RunFigures alone;
     for (qsizetype i = kLibrePcbParts; i < m_parts.size() && part.isEmpty(); ++i) {
-        const QString aloneHome = freshHome(QStringLiteral("librepcb-alone"));
+        const QString aloneHome = freshHome(place.root, QStringLiteral("librepcb-alone"));
         alone = convertOne(aloneHome, m_parts.at(i), QStringLiteral("librepcb"));
         if (alone.ok)
             part = m_parts.at(i);

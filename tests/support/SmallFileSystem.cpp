@@ -209,8 +209,8 @@ SmallFileSystem::SmallFileSystem(int kibibytes, Kind kind)
         m_error = QStringLiteral("no temporary folder");
         return;
     }
-    if (kind == Kind::Exfat) {
-        m_mounted = mountExfat();
+    if (kind != Kind::Tmpfs) {
+        m_mounted = mountImage(kind);
         return;
     }
     const QByteArray options = "size=" + QByteArray::number(kibibytes) + "k,mode=0755";
@@ -222,9 +222,9 @@ SmallFileSystem::SmallFileSystem(int kibibytes, Kind kind)
     m_mounted = true;
 }
 
-bool SmallFileSystem::mountExfat()
+bool SmallFileSystem::mountImage(Kind kind)
 {
-    const QString image = m_image.filePath(QStringLiteral("exfat.img"));
+    const QString image = m_image.filePath(QStringLiteral("file-system.img"));
     QFile file(image);
     if (!m_image.isValid() || !file.open(QIODevice::WriteOnly) ||
         !file.resize(qint64(m_kibibytes) * 1024)) {
@@ -246,10 +246,17 @@ bool SmallFileSystem::mountExfat()
         }
         return true;
     };
+    // `-o loop` sets up a loop device that goes when the file system is unmounted.
+    if (kind == Kind::Ext4) {
+        return run(QStringLiteral("mkfs.ext4"),
+                   {QStringLiteral("-q"), QStringLiteral("-F"), image}) &&
+               run(QStringLiteral("mount"),
+                   {QStringLiteral("-t"), QStringLiteral("ext4"), QStringLiteral("-o"),
+                    QStringLiteral("loop"), image, m_folder.path()});
+    }
     if (!run(QStringLiteral("mkfs.exfat"), {image}))
         return false;
-    // The kernel's driver where there is one, else the FUSE driver; `-o loop` sets up a loop
-    // device that goes when the file system is unmounted.
+    // The kernel's driver where there is one, else the FUSE driver.
     for (const QString &type : {QStringLiteral("exfat"), QStringLiteral("exfat-fuse")}) {
         if (run(QStringLiteral("mount"), {QStringLiteral("-t"), type, QStringLiteral("-o"),
                                           QStringLiteral("loop"), image, m_folder.path()}))

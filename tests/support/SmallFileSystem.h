@@ -25,11 +25,11 @@ namespace Corvane::Test {
 // program runs as it is and no small file system can be mounted: a test that needs one skips
 // with the reason (CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS), every other test runs.
 //
-// Or an exFAT file system (a file system whose change times anyone can set back), made in an
-// image file and mounted through a loop device by the kernel's driver or, where the kernel has
-// none, by the FUSE driver (exfatprogs and exfat-fuse, see scripts/setup-debian.sh); the loop
-// device goes with the unmount. Only root can: mount(8) runs as a child, which has no
-// capability in an account's user namespace, and a loop device is root's.
+// Or a file system made in an image file and mounted through a loop device: exFAT (a file
+// system whose change times anyone can set back), by the kernel's driver or, where the kernel
+// has none, by the FUSE driver (exfatprogs and exfat-fuse, see scripts/setup-debian.sh), or
+// ext4 (e2fsprogs); the loop device goes with the unmount. Only root can: mount(8) runs as a
+// child, which has no capability in an account's user namespace, and a loop device is root's.
 class SmallFileSystem
 {
 public:
@@ -39,10 +39,10 @@ public:
     static bool available();
     static QString unavailableReason();
 
-    enum class Kind { Tmpfs, Exfat };
+    enum class Kind { Tmpfs, Exfat, Ext4 };
 
-    // Mounts a file system of `kibibytes` on a new temporary folder (exFAT: at least 4 MiB).
-    // Check isMounted().
+    // Mounts a file system of `kibibytes` on a new temporary folder (exFAT: at least 4 MiB;
+    // ext4: at least 1 MiB). Check isMounted().
     explicit SmallFileSystem(int kibibytes, Kind kind = Kind::Tmpfs);
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem &) = delete;
@@ -61,8 +61,8 @@ public:
     bool setReadOnly(bool readOnly);
 
 private:
-    // Makes and mounts the exFAT image; false with m_error set.
-    bool mountExfat();
+    // Makes and mounts the image of an exFAT or ext4 file system; false with m_error set.
+    bool mountImage(Kind kind);
 
     QTemporaryDir m_folder;
     QTemporaryDir m_image;
