@@ -79,7 +79,7 @@ while :; do
 done
 
 tests=(setpriv --reuid="$account" --regid="$account" --init-groups --reset-env
-    env TMPDIR="$work/tmp" CI="${CI:-}" ctest --output-on-failure -L '^account$' "$@")
+    env TMPDIR="$work/tmp" CI="${CI:-}" CORVANE_TEST_ACCOUNT_PASS=1 ctest --output-on-failure -L '^account$' "$@")
 echo "test-as-account: as $account ($(id -u "$account")), the programs of label \"account\"$([ -n "$closed" ] && echo ", the checkout shown past $closed")"
 if [ -z "$closed" ]; then
     (cd "$work" && "${tests[@]}")

@@ -178,6 +178,10 @@ bool copyFolder(const QString &from, const QString &to)
 
 // Small file systems of the program's own (full and read-only disks): entered before main.
 CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, these depend on the account that runs them (full, read-only and forbidden
+// output folders).
+CORVANE_TEST_ACCOUNT_DEPENDENT("fullDiskIsSaidInTheChosenLanguage",
+                               "everyFailureSaysWhyInTheChosenLanguage");
 
 // Conversions by the real `corvane` executable, run as a script runs it: no display, a home of
 // its own, and a component cache warmed beforehand through the component service from the

@@ -265,6 +265,15 @@ QStringList setLocks(const QString &home)
 
 // Small file systems of the program's own (full and read-only disks): entered before main.
 CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, these depend on the account that runs them: a full disk, runs in a process
+// namespace of their own, a folder made read-only.
+CORVANE_TEST_ACCOUNT_DEPENDENT(
+    "killedRunThenWhatTheUserDid:promoted:1, other namespace",
+    "killedRunThenWhatTheUserDid:promoted:1, other namespace, no flock",
+    "killedRunThenWhatTheUserDid:before-final-manifest, other namespace",
+    "killedRunThenWhatTheUserDid:before-final-manifest, other namespace, no flock",
+    "successOnceReportedIsNeverTakenBack", "laterRunInItsOwnProcessNamespaceKeepsItsWork",
+    "readOnlyFolderAtTheRecoveringStart", "stoppedHolderWithoutFlockIsTakenOverThenResumed");
 
 // Console conversions killed inside their commit (SIGKILL at a commit point), followed by what
 // users and their machines do before the next start: a later run numbered from 1 in its own

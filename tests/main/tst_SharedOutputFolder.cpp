@@ -145,6 +145,21 @@ QString describe(const QProcess &process, const QByteArray &out, const QByteArra
 
 // Small file systems of the program's own (full and read-only disks): entered before main.
 CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, these depend on the account that runs them: outputs on a small file system of
+// the program's own, a library made read-only.
+CORVANE_TEST_ACCOUNT_DEPENDENT(
+    "killedCommitIsFinishedAtTheNextStart:output on a tmpfs, after the first swap",
+    "killedCommitIsFinishedAtTheNextStart:output on a tmpfs, after the first library",
+    "killedCommitFinishesModelsAndTablesWithTheLibraries:output on a tmpfs, in the middle of the "
+    "files",
+    "recoveryKeepsWorkDoneAfterTheKill:the user's footprint, tmpfs, after the first library",
+    "recoveryKeepsWorkDoneAfterTheKill:the user's footprint, tmpfs, before the commit is recorded",
+    "recoveryKeepsWorkDoneAfterTheKill:another account's run, tmpfs, after the first library",
+    "recoveryKeepsWorkDoneAfterTheKill:another account's run, tmpfs, before the commit is recorded",
+    "anotherAccountsRunKeepsThePreviousLibrary:tmpfs, right after the swap",
+    "killedRecoveryIsRecoveredByTheNextStart:tmpfs, first step",
+    "killedRecoveryIsRecoveredByTheNextStart:tmpfs, second step", "readOnlyLibraryKeepsItsModes",
+    "backupsBesideTheOutputArePrunedAndNamed");
 
 // Conversions that share an output folder, run by the real `corvane` executable over a cache
 // made from the saved answers: runs that overlap never lose each other's parts nor the user's

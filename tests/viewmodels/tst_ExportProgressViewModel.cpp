@@ -131,6 +131,8 @@ QString entryValue(const ExportProgressViewModel &model, const QString &id, cons
 
 // Small file systems of the program's own (full and read-only disks): entered before main.
 CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, these depend on the account that runs them (full and read-only disks).
+CORVANE_TEST_ACCOUNT_DEPENDENT("fullDiskIsTheRowsReason", "everyFailureSaysWhyInBothLanguages");
 
 class TestExportProgressViewModel : public QObject
 {

@@ -40,6 +40,8 @@ using namespace Corvane::Test;
 
 // Small file systems of the program's own (full and read-only disks): entered before main.
 CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, this one depends on the account that runs it (a full disk).
+CORVANE_TEST_ACCOUNT_DEPENDENT("fullDiskIsNamedInTheWindowsLanguage");
 
 // The workspace end to end in the real window on a real X server: parts typed, pasted and
 // imported from a BOM are fetched from the loopback server (the saved EasyEDA answers and

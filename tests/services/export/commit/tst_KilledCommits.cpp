@@ -125,6 +125,16 @@ CORVANE_TEST_CHILD_SCENARIOS(childScenario)
 
 // Small file systems of the program's own (full and read-only disks): entered before main.
 CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, these depend on the account that runs them: an output on a small file system of
+// the program's own.
+CORVANE_TEST_ACCOUNT_DEPENDENT("killedAtACheckpoint:folder on another file system, after the swap",
+                               "killedAtACheckpoint:folder on another file system, backed up",
+                               "killedAtACheckpoint:pair on another file system, after the swap",
+                               "killedAtACheckpoint:pair on another file system, backed up",
+                               "killedAtRandomMoments:folder on another file system, 0",
+                               "killedAtRandomMoments:folder on another file system, 1",
+                               "killedAtRandomMoments:folder on another file system, 2",
+                               "killedAtRandomMoments:folder on another file system, 3");
 
 class TestKilledCommits : public QObject
 {
