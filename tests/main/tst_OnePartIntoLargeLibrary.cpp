@@ -246,12 +246,10 @@ TestOnePartIntoLargeLibrary::placeOn(const QString &name, long type,
         QDir().mkpath(place.root);
     } else if (!SmallFileSystem::available() || (!accountCan && ::geteuid() != 0)) {
         place.onlyForRoot = SmallFileSystem::available();
-        place.unfit =
-            QStringLiteral("the temporary folder %1 is not on %2, and no %2 can be "
-                           "mounted: %3")
-                .arg(m_work.path(), name,
-                     place.onlyForRoot ? QStringLiteral("its image is mounted only by root")
-                                       : SmallFileSystem::unavailableReason());
+        place.unfit = QStringLiteral("the temporary folder %1 is not on %2 (%3)")
+                          .arg(m_work.path(), name,
+                               place.onlyForRoot ? QStringLiteral("only root mounts an image of it")
+                                                 : SmallFileSystem::unavailableReason());
         return place;
     } else {
         m_disks.push_back(mount());
