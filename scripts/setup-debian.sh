@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that Corvane's build, tests and program need.
-# Idempotent: packages already present are left alone. Runs as root (or through sudo).
+# Idempotent: packages already present are left alone. Installing needs root: another account
+# runs the script again through sudo, and needs neither root nor sudo when everything is
+# present already.
 set -euo pipefail
-
-if [ "$(id -u)" -ne 0 ]; then
-    exec sudo -E "$0" "$@"
-fi
 
 export DEBIAN_FRONTEND=noninteractive
 
@@ -57,6 +55,9 @@ packages=(
     # Tests: an exFAT file system of the test's own (mkfs.exfat, and the FUSE driver that mounts
     # it where the kernel has none): a file system whose change times anyone can set
     exfatprogs exfat-fuse
+    # Tests: an ext4 file system of the test's own (mkfs.ext4) where the temporary folder is on
+    # another, for the bounds of a replaced library on ext4
+    e2fsprogs
 )
 
 missing=()
@@ -66,17 +67,6 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ "${#missing[@]}" -gt 0 ]; then
-    echo "setup: installing ${missing[*]}"
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-else
-    echo "setup: all packages present"
-fi
-
-# KiCad 9 checks the libraries the exporters write (its kicad-cli loads them in the tests).
-# Debian 12 ships KiCad 6, so KiCad comes from bookworm-backports, added from the mirror the
-# machine's own Debian source already uses (no host name is kept here).
 kicad_major() {
     if ! command -v kicad-cli >/dev/null 2>&1; then
         echo 0
@@ -91,6 +81,35 @@ kicad_major() {
     esac
 }
 
+# What is missing is installed as root. Another account is taken to sudo where it has it, and
+# is told what to do where it has not.
+if [ "$(id -u)" -ne 0 ] && { [ "${#missing[@]}" -gt 0 ] || [ "$(kicad_major)" -lt 9 ]; }; then
+    wanted="${missing[*]}"
+    if [ "$(kicad_major)" -lt 9 ]; then
+        wanted="${wanted:+$wanted }kicad (9 or newer, from bookworm-backports)"
+    fi
+    if command -v sudo >/dev/null 2>&1; then
+        echo "setup: installing as root through sudo: ${wanted}"
+        exec sudo -E bash "$0" "$@"
+    fi
+    echo "setup: missing: ${wanted}" >&2
+    echo "setup: installing them needs root, and this account has no sudo: run" >&2
+    echo "setup:     su -c 'bash $(realpath "$0")'" >&2
+    echo "setup: as root once (or install sudo), then run the tests again as this account." >&2
+    exit 1
+fi
+
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+    echo "setup: all packages present"
+fi
+
+# KiCad 9 checks the libraries the exporters write (its kicad-cli loads them in the tests).
+# Debian 12 ships KiCad 6, so KiCad comes from bookworm-backports, added from the mirror the
+# machine's own Debian source already uses (no host name is kept here).
 debian_mirror() {
     local uri=""
     local sources=/etc/apt/sources.list.d/debian.sources

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Corvane and runs the test suite in three passes: the format
-# check and every Qt Test under CTest (release pass); the programs of the parsers, writers,
-# cache and services again in a build with AddressSanitizer and UndefinedBehaviorSanitizer; and
-# the threaded part of the program (cache and component services) in a build with
-# ThreadSanitizer. Which program runs in which pass is decided in tests/CMakeLists.txt (labels
-# "sanitize" and "thread"); the README lists what each pass covers.
+# check and every Qt Test under CTest (release pass; run as root, it runs the programs whose
+# result depends on the account once more as an account that is not root); the programs of the
+# parsers, writers, cache and services again in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer; and the threaded part of the program (cache and component
+# services) in a build with ThreadSanitizer. Which program runs in which pass is decided in
+# tests/CMakeLists.txt (labels "account", "sanitize" and "thread"); the README lists what each
+# pass covers and what the tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -117,6 +119,12 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
 step "tests: every test program (beside them: the AddressSanitizer build)"
 start_build build-sanitize tests_sanitize
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+# Run as root (CI), the programs whose result depends on the account run once more as an
+# account that is not root, as a contributor runs them (scripts/test-as-account.sh).
+if [ "$(id -u)" -eq 0 ]; then
+    step "tests of label \"account\" as an account that is not root (beside them: the AddressSanitizer build)"
+    bash scripts/test-as-account.sh build --parallel "$jobs" --timeout 600
+fi
 finish_build
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer (beside them: the ThreadSanitizer build)"

@@ -94,6 +94,9 @@ struct ListConverter
 
 } // namespace
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
 // The console converters in this process: options, progress lines, list files, and whole runs
 // against the loopback server.
 class TestCliConverter : public QObject
@@ -141,10 +144,8 @@ private:
 
 void TestCliConverter::initTestCase()
 {
-    QString error;
-    // First, before any thread starts: the small file systems of the tests are this process's.
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
     QVERIFY(m_dir.isValid());
+    QString error;
     QVERIFY2(m_env.start(&error), qPrintable(error));
 }
 
@@ -535,6 +536,7 @@ void TestCliConverter::fullDiskIsTheReason()
 {
     QFETCH(int, leftKibibytes);
     servePart(QStringLiteral("C2040"));
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     QVERIFY(disk.fill(leftKibibytes));

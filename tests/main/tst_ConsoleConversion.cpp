@@ -176,6 +176,13 @@ bool copyFolder(const QString &from, const QString &to)
 
 } // namespace
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, these depend on the account that runs them (full, read-only and forbidden
+// output folders).
+CORVANE_TEST_ACCOUNT_DEPENDENT("fullDiskIsSaidInTheChosenLanguage",
+                               "everyFailureSaysWhyInTheChosenLanguage");
+
 // Conversions by the real `corvane` executable, run as a script runs it: no display, a home of
 // its own, and a component cache warmed beforehand through the component service from the
 // saved answers on the loopback server, so that the program never reaches the network.
@@ -238,10 +245,6 @@ private:
 
 void TestConsoleConversion::initTestCase()
 {
-    // First, before any thread starts: the small file systems of the tests are this process's
-    // and its children's.
-    QString mountError;
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&mountError), qPrintable(mountError));
     QVERIFY(m_root.isValid());
     QVERIFY(QFile::exists(corvaneExecutable()));
     QString error;
@@ -504,6 +507,7 @@ void TestConsoleConversion::fullDiskIsSaidInTheChosenLanguage()
     QTemporaryDir work;
     const QString list = work.filePath(QStringLiteral("parts.txt"));
     QVERIFY(writeText(list, parts));
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     QVERIFY(disk.fill(leftKibibytes));
@@ -641,6 +645,7 @@ void TestConsoleConversion::everyFailureSaysWhyInTheChosenLanguage()
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QVERIFY(writeText(file, "a file"));
     } else if (setup == QLatin1String("read-only") || setup == QLatin1String("full")) {
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
         disk = std::make_unique<SmallFileSystem>(256);
         QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
         QVERIFY(setup == QLatin1String("full") ? disk->fill(0) : disk->setReadOnly(true));

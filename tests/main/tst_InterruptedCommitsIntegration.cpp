@@ -263,6 +263,18 @@ QStringList setLocks(const QString &home)
 
 } // namespace
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, these depend on the account that runs them: a full disk, runs in a process
+// namespace of their own, a folder made read-only.
+CORVANE_TEST_ACCOUNT_DEPENDENT(
+    "killedRunThenWhatTheUserDid:promoted:1, other namespace",
+    "killedRunThenWhatTheUserDid:promoted:1, other namespace, no flock",
+    "killedRunThenWhatTheUserDid:before-final-manifest, other namespace",
+    "killedRunThenWhatTheUserDid:before-final-manifest, other namespace, no flock",
+    "successOnceReportedIsNeverTakenBack", "laterRunInItsOwnProcessNamespaceKeepsItsWork",
+    "readOnlyFolderAtTheRecoveringStart", "stoppedHolderWithoutFlockIsTakenOverThenResumed");
+
 // Console conversions killed inside their commit (SIGKILL at a commit point), followed by what
 // users and their machines do before the next start: a later run numbered from 1 in its own
 // process namespace (a container or sandbox), a file system without advisory locks, the user's
@@ -338,9 +350,6 @@ private:
 
 void TestInterruptedCommitsIntegration::initTestCase()
 {
-    // Before any thread: the small file system of the full-disk case is the process's own.
-    QString error;
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
     prepareCache({kModelPart});
     makeLibraries(m_made.path(), m_made.filePath(QStringLiteral("lib")), &m_expected);
 }
@@ -403,6 +412,8 @@ void TestInterruptedCommitsIntegration::killedRunThenWhatTheUserDid()
     QFETCH(QString, point);
     QFETCH(QString, action);
     QFETCH(QString, nextStart);
+    if (action.startsWith(QLatin1String("other namespace")))
+        CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES();
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     QVERIFY(copyMadeLibrary(output));
@@ -539,6 +550,7 @@ void TestInterruptedCommitsIntegration::successOnceReportedIsNeverTakenBack()
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     QVERIFY(copyMadeLibrary(output));
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem disk(1024);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     const QString smallHome = disk.filePath(QStringLiteral("home"));
@@ -645,6 +657,7 @@ void TestInterruptedCommitsIntegration::checkWhole(const QString &output)
 // A is dead, finish it first, and commit; the next start must leave B's libraries alone.
 void TestInterruptedCommitsIntegration::laterRunInItsOwnProcessNamespaceKeepsItsWork()
 {
+    CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES();
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     QMap<QString, QByteArray> expected;
@@ -1065,6 +1078,9 @@ void TestInterruptedCommitsIntegration::readOnlyFolderAtTheRecoveringStart()
 {
     QFETCH(bool, pads);
     QFETCH(QString, point);
+    // Under root a read-only folder is a read-only mount, in the program's own mount namespace.
+    if (::geteuid() == 0)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     const QString reference = work.filePath(QStringLiteral("reference"));
@@ -1241,6 +1257,7 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
 void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThenResumed()
 {
     QFETCH(QString, point);
+    CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES();
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     const QString ownHome = work.filePath(QStringLiteral("home"));

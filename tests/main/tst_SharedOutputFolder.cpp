@@ -21,7 +21,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -140,6 +143,24 @@ QString describe(const QProcess &process, const QByteArray &out, const QByteArra
 
 } // namespace
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, these depend on the account that runs them: outputs on a small file system of
+// the program's own, a library made read-only.
+CORVANE_TEST_ACCOUNT_DEPENDENT(
+    "killedCommitIsFinishedAtTheNextStart:output on a tmpfs, after the first swap",
+    "killedCommitIsFinishedAtTheNextStart:output on a tmpfs, after the first library",
+    "killedCommitFinishesModelsAndTablesWithTheLibraries:output on a tmpfs, in the middle of the "
+    "files",
+    "recoveryKeepsWorkDoneAfterTheKill:the user's footprint, tmpfs, after the first library",
+    "recoveryKeepsWorkDoneAfterTheKill:the user's footprint, tmpfs, before the commit is recorded",
+    "recoveryKeepsWorkDoneAfterTheKill:another account's run, tmpfs, after the first library",
+    "recoveryKeepsWorkDoneAfterTheKill:another account's run, tmpfs, before the commit is recorded",
+    "anotherAccountsRunKeepsThePreviousLibrary:tmpfs, right after the swap",
+    "killedRecoveryIsRecoveredByTheNextStart:tmpfs, first step",
+    "killedRecoveryIsRecoveredByTheNextStart:tmpfs, second step", "readOnlyLibraryKeepsItsModes",
+    "backupsBesideTheOutputArePrunedAndNamed");
+
 // Conversions that share an output folder, run by the real `corvane` executable over a cache
 // made from the saved answers: runs that overlap never lose each other's parts nor the user's
 // own files, a run refused for a busy library says so and changes nothing, and a run into an
@@ -149,6 +170,7 @@ class TestSharedOutputFolder : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void initTestCase();
     void concurrentRunsNeverDestroyEachOther();
     void busyLibraryIsRefusedAtOnceAndDeadLockIsTakenOver();
@@ -192,11 +214,17 @@ private:
     // marker file is made); the caller kills it.
     void startPausedRun(QProcess &child, const QStringList &arguments, const QString &output,
                         const QString &point, const QString &marker);
+    // The folder `name` where a row's output goes: below `work`, or with `otherFs` below a small
+    // file system of the program's own, mounted until the test ends (only those rows need one);
+    // empty when it cannot be mounted, with the reason in m_otherFsError.
+    QString folderFor(bool otherFs, const QTemporaryDir &work, const QString &name);
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
     // The home folder of another account, with its own backups.
     QString otherHome() const { return m_root.filePath(QStringLiteral("other-home")); }
 
     QTemporaryDir m_root;
+    std::unique_ptr<SmallFileSystem> m_otherFs;
+    QString m_otherFsError;
     QString m_cache;
     QStringList m_parts; // parts that convert alone without a failure
     // Of those, the parts whose 3D model the cache holds (a saved OBJ beside the answer): they
@@ -204,10 +232,23 @@ private:
     QStringList m_modelParts;
 };
 
+void TestSharedOutputFolder::cleanup()
+{
+    m_otherFs.reset();
+}
+
+QString TestSharedOutputFolder::folderFor(bool otherFs, const QTemporaryDir &work,
+                                          const QString &name)
+{
+    if (!otherFs)
+        return work.filePath(name);
+    m_otherFs = std::make_unique<SmallFileSystem>(kTmpfsKibibytes);
+    m_otherFsError = m_otherFs->error();
+    return m_otherFs->isMounted() ? m_otherFs->filePath(name) : QString();
+}
+
 void TestSharedOutputFolder::initTestCase()
 {
-    QString mountError;
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&mountError), qPrintable(mountError));
     QVERIFY(m_root.isValid());
     QVERIFY(QFile::exists(corvaneExecutable()));
     // A cache made by the program's own cache code from every saved answer.
@@ -769,9 +810,10 @@ void TestSharedOutputFolder::killedCommitIsFinishedAtTheNextStart()
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
     QTemporaryDir work;
-    SmallFileSystem shm(kTmpfsKibibytes);
-    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
-    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+    const QString output = folderFor(otherFs, work, QStringLiteral("lib"));
+    QVERIFY2(!output.isEmpty(), qPrintable(m_otherFsError));
     const QStringList first{"convert",    "batch", "-i", work.filePath("first.txt"),
                             "--lib-name", "M"};
     const QStringList second{"convert",    "batch", "-i", work.filePath("second.txt"),
@@ -851,10 +893,11 @@ void TestSharedOutputFolder::killedCommitFinishesModelsAndTablesWithTheLibraries
             plain << part;
     }
     QTemporaryDir work;
-    SmallFileSystem shm(kTmpfsKibibytes);
-    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     // A KiCad project above the output folder: its library tables are outside that folder.
-    const QString project = (otherFs ? shm.path() : work.path()) + QStringLiteral("/board");
+    const QString project = folderFor(otherFs, work, QStringLiteral("board"));
+    QVERIFY2(!project.isEmpty(), qPrintable(m_otherFsError));
     const QString output = project + QStringLiteral("/lib");
     QVERIFY(writeBytes(project + QStringLiteral("/board.kicad_pro"), "{}\n"));
     QVERIFY(writeList(work.filePath("first.txt"), plain));
@@ -955,9 +998,10 @@ void TestSharedOutputFolder::recoveryKeepsWorkDoneAfterTheKill()
     QFETCH(bool, otherFs);
     QFETCH(bool, takeover);
     QTemporaryDir work;
-    SmallFileSystem shm(kTmpfsKibibytes);
-    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
-    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+    const QString output = folderFor(otherFs, work, QStringLiteral("lib"));
+    QVERIFY2(!output.isEmpty(), qPrintable(m_otherFsError));
     QVERIFY(writeList(work.filePath("first.txt"), m_parts.mid(0, 2)));
     const ChildRun made =
         convert({"convert", "batch", "-i", work.filePath("first.txt"), "--lib-name", "M"}, output);
@@ -1042,9 +1086,10 @@ void TestSharedOutputFolder::anotherAccountsRunKeepsThePreviousLibrary()
     QFETCH(QString, point);
     QFETCH(bool, otherFs);
     QTemporaryDir work;
-    SmallFileSystem shm(kTmpfsKibibytes);
-    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
-    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/libs");
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+    const QString output = folderFor(otherFs, work, QStringLiteral("libs"));
+    QVERIFY2(!output.isEmpty(), qPrintable(m_otherFsError));
     const QStringList arguments = altiumArguments(output);
     QVERIFY(!arguments.isEmpty());
     // The user's own libraries under the names the run replaces.
@@ -1114,9 +1159,10 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
     QFETCH(bool, otherFs);
     QFETCH(int, step);
     QTemporaryDir work;
-    SmallFileSystem shm(kTmpfsKibibytes);
-    QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
-    const QString output = (otherFs ? shm.path() : work.path()) + QStringLiteral("/lib");
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+    const QString output = folderFor(otherFs, work, QStringLiteral("lib"));
+    QVERIFY2(!output.isEmpty(), qPrintable(m_otherFsError));
     QVERIFY(writeList(work.filePath("first.txt"), m_parts.mid(0, 3)));
     QVERIFY(writeList(work.filePath("second.txt"), m_parts.mid(3, 3)));
     const ChildRun made =
@@ -1183,9 +1229,12 @@ void TestSharedOutputFolder::killedRecoveryIsRecoveredByTheNextStart()
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
 }
 
-// A library the user made read-only stays read-only when a run merges parts into it.
+// A library the user made read-only stays read-only when a run of root merges parts into it.
 void TestSharedOutputFolder::readOnlyLibraryKeepsItsModes()
 {
+    if (::geteuid() != 0)
+        QSKIP("only root can move a folder made read-only into another folder: the run of an "
+              "account other than root is refused (main_StoppedRuns checks that)");
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     const ChildRun made =
@@ -1211,13 +1260,20 @@ void TestSharedOutputFolder::readOnlyLibraryKeepsItsModes()
     QVERIFY(modes.size() >= 3);
     for (auto it = modes.cbegin(); it != modes.cend(); ++it)
         QVERIFY2(it.value() == (it.key() == "." ? 0555 : 0444), qPrintable(it.key()));
+    // The library and its backup, read-only as the user had it, are opened again, so that the
+    // test's folders can go.
     QFile::setPermissions(pretty, listable | QFile::WriteOwner | QFile::WriteUser);
+    QDirIterator backups(home(), {QStringLiteral("*_M.pretty")}, QDir::Dirs | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (backups.hasNext())
+        QFile::setPermissions(backups.next(), listable | QFile::WriteOwner | QFile::WriteUser);
 }
 
 // On another file system than the home folder, a library's previous content is kept beside the
 // output: each run says where, and the folders go with their sets (three per library).
 void TestSharedOutputFolder::backupsBesideTheOutputArePrunedAndNamed()
 {
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem shm(kTmpfsKibibytes);
     QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = shm.filePath(QStringLiteral("lib"));

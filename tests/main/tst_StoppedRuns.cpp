@@ -217,6 +217,9 @@ void TestStoppedRuns::secondSignalEndsAtOnce()
 // and what to do, never that another conversion writes the library.
 void TestStoppedRuns::endedRunsLockOfAnotherAccountIsNamed()
 {
+    if (!canRunAsAnotherAccount())
+        QSKIP(
+            "needs root: the lock file must belong to another account than the run that finds it");
     QTemporaryDir work;
     QCOMPARE(::chmod(QFile::encodeName(work.path()).constData(), 0755), 0);
     const QString shared = work.filePath(QStringLiteral("shared"));

@@ -4,6 +4,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/cache/ComponentCacheStoreBatch.h"
 #include "services/component/CadDataParser.h"
+#include "support/ConsoleProgram.h"
 #include "support/TestFiles.h"
 
 #include <QCryptographicHash>
@@ -168,7 +169,7 @@ void readIoCounts(pid_t pid, RunFigures &figures)
 QByteArray benchProgram()
 {
     const QByteArray chosen = qgetenv("CORVANE_BENCH_PROGRAM");
-    return chosen.isEmpty() ? QByteArrayLiteral(CORVANE_EXECUTABLE) : chosen;
+    return chosen.isEmpty() ? QFile::encodeName(corvaneExecutable()) : chosen;
 }
 
 QStringList storeCachedParts(const QString &root, int count, int firstPartNumber, double *seconds,

@@ -21,7 +21,7 @@ struct RunFigures
 };
 
 // The program a benchmark measures: CORVANE_BENCH_PROGRAM when set (an older build, for a
-// comparison), else the program of this build.
+// comparison), else the program of this build (corvaneExecutable()).
 QByteArray benchProgram();
 
 // Runs the program with `arguments` in `workDir`, which is also its home (the XDG folders

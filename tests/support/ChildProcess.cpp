@@ -41,40 +41,101 @@ bool reachableByOthers(const QString &path)
     }
 }
 
-// A copy of `program` that the unprivileged user can run, in a folder of this process's
-// own (kept until the process ends); `program` itself when it is reachable already. Empty when
-// the copy fails.
-QString reachableProgram(const QString &program)
+// The project's shared library that this process loaded (a build with the library shared):
+// the program a child runs links it too. Empty when none is loaded.
+QString loadedProjectLibrary()
 {
-    if (reachableByOthers(program))
-        return program;
-    static QMutex mutex;
-    static std::unique_ptr<QTemporaryDir> folder;
-    static QMap<QString, QString> copies;
-    QMutexLocker locker(&mutex);
-    if (copies.contains(program))
-        return copies.value(program);
-    if (!folder) {
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                 QStringLiteral("/corvane-child-XXXXXX"));
-        if (!folder->isValid() ||
-            !QFile::setPermissions(folder->path(), QFileDevice::Permissions(0x7711)) ||
-            !reachableByOthers(folder->filePath(QStringLiteral("x"))))
-            return QString();
-    }
-    const QString copy = folder->filePath(QString::number(copies.size()) + QLatin1Char('-') +
-                                          QFileInfo(program).fileName());
-    if (!QFile::copy(program, copy) ||
-        !QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                         QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                         QFileDevice::ExeOther))
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
         return QString();
-    copies.insert(program, copy);
-    return copy;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf(" /");
+        if (path >= 0 && line.endsWith("/libcorvane_lib.so"))
+            return QFile::decodeName(line.mid(path + 1));
+    }
+    return QString();
+}
+
+// Copies of the programs an unprivileged child runs, and of the project's library they link,
+// where the build lies in a folder the unprivileged user cannot reach: in a folder of this
+// process's own (kept until the process ends) that it can.
+class ReachableCopies
+{
+public:
+    // A copy of `program` the unprivileged user can run; `program` itself when it is reachable
+    // already. `libraries` gets the folder to put first on the child's library path (empty when
+    // the library is reachable where it is). Empty when a copy fails.
+    QString of(const QString &program, QString *libraries)
+    {
+        QMutexLocker locker(&m_mutex);
+        const QString library = loadedProjectLibrary();
+        const bool libraryReachable = library.isEmpty() || reachableByOthers(library);
+        if (reachableByOthers(program) && libraryReachable)
+            return program;
+        if (!m_folder) {
+            m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                       QStringLiteral("/corvane-child-XXXXXX"));
+            if (!m_folder->isValid() ||
+                !QFile::setPermissions(m_folder->path(), QFileDevice::Permissions(0x7711)) ||
+                !reachableByOthers(m_folder->filePath(QStringLiteral("x"))))
+                return QString();
+        }
+        if (!libraryReachable) {
+            *libraries = m_folder->path();
+            if (copyOf(library, QFileInfo(library).fileName()).isEmpty())
+                return QString();
+        }
+        return reachableByOthers(program)
+                   ? program
+                   : copyOf(program, QString::number(m_copies.size()) + QLatin1Char('-') +
+                                         QFileInfo(program).fileName());
+    }
+
+private:
+    QString copyOf(const QString &file, const QString &name)
+    {
+        if (m_copies.contains(file))
+            return m_copies.value(file);
+        const QString copy = m_folder->filePath(name);
+        if (!QFile::copy(file, copy) ||
+            !QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                             QFileDevice::ExeOther))
+            return QString();
+        m_copies.insert(file, copy);
+        return copy;
+    }
+
+    QMutex m_mutex;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QMap<QString, QString> m_copies;
+};
+
+ReachableCopies &reachableCopies()
+{
+    static ReachableCopies copies;
+    return copies;
 }
 
 } // namespace
+
+bool canRunAsAnotherAccount()
+{
+    if (::geteuid() != 0)
+        return false;
+    // Each line of the map: first id inside, first id outside, count.
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    if (!map.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : map.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 3 && fields.at(0).toULongLong() <= kNobody &&
+            kNobody - fields.at(0).toULongLong() < fields.at(2).toULongLong())
+            return true;
+    }
+    return false;
+}
 
 unsigned unprivilegedUserId()
 {
@@ -93,12 +154,30 @@ ChildRun runProgram(const ProgramRun &run)
     const bool dropRoot = run.unprivileged && ::geteuid() == 0;
     QString program = run.program;
     QString workingDirectory = run.workingDirectory;
+    QProcessEnvironment environment = run.environment;
     if (dropRoot) {
+        // A launcher of the sanitizer pass (ConsoleProgram.h) puts the sanitizer's runtime back
+        // and starts our program where the build lies: the child is given both itself, so that
+        // it can run a copy of the program.
+        const QString launchers = qEnvironmentVariable("CORVANE_TEST_OWN_PROGRAMS");
+        if (!launchers.isEmpty() && QFileInfo(program).absolutePath() == launchers) {
+            program = QFileInfo(QStringLiteral(CORVANE_EXECUTABLE)).absolutePath() +
+                      QLatin1Char('/') + QFileInfo(program).fileName();
+            environment.insert(QStringLiteral("LD_PRELOAD"),
+                               qEnvironmentVariable("CORVANE_TEST_OWN_PRELOAD"));
+        }
         // "nobody" cannot enter a clone that lives in root's home: it runs a copy of the
-        // program from a folder it can reach, and starts in that folder unless told otherwise
-        // when it could not enter ours.
+        // program (and of the project's library it links) from a folder it can reach, and
+        // starts in that folder unless told otherwise when it could not enter ours.
         if (QFileInfo(program).isAbsolute()) {
-            program = reachableProgram(run.program);
+            QString libraries;
+            program = reachableCopies().of(program, &libraries);
+            if (!libraries.isEmpty()) {
+                const QString path = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
+                environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                                   path.isEmpty() ? libraries
+                                                  : libraries + QLatin1Char(':') + path);
+            }
             if (program.isEmpty()) {
                 ChildRun refused;
                 refused.standardError =
@@ -115,7 +194,7 @@ ChildRun runProgram(const ProgramRun &run)
     QProcess process;
     process.setProgram(program);
     process.setArguments(run.arguments);
-    process.setProcessEnvironment(run.environment);
+    process.setProcessEnvironment(environment);
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
     if (!run.standardOutputFile.isEmpty())
@@ -177,13 +256,36 @@ ChildRun runChildScenario(const QString &scenario, const ChildOptions &options)
 
 QStringList ownProcessNamespace(const QString &program)
 {
-    return QStringList{QStringLiteral("--pid"),
-                       QStringLiteral("--fork"),
-                       QStringLiteral("--mount-proc"),
-                       QStringLiteral("--propagation"),
-                       QStringLiteral("unchanged"),
-                       QStringLiteral("--kill-child"),
-                       program};
+    QStringList arguments;
+    if (::geteuid() != 0)
+        arguments << QStringLiteral("--user") << QStringLiteral("--map-current-user");
+    return arguments + QStringList{QStringLiteral("--pid"),
+                                   QStringLiteral("--fork"),
+                                   QStringLiteral("--mount-proc"),
+                                   QStringLiteral("--propagation"),
+                                   QStringLiteral("unchanged"),
+                                   QStringLiteral("--kill-child"),
+                                   program};
+}
+
+QString ownProcessNamespaceRefusal()
+{
+    static const QString refusal = [] {
+        ProgramRun run;
+        run.program = QStringLiteral("unshare");
+        run.arguments = ownProcessNamespace(QStringLiteral("true"));
+        run.timeoutMs = 30000;
+        const ChildRun tried = runProgram(run);
+        if (tried.finished && tried.exitStatus == QProcess::NormalExit && tried.exitCode == 0)
+            return QString();
+        QString reason = QStringLiteral("no process namespace of its own can be made here (%1)")
+                             .arg(QString::fromLocal8Bit(tried.standardError).trimmed());
+        if (::geteuid() != 0)
+            reason += QStringLiteral(": an account other than root needs a user namespace for "
+                                     "it, which the kernel refuses; run the tests as root");
+        return reason;
+    }();
+    return refusal;
 }
 
 qint64 childProcessOf(qint64 parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/BackgroundWorkEnd.h"
+#include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -86,8 +87,14 @@ QProcessEnvironment environmentWithoutPreload();
 // own (numbered from 1, as in a container or sandbox), with a /proc of that namespace. The
 // propagation of `/` is left as it is: inside a chroot `/` is no mount point and cannot be made
 // private, and `--mount-proc` keeps its own /proc mount private anyway. The program ends when
-// `unshare` does.
+// `unshare` does. An account other than root needs a user namespace for that: there the
+// account is mapped to itself (as a sandbox does), so that the program runs as the account,
+// with no capability.
 QStringList ownProcessNamespace(const QString &program);
+// Why ownProcessNamespace() cannot start a program here (no namespace can be made: no root, and
+// no user namespace for this account); empty when it can. Tried once, with `true`. See
+// CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES.
+QString ownProcessNamespaceRefusal();
 
 // The process whose parent is `parent` (the program that `unshare --fork` started); 0 if none.
 qint64 childProcessOf(qint64 parent);
@@ -96,6 +103,11 @@ qint64 childProcessOf(qint64 parent);
 // CORVANE_TEST_CHILD_SCENARIOS). The child writes no core file when it crashes.
 ChildRun runChildScenario(const QString &scenario, const ChildOptions &options = {});
 
+// Whether a child can run as another account than this process's ("nobody"): as root, where
+// that account exists (not in a user namespace that maps only this account). A test that
+// needs it skips elsewhere.
+bool canRunAsAnotherAccount();
+
 // The user id an unprivileged child runs as: "nobody" under root, else this process's own.
 unsigned unprivilegedUserId();
 // Hands a file or folder (not recursive) to that user, so that an unprivileged child may use it
@@ -103,6 +115,14 @@ unsigned unprivilegedUserId();
 bool giveToUnprivilegedUser(const QString &path);
 
 } // namespace Corvane::Test
+
+// Skips the test (or the row of a table) where no process namespace of its own can be made here,
+// saying why; fails it under CI.
+#define CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES()                                                  \
+    do {                                                                                           \
+        if (!Corvane::Test::ownProcessNamespaceRefusal().isEmpty())                                \
+            CORVANE_SKIP_OUTSIDE_CI(Corvane::Test::ownProcessNamespaceRefusal());                  \
+    } while (false)
 
 // Registers `int function(const QString &scenario)`, run in place of the tests when
 // the program was started by runChildScenario; its result is the exit code. The child ends

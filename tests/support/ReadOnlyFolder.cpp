@@ -1,5 +1,7 @@
 #include "support/ReadOnlyFolder.h"
 
+#include "support/SmallFileSystem.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -39,6 +41,11 @@ ReadOnlyFolder::ReadOnlyFolder(const QString &folder)
             return;
         }
         m_readOnly = true;
+        return;
+    }
+    // Never outside the program's own mount namespace: there the mount would be everyone's.
+    if (!SmallFileSystem::available()) {
+        m_error = SmallFileSystem::unavailableReason();
         return;
     }
     if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0) {

@@ -7,8 +7,8 @@ namespace Corvane::Test {
 // A folder that nothing can be written into while this lasts, as a user's folder on a
 // read-only share, in a sandbox's read-only view or made read-only by its owner is. Under root,
 // whom file modes do not bind, it is mounted read-only on itself (a read-only bind mount) in the
-// test process's private mount namespace (SmallFileSystem::enterPrivateMounts), which the
-// children it starts share; otherwise its mode loses its write bits.
+// test program's own mount namespace (CORVANE_TEST_SMALL_FILE_SYSTEMS, SmallFileSystem.h), which
+// the children it starts share; otherwise its mode loses its write bits.
 class ReadOnlyFolder
 {
 public:

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <sys/stat.h>
+#include <time.h>
+
 namespace Corvane::Test {
 
 QByteArray readFile(const QString &path)
@@ -15,6 +18,27 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writeScript(const QString &path, const QByteArray &text)
+{
+    return writeFile(path, text) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther);
+}
+
+bool changeTimeHasPassed(const QString &path)
+{
+    struct stat info
+    {
+    };
+    timespec now{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 ||
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+        return false;
+    return info.st_ctim.tv_sec < now.tv_sec ||
+           (info.st_ctim.tv_sec == now.tv_sec && info.st_ctim.tv_nsec < now.tv_nsec);
 }
 
 QJsonObject readAnswerResult(const QString &path)

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace Corvane::Test {
 
@@ -42,6 +43,32 @@ void runAtInfoLevel()
     // One pass over a large answer logs thousands of debug lines, which slow the run and bury
     // failures.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+}
+
+namespace {
+
+QStringList &accountDependentTests()
+{
+    static QStringList tests;
+    return tests;
+}
+
+} // namespace
+
+bool nameAccountDependentTests(const QStringList &tests)
+{
+    accountDependentTests() += tests;
+    return true;
+}
+
+int runTests(QObject *tests, int argc, char *argv[])
+{
+    // Names on the command line are the caller's choice.
+    if (argc > 1 || qEnvironmentVariable("CORVANE_TEST_ACCOUNT_PASS") != QLatin1String("1") ||
+        accountDependentTests().isEmpty())
+        return QTest::qExec(tests, argc, argv);
+    QStringList arguments{QString::fromLocal8Bit(argv[0])};
+    return QTest::qExec(tests, arguments + accountDependentTests());
 }
 
 DebugMessages::DebugMessages()

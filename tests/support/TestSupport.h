@@ -3,6 +3,9 @@
 #include "main/BackgroundWorkEnd.h"
 
 #include <QString>
+#include <QStringList>
+
+class QObject;
 
 namespace Corvane::Test {
 
@@ -34,7 +37,35 @@ public:
     DebugMessages &operator=(const DebugMessages &) = delete;
 };
 
+// The tests of this program whose result depends on the account that runs it, as Qt Test takes
+// them on its command line ("function" or "function:row"). See CORVANE_TEST_ACCOUNT_DEPENDENT.
+bool nameAccountDependentTests(const QStringList &tests);
+
+// Runs the tests of `tests` as QTest::qExec does: those the command line names, else all; in the
+// pass of an account that is not root (CORVANE_TEST_ACCOUNT_PASS=1, scripts/test-as-account.sh),
+// those named by CORVANE_TEST_ACCOUNT_DEPENDENT where the program names them.
+int runTests(QObject *tests, int argc, char *argv[]);
+
 } // namespace Corvane::Test
+
+// At file scope in a test program of which only some tests depend on the account that runs them
+// (small file systems, permission refusals, another account, a process namespace of its own):
+// the names of those tests, as Qt Test takes them ("function" or "function:row"). The pass of an
+// account that is not root runs only these of the program, so that it stays short; it runs the
+// whole of a program that names none. A name the program does not have fails that pass.
+#define CORVANE_TEST_ACCOUNT_DEPENDENT(...)                                                        \
+    [[maybe_unused]] static const bool corvaneAccountDependentTests =                              \
+        Corvane::Test::nameAccountDependentTests(QStringList{__VA_ARGS__})
+
+// Skips the test (or the row of a table) with `reason`, or fails it under CI (CI=true), whose
+// machine must have what the test needs.
+#define CORVANE_SKIP_OUTSIDE_CI(reason)                                                            \
+    do {                                                                                           \
+        const QString reason_ = (reason);                                                          \
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))                                   \
+            QFAIL(qPrintable(reason_));                                                            \
+        QSKIP(qPrintable(reason_));                                                                \
+    } while (false)
 
 // Like QTEST_MAIN, with the user's home folder replaced by a temporary one first. The program
 // ends as `corvane` does: once the test object is gone, the threads of the code under test
@@ -50,7 +81,7 @@ public:
         {                                                                                          \
             TestObject tc;                                                                         \
             QTEST_SET_MAIN_SOURCE_PATH                                                             \
-            result = QTest::qExec(&tc, argc, argv);                                                \
+            result = Corvane::Test::runTests(&tc, argc, argv);                                     \
         }                                                                                          \
         Corvane::endBackgroundWork();                                                              \
         return result;                                                                             \
@@ -67,7 +98,7 @@ public:
         {                                                                                          \
             TestObject tc;                                                                         \
             QTEST_SET_MAIN_SOURCE_PATH                                                             \
-            result = QTest::qExec(&tc, argc, argv);                                                \
+            result = Corvane::Test::runTests(&tc, argc, argv);                                     \
         }                                                                                          \
         Corvane::endBackgroundWork();                                                              \
         return result;                                                                             \

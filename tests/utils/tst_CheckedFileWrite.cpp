@@ -10,6 +10,9 @@
 using namespace Corvane;
 using namespace Corvane::Test;
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
 // Writes on a real file system that is full or read-only (a small tmpfs of the test's own): the
 // write fails with the system's reason and the file that was there stays whole.
 class TestCheckedFileWrite : public QObject
@@ -17,7 +20,6 @@ class TestCheckedFileWrite : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void failedWriteKeepsTheTargetAndSaysWhy_data();
     void failedWriteKeepsTheTargetAndSaysWhy();
     void bufferedWriteOnAFullDiskIsNoSuccess();
@@ -39,12 +41,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 } // namespace
-
-void TestCheckedFileWrite::initTestCase()
-{
-    QString error;
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
-}
 
 void TestCheckedFileWrite::failedWriteKeepsTheTargetAndSaysWhy_data()
 {
@@ -77,6 +73,7 @@ void TestCheckedFileWrite::failedWriteKeepsTheTargetAndSaysWhy()
     QFETCH(int, bytes);
     QFETCH(QString, reason);
     QFETCH(bool, synced);
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     const QString target = disk.filePath(QStringLiteral("library.kicad_sym"));
@@ -100,6 +97,7 @@ void TestCheckedFileWrite::failedWriteKeepsTheTargetAndSaysWhy()
 // Qt's own commit takes a failed flush for success and puts an empty file in place.
 void TestCheckedFileWrite::bufferedWriteOnAFullDiskIsNoSuccess()
 {
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     const QString target = disk.filePath(QStringLiteral("footprint.kicad_mod"));
@@ -117,6 +115,7 @@ void TestCheckedFileWrite::bufferedWriteOnAFullDiskIsNoSuccess()
 
 void TestCheckedFileWrite::writeThatFitsSucceeds()
 {
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     QVERIFY(disk.fill(64));

@@ -129,6 +129,11 @@ QString entryValue(const ExportProgressViewModel &model, const QString &id, cons
 
 } // namespace
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, these depend on the account that runs them (full and read-only disks).
+CORVANE_TEST_ACCOUNT_DEPENDENT("fullDiskIsTheRowsReason", "everyFailureSaysWhyInBothLanguages");
+
 class TestExportProgressViewModel : public QObject
 {
     Q_OBJECT
@@ -186,9 +191,6 @@ private:
 
 void TestExportProgressViewModel::initTestCase()
 {
-    QString mountError;
-    // First, before any thread starts: the small file systems of the tests are this process's.
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&mountError), qPrintable(mountError));
     QtMessageLog::install();
     registerExportRecordTypes();
     QString error;
@@ -705,6 +707,7 @@ void TestExportProgressViewModel::fullDiskIsTheRowsReason()
     QVERIFY(cacheSavedPart("C2040", "C2040"));
     QVERIFY(cacheSavedPart("C8545", "C8545"));
     m_env.cache()->waitForPendingSaves();
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     QVERIFY(disk.fill(leftKibibytes));
@@ -858,6 +861,7 @@ void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages()
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QVERIFY(writeFile(file, "a file"));
     } else {
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
         disk = std::make_unique<SmallFileSystem>(256);
         QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
         if (setup == QLatin1String("read-only"))

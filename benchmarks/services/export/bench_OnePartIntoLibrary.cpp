@@ -42,6 +42,7 @@
 
 #include "support/BenchmarkRuns.h"
 #include "support/FolderOpenWatch.h"
+#include "support/KicadLibraryTemplate.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -228,139 +229,6 @@ bool linkFile(const QString &source, const QString &target)
            QFile::copy(source, target);
 }
 
-// A KiCad library of the template's parts, repeated under new part numbers, with the 3D model
-// folder of the template where it has one (the files shared, those named after a part
-// repeated with the part).
-class KicadTemplate
-{
-public:
-    // Reads the library the program wrote into `folder` for the parts `parts`.
-    bool read(const QString &folder, const QStringList &parts)
-    {
-        const QList<QByteArray> lines =
-            readFile(QDir(folder).filePath(kLibrary + QStringLiteral(".kicad_sym"))).split('\n');
-        // Our own writer's layout: a top-level block opens with a line "  (symbol" and ends
-        // with the line "  )".
-        QByteArray block;
-        bool inBlock = false;
-        for (const QByteArray &line : lines) {
-            if (!inBlock && line.startsWith("  (symbol \"")) {
-                inBlock = true;
-                block.clear();
-            }
-            if (!inBlock) {
-                if (m_blocks.isEmpty() && line != ")")
-                    m_header += line + '\n';
-                continue;
-            }
-            block += line + '\n';
-            if (line == "  )") {
-                inBlock = false;
-                addBlock(block, parts);
-            }
-        }
-        const QDir models(QDir(folder).filePath(kLibrary + QStringLiteral(".3dmodels")));
-        if (models.exists())
-            m_modelFolder = models.path();
-        const QDir pretty(QDir(folder).filePath(kLibrary + QStringLiteral(".pretty")));
-        for (const QString &name : pretty.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)) {
-            for (const QString &part : parts) {
-                if (name.contains(part))
-                    m_footprints[part].append({name, readFile(pretty.filePath(name))});
-            }
-        }
-        // Only the parts that have both.
-        for (auto it = m_blocks.begin(); it != m_blocks.end();) {
-            if (!m_footprints.contains(it->first))
-                it = m_blocks.erase(it);
-            else
-                ++it;
-        }
-        return !m_blocks.isEmpty();
-    }
-
-    int partCount() const { return int(m_blocks.size()); }
-
-    // Writes a library of `count` parts into `folder`; the bytes of its symbol library.
-    qint64 write(const QString &folder, int count) const
-    {
-        const QDir dir(folder);
-        dir.mkpath(kLibrary + QStringLiteral(".pretty"));
-        const QDir pretty(dir.filePath(kLibrary + QStringLiteral(".pretty")));
-        QFile symbols(dir.filePath(kLibrary + QStringLiteral(".kicad_sym")));
-        if (!symbols.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return -1;
-        symbols.write(m_header);
-        for (int i = 0; i < count; ++i) {
-            const auto &[seed, text] = m_blocks.at(i % m_blocks.size());
-            const QByteArray from = seed.toLatin1();
-            const QByteArray to = QByteArray("C") + QByteArray::number(kFirstCopyNumber + i);
-            symbols.write(QByteArray(text).replace(from, to));
-            for (const auto &[name, content] : m_footprints.value(seed)) {
-                QFile file(pretty.filePath(QString(name).replace(seed, QString::fromLatin1(to))));
-                if (!file.open(QIODevice::WriteOnly) ||
-                    file.write(QByteArray(content).replace(from, to)) < 0)
-                    return -1;
-            }
-        }
-        symbols.write(")\n");
-        symbols.close();
-        if (!m_modelFolder.isEmpty() &&
-            !writeModels(dir.filePath(kLibrary + QStringLiteral(".3dmodels")), count))
-            return -1;
-        return symbols.size();
-    }
-
-    bool hasModels() const { return !m_modelFolder.isEmpty(); }
-
-private:
-    // The template's model files in `folder`: a file named after a template part once for
-    // every copy of that part, under the copy's number, the others once.
-    bool writeModels(const QString &folder, int count) const
-    {
-        if (!QDir().mkpath(folder))
-            return false;
-        const QDir from(m_modelFolder);
-        const QStringList files = from.entryList(QDir::Files | QDir::Hidden);
-        for (const QString &name : files) {
-            QString seed;
-            for (const auto &[part, text] : m_blocks) {
-                if (name.contains(part))
-                    seed = part;
-            }
-            if (seed.isEmpty()) {
-                if (!linkFile(from.filePath(name), QDir(folder).filePath(name)))
-                    return false;
-                continue;
-            }
-            for (int i = 0; i < count; ++i) {
-                if (m_blocks.at(i % m_blocks.size()).first != seed)
-                    continue;
-                const QString to = QStringLiteral("C%1").arg(kFirstCopyNumber + i);
-                if (!linkFile(from.filePath(name),
-                              QDir(folder).filePath(QString(name).replace(seed, to))))
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    void addBlock(const QByteArray &block, const QStringList &parts)
-    {
-        for (const QString &part : parts) {
-            if (block.contains("\"" + part.toLatin1() + "\"")) {
-                m_blocks.append({part, block});
-                return;
-            }
-        }
-    }
-
-    QByteArray m_header;
-    QList<std::pair<QString, QByteArray>> m_blocks; // by template part
-    QHash<QString, QList<std::pair<QString, QByteArray>>> m_footprints;
-    QString m_modelFolder; // the template's "<library>.3dmodels", when it has one
-};
-
 // CPU seconds to read the file once in 1 MiB pieces.
 double streamSeconds(const QString &path)
 {
@@ -423,9 +291,9 @@ QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QSt
     const QStringList seeds = parts.mid(0, kTemplateParts);
     const QString newPart = parts.at(kTemplateParts);
     const QString templateFolder = QDir(scratch).filePath(QStringLiteral("kicad-template"));
-    KicadTemplate library;
+    Test::KicadLibraryTemplate library;
     if (!convertBatch(scratch, seeds, templateFolder, cacheRoot, QStringLiteral("kicad")) ||
-        !library.read(templateFolder, seeds))
+        !library.read(templateFolder, kLibrary, seeds))
         return {QStringLiteral("the KiCad template library cannot be made")};
     const qint64 newFootprint = [&] {
         // The new part's footprint as the program writes it alone.
@@ -450,7 +318,7 @@ QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QSt
         for (const int size : sizes) {
             const QString home = freshFolder(scratch, QStringLiteral("kicad-%1").arg(size));
             const QString output = home + QStringLiteral("/out");
-            symbolBytes[size] = library.write(output, size);
+            symbolBytes[size] = library.write(output, kLibrary, size, kFirstCopyNumber);
             if (symbolBytes[size] < 0)
                 return {
                     QStringLiteral("the KiCad library of %1 parts cannot be written").arg(size)};
@@ -544,9 +412,9 @@ QStringList runKicadModels(const QString &scratch, const QString &cacheRoot,
     const QStringList models{QStringLiteral("--3d-model")};
     const QStringList seeds = parts.mid(0, kTemplateParts);
     const QString templateFolder = QDir(scratch).filePath(QStringLiteral("models-template"));
-    KicadTemplate library;
+    Test::KicadLibraryTemplate library;
     if (!convertBatch(scratch, seeds, templateFolder, cacheRoot, QStringLiteral("kicad"), models) ||
-        !library.read(templateFolder, seeds) || !library.hasModels())
+        !library.read(templateFolder, kLibrary, seeds) || !library.hasModels())
         return {QStringLiteral("the KiCad template library with models cannot be made")};
     // The first part after the template that has a model, and what a run of it alone writes.
     QString part;
@@ -581,7 +449,7 @@ QStringList runKicadModels(const QString &scratch, const QString &cacheRoot,
             const QString home = freshFolder(scratch, withModels ? QStringLiteral("models-run")
                                                                  : QStringLiteral("plain-run"));
             const QString output = home + QStringLiteral("/out");
-            symbolBytes = library.write(output, size);
+            symbolBytes = library.write(output, kLibrary, size, kFirstCopyNumber);
             if (symbolBytes < 0)
                 return {QStringLiteral("the KiCad library with models of %1 parts cannot be "
                                        "written")

@@ -136,8 +136,7 @@ void TestHorizonPoolTooling::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_fake = m_dir.filePath("fake-python");
-    QVERIFY(Test::writeFile(m_fake, kFakeInterpreter));
-    QVERIFY(QFile::setPermissions(m_fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(Test::writeScript(m_fake, kFakeInterpreter));
 }
 
 QString TestHorizonPoolTooling::makePool(const QString &name)
@@ -389,10 +388,8 @@ void TestHorizonPoolTooling::passedProbeIsRemembered()
     const QString program = m_dir.filePath("counting-python");
     const QString count = m_dir.filePath("counting-python.starts");
     const auto writeProgram = [&](int exitCode, const QByteArray &padding) {
-        return Test::writeFile(program, "#!/bin/sh\necho start >> \"$COUNT_OUT\"\n" + padding +
-                                            "exit " + QByteArray::number(exitCode) + "\n") &&
-               QFile::setPermissions(program,
-                                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return Test::writeScript(program, "#!/bin/sh\necho start >> \"$COUNT_OUT\"\n" + padding +
+                                              "exit " + QByteArray::number(exitCode) + "\n");
     };
     const auto starts = [&] { return Test::readFile(count).count("start"); };
     ScopedEnvironment environment;

@@ -279,6 +279,9 @@ void TestLibraryLock::acquireAsAnotherAccount(const QString &output, QString *er
 // do, never that a conversion is writing the library.
 void TestLibraryLock::endedRunsLockThatCannotBeRemovedIsNamed()
 {
+    if (!canRunAsAnotherAccount())
+        QSKIP(
+            "needs root: the lock file must belong to another account than the run that finds it");
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("shared"));
     QVERIFY(QDir().mkpath(output));
@@ -324,6 +327,8 @@ void TestLibraryLock::endedRunsLockInAFolderThatCannotBeWrittenIsNamed()
 
     QString error;
     acquireAsAnotherAccount(output, &error);
+    // Writable again, so that the test's folder can go.
+    setMode(output, 0755);
     if (QTest::currentTestFailed())
         return;
     for (const QString &said :

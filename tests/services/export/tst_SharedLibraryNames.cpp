@@ -661,9 +661,7 @@ QString TestSharedLibraryNames::pythonWithoutModule()
     const QString python = bin + QStringLiteral("/python3");
     if (!QFileInfo::exists(python)) {
         if (!QDir().mkpath(bin) ||
-            !writeFile(python, "#!/bin/sh\nexec /usr/bin/python3 -S \"$@\"\n") ||
-            !QFile::setPermissions(python, QFile::permissions(python) | QFile::ExeOwner |
-                                               QFile::ExeGroup | QFile::ExeOther))
+            !Test::writeScript(python, "#!/bin/sh\nexec /usr/bin/python3 -S \"$@\"\n"))
             return QString();
     }
     return python;

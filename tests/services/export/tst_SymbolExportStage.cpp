@@ -22,9 +22,6 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include <sys/stat.h>
-#include <time.h>
-
 using namespace Corvane;
 using Corvane::Test::snapshotTree;
 
@@ -108,22 +105,6 @@ qint64 bytesReadSoFar()
             return line.mid(6).trimmed().toLongLong();
     }
     return -1;
-}
-
-// True once the clock the file system stamps changes with has moved past the change time of
-// `path`. A file changed in the present tick may still change unseen within it, so a run reads a
-// file that new once more to record what it replaces; a library saved before the run has settled.
-bool changeTimeHasPassed(const QString &path)
-{
-    struct stat info
-    {
-    };
-    timespec now{};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 ||
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
-        return false;
-    return info.st_ctim.tv_sec < now.tv_sec ||
-           (info.st_ctim.tv_sec == now.tv_sec && info.st_ctim.tv_nsec < now.tv_nsec);
 }
 
 // A KiCad library of `count` symbols of about 4 KB each, none of a saved part.
@@ -297,7 +278,7 @@ void TestSymbolExportStage::aPartIntoALargeLibraryReadsItOnce()
     QVERIFY(QDir().mkpath(path("out")));
     QVERIFY(Test::writeFile(path("out/Lib.kicad_sym"), original));
     // The user's library was saved before the run, not in the tick the run starts in.
-    QTRY_VERIFY(changeTimeHasPassed(path("out/Lib.kicad_sym")));
+    QTRY_VERIFY(Test::changeTimeHasPassed(path("out/Lib.kicad_sym")));
     ExportOptions options;
     options.outputPath = path("out");
     options.libName = "Lib";

@@ -38,6 +38,11 @@
 using namespace Corvane;
 using namespace Corvane::Test;
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, this one depends on the account that runs it (a full disk).
+CORVANE_TEST_ACCOUNT_DEPENDENT("fullDiskIsNamedInTheWindowsLanguage");
+
 // The workspace end to end in the real window on a real X server: parts typed, pasted and
 // imported from a BOM are fetched from the loopback server (the saved EasyEDA answers and
 // preview pictures at the addresses the catalogue search names) into a fresh cache, exported
@@ -157,10 +162,6 @@ quint16 closedPort()
 
 void TestWorkspaceEndToEnd::initTestCase()
 {
-    // Before the export starts a thread: the small file systems of the tests are this
-    // process's.
-    QString mountError;
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&mountError), qPrintable(mountError));
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
              qPrintable(QGuiApplication::platformName()));
     QVERIFY(m_files.isValid());
@@ -756,6 +757,7 @@ void TestWorkspaceEndToEnd::fullDiskIsNamedInTheWindowsLanguage()
     // Without their model files, which a later test asks the server for.
     const QStringList parts = cacheSavedPartCopies(26, 7500000, false);
     QCOMPARE(parts.size(), 26);
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem disk(256);
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     QVERIFY(disk.fill(24));

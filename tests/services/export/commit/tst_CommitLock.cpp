@@ -300,6 +300,8 @@ void TestCommitLock::runningHolderIsJudged()
     QFETCH(bool, advisory);
     QFETCH(bool, ownNamespace);
     QFETCH(bool, killed);
+    if (ownNamespace)
+        CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES();
     QTemporaryDir work;
     const QString shared = work.filePath(QStringLiteral("shared"));
     QVERIFY(QDir().mkpath(shared));

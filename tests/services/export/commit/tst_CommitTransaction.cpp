@@ -25,7 +25,6 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QProcess>
 #include <QSemaphore>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -63,12 +62,14 @@ int modeOf(const QString &path)
 
 } // namespace
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
 class TestCommitTransaction : public QObject, public Test::CommitFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -99,12 +100,6 @@ private slots:
 void TestCommitTransaction::init()
 {
     QVERIFY(setUpRoots());
-}
-
-void TestCommitTransaction::initTestCase()
-{
-    QString error;
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
 }
 
 void TestCommitTransaction::cleanup()
@@ -227,6 +222,7 @@ void TestCommitTransaction::backupFailureRestoresEarlierTargets()
 void TestCommitTransaction::backupStaysBesideAnOutputOnAnotherFileSystem()
 {
     // The output on a tmpfs, the backup root where the test's files are.
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem shm(kTmpfsKibibytes);
     QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString root = QDir(shm.path()).filePath("out");
@@ -292,22 +288,8 @@ void TestCommitTransaction::backupStaysBesideAnOutputOnAnotherFileSystem()
 
 void TestCommitTransaction::failuresSayWhatTheSystemSaid()
 {
-    if (::geteuid() == 0) {
-        // Root writes through permissions: a read-only file system says no to everyone.
-        QTemporaryDir mountPoint;
-        QVERIFY(mountPoint.isValid());
-        if (QProcess::execute("mount",
-                              {"-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", mountPoint.path()}) != 0)
-            QSKIP("no tmpfs can be mounted here");
-        TempFileManager manager;
-        manager.setOutputPath(QDir(mountPoint.path()).filePath("out"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to lock staging folder"));
-        QVERIFY(manager.createTempPath("C1", ".bin").isEmpty());
-        const QString error = manager.lastError();
-        QProcess::execute("umount", {mountPoint.path()});
-        QVERIFY2(error.contains("Read-only file system") && error.contains(mountPoint.path()),
-                 qPrintable(error));
-    } else {
+    // A folder this account may not write (root writes through permissions).
+    if (::geteuid() != 0) {
         QVERIFY(QFile::setPermissions(m_root, QFile::ReadOwner | QFile::ExeOwner));
         TempFileManager manager;
         manager.setOutputPath(m_root);
@@ -319,13 +301,25 @@ void TestCommitTransaction::failuresSayWhatTheSystemSaid()
                  qPrintable(manager.lastError()));
     }
 
+    // A read-only file system says no to everyone.
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+    {
+        SmallFileSystem readOnly(1024);
+        QVERIFY2(readOnly.isMounted(), qPrintable(readOnly.error()));
+        QVERIFY(readOnly.setReadOnly(true));
+        TempFileManager manager;
+        manager.setOutputPath(readOnly.filePath("out"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to lock staging folder"));
+        QVERIFY(manager.createTempPath("C1", ".bin").isEmpty());
+        QVERIFY2(manager.lastError().contains("Read-only file system") &&
+                     manager.lastError().contains(readOnly.path()),
+                 qPrintable(manager.lastError()));
+    }
+
     // A backup folder without room: the commit says so, with the folder, and changes nothing.
-    QTemporaryDir full;
-    QVERIFY(full.isValid());
-    if (::geteuid() != 0 ||
-        QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=96k", "tmpfs", full.path()}) != 0)
-        return;
-    const QString root = QDir(full.path()).filePath("out");
+    SmallFileSystem full(96);
+    QVERIFY2(full.isMounted(), qPrintable(full.error()));
+    const QString root = full.filePath("out");
     const QByteArray library(48 * 1024, 'x');
     bool committed = true;
     QString error;
@@ -335,7 +329,7 @@ void TestCommitTransaction::failuresSayWhatTheSystemSaid()
         QFile file(root + "/Lib.SchLib");
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(library) == library.size());
         file.close();
-        CommitPaths::setBackupRootForTesting(QDir(full.path()).filePath("backups"));
+        CommitPaths::setBackupRootForTesting(full.filePath("backups"));
         // Copied, as into a backup folder on another disk.
         FileMoves::setForceCopyForTesting(true);
         TempFileManager manager;
@@ -347,10 +341,8 @@ void TestCommitTransaction::failuresSayWhatTheSystemSaid()
         QCOMPARE(Test::readFile(root + "/Lib.SchLib"), library);
     }
     CommitPaths::setBackupRootForTesting(m_backups);
-    QProcess::execute("umount", {full.path()});
     QVERIFY(!committed);
-    QVERIFY2(error.contains("No space left on device") &&
-                 error.contains(QDir(full.path()).filePath("backups")),
+    QVERIFY2(error.contains("No space left on device") && error.contains(full.filePath("backups")),
              qPrintable(error));
 }
 
@@ -504,6 +496,23 @@ void TestCommitTransaction::commitKeepsTheFileModesOfWhatItReplaces()
     QVERIFY(Test::writeTree(
         folder, {{"a.kicad_mod", "new a"}, {"b.kicad_mod", "old b"}, {"c.kicad_mod", "new c"}}));
     const QString file = stagedFile(manager, "Lib.kicad_sym", "new");
+    if (::geteuid() != 0 && !forceCopy) {
+        // An account other than root cannot move a folder it made read-only into another
+        // folder (its ".." entry would change): the commit is refused with the system's reason
+        // and changes nothing. Root's modes do not bind it.
+        const auto before = snapshotTree(m_root);
+        QVERIFY(!manager.commitAll(
+            {{folder, path("Lib.pretty"), true}, {file, path("Lib.kicad_sym"), false}}));
+        QVERIFY2(manager.lastError().contains("Permission denied"),
+                 qPrintable(manager.lastError()));
+        auto after = snapshotTree(m_root);
+        after.removeIf([](const auto &entry) { return entry.key().startsWith(".tmp/"); });
+        auto unchanged = before;
+        unchanged.removeIf([](const auto &entry) { return entry.key().startsWith(".tmp/"); });
+        QCOMPARE(after, unchanged);
+        QFile::setPermissions(path("Lib.pretty"), listable | QFile::WriteOwner | QFile::WriteUser);
+        return;
+    }
     QVERIFY(manager.commitAll(
         {{folder, path("Lib.pretty"), true}, {file, path("Lib.kicad_sym"), false}}));
 
@@ -512,6 +521,20 @@ void TestCommitTransaction::commitKeepsTheFileModesOfWhatItReplaces()
     for (const char *name : {"Lib.pretty/a.kicad_mod", "Lib.pretty/b.kicad_mod",
                              "Lib.pretty/c.kicad_mod", "Lib.kicad_sym"})
         QCOMPARE(modeOf(path(name)), 0444);
+    // Nothing is left beside the library; its backup is what the user had, modes and all, and
+    // goes when its set is pruned.
+    QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"Lib.kicad_sym", "Lib.pretty"}));
+    const QStringList sets = backupSets(m_backups);
+    QCOMPARE(sets.size(), 1);
+    const QString set = QDir(m_backups).filePath(sets.first());
+    const QStringList backups = QDir(set).entryList({"*_Lib.pretty"}, QDir::Dirs);
+    QCOMPARE(backups.size(), 1);
+    const QString backup = set + '/' + backups.first();
+    QCOMPARE(modeOf(backup), 0555);
+    QCOMPARE(Test::readFile(backup + "/a.kicad_mod"), QByteArray("old a"));
+    QVERIFY(FileMoves::removeAny(set));
+    QVERIFY(!QFileInfo::exists(set));
     QFile::setPermissions(path("Lib.pretty"), listable | QFile::WriteOwner | QFile::WriteUser);
 }
 

@@ -116,6 +116,9 @@ QString sinceDescriptionOf(const QString &path, qint64 since)
 
 } // namespace
 
+// The exFAT file systems of the program's own (as root): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
 class TestContentFingerprint : public QObject
 {
     Q_OBJECT
@@ -150,9 +153,8 @@ private:
 
 void TestContentFingerprint::initTestCase()
 {
-    // Before any thread: the exFAT file system is the process's own.
-    QString error;
-    m_privateMounts = ::geteuid() == 0 && SmallFileSystem::enterPrivateMounts(&error);
+    // An exFAT image is mounted only by root, through a loop device.
+    m_privateMounts = ::geteuid() == 0 && SmallFileSystem::available();
 }
 
 void TestContentFingerprint::init()
@@ -532,8 +534,7 @@ void TestContentFingerprint::whereTimesCanBeSetATreeIsDescribedByContent()
 // times of its own, older than the description: the tree is not the one described.
 void TestContentFingerprint::aFileSystemMountedInsideIsAChange()
 {
-    if (!m_privateMounts)
-        QSKIP("a file system is mounted only by root, in the test's own mount namespace");
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     SmallFileSystem stick(1024);
     QVERIFY2(stick.isMounted(), qPrintable(stick.error()));
     QVERIFY(Test::writeFile(stick.filePath("old.lp"), "(librepcb_package old)\n"));

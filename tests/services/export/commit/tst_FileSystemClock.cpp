@@ -24,6 +24,9 @@ qint64 kernelClockNs()
 
 } // namespace
 
+// The exFAT file systems of the program's own (as root): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
 // Which file systems keep change times that no one can set, and the clock they take them from.
 class TestFileSystemClock : public QObject
 {
@@ -42,8 +45,8 @@ private:
 
 void TestFileSystemClock::initTestCase()
 {
-    QString error;
-    m_privateMounts = ::geteuid() == 0 && SmallFileSystem::enterPrivateMounts(&error);
+    // An exFAT image is mounted only by root, through a loop device.
+    m_privateMounts = ::geteuid() == 0 && SmallFileSystem::available();
 }
 
 void TestFileSystemClock::changeTimesAreTrustedOnlyWhereNoOneSetsThem_data()

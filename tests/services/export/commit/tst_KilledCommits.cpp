@@ -123,12 +123,24 @@ int childScenario(const QString &scenario)
 
 CORVANE_TEST_CHILD_SCENARIOS(childScenario)
 
+// Small file systems of the program's own (full and read-only disks): entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its tests, these depend on the account that runs them: an output on a small file system of
+// the program's own.
+CORVANE_TEST_ACCOUNT_DEPENDENT("killedAtACheckpoint:folder on another file system, after the swap",
+                               "killedAtACheckpoint:folder on another file system, backed up",
+                               "killedAtACheckpoint:pair on another file system, after the swap",
+                               "killedAtACheckpoint:pair on another file system, backed up",
+                               "killedAtRandomMoments:folder on another file system, 0",
+                               "killedAtRandomMoments:folder on another file system, 1",
+                               "killedAtRandomMoments:folder on another file system, 2",
+                               "killedAtRandomMoments:folder on another file system, 3");
+
 class TestKilledCommits : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void killedAtACheckpoint_data();
     void killedAtACheckpoint();
     void killedAtRandomMoments_data();
@@ -156,13 +168,6 @@ private:
     QString m_marker;
     bool m_noExchange = false; // the child's system has no atomic exchange
 };
-
-void TestKilledCommits::initTestCase()
-{
-    // The tmpfs of the output on another file system is the process's own (and its children's).
-    QString error;
-    QVERIFY2(SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
-}
 
 bool TestKilledCommits::prepare(const QString &kind, bool otherFs)
 {
@@ -309,6 +314,8 @@ void TestKilledCommits::killedAtACheckpoint()
     QFETCH(bool, forceCopy);
     QFETCH(bool, otherFs);
 
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     QVERIFY(prepare(kind, otherFs));
     QProcess child;
     startChild(child, kind, point, count, forceCopy);
@@ -351,6 +358,8 @@ void TestKilledCommits::killedAtRandomMoments()
     QFETCH(bool, forceCopy);
     QFETCH(bool, otherFs);
 
+    if (otherFs)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     QVERIFY(prepare(kind, otherFs));
     QProcess child;
     startChild(child, kind, QString(), 0, forceCopy);

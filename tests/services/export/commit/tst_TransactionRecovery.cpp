@@ -51,6 +51,10 @@ QJsonObject readJson(const QString &path)
 
 } // namespace
 
+// A read-only folder is a read-only mount under root (ReadOnlyFolder), in a mount namespace
+// of the program's own: entered before main.
+CORVANE_TEST_SMALL_FILE_SYSTEMS()
+
 class TestTransactionRecovery : public QObject, public Test::CommitFixture
 {
     Q_OBJECT
@@ -83,11 +87,6 @@ private:
 
 void TestTransactionRecovery::initTestCase()
 {
-    // A read-only folder is a read-only mount under root: the process's own.
-    if (::geteuid() == 0) {
-        QString error;
-        QVERIFY2(Test::SmallFileSystem::enterPrivateMounts(&error), qPrintable(error));
-    }
     // The notices are checked in English.
     QVERIFY(m_english.load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
     QCoreApplication::installTranslator(&m_english);
@@ -622,6 +621,9 @@ void TestTransactionRecovery::whatNamesWaitsForWhatItNames_data()
 void TestTransactionRecovery::whatNamesWaitsForWhatItNames()
 {
     QFETCH(QString, userDid);
+    // Under root a read-only folder is a read-only mount, in the program's own mount namespace.
+    if (userDid == "made the footprints read-only" && ::geteuid() == 0)
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     QFETCH(QStringList, expected);
     QFETCH(QStringList, notice);
     const QString root = QDir::cleanPath(m_root);
