@@ -1245,8 +1245,13 @@ void TestInterruptedCommitsIntegration::userChangesOneFileOfAFolderLibrary()
 void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThenResumed_data()
 {
     QTest::addColumn<QString>("point");
-    QTest::addRow("before anything moved") << "manifest-written";
-    QTest::addRow("after the first footprint went in") << "promoted:1";
+    // The lock of its commit beside the output was refreshed after its library lock: the other
+    // run takes the library over while that commit still looks live.
+    QTest::addColumn<bool>("commitLockLast");
+    QTest::addRow("before anything moved") << "manifest-written" << false;
+    QTest::addRow("after the first footprint went in") << "promoted:1" << false;
+    QTest::addRow("after the first footprint went in, its commit's lock refreshed last")
+        << "promoted:1" << true;
 }
 
 // Without advisory locks (home and output on NFS without a lock manager), a run is stopped
@@ -1257,6 +1262,7 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
 void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThenResumed()
 {
     QFETCH(QString, point);
+    QFETCH(bool, commitLockLast);
     CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES();
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
@@ -1298,6 +1304,16 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     const QString lock = output + QStringLiteral("/.M.corvane-lock");
     QTRY_VERIFY_WITH_TIMEOUT(
         QFileInfo(lock).lastModified().msecsTo(QDateTime::currentDateTime()) > kStaleMs, 60000);
+    if (commitLockLast) {
+        const QFileInfoList commits =
+            QDir(output + QStringLiteral("/.tmp"))
+                .entryInfoList({QStringLiteral("corvane-backup-*")},
+                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(commits.size(), 1);
+        const QString commitLock = commits.first().filePath() + QStringLiteral("/transaction.lock");
+        QVERIFY(QFileInfo::exists(commitLock));
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(commitLock).constData(), nullptr, 0), 0);
+    }
     QProcess other;
     other.setProcessEnvironment(environment);
     other.start(QStringLiteral("unshare"),

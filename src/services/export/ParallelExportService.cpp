@@ -181,7 +181,8 @@ void ParallelExportService::startExport()
     // there, or a folder moved since) is finished before this run reads the libraries it merges
     // into; what it did, and what waits for a later start, is said with the run's notices.
     QStringList recovered;
-    TransactionRecovery::recoverOutputFolder(resolveOutputDirectory(m_options), &recovered);
+    TransactionRecovery::recoverOutputFolderBeforeReading(resolveOutputDirectory(m_options),
+                                                          &recovered);
     m_cancelled = false;
     ComponentCacheService::instance()->clearInvalidateAll();
     refreshPreloadedInfo();

@@ -646,72 +646,112 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
     return result;
 }
 
-QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
-                                                    const QStringList &finalPaths)
+namespace {
+
+// A commit recorded in "<root>/.tmp" that has not ended, and whether its run still holds it.
+struct OpenCommitInFolder
 {
-    const QString root = CommitPaths::cleanAbsolute(outputRoot);
-    struct Found
-    {
-        QString journalPath;
-        TransactionJournal journal;
-        bool alive = false;
-    };
-    const auto scan = [&root] {
-        QList<Found> unfinished;
-        const QFileInfoList folders =
-            QDir(root + QStringLiteral("/.tmp"))
-                .entryInfoList({CommitPaths::kBesidePrefix + "*"},
-                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-        for (const QFileInfo &folder : folders) {
-            const QString journalPath =
-                folder.filePath() + QLatin1Char('/') + TransactionJournal::kJournalName;
-            if (folder.isSymLink() || !QFileInfo::exists(journalPath))
-                continue;
-            bool readable = false;
-            const TransactionJournal journal = TransactionJournal::load(journalPath, &readable);
-            if (readable && journal.hasEnded())
-                continue;
-            const bool alive =
-                CommitLock::holderOf(folder.filePath() + QLatin1Char('/') +
-                                     TransactionJournal::kLockName) == CommitLock::Holder::Alive;
-            unfinished.append({journalPath, journal, alive});
-        }
-        return unfinished;
-    };
-    const QSet<QString> ownPaths(finalPaths.cbegin(), finalPaths.cend());
-    // The live commits that write one of these paths.
-    const auto liveOverlapping = [&ownPaths](const QList<Found> &all) {
-        QStringList found;
-        for (const Found &each : all) {
-            if (each.alive &&
-                (each.journal.entries.isEmpty() || anyPathShared(ownPaths, each.journal.entries)))
-                found.append(each.journalPath);
-        }
-        return found;
-    };
-    const auto anyDead = [](const QList<Found> &all) {
-        return std::any_of(all.cbegin(), all.cend(), [](const Found &each) { return !each.alive; });
-    };
-    QList<Found> found = scan();
-    if (found.isEmpty())
-        return {};
-    if (anyDead(found))
-        recoverOutputFolder(root);
-    // A live commit of the same paths (two runs that share a library table) ends first.
-    const QStringList live = liveOverlapping(scan());
-    if (live.isEmpty())
-        return {};
-    for (const QString &journalPath : live) {
+    QString journalPath;
+    TransactionJournal journal;
+    bool alive = false;
+};
+
+QList<OpenCommitInFolder> openCommitsIn(const QString &root)
+{
+    QList<OpenCommitInFolder> unfinished;
+    const QFileInfoList folders =
+        QDir(root + QStringLiteral("/.tmp"))
+            .entryInfoList({CommitPaths::kBesidePrefix + "*"},
+                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &folder : folders) {
+        const QString journalPath =
+            folder.filePath() + QLatin1Char('/') + TransactionJournal::kJournalName;
+        if (folder.isSymLink() || !QFileInfo::exists(journalPath))
+            continue;
+        bool readable = false;
+        const TransactionJournal journal = TransactionJournal::load(journalPath, &readable);
+        if (readable && journal.hasEnded())
+            continue;
+        const bool alive =
+            CommitLock::holderOf(folder.filePath() + QLatin1Char('/') +
+                                 TransactionJournal::kLockName) == CommitLock::Holder::Alive;
+        unfinished.append({journalPath, journal, alive});
+    }
+    return unfinished;
+}
+
+bool anyDeadOpenCommit(const QList<OpenCommitInFolder> &all)
+{
+    return std::any_of(all.cbegin(), all.cend(),
+                       [](const OpenCommitInFolder &each) { return !each.alive; });
+}
+
+// Waits, as long as for any live commit, until the run of each journal has let its lock go or
+// counts as dead.
+void awaitOpenCommits(const QStringList &journalPaths)
+{
+    for (const QString &journalPath : journalPaths) {
         CommitLock wait(QFileInfo(journalPath).path() + QLatin1Char('/') +
                         TransactionJournal::kLockName);
         CommitCheckpoints::reach(QStringLiteral("waiting-for-live-commit"));
         if (wait.tryLock(liveCommitWaitMs.load()))
             wait.unlock();
     }
-    found = scan();
-    if (anyDead(found)) {
+}
+
+} // namespace
+
+bool TransactionRecovery::recoverOutputFolderBeforeReading(const QString &outputRoot,
+                                                           QStringList *notices)
+{
+    const QString root = CommitPaths::cleanAbsolute(outputRoot);
+    bool result = recoverOutputFolder(root, notices);
+    // A run whose library lock was just taken over may still look alive by its commit's own
+    // lock, whose record it refreshed a moment later. Its commit is finished before this run
+    // reads the libraries it merges into, or this run's libraries would be made from what was
+    // there before that commit, and put that commit's parts out again once it is finished.
+    QStringList live;
+    for (const OpenCommitInFolder &each : openCommitsIn(root)) {
+        if (each.alive)
+            live.append(each.journalPath);
+    }
+    if (live.isEmpty())
+        return result;
+    awaitOpenCommits(live);
+    if (anyDeadOpenCommit(openCommitsIn(root)))
+        result = recoverOutputFolder(root, notices) && result;
+    return result;
+}
+
+QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
+                                                    const QStringList &finalPaths)
+{
+    const QString root = CommitPaths::cleanAbsolute(outputRoot);
+    const QSet<QString> ownPaths(finalPaths.cbegin(), finalPaths.cend());
+    // The live commits that write one of these paths.
+    const auto liveOverlapping = [&ownPaths](const QList<OpenCommitInFolder> &all) {
+        QStringList found;
+        for (const OpenCommitInFolder &each : all) {
+            if (each.alive &&
+                (each.journal.entries.isEmpty() || anyPathShared(ownPaths, each.journal.entries)))
+                found.append(each.journalPath);
+        }
+        return found;
+    };
+    QList<OpenCommitInFolder> found = openCommitsIn(root);
+    if (found.isEmpty())
+        return {};
+    if (anyDeadOpenCommit(found))
         recoverOutputFolder(root);
-        found = scan();
+    // A live commit of the same paths (two runs that share a library table) ends first.
+    const QStringList live = liveOverlapping(openCommitsIn(root));
+    if (live.isEmpty())
+        return {};
+    awaitOpenCommits(live);
+    found = openCommitsIn(root);
+    if (anyDeadOpenCommit(found)) {
+        recoverOutputFolder(root);
+        found = openCommitsIn(root);
     }
     return liveOverlapping(found);
 }

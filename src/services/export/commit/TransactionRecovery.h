@@ -32,6 +32,11 @@ public:
     // staging folders of dead runs and their stale library locks. Run before a run writes
     // into the folder. True when nothing failed.
     static bool recoverOutputFolder(const QString &outputRoot, QStringList *notices = nullptr);
+    // The same for a run that has just taken the folder's library lock and is about to read the
+    // libraries it merges into: a commit that still looks live (its run stopped, its lock not
+    // yet judged dead) is waited for as long as unfinishedJournals waits, then finished too.
+    static bool recoverOutputFolderBeforeReading(const QString &outputRoot,
+                                                 QStringList *notices = nullptr);
     // The journals in "<outputRoot>/.tmp" of live transactions that would replace one of
     // `finalPaths` and have not ended after a wait: a run never commits over a transaction it
     // has not accounted for. Dead runs' transactions are finished first.
