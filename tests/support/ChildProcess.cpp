@@ -9,6 +9,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -238,10 +239,31 @@ QProcessEnvironment environmentWithoutPreload()
     return environment;
 }
 
+namespace {
+
+// Filled once, before main and before any thread, or never.
+char ownExecutablePath[PATH_MAX + 1];
+
+} // namespace
+
+void noteOwnExecutable()
+{
+    const ssize_t length =
+        ::readlink("/proc/self/exe", ownExecutablePath, sizeof ownExecutablePath - 1);
+    ownExecutablePath[length > 0 ? length : 0] = '\0';
+}
+
+QString ownExecutable()
+{
+    if (ownExecutablePath[0] != '\0')
+        return QFile::decodeName(ownExecutablePath);
+    return QCoreApplication::applicationFilePath();
+}
+
 ChildRun runChildScenario(const QString &scenario, const ChildOptions &options)
 {
     ProgramRun run;
-    run.program = QCoreApplication::applicationFilePath();
+    run.program = ownExecutable();
     for (auto it = options.environment.cbegin(); it != options.environment.cend(); ++it)
         run.environment.insert(it.key(), it.value());
     for (const QString &name : options.unsetEnvironment)

@@ -103,6 +103,14 @@ qint64 childProcessOf(qint64 parent);
 // CORVANE_TEST_CHILD_SCENARIOS). The child writes no core file when it crashes.
 ChildRun runChildScenario(const QString &scenario, const ChildOptions &options = {});
 
+// The path of this test program, to start it again as a child. Read before main by a program
+// that enters a mount namespace of its own (SmallFileSystem.h): inside a chroot whose root is
+// no mount point, the kernel then names the program by its path outside the chroot, which
+// QCoreApplication::applicationFilePath() cannot find.
+QString ownExecutable();
+// Reads that path now; before main, in one thread.
+void noteOwnExecutable();
+
 // Whether a child can run as another account than this process's ("nobody"): as root, where
 // that account exists (not in a user namespace that maps only this account). A test that
 // needs it skips elsewhere.

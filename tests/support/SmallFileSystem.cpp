@@ -157,6 +157,8 @@ void SmallFileSystem::enterPrivateMounts()
         state.step = "a child scenario mounts nothing of its own";
         return;
     }
+    // Read while the kernel still names the program by its path in this root.
+    noteOwnExecutable();
     NamespaceStep step;
     if (::geteuid() == 0) {
         if (::unshare(CLONE_NEWNS) != 0)

@@ -233,7 +233,7 @@ void TestComponentCacheKill::killedStoreLeavesEveryPartWholeOrAbsent()
         environment.insert(QStringLiteral("CORVANE_TEST_LOOP"), QStringLiteral("1"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {});
+        child.start(Test::ownExecutable(), {});
         QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
 
         // Killed after a random number of reported stores: anywhere from the first part to the
@@ -298,7 +298,7 @@ void TestComponentCacheKill::batchKilledInsideCommitLosesOnlyItsUnreportedParts(
     environment.insert(QString::fromLatin1(kKillAtRenameVariable), QString::number(killAtRename));
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {});
+    child.start(Test::ownExecutable(), {});
     QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
     QVERIFY(child.waitForFinished(120000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
@@ -315,7 +315,7 @@ void TestComponentCacheKill::batchKilledInsideCommitLosesOnlyItsUnreportedParts(
     QProcessEnvironment nextEnvironment = childEnvironment(QStringLiteral("batch"), root, 3);
     nextEnvironment.insert(QString::fromLatin1(kPartsPerCommitVariable), QStringLiteral("7"));
     next.setProcessEnvironment(nextEnvironment);
-    next.start(QCoreApplication::applicationFilePath(), {});
+    next.start(Test::ownExecutable(), {});
     QVERIFY2(next.waitForStarted(30000), qPrintable(next.errorString()));
     QVERIFY(next.waitForFinished(120000));
     QCOMPARE(next.exitStatus(), QProcess::NormalExit);

@@ -294,7 +294,7 @@ void TestModelDigestIndex::twoProcessesKeepEachOthersRecords()
         environment.insert(QString::fromLatin1(kWriterVariable), QString::number(writer));
         keepSanitizerPreload(environment);
         child->setProcessEnvironment(environment);
-        child->start(QCoreApplication::applicationFilePath(), {});
+        child->start(Test::ownExecutable(), {});
         writers << child;
     }
     for (QProcess *child : std::as_const(writers)) {

@@ -263,7 +263,7 @@ CommitLock::Holder TestCommitLock::judgeWithoutAdvisoryLocks(const QString &path
                                                              const QString &folder, QString *said)
 {
     ProgramRun run;
-    run.program = QCoreApplication::applicationFilePath();
+    run.program = Test::ownExecutable();
     run.environment.insert(QString::fromLatin1(childScenarioVariable), QStringLiteral("judge"));
     run.environment.insert(QStringLiteral("CORVANE_TEST_LOCK"), path);
     run.environment.insert(QStringLiteral("CORVANE_TEST_STALE_MS"),
@@ -324,12 +324,12 @@ void TestCommitLock::runningHolderIsJudged()
     if (ownNamespace) {
         // Only the holder itself is given the preloaded libraries, not `unshare`.
         holder.setProgram(QStringLiteral("unshare"));
-        holder.setArguments(ownProcessNamespace(QStringLiteral("env")) +
-                            QStringList{QStringLiteral("LD_PRELOAD=") + preload,
-                                        QCoreApplication::applicationFilePath()});
+        holder.setArguments(
+            ownProcessNamespace(QStringLiteral("env")) +
+            QStringList{QStringLiteral("LD_PRELOAD=") + preload, Test::ownExecutable()});
     } else {
         environment.insert(QStringLiteral("LD_PRELOAD"), preload);
-        holder.setProgram(QCoreApplication::applicationFilePath());
+        holder.setProgram(Test::ownExecutable());
     }
     holder.setProcessEnvironment(environment);
     holder.start();

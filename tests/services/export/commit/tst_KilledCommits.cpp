@@ -204,13 +204,13 @@ void TestKilledCommits::startChild(QProcess &process, const QString &kind, const
     environment.insert("CRASH_NO_EXCHANGE", m_noExchange ? "1" : "0");
     Test::keepSanitizerPreload(environment);
     process.setProcessEnvironment(environment);
-    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setProgram(Test::ownExecutable());
     process.setChildProcessModifier([] {
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
     });
     process.start();
-    QVERIFY(process.waitForStarted(30000));
+    QVERIFY2(process.waitForStarted(30000), qPrintable(process.errorString()));
 }
 
 void TestKilledCommits::recoverAndCheck(const QString &kind, bool *isNew)
