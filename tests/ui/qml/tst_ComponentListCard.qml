@@ -80,7 +80,13 @@ Item {
             componentListViewModel.addComponent("C2040")
             componentListViewModel.addComponent("C8545")
             // Every row valid: blue; the previews that the card then asks for: green.
-            tryCompare(card, "hintColor", "#2f7ef8", 20000)
+            const blue = () => Qt.colorEqual(card.hintColor, "#2f7ef8")
+            for (let waited = 0; !blue() && waited < 20000; waited += 50)
+                wait(50)
+            // What the list held, should the hint never come.
+            verify(blue(), "hint " + card.hintColor + "; rows valid " + componentListViewModel.validCount
+                   + ", invalid " + componentListViewModel.invalidCount + ", validating "
+                   + componentListViewModel.validatingCount)
             verify(inner.visible)
             verify(outer.visible)
             compare(inner.border.width, 4)
