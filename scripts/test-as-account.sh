@@ -78,8 +78,19 @@ while :; do
     folder="$(dirname "$folder")"
 done
 
+# Where the kernel refuses the account a user namespace (always inside a chroot, whose root is
+# not the root of its mount namespace; or by a sysctl), the tests that need one skip, each
+# saying why, as they do for a contributor there: under CI they would fail instead, so this pass
+# says it once and lets them skip.
+ci="${CI:-}"
+if ! refusal="$(setpriv --reuid="$account" --regid="$account" --init-groups --reset-env \
+    unshare --user --mount true 2>&1)"; then
+    echo "test-as-account: the kernel refuses $account a user namespace here (${refusal:-no reason given}); the tests that need one skip in this pass"
+    ci=""
+fi
+
 tests=(setpriv --reuid="$account" --regid="$account" --init-groups --reset-env
-    env TMPDIR="$work/tmp" CI="${CI:-}" CORVANE_TEST_ACCOUNT_PASS=1 ctest --output-on-failure -L '^account$' "$@")
+    env TMPDIR="$work/tmp" CI="$ci" CORVANE_TEST_ACCOUNT_PASS=1 ctest --output-on-failure -L '^account$' "$@")
 echo "test-as-account: as $account ($(id -u "$account")), the programs of label \"account\"$([ -n "$closed" ] && echo ", the checkout shown past $closed")"
 if [ -z "$closed" ]; then
     (cd "$work" && "${tests[@]}")
