@@ -197,6 +197,12 @@ void HorizonJsonText::integer(qint64 value)
     m_text.append(digits, written.ptr - digits);
 }
 
+void HorizonJsonText::boolean(bool value)
+{
+    beginEntry(nullptr);
+    m_text.append(value ? "true" : "false");
+}
+
 void HorizonJsonText::string(QStringView value)
 {
     beginEntry(nullptr);

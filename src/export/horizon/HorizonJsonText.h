@@ -46,6 +46,7 @@ public:
 
     // Elements of the innermost open array.
     void integer(qint64 value);
+    void boolean(bool value);
     void string(QStringView value);
     void beginObject();
     void beginArray();

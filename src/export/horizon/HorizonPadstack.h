@@ -2,7 +2,7 @@
 
 #include "export/core/FootprintIr.h"
 
-#include <QJsonObject>
+#include <QByteArray>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -23,13 +23,20 @@ bool usesHorizonPadOutline(const IrPad &pad);
 // The angle (degrees) of the package pad that places this pad's padstack.
 double horizonPadPlacementAngle(const IrPad &pad);
 
-// The padstack of one pad, or an empty object when its layer is refused (KeepOut). Notes and
-// refusals are appended to messages.
-QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
-                                 QStringList &messages);
+// The padstack document of one pad, named `name`, or an empty text when its layer is refused
+// (KeepOut). Notes and refusals are appended to messages.
+QByteArray writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid, const QString &name,
+                                QStringList &messages);
 
-// The mechanical padstack of a mounting hole: an unplated round drill of twice the IR radius
-// with a mask opening of the same size on both sides.
-QJsonObject writeHorizonHolePadstack(const IrHole &hole, const QString &padstackUuid);
+// What decides a pad's padstack apart from its name and identifier: the compact text of its
+// document without those two members, written with one stand-in identifier (from which the
+// keys of its shapes, polygons and holes derive). Two pads whose padstacks would be the same
+// but for name and identifier give the same bytes. Empty, as above, when its layer is refused;
+// the notes of the pad are appended to messages.
+QByteArray horizonPadstackContent(const IrPad &pad, QStringList &messages);
+
+// The mechanical padstack document of a mounting hole: an unplated round drill of twice the IR
+// radius with a mask opening of the same size on both sides.
+QByteArray writeHorizonHolePadstack(const IrHole &hole, const QString &padstackUuid);
 
 } // namespace Corvane

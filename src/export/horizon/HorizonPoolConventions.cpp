@@ -115,9 +115,12 @@ qint64 toHorizonNanometres(double mm)
     return static_cast<qint64>(rounded);
 }
 
-QJsonArray horizonCoordinate(double x, double y)
+void writeHorizonCoordinate(HorizonJsonText &json, const QString &member, double x, double y)
 {
-    return QJsonArray{toHorizonNanometres(x), toHorizonNanometres(y)};
+    json.beginArray(member);
+    json.integer(toHorizonNanometres(x));
+    json.integer(toHorizonNanometres(y));
+    json.end();
 }
 
 QString horizonLengthText(double mm)
@@ -155,12 +158,11 @@ bool writeHorizonPoolFile(const QString &path, const QByteArray &bytes, bool *op
     return false;
 }
 
-bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringList &messages)
+bool writeHorizonJsonFile(const QString &path, const QByteArray &document, QStringList &messages)
 {
     bool opened = false;
     QString reason;
-    if (!writeHorizonPoolFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented), &opened,
-                              &reason)) {
+    if (!writeHorizonPoolFile(path, document, &opened, &reason)) {
         messages.append(CheckedFileWrite::withReason(
             opened ? HorizonMessages::text(
                          QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 文件提交失败：%1"))
@@ -172,6 +174,12 @@ bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringLi
         return false;
     }
     return true;
+}
+
+bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringList &messages)
+{
+    return writeHorizonJsonFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented),
+                                messages);
 }
 
 bool makeHorizonPoolFolder(const QString &path, QStringList &messages)
