@@ -90,7 +90,7 @@ void HorizonJsonText::beginEntry(const QString *key)
     Q_ASSERT((key == nullptr) == level.array);
     if (level.count > 0) {
         if (!level.array)
-            level.members.back().end = m_text.size();
+            m_members.back().end = m_text.size();
         separate();
     }
     ++level.count;
@@ -98,9 +98,9 @@ void HorizonJsonText::beginEntry(const QString *key)
     indent(level.depth + 1);
     if (key == nullptr)
         return;
-    if (level.ordered && !level.members.empty() && !(level.members.back().key < *key))
+    if (level.ordered && m_members.size() > level.firstMember && !(m_members.back().key < *key))
         level.ordered = false;
-    level.members.push_back(Member{*key, begin, -1});
+    m_members.push_back(Member{*key, begin, -1});
     appendString(*key);
     if (m_compact)
         m_text.append(':');
@@ -116,33 +116,38 @@ void HorizonJsonText::beginContainer(const QString *key, bool array)
     level.array = array;
     level.depth = m_levels.back().depth + 1;
     level.begin = m_text.size();
-    m_levels.push_back(std::move(level));
+    level.firstMember = m_members.size();
+    m_levels.push_back(level);
 }
 
 void HorizonJsonText::closeLevel()
 {
-    Level &level = m_levels.back();
-    if (level.array || level.ordered || level.members.empty())
+    const Level &level = m_levels.back();
+    if (level.array)
         return;
-    level.members.back().end = m_text.size();
-    // Stable, so that of the members of one key the last written comes last and stays.
-    std::vector<qsizetype> order(level.members.size());
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&level](qsizetype a, qsizetype b) {
-        return level.members[a].key < level.members[b].key;
-    });
-    QByteArray sorted;
-    sorted.reserve(m_text.size() - level.begin);
-    for (size_t i = 0; i < order.size(); ++i) {
-        const Member &member = level.members[order[i]];
-        if (i + 1 < order.size() && level.members[order[i + 1]].key == member.key)
-            continue;
-        if (!sorted.isEmpty())
-            sorted.append(m_compact ? "," : ",\n");
-        sorted.append(m_text.constData() + member.begin, member.end - member.begin);
+    const auto first = m_members.begin() + qsizetype(level.firstMember);
+    if (!level.ordered && first != m_members.end()) {
+        m_members.back().end = m_text.size();
+        // Stable, so that of the members of one key the last written comes last and stays.
+        std::vector<qsizetype> order(m_members.end() - first);
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        std::stable_sort(order.begin(), order.end(), [&first](qsizetype a, qsizetype b) {
+            return first[a].key < first[b].key;
+        });
+        QByteArray sorted;
+        sorted.reserve(m_text.size() - level.begin);
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Member &member = first[order[i]];
+            if (i + 1 < order.size() && first[order[i + 1]].key == member.key)
+                continue;
+            if (!sorted.isEmpty())
+                sorted.append(m_compact ? "," : ",\n");
+            sorted.append(m_text.constData() + member.begin, member.end - member.begin);
+        }
+        m_text.truncate(level.begin);
+        m_text.append(sorted);
     }
-    m_text.truncate(level.begin);
-    m_text.append(sorted);
+    m_members.erase(first, m_members.end());
 }
 
 void HorizonJsonText::integer(const QString &key, qint64 value)

@@ -75,11 +75,11 @@ private:
     struct Level
     {
         bool array = false;
-        int depth = 0;       // of the object or array itself
-        qsizetype begin = 0; // where its first member or element starts
-        qsizetype count = 0; // members or elements written
-        bool ordered = true; // the keys so far in strictly increasing order
-        std::vector<Member> members;
+        int depth = 0;          // of the object or array itself
+        qsizetype begin = 0;    // where its first member or element starts
+        qsizetype count = 0;    // members or elements written
+        bool ordered = true;    // the keys so far in strictly increasing order
+        size_t firstMember = 0; // its members' place in m_members (an object's only)
     };
 
     void separate(); // between two members or elements
@@ -95,6 +95,9 @@ private:
     bool m_compact = false;
     QByteArray m_text;
     std::vector<Level> m_levels;
+    // The members of the open objects, innermost last: one list for all levels, so that an
+    // object costs no list of its own.
+    std::vector<Member> m_members;
 };
 
 } // namespace Corvane
