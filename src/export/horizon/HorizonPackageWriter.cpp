@@ -69,10 +69,21 @@ bool planHorizonPadstacks(const FootprintIr &footprint, HorizonPackagePadstacks 
     QList<QList<qsizetype>> groups;
     QList<QByteArray> contents;
     QHash<QByteArray, qsizetype> groupOfContent;
+    // Pads of the same inputs (the pads along one side of a QFN, say) have the same content:
+    // made once, unless the pad gets notes, which name each pad.
+    QHash<QByteArray, QByteArray> contentOfInputs;
     for (qsizetype j = 0; j < count; ++j) {
-        const QByteArray content = horizonPadstackContent(footprint.pads.at(j), messages);
-        if (content.isEmpty())
-            return false;
+        const IrPad &pad = footprint.pads.at(j);
+        const QByteArray inputs = horizonPadstackInputs(pad);
+        QByteArray content = contentOfInputs.value(inputs);
+        if (content.isEmpty()) {
+            const qsizetype notes = messages.size();
+            content = horizonPadstackContent(pad, messages);
+            if (content.isEmpty())
+                return false;
+            if (messages.size() == notes)
+                contentOfInputs.insert(inputs, content);
+        }
         const auto found = groupOfContent.constFind(content);
         if (found != groupOfContent.constEnd()) {
             groups[found.value()].append(j);

@@ -230,6 +230,38 @@ QByteArray horizonPadstackContent(const IrPad &pad, QStringList &messages)
     return std::move(json).document();
 }
 
+QByteArray horizonPadstackInputs(const IrPad &pad)
+{
+    QByteArray inputs;
+    inputs.reserve(128);
+    const auto add = [&inputs](const auto &value) {
+        inputs.append(reinterpret_cast<const char *>(&value), sizeof value);
+    };
+    const auto addPoints = [&](const QList<QPointF> &points) {
+        add(points.size());
+        for (const QPointF &point : points) {
+            add(point.x());
+            add(point.y());
+        }
+    };
+    add(pad.shape);
+    add(pad.kind);
+    add(pad.size.width());
+    add(pad.size.height());
+    add(pad.layer);
+    add(pad.rotation);
+    add(pad.holeDiameter);
+    add(pad.holeLength);
+    addPoints(pad.holePoints);
+    add(pad.plated);
+    add(pad.maskExpansion);
+    add(pad.pasteExpansion);
+    add(pad.maskEnabled);
+    add(pad.pasteEnabled);
+    addPoints(pad.polygon);
+    return inputs;
+}
+
 QByteArray writeHorizonHolePadstack(const IrHole &hole, const QString &padstackUuid)
 {
     const qint64 diameter = toHorizonNanometres(2.0 * hole.radius);

@@ -35,6 +35,11 @@ QByteArray writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid, c
 // the notes of the pad are appended to messages.
 QByteArray horizonPadstackContent(const IrPad &pad, QStringList &messages);
 
+// The fields of a pad that its padstack is made of, as bytes: all but its place, number, net
+// and lock. Two pads of the same inputs have the same padstack content, and get notes from
+// horizonPadstackContent either both or neither (the notes name the pad).
+QByteArray horizonPadstackInputs(const IrPad &pad);
+
 // The mechanical padstack document of a mounting hole: an unplated round drill of twice the IR
 // radius with a mask opening of the same size on both sides.
 QByteArray writeHorizonHolePadstack(const IrHole &hole, const QString &padstackUuid);
