@@ -23,6 +23,16 @@ bool plainJsonText(QStringView text)
     });
 }
 
+// The first four UTF-16 units of the text, the first highest, a missing one 0: two texts
+// whose heads differ are in the order of their heads.
+quint64 keyHead(const QString &key)
+{
+    quint64 head = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        head = (head << 16) | (i < key.size() ? key.at(i).unicode() : 0u);
+    return head;
+}
+
 } // namespace
 
 HorizonJsonText::HorizonJsonText(int depth, Form form)
@@ -30,13 +40,27 @@ HorizonJsonText::HorizonJsonText(int depth, Form form)
 {
     Level base;
     base.depth = depth;
-    m_levels.push_back(std::move(base));
+    // A document's own braces are written around its members in place.
+    if (depth == 0) {
+        open('{');
+        base.begin = m_text.size();
+    }
+    m_levels.push_back(base);
+}
+
+bool HorizonJsonText::keyBefore(const Member &a, const Member &b)
+{
+    return a.head != b.head ? a.head < b.head : a.key < b.key;
 }
 
 void HorizonJsonText::indent(int depth)
 {
-    if (!m_compact)
-        m_text.append(qsizetype(depth) * kIndent, ' ');
+    if (m_compact || depth <= 0)
+        return;
+    const qsizetype at = m_text.size();
+    const qsizetype width = qsizetype(depth) * kIndent;
+    m_text.resize(at + width);
+    std::fill_n(m_text.data() + at, width, ' ');
 }
 
 void HorizonJsonText::separate()
@@ -98,9 +122,11 @@ void HorizonJsonText::beginEntry(const QString *key)
     indent(level.depth + 1);
     if (key == nullptr)
         return;
-    if (level.ordered && m_members.size() > level.firstMember && !(m_members.back().key < *key))
+    const Member member{*key, keyHead(*key), begin, -1};
+    if (level.ordered && m_members.size() > level.firstMember &&
+        !keyBefore(m_members.back(), member))
         level.ordered = false;
-    m_members.push_back(Member{*key, begin, -1});
+    m_members.push_back(member);
     appendString(*key);
     if (m_compact)
         m_text.append(':');
@@ -138,8 +164,11 @@ void HorizonJsonText::closeLevel()
         sorted.reserve(m_text.size() - level.begin);
         for (size_t i = 0; i < order.size(); ++i) {
             const Member &member = first[order[i]];
-            if (i + 1 < order.size() && first[order[i + 1]].key == member.key)
-                continue;
+            if (i + 1 < order.size()) {
+                const Member &next = first[order[i + 1]];
+                if (next.head == member.head && next.key == member.key)
+                    continue; // the later value of the key stays
+            }
             if (!sorted.isEmpty())
                 sorted.append(m_compact ? "," : ",\n");
             sorted.append(m_text.constData() + member.begin, member.end - member.begin);
@@ -239,7 +268,7 @@ bool HorizonJsonText::isEmpty() const
 
 QByteArray HorizonJsonText::members() &&
 {
-    Q_ASSERT(m_levels.size() == 1);
+    Q_ASSERT(m_levels.size() == 1 && m_levels.front().depth > 0);
     closeLevel();
     return std::move(m_text);
 }
@@ -247,16 +276,11 @@ QByteArray HorizonJsonText::members() &&
 QByteArray HorizonJsonText::document() &&
 {
     Q_ASSERT(m_levels.size() == 1 && m_levels.front().depth == 0);
-    Level level; // the top object's, for its end
-    level.count = m_levels.front().count;
-    HorizonJsonText document(0, m_compact ? Form::Compact : Form::Indented);
-    document.m_text.reserve(m_text.size() + 4);
-    document.open('{');
-    document.m_text.append(std::move(*this).members());
-    document.close(level);
+    closeLevel();
+    close(m_levels.front());
     if (!m_compact)
-        document.m_text.append('\n');
-    return std::move(document.m_text);
+        m_text.append('\n');
+    return std::move(m_text);
 }
 
 } // namespace Corvane

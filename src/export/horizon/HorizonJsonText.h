@@ -69,6 +69,7 @@ private:
     struct Member
     {
         QString key;
+        quint64 head = 0;    // the key's first four UTF-16 units, for a quick comparison
         qsizetype begin = 0; // where its text starts, the indentation included
         qsizetype end = -1;  // where it ends, before the separator of the next one
     };
@@ -86,6 +87,7 @@ private:
     void open(char bracket);
     void close(const Level &level);
     void beginEntry(const QString *key);
+    static bool keyBefore(const Member &a, const Member &b);
     void beginContainer(const QString *key, bool array);
     // Puts the members of the innermost level in key order and ends its text.
     void closeLevel();
