@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonPoolConventions.h"
 
+#include "export/core/DecimalText.h"
 #include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
@@ -160,9 +161,8 @@ void writeHorizonCoordinate(HorizonJsonText &json, const QString &member, double
 QString horizonLengthText(double mm)
 {
     const double value = static_cast<double>(toHorizonNanometres(mm)) / 1000000.0;
-    QString text = QString::number(value, 'f', 6);
-    if (text == QLatin1String("-0.000000"))
-        text = QStringLiteral("0.000000");
+    QString text;
+    DecimalText::appendFixed(text, value, 6);
     return text + QStringLiteral("mm");
 }
 

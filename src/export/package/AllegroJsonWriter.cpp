@@ -1,7 +1,8 @@
 #include "export/package/AllegroJsonWriter.h"
 
+#include "export/core/DecimalText.h"
+
 #include <QIODevice>
-#include <QLocale>
 
 #include <cmath>
 #include <cstring>
@@ -112,7 +113,7 @@ void AllegroJsonWriter::value(double number)
     beforeValue();
     // Not a JSON number: written as null, as QJsonDocument does.
     if (std::isfinite(number))
-        put(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+        DecimalText::appendShortest(m_text, number);
     else
         put("null", 4);
 }
