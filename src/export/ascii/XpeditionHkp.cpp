@@ -1,6 +1,7 @@
 #include "export/ascii/XpeditionHkp.h"
 
 #include "export/ascii/AsciiText.h"
+#include "export/core/DecimalText.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
 
@@ -160,8 +161,19 @@ public:
     {}
     QString xy(const QPointF &p) const
     {
-        return QStringLiteral("(") + XpeditionHkp::th(p.x() - m_origin.x()) + QStringLiteral(", ") +
-               XpeditionHkp::th(-(p.y() - m_origin.y())) + QStringLiteral(")");
+        QString text;
+        appendXy(text, p);
+        return text;
+    }
+    // xy(p) appended to `out`: a polyline of hundreds of points is written without a string
+    // for each of them.
+    void appendXy(QString &out, const QPointF &p) const
+    {
+        out += QLatin1Char('(');
+        DecimalText::appendFixed(out, (p.x() - m_origin.x()) / kMmPerTh, 4);
+        out += QLatin1String(", ");
+        DecimalText::appendFixed(out, -(p.y() - m_origin.y()) / kMmPerTh, 4);
+        out += QLatin1Char(')');
     }
 
 private:
@@ -178,9 +190,14 @@ void appendPolyline(QString &out, const CellFrame &frame, IrLayer layer,
     out += QStringLiteral("  ...SIDE ") + key.side + QLatin1Char('\n');
     out += filled ? QStringLiteral(" ...POLYLINE_SHAPE\n") : QStringLiteral(" ...POLYLINE_PATH\n");
     out += QStringLiteral("  ....WIDTH ") + XpeditionHkp::th(width) + QLatin1Char('\n');
-    out += QStringLiteral("  ....XY ") + frame.xy(points.first()) + QLatin1Char('\n');
-    for (qsizetype i = 1; i < points.size(); ++i)
-        out += QStringLiteral("   ...XY ") + frame.xy(points.at(i)) + QLatin1Char('\n');
+    out += QLatin1String("  ....XY ");
+    frame.appendXy(out, points.first());
+    out += QLatin1Char('\n');
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        out += QLatin1String("   ...XY ");
+        frame.appendXy(out, points.at(i));
+        out += QLatin1Char('\n');
+    }
     if (filled)
         out += QStringLiteral("  ....SHAPE_OPTIONS FILLED\n");
 }
