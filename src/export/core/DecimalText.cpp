@@ -99,11 +99,13 @@ void DecimalText::appendFixed(QString &out, double value, int decimals)
     out += text;
 }
 
-void DecimalText::appendShortest(QByteArray &out, double value)
+qsizetype DecimalText::writeShortest(double value, char *buffer)
 {
     if (!std::isfinite(value) || value == 0.0) {
-        out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
-        return;
+        // "0", "nan", "inf", "-inf"
+        const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+        std::memcpy(buffer, text.constData(), size_t(text.size()));
+        return text.size();
     }
     // The shortest digits that read back as the value (of several, the nearest), as Qt finds
     // them: "[-]d[.ddd]e(+|-)xx".
@@ -130,7 +132,7 @@ void DecimalText::appendShortest(QByteArray &out, double value)
     const int decimalLength = point <= 0 ? 2 - point + count : point < count ? count + 1 : point;
     const int exponentDigits = std::abs(exponent) >= 100 ? 3 : 2;
     const int exponentLength = count + (count > 1 ? 1 : 0) + 2 + exponentDigits;
-    char text[48];
+    char *const text = buffer;
     qsizetype length = 0;
     if (negative)
         text[length++] = '-';
@@ -169,7 +171,13 @@ void DecimalText::appendShortest(QByteArray &out, double value)
         text[length++] = char('0' + magnitude / 10 % 10);
         text[length++] = char('0' + magnitude % 10);
     }
-    out.append(text, length);
+    return length;
+}
+
+void DecimalText::appendShortest(QByteArray &out, double value)
+{
+    char buffer[kShortestSize];
+    out.append(buffer, writeShortest(value, buffer));
 }
 
 } // namespace Corvane

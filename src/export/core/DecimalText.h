@@ -29,9 +29,15 @@ public:
     static QString fixed(double value, int decimals);
     static void appendFixed(QString &out, double value, int decimals);
 
-    // QByteArray::number(value, 'g', QLocale::FloatingPointShortest) appended to `out`: the
-    // shortest digits that read back as the same value, in decimal form ("0.00015", "1200000")
-    // unless the exponent form is shorter ("1e-05", "1.2e+07").
+    // Room for the text writeShortest writes.
+    static constexpr qsizetype kShortestSize = 32;
+
+    // QByteArray::number(value, 'g', QLocale::FloatingPointShortest) into `buffer`
+    // (kShortestSize characters), and its length: the shortest digits that read back as the
+    // same value, in decimal form ("0.00015", "1200000") unless the exponent form is shorter
+    // ("1e-05", "1.2e+07").
+    static qsizetype writeShortest(double value, char *buffer);
+    // The same text appended to `out`.
     static void appendShortest(QByteArray &out, double value);
 };
 
