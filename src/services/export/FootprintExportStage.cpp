@@ -31,6 +31,9 @@
 #include <QSet>
 #include <QThread>
 
+#include <type_traits>
+#include <variant>
+
 namespace Corvane {
 
 namespace {
@@ -130,6 +133,12 @@ struct FootprintExportStage::Run
     QHash<QString, Rows> rows;
     QStringList messages;
     quint64 cacheGeneration = 0;
+};
+
+struct FootprintExportStage::Made
+{
+    std::variant<LibraryExportItem, SymbolIr, FootprintIr> part;
+    QString error;
 };
 
 struct FootprintExportStage::Target
@@ -526,24 +535,31 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
              << "isDirOutput:" << target.directoryOutput;
 
     bool result = writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+    // The parts the checks read back and accepted, for the library written after them.
+    Kept kept;
     // The library written again from a clean staging, of the parts still in the run: nothing of
     // the earlier attempt reaches the output. False when the staging cannot be made again.
     const auto rewrite = [&] {
-        if (!seedStaging(run, target))
+        if (!seedStaging(run, target)) {
+            kept.clear();
             return false;
+        }
         run.messages.clear();
         target.exporter = ExporterProvider::footprintExporter(format);
         result = target.exporter &&
-                 writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+                 writeParts(run, *target.exporter, target, target.stagedPath, run.messages, &kept);
+        kept.clear();
         return true;
     };
     // A part that fails the rewrite (its cached data changed after it was checked) is found as
     // the refused ones were, and fails alone.
     const auto refuseUntilWritten = [&] {
-        while (!result && !m_cancelled && refuseParts(run, target) && !run.collectedIds.isEmpty()) {
+        while (!result && !m_cancelled && refuseParts(run, target, kept) &&
+               !run.collectedIds.isEmpty()) {
             if (!rewrite())
                 return false;
         }
+        kept.clear();
         return true;
     };
     if (!refuseUntilWritten())
@@ -700,10 +716,23 @@ QString FootprintExportStage::restore(const Run &run, const QString &id, SymbolD
     return restored ? QString() : error;
 }
 
+qint64 FootprintExportStage::cachedBytes(const Run &run, const QString &id)
+{
+    const QSharedPointer<ComponentData> own = run.sources.value(id);
+    const QSharedPointer<ComponentData> shape =
+        run.sources.value(run.footprintSources.value(id, id));
+    qint64 bytes = 0;
+    for (const QSharedPointer<ComponentData> &source : {own, shape == own ? nullptr : shape}) {
+        if (source && source->parkedGeometry)
+            bytes += source->parkedGeometry->cadSize;
+    }
+    return bytes;
+}
+
 std::optional<PartCheck> FootprintExportStage::checkPart(const Run &run,
                                                          const IFootprintExporter &checker,
-                                                         const Target &target,
-                                                         const QString &id) const
+                                                         const Target &target, const QString &id,
+                                                         Kept *kept) const
 {
     const int format = m_options.targetFormat;
     const bool combined = ExportPlan::isCombinedLibraryFormat(format);
@@ -712,6 +741,7 @@ std::optional<PartCheck> FootprintExportStage::checkPart(const Run &run,
         return std::nullopt;
     PartCheck verdict;
     QString error;
+    std::optional<Made> made; // what the checks were given
     if (combined && m_options.exportSymbol) {
         // A combined library of the part: its symbol, with its footprint when both are written.
         if (found->item < 0)
@@ -732,10 +762,13 @@ std::optional<PartCheck> FootprintExportStage::checkPart(const Run &run,
                 part.symbolData = QSharedPointer<SymbolData>::create(std::move(symbol));
             if (part.footprintData)
                 part.footprintData = QSharedPointer<FootprintData>::create(std::move(footprint));
-            verdict = checker.checkFullItem(buildLibraryExportItem(part), m_options.exportModel3D,
-                                            target.outputDirectory);
+            LibraryExportItem item = buildLibraryExportItem(part);
+            verdict = checker.checkFullItem(item, m_options.exportModel3D, target.outputDirectory);
+            made = Made{std::move(item), error};
         } else {
-            verdict = symbols->checkSymbol(buildSymbolIr(symbol));
+            SymbolIr ir = buildSymbolIr(symbol);
+            verdict = symbols->checkSymbol(ir);
+            made = Made{std::move(ir), error};
         }
     } else {
         if (found->footprint < 0)
@@ -744,9 +777,11 @@ std::optional<PartCheck> FootprintExportStage::checkPart(const Run &run,
         error = restore(run, run.footprintIds.at(found->footprint), nullptr, &footprint);
         const bool preferVrml =
             (m_options.exportModel3DFormat & 1) != 0 && !isFormat(format, TargetFormat::Altium);
-        verdict = checker.checkFootprint(
-            buildFootprintIr(footprint), preferVrml, needsStepModels(m_options),
-            m_options.exportModel3DPathMode == 1, target.outputDirectory);
+        FootprintIr ir = buildFootprintIr(footprint);
+        verdict =
+            checker.checkFootprint(ir, preferVrml, needsStepModels(m_options),
+                                   m_options.exportModel3DPathMode == 1, target.outputDirectory);
+        made = Made{std::move(ir), error};
     }
     // A part whose geometry cannot be read back fails alone, its reason last.
     if (!error.isEmpty()) {
@@ -754,12 +789,14 @@ std::optional<PartCheck> FootprintExportStage::checkPart(const Run &run,
         verdict.notes.removeAll(error);
         verdict.notes.append(error);
     }
+    if (kept != nullptr && verdict.accepted && made)
+        kept->keep(id, std::move(*made), cachedBytes(run, id));
     return verdict;
 }
 
 bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &exporter,
-                                      const Target &target, const QString &path,
-                                      QStringList &notes) const
+                                      const Target &target, const QString &path, QStringList &notes,
+                                      Kept *kept) const
 {
     const int format = m_options.targetFormat;
     const bool combined = ExportPlan::isCombinedLibraryFormat(format);
@@ -775,10 +812,23 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
     const auto restore = [&run](const QString &id, SymbolData *symbol, FootprintData *footprint) {
         return FootprintExportStage::restore(run, id, symbol, footprint);
     };
+    // A part the checks made just before is taken as they made it.
+    const auto takeKept = [kept](const QString &id, auto *type) {
+        using Part = std::remove_pointer_t<decltype(type)>;
+        std::optional<QPair<Part, QString>> taken;
+        if (kept != nullptr) {
+            std::optional<Made> made = kept->take(id);
+            if (made && std::holds_alternative<Part>(made->part))
+                taken = qMakePair(std::get<Part>(std::move(made->part)), made->error);
+        }
+        return taken;
+    };
     bool result = false;
     if (combined && m_options.exportSymbol && m_options.exportFootprint) {
         const QList<ComponentData> &items = run.items;
         PartReadAhead<QPair<LibraryExportItem, QString>> ahead(items.size(), [&](qsizetype i) {
+            if (auto made = takeKept(run.itemIds.at(i), static_cast<LibraryExportItem *>(nullptr)))
+                return std::move(*made);
             ComponentData part = items.at(i);
             SymbolData symbol = part.symbolData ? *part.symbolData : SymbolData();
             FootprintData footprint = part.footprintData ? *part.footprintData : FootprintData();
@@ -804,6 +854,8 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
             notes.append(QStringLiteral("目标格式未提供组合库符号导出器"));
         } else {
             PartReadAhead<QPair<SymbolIr, QString>> ahead(run.items.size(), [&](qsizetype i) {
+                if (auto made = takeKept(run.itemIds.at(i), static_cast<SymbolIr *>(nullptr)))
+                    return std::move(*made);
                 SymbolData symbol = *run.items.at(i).symbolData;
                 const QString error = restore(run.itemIds.at(i), &symbol, nullptr);
                 return qMakePair(buildSymbolIr(symbol), error);
@@ -847,6 +899,9 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
             entries.append(i);
         }
         PartReadAhead<QPair<FootprintIr, QString>> ahead(entries.size(), [&](qsizetype i) {
+            if (auto made = takeKept(run.footprintIds.at(entries.at(i)),
+                                     static_cast<FootprintIr *>(nullptr)))
+                return std::move(*made);
             FootprintData footprint = footprints.at(entries.at(i));
             const QString error = restore(run.footprintIds.at(entries.at(i)), nullptr, &footprint);
             return qMakePair(buildFootprintIr(footprint), error);
@@ -929,7 +984,7 @@ FootprintExportStage::Run FootprintExportStage::partsOf(const Run &run, const QS
     return subset;
 }
 
-bool FootprintExportStage::refuseParts(Run &run, const Target &target)
+bool FootprintExportStage::refuseParts(Run &run, const Target &target, Kept &kept)
 {
     const int format = m_options.targetFormat;
     const QString fileName = target.libraryName + target.extension;
@@ -946,7 +1001,7 @@ bool FootprintExportStage::refuseParts(Run &run, const Target &target)
     QList<Refusal> refused;
     if (checker && checker->canCheckParts()) {
         PartReadAhead<std::optional<PartCheck>> ahead(run.collectedIds.size(), [&](qsizetype i) {
-            return checkPart(run, *checker, target, run.collectedIds.at(i));
+            return checkPart(run, *checker, target, run.collectedIds.at(i), &kept);
         });
         refused = findRefusedParts(run.collectedIds, probeWrite,
                                    [&](qsizetype i) { return ahead.take(i); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/core/IFootprintExporter.h"
+#include "services/export/KeptParts.h"
 #include "services/export/LibraryExportStage.h"
 
 #include <QHash>
@@ -61,6 +62,10 @@ signals:
 private:
     struct Run;
     struct Target;
+    // A part read back and built for the writer (its library item, symbol or footprint), with
+    // the error of its reading back, empty when none.
+    struct Made;
+    using Kept = KeptParts<Made>;
 
     void exportLibrary(const QStringList &componentIds,
                        const QMap<QString, QSharedPointer<ComponentData>> &data) override;
@@ -71,23 +76,28 @@ private:
     bool seedStaging(Run &run, const Target &target);
     void writeAndCommit(Run &run, Target &target);
     // Writes the library of the parts of `run` with `exporter` to `path`, adding the writer's
-    // diagnostics to `notes`.
+    // diagnostics to `notes`. A part `kept` holds is taken from it rather than read back.
     bool writeParts(const Run &run, IFootprintExporter &exporter, const Target &target,
-                    const QString &path, QStringList &notes) const;
+                    const QString &path, QStringList &notes, Kept *kept = nullptr) const;
     // Reads back what part `id` of `run` needs (its symbol, its footprint or both; null for
     // none); the error, empty when none. Runs on the pool and only reads the run.
     static QString restore(const Run &run, const QString &id, SymbolData *symbol,
                            FootprintData *footprint);
     // What the writer's checks make of part `id` alone, or nothing when the writer cannot
-    // check it (it must then be written alone).
+    // check it (it must then be written alone). A part they accept goes into `kept`, when
+    // given, for the library written next.
     std::optional<PartCheck> checkPart(const Run &run, const IFootprintExporter &checker,
-                                       const Target &target, const QString &id) const;
+                                       const Target &target, const QString &id,
+                                       Kept *kept = nullptr) const;
+    // The bytes of the cached files part `id` is read back from (none when its geometry was
+    // never set aside).
+    static qint64 cachedBytes(const Run &run, const QString &id);
     // The collected parts of `run` that are in `ids`.
     static Run partsOf(const Run &run, const QStringList &ids);
     // After the library was refused: fails the parts the writer refuses on their own, each with
     // its reason, and leaves them out of `run`. False when no part is refused on its own (the
-    // library itself is refused).
-    bool refuseParts(Run &run, const Target &target);
+    // library itself is refused). The parts the checks accept go into `kept`.
+    bool refuseParts(Run &run, const Target &target, Kept &kept);
     // Fails the parts `refused`, each with its reason, and leaves them out of `run`.
     void leaveOut(Run &run, const QList<Refusal> &refused);
     // Leaves out the parts whose symbols the symbol stage refused; true when it left out any
