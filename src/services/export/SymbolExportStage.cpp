@@ -11,6 +11,7 @@
 #include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExporterProvider.h"
+#include "services/export/KeptParts.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryHoldings.h"
 #include "services/export/LibraryNameResolver.h"
@@ -197,13 +198,21 @@ void SymbolExportStage::writeLibrary(Run &run)
     // A part whose geometry cannot be read back fails the write; its reason comes last, where a
     // writer puts the refusal that stopped it, so that the part fails alone.
     QString restoreError;
+    // The symbols the checks read back and accepted, for the library written after them.
+    KeptParts<QPair<SymbolIr, QString>> kept;
     const auto write = [this, &libraryName, &run,
                         &restoreError](ISymbolExporter &writer, const QList<SymbolData> &symbols,
-                                       const QStringList &ids, const QString &path, bool append) {
+                                       const QStringList &ids, const QString &path, bool append,
+                                       KeptParts<QPair<SymbolIr, QString>> *fromChecks = nullptr) {
         restoreError.clear();
         // Each part's symbol is read back and built on the pool a few parts ahead of the
-        // writer; the reading only looks at the run.
+        // writer; the reading only looks at the run. One the checks made just before is taken
+        // as they made it.
         PartReadAhead<QPair<SymbolIr, QString>> ahead(symbols.size(), [&](qsizetype i) {
+            if (fromChecks != nullptr) {
+                if (std::optional<QPair<SymbolIr, QString>> made = fromChecks->take(ids.at(i)))
+                    return std::move(*made);
+            }
             SymbolData symbol = symbols.at(i);
             const QSharedPointer<ComponentData> source = run.sources.value(ids.at(i));
             QString error;
@@ -253,8 +262,9 @@ void SymbolExportStage::writeLibrary(Run &run)
         exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
         if (exporter)
             mergeFromLibrary(*exporter);
-        exported =
-            exporter && write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
+        exported = exporter &&
+                   write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode, &kept);
+        kept.clear();
         if (exporter)
             diagnostics = notesOf(*exporter);
         return true;
@@ -300,19 +310,25 @@ void SymbolExportStage::writeLibrary(Run &run)
                         return qMakePair(buildSymbolIr(symbol), error);
                     });
                 refused = findRefusedParts(run.collectedIds, probeWrite, [&](qsizetype i) {
-                    const QPair<SymbolIr, QString> made = ahead.take(i);
+                    QPair<SymbolIr, QString> made = ahead.take(i);
                     PartCheck verdict = checker->checkSymbol(made.first);
                     if (!made.second.isEmpty()) {
                         verdict.accepted = false;
                         verdict.notes.append(made.second);
                     }
+                    const QString &id = run.collectedIds.at(i);
+                    const QSharedPointer<ComponentData> source = run.sources.value(id);
+                    if (verdict.accepted && source && source->parkedGeometry)
+                        kept.keep(id, std::move(made), source->parkedGeometry->cadSize);
                     return verdict;
                 });
             } else {
                 refused = findRefusedParts(run.collectedIds, probeWrite);
             }
-            if (refused.isEmpty())
+            if (refused.isEmpty()) {
+                kept.clear();
                 return true;
+            }
             if (!rewriteWithout(refused))
                 return false;
         }
