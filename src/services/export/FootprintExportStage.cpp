@@ -15,6 +15,7 @@
 #include "services/export/ExporterProvider.h"
 #include "services/export/FootprintModel3DPreparation.h"
 #include "services/export/KiCadLibraryTableManager.h"
+#include "services/export/LibraryHoldings.h"
 #include "services/export/LibraryInstallation.h"
 #include "services/export/LibraryNameResolver.h"
 #include "services/export/PartOutcomes.h"
@@ -213,8 +214,10 @@ void FootprintExportStage::collect(Run &run,
     const bool stepModels = needsStepModels(m_options);
     // One library entry per footprint name: a repeated footprint is written once, by the part
     // that holds it.
-    const LibraryNameResolver names =
-        LibraryNameResolver::forRun(m_options, run.ids, data, holdings());
+    // Decided once for the run's stages.
+    const std::shared_ptr<const LibraryNameResolver> decided =
+        holdings().names(m_options, run.ids, data);
+    const LibraryNameResolver &names = *decided;
     addNameNotes(names.notices());
     for (const QString &text : names.notes())
         qInfo().noquote() << "FootprintExportStage:" << text;
@@ -540,15 +543,12 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     // The library written again from a clean staging, of the parts still in the run: nothing of
     // the earlier attempt reaches the output. False when the staging cannot be made again.
     const auto rewrite = [&] {
-        if (!seedStaging(run, target)) {
-            kept.clear();
+        if (!seedStaging(run, target))
             return false;
-        }
         run.messages.clear();
         target.exporter = ExporterProvider::footprintExporter(format);
         result = target.exporter &&
                  writeParts(run, *target.exporter, target, target.stagedPath, run.messages, &kept);
-        kept.clear();
         return true;
     };
     // A part that fails the rewrite (its cached data changed after it was checked) is found as
@@ -559,7 +559,6 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
             if (!rewrite())
                 return false;
         }
-        kept.clear();
         return true;
     };
     if (!refuseUntilWritten())
@@ -570,6 +569,8 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     if (result && !m_cancelled && leaveOutPartsWithoutSymbols(run) && !run.collectedIds.isEmpty() &&
         (!rewrite() || !refuseUntilWritten()))
         return;
+    // The footprints change here: nothing kept from before goes into the library.
+    kept.clear();
     if (result && !m_cancelled && dropUnwrittenModels(run) && !rewrite())
         return;
     if (!run.messages.isEmpty())
@@ -817,7 +818,7 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
         using Part = std::remove_pointer_t<decltype(type)>;
         std::optional<QPair<Part, QString>> taken;
         if (kept != nullptr) {
-            std::optional<Made> made = kept->take(id);
+            std::optional<Made> made = kept->part(id);
             if (made && std::holds_alternative<Part>(made->part))
                 taken = qMakePair(std::get<Part>(std::move(made->part)), made->error);
         }

@@ -11,12 +11,13 @@
 namespace Corvane {
 
 // The parts read back and built for the writer's checks after it refused a library, kept for
-// the library written of the others right after: each part is then read back once, not once
-// for its check and again for the write. Parts are kept up to a budget, counted in the bytes
-// of the cached files they were read from (what their records take is of that order); a part
-// beyond it is read back again when the write asks for it, so that a library of thousands of
-// parts is never held whole. The checks keep parts from several threads at once; the write
-// takes each part at most once.
+// the libraries written of the others after them (again when parts are left out later, for
+// another stage's refusals): each part is then read back once, not once for its check and again
+// for every write. Parts are kept up to a budget, counted in the bytes of the cached files they
+// were read from (what their records take is of that order); a part beyond it is read back
+// again when a write asks for it, so that a library of thousands of parts is never held whole.
+// Parts are kept and given from several threads at once; T is implicitly shared, so that a
+// part given is a cheap copy.
 template<typename T>
 class KeptParts
 {
@@ -43,20 +44,17 @@ public:
         m_parts.insert(id, Entry{std::move(part), bytes});
     }
 
-    // The part kept under `id`, given away; nothing when none is kept.
-    std::optional<T> take(const QString &id)
+    // The part kept under `id`; nothing when none is kept.
+    std::optional<T> part(const QString &id) const
     {
         const QMutexLocker locker(&m_mutex);
-        const auto found = m_parts.find(id);
-        if (found == m_parts.end())
+        const auto found = m_parts.constFind(id);
+        if (found == m_parts.cend())
             return std::nullopt;
-        std::optional<T> part(std::move(found->part));
-        m_used -= found->bytes;
-        m_parts.erase(found);
-        return part;
+        return found->part;
     }
 
-    // Drops every part kept (those of parts the write did not take: the refused ones).
+    // Drops every part kept, once the library is written.
     void clear()
     {
         const QMutexLocker locker(&m_mutex);
@@ -71,7 +69,7 @@ private:
         qint64 bytes = 0;
     };
 
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     QHash<QString, Entry> m_parts;
     qint64 m_used = 0;
     qint64 m_budget;

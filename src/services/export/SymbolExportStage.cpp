@@ -66,8 +66,10 @@ void SymbolExportStage::exportLibrary(const QStringList &componentIds,
 void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data)
 {
     const QString debugDirectory = resolveOutputDirectory(m_options);
-    const LibraryNameResolver names =
-        LibraryNameResolver::forRun(m_options, run.ids, data, holdings());
+    // Decided once for the run's stages.
+    const std::shared_ptr<const LibraryNameResolver> decided =
+        holdings().names(m_options, run.ids, data);
+    const LibraryNameResolver &names = *decided;
     addNameNotes(names.notices());
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
@@ -210,7 +212,7 @@ void SymbolExportStage::writeLibrary(Run &run)
         // as they made it.
         PartReadAhead<QPair<SymbolIr, QString>> ahead(symbols.size(), [&](qsizetype i) {
             if (fromChecks != nullptr) {
-                if (std::optional<QPair<SymbolIr, QString>> made = fromChecks->take(ids.at(i)))
+                if (std::optional<QPair<SymbolIr, QString>> made = fromChecks->part(ids.at(i)))
                     return std::move(*made);
             }
             SymbolData symbol = symbols.at(i);
@@ -264,7 +266,6 @@ void SymbolExportStage::writeLibrary(Run &run)
             mergeFromLibrary(*exporter);
         exported = exporter &&
                    write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode, &kept);
-        kept.clear();
         if (exporter)
             diagnostics = notesOf(*exporter);
         return true;
@@ -363,6 +364,7 @@ void SymbolExportStage::writeLibrary(Run &run)
                 return;
         }
     }
+    kept.clear(); // the library is written
     const QMap<QString, QByteArray> companions =
         exporter ? exporter->takeAuxiliaryFiles() : QMap<QString, QByteArray>();
     if (!diagnostics.isEmpty())
