@@ -123,8 +123,18 @@ struct StandInRules
 {
     QString refusedName;
     std::function<void(qsizetype count)> beforeLibrary;
+    // The writers check parts without writing them (canCheckParts, canCheckSymbols).
+    bool checks = false;
 };
 StandInRules standIn;
+
+// What a stand-in writer's check makes of the element of this name: the write's refusal.
+PartCheck standInCheck(const QString &name)
+{
+    if (name == standIn.refusedName)
+        return PartCheck{false, {QStringLiteral("Cannot write %1").arg(name)}};
+    return PartCheck{true, {}};
+}
 
 // Writes one line per element into the file it is given; refuses the element named
 // standIn.refusedName with a reason that names that file, as writers do.
@@ -151,6 +161,11 @@ public:
     QString fileExtension() const override { return QStringLiteral("_PADS.c"); }
     QStringList diagnostics() const override { return m_notes; }
     bool exportSymbol(const SymbolIr &, const QString &) override { return false; }
+    bool canCheckSymbols() const override { return standIn.checks; }
+    PartCheck checkSymbol(const SymbolIr &symbol) const override
+    {
+        return standInCheck(symbol.name);
+    }
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &,
                              const QString &outputPath, bool, bool, const QString &) override
     {
@@ -184,6 +199,12 @@ public:
     bool exportFootprint(const FootprintIr &, const QString &, const QString &) override
     {
         return false;
+    }
+    bool canCheckParts() const override { return standIn.checks; }
+    PartCheck checkFootprint(const FootprintIr &footprint, bool, bool, bool,
+                             const QString &) const override
+    {
+        return standInCheck(footprint.name);
     }
     bool exportFootprintLibraryFrom(qsizetype count,
                                     const std::function<FootprintIr(qsizetype)> &at,
@@ -430,6 +451,8 @@ private slots:
     void modelGoesOnlyWithAPartALibraryHolds();
     void partChangedAfterItWasCheckedFailsAlone_data();
     void partChangedAfterItWasCheckedFailsAlone();
+    void partsCheckedAreWrittenAsChecked_data();
+    void partsCheckedAreWrittenAsChecked();
     void modelDownloadsNeverOverlap();
     void countsEveryPartOnce_data();
     void countsEveryPartOnce();
@@ -1012,6 +1035,81 @@ void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
     for (const QString &text : shownTexts(warm.last, warm.statuses))
         QVERIFY2(!text.contains("corvane-parts-") && !text.contains("corvane-run-"),
                  qPrintable(text));
+}
+
+void TestParallelExportService::partsCheckedAreWrittenAsChecked_data()
+{
+    partChangedAfterItWasCheckedFailsAlone_data();
+}
+
+// A writer that checks parts refuses one: every part is read back and built for its check, and
+// the library of the others is written from what the checks read, not read back a second time
+// (a thousand parts would cost twice). A part whose cached file another run refreshes after its
+// check is written as the checks read it, which matched the run's records.
+void TestParallelExportService::partsCheckedAreWrittenAsChecked()
+{
+    QFETCH(QString, type);
+    const bool symbols = type == QLatin1String("Symbol");
+    const QString changed = QStringLiteral("C6186");
+    const QString refused = QStringLiteral("C8545");
+    const QStringList ids{QStringLiteral("C2040"), changed, refused};
+    for (const QString &id : ids)
+        servePart(id);
+    RecordedService fetching;
+    QTemporaryDir first;
+    QVERIFY(fetching.exportParts(libraryOptions(first.path()), ids));
+    QCOMPARE(fetching.completions.last(), qMakePair(3, 0));
+
+    const QSharedPointer<ComponentData> saved = savedComponent(refused);
+    QVERIFY(saved && saved->symbolData && saved->footprintData);
+    standIn.checks = true;
+    standIn.refusedName = symbols ? saved->symbolData->info.name : saved->footprintData->info.name;
+    const QString cad = QDir(m_env.cache()->componentCacheDir(changed)).filePath("cad_data.json");
+    int rewrites = 0;
+    standIn.beforeLibrary = [&](qsizetype count) {
+        if (count == 2 && rewrites++ == 0)
+            writeBytes(cad, readAll(cad) + ' ');
+    };
+    ExporterProvider::setFactoriesForTesting(
+        [](int format) -> std::unique_ptr<IFootprintExporter> {
+            if (format != int(TargetFormat::Pads))
+                return nullptr;
+            return std::make_unique<StandInFootprintWriter>();
+        },
+        [](int format) -> std::unique_ptr<ISymbolExporter> {
+            if (format != int(TargetFormat::Pads))
+                return nullptr;
+            return std::make_unique<StandInSymbolWriter>();
+        });
+    const auto restore = qScopeGuard([] {
+        ExporterProvider::setFactoriesForTesting({}, {});
+        standIn = StandInRules();
+    });
+
+    RecordedService warm;
+    QTemporaryDir out;
+    ExportOptions options = libraryOptions(out.path());
+    options.targetFormat = int(TargetFormat::Pads);
+    options.exportModel3D = false;
+    options.exportSymbol = symbols;
+    options.exportFootprint = !symbols;
+    QVERIFY(warm.exportParts(options, ids));
+    QCOMPARE(rewrites, 1);
+    QCOMPARE(warm.completions.last(), qMakePair(2, 1));
+
+    const QMap<QString, ExportItemStatus> items = warm.statuses.value(type);
+    QCOMPARE(items.value(refused).status, int(ExportItemState::Failed));
+    QCOMPARE(items.value(refused).errorMessage,
+             QStringLiteral("Cannot write %1").arg(standIn.refusedName));
+    QByteArray expected;
+    for (const QString &id : ids.mid(0, 2)) {
+        QCOMPARE(items.value(id).status, int(ExportItemState::Success));
+        const QSharedPointer<ComponentData> written = savedComponent(id);
+        expected += (symbols ? written->symbolData->info.name : written->footprintData->info.name)
+                        .toUtf8() +
+                    '\n';
+    }
+    QCOMPARE(readAll(out.filePath(symbols ? "Lib_PADS.c" : "Lib_PADS.d")), expected);
 }
 
 void TestParallelExportService::modelDownloadsNeverOverlap()
