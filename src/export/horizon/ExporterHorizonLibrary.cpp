@@ -7,6 +7,7 @@
 #include "export/horizon/HorizonInputChecks.h"
 #include "export/horizon/HorizonJsonText.h"
 #include "export/horizon/HorizonPackageWriter.h"
+#include "export/horizon/HorizonPadstack.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
 #include <QDir>
@@ -38,25 +39,10 @@ bool ExporterHorizonLibrary::writePoolJson(const QString &poolDir, const QString
     HorizonJsonText via;
     via.beginObject(QStringLiteral("holes"));
     via.end();
-    via.string(QStringLiteral("name"), u"Default via");
-    via.string(QStringLiteral("padstack_type"), u"via");
-    via.string(QStringLiteral("parameter_program"), QString());
-    via.beginObject(QStringLiteral("parameter_set"));
-    via.end();
-    via.beginArray(QStringLiteral("parameters_required"));
-    via.end();
-    via.beginObject(QStringLiteral("polygons"));
-    via.end();
+    writeHorizonFixedPadstackMembers(via, u"Default via", u"via");
     via.beginObject(QStringLiteral("shapes"));
-    via.beginObject(horizonUuid(QStringLiteral("default-via-shape"), poolName));
-    via.string(QStringLiteral("form"), u"circle");
-    via.integer(QStringLiteral("layer"), 0);
-    via.string(QStringLiteral("parameter_class"), u"via");
-    via.beginArray(QStringLiteral("params"));
-    via.integer(700000);
-    via.end();
-    writeHorizonPlacement(via, QPointF(0.0, 0.0), 0.0, false);
-    via.end();
+    writeHorizonRoundShape(via, horizonUuid(QStringLiteral("default-via-shape"), poolName), 0,
+                           u"via", 700000);
     via.end();
     via.string(QStringLiteral("type"), u"padstack");
     via.string(QStringLiteral("uuid"), viaUuid);

@@ -276,8 +276,24 @@ QByteArray writeHorizonHolePadstack(const IrHole &hole, const QString &padstackU
     json.string(QStringLiteral("shape"), u"round");
     json.end();
     json.end();
-    json.string(QStringLiteral("name"), u"Mounting hole");
-    json.string(QStringLiteral("padstack_type"), u"mechanical");
+    writeHorizonFixedPadstackMembers(json, u"Mounting hole", u"mechanical");
+    json.beginObject(QStringLiteral("shapes"));
+    writeHorizonRoundShape(
+        json, horizonUuid(QStringLiteral("hole-mask"), padstackUuid + QLatin1String("/top")), 10,
+        u"mask", diameter);
+    writeHorizonRoundShape(
+        json, horizonUuid(QStringLiteral("hole-mask"), padstackUuid + QLatin1String("/bottom")),
+        -110, u"mask", diameter);
+    json.end();
+    json.string(QStringLiteral("type"), u"padstack");
+    json.string(QStringLiteral("uuid"), padstackUuid);
+    return std::move(json).document();
+}
+
+void writeHorizonFixedPadstackMembers(HorizonJsonText &json, QStringView name, QStringView type)
+{
+    json.string(QStringLiteral("name"), name);
+    json.string(QStringLiteral("padstack_type"), type);
     json.string(QStringLiteral("parameter_program"), QString());
     json.beginObject(QStringLiteral("parameter_set"));
     json.end();
@@ -285,24 +301,20 @@ QByteArray writeHorizonHolePadstack(const IrHole &hole, const QString &padstackU
     json.end();
     json.beginObject(QStringLiteral("polygons"));
     json.end();
-    const auto mask = [&](const QString &side, int layer) {
-        json.beginObject(horizonUuid(QStringLiteral("hole-mask"), padstackUuid + side));
-        json.string(QStringLiteral("form"), u"circle");
-        json.integer(QStringLiteral("layer"), layer);
-        json.string(QStringLiteral("parameter_class"), u"mask");
-        json.beginArray(QStringLiteral("params"));
-        json.integer(diameter);
-        json.end();
-        writeHorizonPlacement(json, QPointF(0.0, 0.0), 0.0, false);
-        json.end();
-    };
-    json.beginObject(QStringLiteral("shapes"));
-    mask(QStringLiteral("/top"), 10);
-    mask(QStringLiteral("/bottom"), -110);
+}
+
+void writeHorizonRoundShape(HorizonJsonText &json, const QString &uuid, int layer,
+                            QStringView parameterClass, qint64 diameter)
+{
+    json.beginObject(uuid);
+    json.string(QStringLiteral("form"), u"circle");
+    json.integer(QStringLiteral("layer"), layer);
+    json.string(QStringLiteral("parameter_class"), parameterClass);
+    json.beginArray(QStringLiteral("params"));
+    json.integer(diameter);
     json.end();
-    json.string(QStringLiteral("type"), u"padstack");
-    json.string(QStringLiteral("uuid"), padstackUuid);
-    return std::move(json).document();
+    writeHorizonPlacement(json, QPointF(0.0, 0.0), 0.0, false);
+    json.end();
 }
 
 } // namespace Corvane

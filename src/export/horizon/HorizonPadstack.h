@@ -7,8 +7,11 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace Corvane {
+
+class HorizonJsonText;
 
 // Padstack documents of a Horizon pool ("padstacks/<footprint>-<pad key>.json").
 //
@@ -43,5 +46,14 @@ QByteArray horizonPadstackInputs(const IrPad &pad);
 // The mechanical padstack document of a mounting hole: an unplated round drill of twice the IR
 // radius with a mask opening of the same size on both sides.
 QByteArray writeHorizonHolePadstack(const IrHole &hole, const QString &padstackUuid);
+
+// The members of a padstack of fixed shapes (no program, no parameters, no polygons) but its
+// holes, shapes, type and uuid: its name and padstack type.
+void writeHorizonFixedPadstackMembers(HorizonJsonText &json, QStringView name, QStringView type);
+
+// A round shape of `diameter` nm at the padstack's origin, of `layer` and parameter class
+// `parameterClass`, as the member `uuid` of the padstack's "shapes".
+void writeHorizonRoundShape(HorizonJsonText &json, const QString &uuid, int layer,
+                            QStringView parameterClass, qint64 diameter);
 
 } // namespace Corvane

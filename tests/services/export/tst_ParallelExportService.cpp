@@ -451,8 +451,6 @@ private slots:
     void modelGoesOnlyWithAPartALibraryHolds();
     void partChangedAfterItWasCheckedFailsAlone_data();
     void partChangedAfterItWasCheckedFailsAlone();
-    void partsCheckedAreWrittenAsChecked_data();
-    void partsCheckedAreWrittenAsChecked();
     void modelDownloadsNeverOverlap();
     void countsEveryPartOnce_data();
     void countsEveryPartOnce();
@@ -954,17 +952,24 @@ void TestParallelExportService::partChangedInTheCacheAfterThePreloadFailsAlone()
 void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone_data()
 {
     QTest::addColumn<QString>("type");
-    QTest::newRow("symbols") << QStringLiteral("Symbol");
-    QTest::newRow("footprints") << QStringLiteral("Footprint");
+    QTest::addColumn<bool>("checks"); // the writer checks parts without writing them
+    QTest::newRow("symbols") << QStringLiteral("Symbol") << false;
+    QTest::newRow("footprints") << QStringLiteral("Footprint") << false;
+    QTest::newRow("symbols, checked") << QStringLiteral("Symbol") << true;
+    QTest::newRow("footprints, checked") << QStringLiteral("Footprint") << true;
 }
 
 // The writer refuses one part, and while the others are written again without it, another run
 // refreshes one of them in the cache (the window and a console run share one cache): that part
 // fails alone with its own reason, the refused one with the writer's, and the third is written.
 // The writer's reason names the user's library, never the scratch folder it was found in.
+// A writer that checks parts is given the library of the others as its checks read them, not
+// read back a second time (a thousand parts would cost twice): the refreshed part, as the
+// checks read it, matched the run's records, and is written.
 void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
 {
     QFETCH(QString, type);
+    QFETCH(bool, checks);
     const bool symbols = type == QLatin1String("Symbol");
     const QString kept = QStringLiteral("C2040");
     const QString changed = QStringLiteral("C6186");
@@ -979,6 +984,7 @@ void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
 
     const QSharedPointer<ComponentData> saved = savedComponent(refused);
     QVERIFY(saved && saved->symbolData && saved->footprintData);
+    standIn.checks = checks;
     standIn.refusedName = symbols ? saved->symbolData->info.name : saved->footprintData->info.name;
     const QString cad = QDir(m_env.cache()->componentCacheDir(changed)).filePath("cad_data.json");
     int rewrites = 0;
@@ -1012,104 +1018,37 @@ void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
     options.exportFootprint = !symbols;
     QVERIFY(warm.exportParts(options, ids));
     QCOMPARE(rewrites, 1);
-    QCOMPARE(warm.completions.last(), qMakePair(1, 2));
+    QCOMPARE(warm.completions.last(), checks ? qMakePair(2, 1) : qMakePair(1, 2));
 
     const QMap<QString, ExportItemStatus> items = warm.statuses.value(type);
     QCOMPARE(items.value(kept).status, int(ExportItemState::Success));
     const ExportItemStatus stale = items.value(changed);
-    QCOMPARE(stale.status, int(ExportItemState::Failed));
-    QVERIFY2(stale.errorMessage.contains(changed) &&
-                 stale.errorMessage.contains("changed or went missing"),
-             qPrintable(stale.errorMessage));
+    if (checks) {
+        QCOMPARE(stale.status, int(ExportItemState::Success));
+    } else {
+        QCOMPARE(stale.status, int(ExportItemState::Failed));
+        QVERIFY2(stale.errorMessage.contains(changed) &&
+                     stale.errorMessage.contains("changed or went missing"),
+                 qPrintable(stale.errorMessage));
+    }
     const QString library = out.filePath(symbols ? "Lib_PADS.c" : "Lib_PADS.d");
     QCOMPARE(items.value(refused).status, int(ExportItemState::Failed));
     QCOMPARE(items.value(refused).errorMessage,
-             QStringLiteral("Cannot write %1 into %2")
-                 .arg(standIn.refusedName, QDir::toNativeSeparators(library)));
+             checks ? QStringLiteral("Cannot write %1").arg(standIn.refusedName)
+                    : QStringLiteral("Cannot write %1 into %2")
+                          .arg(standIn.refusedName, QDir::toNativeSeparators(library)));
 
-    const QSharedPointer<ComponentData> written = savedComponent(kept);
-    QCOMPARE(
-        readAll(library),
-        (symbols ? written->symbolData->info.name : written->footprintData->info.name).toUtf8() +
-            '\n');
-    for (const QString &text : shownTexts(warm.last, warm.statuses))
-        QVERIFY2(!text.contains("corvane-parts-") && !text.contains("corvane-run-"),
-                 qPrintable(text));
-}
-
-void TestParallelExportService::partsCheckedAreWrittenAsChecked_data()
-{
-    partChangedAfterItWasCheckedFailsAlone_data();
-}
-
-// A writer that checks parts refuses one: every part is read back and built for its check, and
-// the library of the others is written from what the checks read, not read back a second time
-// (a thousand parts would cost twice). A part whose cached file another run refreshes after its
-// check is written as the checks read it, which matched the run's records.
-void TestParallelExportService::partsCheckedAreWrittenAsChecked()
-{
-    QFETCH(QString, type);
-    const bool symbols = type == QLatin1String("Symbol");
-    const QString changed = QStringLiteral("C6186");
-    const QString refused = QStringLiteral("C8545");
-    const QStringList ids{QStringLiteral("C2040"), changed, refused};
-    for (const QString &id : ids)
-        servePart(id);
-    RecordedService fetching;
-    QTemporaryDir first;
-    QVERIFY(fetching.exportParts(libraryOptions(first.path()), ids));
-    QCOMPARE(fetching.completions.last(), qMakePair(3, 0));
-
-    const QSharedPointer<ComponentData> saved = savedComponent(refused);
-    QVERIFY(saved && saved->symbolData && saved->footprintData);
-    standIn.checks = true;
-    standIn.refusedName = symbols ? saved->symbolData->info.name : saved->footprintData->info.name;
-    const QString cad = QDir(m_env.cache()->componentCacheDir(changed)).filePath("cad_data.json");
-    int rewrites = 0;
-    standIn.beforeLibrary = [&](qsizetype count) {
-        if (count == 2 && rewrites++ == 0)
-            writeBytes(cad, readAll(cad) + ' ');
-    };
-    ExporterProvider::setFactoriesForTesting(
-        [](int format) -> std::unique_ptr<IFootprintExporter> {
-            if (format != int(TargetFormat::Pads))
-                return nullptr;
-            return std::make_unique<StandInFootprintWriter>();
-        },
-        [](int format) -> std::unique_ptr<ISymbolExporter> {
-            if (format != int(TargetFormat::Pads))
-                return nullptr;
-            return std::make_unique<StandInSymbolWriter>();
-        });
-    const auto restore = qScopeGuard([] {
-        ExporterProvider::setFactoriesForTesting({}, {});
-        standIn = StandInRules();
-    });
-
-    RecordedService warm;
-    QTemporaryDir out;
-    ExportOptions options = libraryOptions(out.path());
-    options.targetFormat = int(TargetFormat::Pads);
-    options.exportModel3D = false;
-    options.exportSymbol = symbols;
-    options.exportFootprint = !symbols;
-    QVERIFY(warm.exportParts(options, ids));
-    QCOMPARE(rewrites, 1);
-    QCOMPARE(warm.completions.last(), qMakePair(2, 1));
-
-    const QMap<QString, ExportItemStatus> items = warm.statuses.value(type);
-    QCOMPARE(items.value(refused).status, int(ExportItemState::Failed));
-    QCOMPARE(items.value(refused).errorMessage,
-             QStringLiteral("Cannot write %1").arg(standIn.refusedName));
     QByteArray expected;
-    for (const QString &id : ids.mid(0, 2)) {
-        QCOMPARE(items.value(id).status, int(ExportItemState::Success));
+    for (const QString &id : checks ? QStringList{kept, changed} : QStringList{kept}) {
         const QSharedPointer<ComponentData> written = savedComponent(id);
         expected += (symbols ? written->symbolData->info.name : written->footprintData->info.name)
                         .toUtf8() +
                     '\n';
     }
-    QCOMPARE(readAll(out.filePath(symbols ? "Lib_PADS.c" : "Lib_PADS.d")), expected);
+    QCOMPARE(readAll(library), expected);
+    for (const QString &text : shownTexts(warm.last, warm.statuses))
+        QVERIFY2(!text.contains("corvane-parts-") && !text.contains("corvane-run-"),
+                 qPrintable(text));
 }
 
 void TestParallelExportService::modelDownloadsNeverOverlap()
