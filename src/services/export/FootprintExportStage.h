@@ -1,7 +1,6 @@
 #pragma once
 
 #include "export/core/IFootprintExporter.h"
-#include "services/export/KeptParts.h"
 #include "services/export/LibraryExportStage.h"
 
 #include <QHash>
@@ -62,10 +61,14 @@ signals:
 private:
     struct Run;
     struct Target;
-    // A part read back and built for the writer (its library item, symbol or footprint), with
-    // the error of its reading back, empty when none.
-    struct Made;
-    using Kept = KeptParts<Made>;
+    // A write that leaves out the parts the writer's checks refuse (setPartsLeftOut): the
+    // checker, and what the write found.
+    struct CheckedWrite
+    {
+        const IFootprintExporter *checker = nullptr;
+        QList<Refusal> refused; // the parts left out, in the run's order, with the reasons
+        bool complete = false;  // written, every part checked, none left without its entry
+    };
 
     void exportLibrary(const QStringList &componentIds,
                        const QMap<QString, QSharedPointer<ComponentData>> &data) override;
@@ -76,28 +79,27 @@ private:
     bool seedStaging(Run &run, const Target &target);
     void writeAndCommit(Run &run, Target &target);
     // Writes the library of the parts of `run` with `exporter` to `path`, adding the writer's
-    // diagnostics to `notes`. A part `kept` holds is taken from it rather than read back.
+    // diagnostics to `notes`. With `checked`, each part is checked as it is made and the parts
+    // the checks refuse are left out.
     bool writeParts(const Run &run, IFootprintExporter &exporter, const Target &target,
-                    const QString &path, QStringList &notes, Kept *kept = nullptr) const;
+                    const QString &path, QStringList &notes, CheckedWrite *checked = nullptr) const;
+    // The writer's own checker when the run's library can be written checked: the writer
+    // checks every part of it. Null otherwise.
+    std::unique_ptr<IFootprintExporter> checkerOfRun() const;
     // Reads back what part `id` of `run` needs (its symbol, its footprint or both; null for
     // none); the error, empty when none. Runs on the pool and only reads the run.
     static QString restore(const Run &run, const QString &id, SymbolData *symbol,
                            FootprintData *footprint);
     // What the writer's checks make of part `id` alone, or nothing when the writer cannot
-    // check it (it must then be written alone). A part they accept goes into `kept`, when
-    // given, for the library written next.
+    // check it (it must then be written alone).
     std::optional<PartCheck> checkPart(const Run &run, const IFootprintExporter &checker,
-                                       const Target &target, const QString &id,
-                                       Kept *kept = nullptr) const;
-    // The bytes of the cached files part `id` is read back from (none when its geometry was
-    // never set aside).
-    static qint64 cachedBytes(const Run &run, const QString &id);
+                                       const Target &target, const QString &id) const;
     // The collected parts of `run` that are in `ids`.
     static Run partsOf(const Run &run, const QStringList &ids);
     // After the library was refused: fails the parts the writer refuses on their own, each with
     // its reason, and leaves them out of `run`. False when no part is refused on its own (the
-    // library itself is refused). The parts the checks accept go into `kept`.
-    bool refuseParts(Run &run, const Target &target, Kept &kept);
+    // library itself is refused).
+    bool refuseParts(Run &run, const Target &target);
     // Fails the parts `refused`, each with its reason, and leaves them out of `run`.
     void leaveOut(Run &run, const QList<Refusal> &refused);
     // Leaves out the parts whose symbols the symbol stage refused; true when it left out any

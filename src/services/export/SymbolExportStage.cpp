@@ -11,10 +11,10 @@
 #include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/ExporterProvider.h"
-#include "services/export/KeptParts.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryHoldings.h"
 #include "services/export/LibraryNameResolver.h"
+#include "services/export/PartFeed.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
 #include "services/export/commit/ContentFingerprint.h"
@@ -200,37 +200,64 @@ void SymbolExportStage::writeLibrary(Run &run)
     // A part whose geometry cannot be read back fails the write; its reason comes last, where a
     // writer puts the refusal that stopped it, so that the part fails alone.
     QString restoreError;
-    // The symbols the checks read back and accepted, for the library written after them.
-    KeptParts<QPair<SymbolIr, QString>> kept;
+    // A write that leaves out the symbols the writer's checks refuse (setSymbolsLeftOut).
+    struct CheckedWrite
+    {
+        const ISymbolExporter *checker = nullptr;
+        QList<Refusal> refused; // in the run's order, with the checks' reasons
+        bool complete = false;  // written, every symbol checked
+    };
     const auto write = [this, &libraryName, &run,
                         &restoreError](ISymbolExporter &writer, const QList<SymbolData> &symbols,
                                        const QStringList &ids, const QString &path, bool append,
-                                       KeptParts<QPair<SymbolIr, QString>> *fromChecks = nullptr) {
+                                       CheckedWrite *checked = nullptr) {
         restoreError.clear();
         // Each part's symbol is read back and built on the pool a few parts ahead of the
-        // writer; the reading only looks at the run. One the checks made just before is taken
-        // as they made it.
-        PartReadAhead<QPair<SymbolIr, QString>> ahead(symbols.size(), [&](qsizetype i) {
-            if (fromChecks != nullptr) {
-                if (std::optional<QPair<SymbolIr, QString>> made = fromChecks->part(ids.at(i)))
-                    return std::move(*made);
-            }
+        // writer; the reading only looks at the run. In a checked write it is checked there
+        // too.
+        using Made = PartFeed<SymbolIr>::Made;
+        PartFeed<SymbolIr> feed(symbols.size(), [&](qsizetype i) {
             SymbolData symbol = symbols.at(i);
             const QSharedPointer<ComponentData> source = run.sources.value(ids.at(i));
             QString error;
             if (source)
                 PartGeometry::restoreSymbol(*source, symbol, &error);
-            return qMakePair(buildSymbolIr(symbol), error);
+            Made made{buildSymbolIr(symbol), error, std::nullopt};
+            if (checked != nullptr) {
+                made.verdict = checked->checker->checkSymbol(made.part);
+                if (!error.isEmpty()) {
+                    made.verdict->accepted = false;
+                    made.verdict->notes.append(error);
+                }
+            }
+            return made;
         });
+        if (checked != nullptr) {
+            writer.setSymbolsLeftOut([&](qsizetype i) {
+                return feed.leftOut(i, [&](const Made &made) {
+                    if (made.verdict->accepted)
+                        return false;
+                    const QString reason = refusalReason(
+                        made.verdict->notes, QStringLiteral("The writer refused the part"));
+                    qWarning().noquote()
+                        << "SymbolExportStage:" << ids.at(i) << "refused:" << reason;
+                    checked->refused.append(Refusal{ids.at(i), reason});
+                    return true;
+                });
+            });
+        }
         const bool written = writer.exportSymbolLibraryFrom(
             symbols.size(),
             [&](qsizetype i) {
-                QPair<SymbolIr, QString> made = ahead.take(i);
-                if (!made.second.isEmpty() && restoreError.isEmpty())
-                    restoreError = made.second;
-                return std::move(made.first);
+                Made made = feed.take(i);
+                if (!made.error.isEmpty() && restoreError.isEmpty())
+                    restoreError = made.error;
+                return std::move(made.part);
             },
             libraryName, path, append, m_options.updateMode, m_options.symbolLibraryDescription);
+        writer.setSymbolsLeftOut({});
+        if (checked != nullptr)
+            checked->complete = written && feed.taken() == symbols.size();
         return written && restoreError.isEmpty();
     };
     const auto notesOf = [&restoreError](const ISymbolExporter &writer) {
@@ -239,8 +266,46 @@ void SymbolExportStage::writeLibrary(Run &run)
             notes.append(restoreError);
         return notes;
     };
-    bool exported = write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
-    QStringList diagnostics = notesOf(*exporter);
+    // A writer that checks symbols writes the library of the symbols its checks accept in one
+    // pass, each read back once (the checks answer for a plain library: an update is found by
+    // writing). When that does not settle the library, it is written as without checks: the
+    // whole library, then the parts found one by one.
+    bool exported = false;
+    const std::unique_ptr<ISymbolExporter> checker =
+        exporter->canCheckSymbols() && !m_options.updateMode
+            ? ExporterProvider::symbolExporter(m_options.targetFormat)
+            : nullptr;
+    if (checker) {
+        CheckedWrite checked;
+        checked.checker = checker.get();
+        exported =
+            write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode, &checked);
+        if (exported && checked.complete && checked.refused.size() < run.collectedIds.size()) {
+            if (!checked.refused.isEmpty()) {
+                qWarning() << "SymbolExportStage:" << checked.refused.size() << "of"
+                           << run.collectedIds.size()
+                           << "parts refused by the writer's checks; the library of the others "
+                              "is written";
+                refuseParts(run, checked.refused);
+            }
+        } else {
+            if (!FileMoves::removeAny(stagedPath)) {
+                failStage(run, QStringLiteral("Failed to remove stale temp symbol library: %1")
+                                   .arg(stagedPath));
+                return;
+            }
+            if (merged && !kicad && !seedCopy(run, finalPath, stagedPath))
+                return;
+            exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
+            if (exporter)
+                mergeFromLibrary(*exporter);
+            exported =
+                exporter && write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
+        }
+    } else {
+        exported = write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
+    }
+    QStringList diagnostics = exporter ? notesOf(*exporter) : QStringList();
 
     // Fails the parts refused and writes the library of the others from a clean staging.
     // False when the run ended here: no part is left, or the staging failed.
@@ -264,8 +329,8 @@ void SymbolExportStage::writeLibrary(Run &run)
         exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
         if (exporter)
             mergeFromLibrary(*exporter);
-        exported = exporter &&
-                   write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode, &kept);
+        exported =
+            exporter && write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
         if (exporter)
             diagnostics = notesOf(*exporter);
         return true;
@@ -311,25 +376,19 @@ void SymbolExportStage::writeLibrary(Run &run)
                         return qMakePair(buildSymbolIr(symbol), error);
                     });
                 refused = findRefusedParts(run.collectedIds, probeWrite, [&](qsizetype i) {
-                    QPair<SymbolIr, QString> made = ahead.take(i);
+                    const QPair<SymbolIr, QString> made = ahead.take(i);
                     PartCheck verdict = checker->checkSymbol(made.first);
                     if (!made.second.isEmpty()) {
                         verdict.accepted = false;
                         verdict.notes.append(made.second);
                     }
-                    const QString &id = run.collectedIds.at(i);
-                    const QSharedPointer<ComponentData> source = run.sources.value(id);
-                    if (verdict.accepted && source && source->parkedGeometry)
-                        kept.keep(id, std::move(made), source->parkedGeometry->cadSize);
                     return verdict;
                 });
             } else {
                 refused = findRefusedParts(run.collectedIds, probeWrite);
             }
-            if (refused.isEmpty()) {
-                kept.clear();
+            if (refused.isEmpty())
                 return true;
-            }
             if (!rewriteWithout(refused))
                 return false;
         }
@@ -364,7 +423,6 @@ void SymbolExportStage::writeLibrary(Run &run)
                 return;
         }
     }
-    kept.clear(); // the library is written
     const QMap<QString, QByteArray> companions =
         exporter ? exporter->takeAuxiliaryFiles() : QMap<QString, QByteArray>();
     if (!diagnostics.isEmpty())

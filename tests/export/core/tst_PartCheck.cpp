@@ -4,6 +4,9 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
@@ -26,6 +29,8 @@ private slots:
     void checkAgreesWithWritingThePartAlone();
     void checksRunTogether_data();
     void checksRunTogether();
+    void partsLeftOutAreWrittenAsIfAbsent_data();
+    void partsLeftOutAreWrittenAsIfAbsent();
 };
 
 namespace {
@@ -104,6 +109,24 @@ void compare(const QString &what, const PartCheck &checked, const Outcome &writt
     QVERIFY2(checked.accepted == written.accepted, qPrintable(context));
     if (!written.accepted)
         QVERIFY2(reasonOf(checked.notes) == written.reason, qPrintable(context));
+}
+
+// The files below `folder`, each made comparable: its ids and times (random or of the moment)
+// replaced, the whole set in order of content (a folder may be named by an id).
+QStringList writtenFiles(const QString &folder)
+{
+    static const QRegularExpression moments(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|"
+                       "\\d{4}[-.]\\d{2}[-.]\\d{2}[T .]\\d{2}[:.]\\d{2}[:.]\\d{2}(\\.\\d+)?Z?"));
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            files << QString::fromUtf8(file.readAll()).replace(moments, QStringLiteral("*"));
+    }
+    files.sort();
+    return files;
 }
 
 } // namespace
@@ -262,6 +285,180 @@ void TestPartCheck::checksRunTogether()
             QCOMPARE(got.at(j).notes, expected.at(j).notes);
         }
     }
+}
+
+void TestPartCheck::partsLeftOutAreWrittenAsIfAbsent_data()
+{
+    checkAgreesWithWritingThePartAlone_data();
+}
+
+// A writer that checks parts writes a library of several parts in one pass, leaving out the
+// parts the stage's checks refused as it comes to them (setPartsLeftOut, setSymbolsLeftOut): it
+// asks about each part once, in order, never asks for a part left out, and writes what it
+// writes for a library of the other parts alone (its notes included).
+void TestPartCheck::partsLeftOutAreWrittenAsIfAbsent()
+{
+    QFETCH(int, target);
+    const std::unique_ptr<ISymbolExporter> symbolChecker = createSymbolExporter(target);
+    const std::unique_ptr<IFootprintExporter> partChecker = createFootprintExporter(target);
+    const bool checksSymbols = symbolChecker && symbolChecker->canCheckSymbols();
+    const bool checksParts = partChecker && partChecker->canCheckParts();
+    if (!checksSymbols && !checksParts)
+        return;
+    const auto *combinedSymbols = dynamic_cast<const ISymbolExporter *>(partChecker.get());
+    QList<LibraryExportItem> all;
+    for (const QString &answer : Test::componentAnswers())
+        all.append(Test::componentItem(answer));
+    // The parts a library of this kind accepts, every second of them left out.
+    const auto accepted = [&](const auto &accepts) {
+        QList<LibraryExportItem> items;
+        for (const LibraryExportItem &item : std::as_const(all)) {
+            if (accepts(item))
+                items.append(item);
+        }
+        return items;
+    };
+    const auto leftOut = [](qsizetype i) { return i % 2 == 1; };
+    const auto othersOf = [&](const QList<LibraryExportItem> &items) {
+        QList<LibraryExportItem> others;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (!leftOut(i))
+                others.append(items.at(i));
+        }
+        return others;
+    };
+    // The writer's questions: "?i" whether part i is left out, "i" the part itself.
+    QStringList asked;
+    const auto ask = [&](qsizetype i) {
+        asked << QStringLiteral("?%1").arg(i);
+        return leftOut(i);
+    };
+    // Writes `whole` of `count` parts in one pass with every second left out and `alone` from
+    // the others; compares what they wrote and what the first asked.
+    const auto compareWrites = [&](const QString &what, qsizetype count, const auto &whole,
+                                   const auto &alone) {
+        QVERIFY2(count > 2, qPrintable(what + QStringLiteral(": too few parts accepted")));
+        QStringList expected;
+        for (qsizetype i = 0; i < count; ++i) {
+            expected << QStringLiteral("?%1").arg(i);
+            if (!leftOut(i))
+                expected << QString::number(i);
+        }
+        QTemporaryDir first;
+        QTemporaryDir second;
+        QVERIFY(first.isValid() && second.isValid());
+        asked.clear();
+        const auto [wholeWritten, wholeNotes] = whole(first.path());
+        const auto [aloneWritten, aloneNotes] = alone(second.path());
+        QVERIFY2(asked == expected, qPrintable(what + QStringLiteral(": ") + asked.join(' ')));
+        QVERIFY2(wholeWritten && aloneWritten, qPrintable(what));
+        // A note may name the folder written into.
+        QCOMPARE(
+            QStringList(wholeNotes).replaceInStrings(first.path(), QStringLiteral("<folder>")),
+            QStringList(aloneNotes).replaceInStrings(second.path(), QStringLiteral("<folder>")));
+        QCOMPARE(writtenFiles(first.path()), writtenFiles(second.path()));
+    };
+    const auto path = [](const QString &folder, const auto &writer) {
+        return QDir(folder).filePath(QStringLiteral("Probe") + writer->fileExtension());
+    };
+    // The symbols of a symbol writer, or of a combined one.
+    const auto compareSymbols = [&](const QString &what, const ISymbolExporter &checker,
+                                    const auto &make) {
+        const QList<LibraryExportItem> items = accepted([&](const LibraryExportItem &item) {
+            return checker.checkSymbol(item.symbol).accepted;
+        });
+        compareWrites(
+            what, items.size(),
+            [&](const QString &folder) {
+                const auto holder = make();
+                ISymbolExporter *writer = holder.second;
+                writer->setSymbolsLeftOut(ask);
+                const bool written = writer->exportSymbolLibraryFrom(
+                    items.size(),
+                    [&](qsizetype i) {
+                        asked << QString::number(i);
+                        return items.at(i).symbol;
+                    },
+                    QStringLiteral("Probe"), path(folder, writer), false, false, QString());
+                return std::make_pair(written, writer->diagnostics());
+            },
+            [&](const QString &folder) {
+                const auto holder = make();
+                ISymbolExporter *writer = holder.second;
+                QList<SymbolIr> symbols;
+                for (const LibraryExportItem &item : othersOf(items))
+                    symbols.append(item.symbol);
+                const bool written =
+                    writer->exportSymbolLibrary(symbols, QStringLiteral("Probe"),
+                                                path(folder, writer), false, false, QString());
+                return std::make_pair(written, writer->diagnostics());
+            });
+    };
+    if (checksSymbols) {
+        compareSymbols(QStringLiteral("symbols"), *symbolChecker, [&] {
+            std::shared_ptr<ISymbolExporter> writer = createSymbolExporter(target);
+            return std::make_pair(writer, writer.get());
+        });
+    }
+    if (!checksParts)
+        return;
+    const QList<LibraryExportItem> footprints = accepted([&](const LibraryExportItem &item) {
+        return partChecker->checkFootprint(item.footprint, false, false, false, QString()).accepted;
+    });
+    compareWrites(
+        QStringLiteral("footprints"), footprints.size(),
+        [&](const QString &folder) {
+            const std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+            writer->setPartsLeftOut(ask);
+            const bool written = writer->exportFootprintLibraryFrom(
+                footprints.size(),
+                [&](qsizetype i) {
+                    asked << QString::number(i);
+                    return footprints.at(i).footprint;
+                },
+                QStringLiteral("Probe"), path(folder, writer), false, false, QString(), QString(),
+                false, folder);
+            return std::make_pair(written, writer->diagnostics());
+        },
+        [&](const QString &folder) {
+            const std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+            QList<FootprintIr> list;
+            for (const LibraryExportItem &item : othersOf(footprints))
+                list.append(item.footprint);
+            const bool written =
+                writer->exportFootprintLibrary(list, QStringLiteral("Probe"), path(folder, writer),
+                                               false, false, QString(), QString(), false, folder);
+            return std::make_pair(written, writer->diagnostics());
+        });
+    if (combinedSymbols == nullptr)
+        return;
+    const QList<LibraryExportItem> parts = accepted([&](const LibraryExportItem &item) {
+        return partChecker->checkFullItem(item, false, QString()).accepted;
+    });
+    compareWrites(
+        QStringLiteral("whole parts"), parts.size(),
+        [&](const QString &folder) {
+            const std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+            writer->setPartsLeftOut(ask);
+            const bool written = writer->exportFullLibraryFrom(
+                parts.size(),
+                [&](qsizetype i) {
+                    asked << QString::number(i);
+                    return parts.at(i);
+                },
+                QStringLiteral("Probe"), path(folder, writer), false, folder);
+            return std::make_pair(written, writer->diagnostics());
+        },
+        [&](const QString &folder) {
+            const std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+            const bool written = writer->exportFullLibrary(othersOf(parts), QStringLiteral("Probe"),
+                                                           path(folder, writer), false, folder);
+            return std::make_pair(written, writer->diagnostics());
+        });
+    compareSymbols(QStringLiteral("symbols of a combined library"), *combinedSymbols, [&] {
+        std::shared_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+        return std::make_pair(writer, dynamic_cast<ISymbolExporter *>(writer.get()));
+    });
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestPartCheck)

@@ -215,8 +215,10 @@ public:
         if (count > 1 && standIn.beforeLibrary)
             standIn.beforeLibrary(count);
         QStringList names;
-        for (qsizetype i = 0; i < count; ++i)
-            names << at(i).name;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!partLeftOut(i))
+                names << at(i).name;
+        }
         bool written = false;
         standInLines(names, outputPath, m_notes, &written);
         return written;
@@ -451,6 +453,8 @@ private slots:
     void modelGoesOnlyWithAPartALibraryHolds();
     void partChangedAfterItWasCheckedFailsAlone_data();
     void partChangedAfterItWasCheckedFailsAlone();
+    void checkedLibraryWrittenOnce_data();
+    void checkedLibraryWrittenOnce();
     void modelDownloadsNeverOverlap();
     void countsEveryPartOnce_data();
     void countsEveryPartOnce();
@@ -482,6 +486,11 @@ private:
     ExportOptions kicadOptions(const QString &output) const;
     // The KiCad options without previews and datasheets: the libraries and their models.
     ExportOptions libraryOptions(const QString &output) const;
+    // Serves the parts and puts them in the cache with a first run.
+    void cacheParts(const QStringList &ids);
+    // The options of a PADS library of symbols or footprints alone, written by the stand-in
+    // writers, which it installs.
+    ExportOptions standInOptions(const QString &output, bool symbols) const;
 
     ServiceTestEnvironment m_env;
     LoopbackHttpsServer &m_server = m_env.server();
@@ -949,50 +958,18 @@ void TestParallelExportService::partChangedInTheCacheAfterThePreloadFailsAlone()
     QCOMPARE(QDir(out.filePath("Lib.pretty")).entryList({"*.kicad_mod"}).size(), qsizetype(2));
 }
 
-void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone_data()
+void TestParallelExportService::cacheParts(const QStringList &ids)
 {
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<bool>("checks"); // the writer checks parts without writing them
-    QTest::newRow("symbols") << QStringLiteral("Symbol") << false;
-    QTest::newRow("footprints") << QStringLiteral("Footprint") << false;
-    QTest::newRow("symbols, checked") << QStringLiteral("Symbol") << true;
-    QTest::newRow("footprints, checked") << QStringLiteral("Footprint") << true;
-}
-
-// The writer refuses one part, and while the others are written again without it, another run
-// refreshes one of them in the cache (the window and a console run share one cache): that part
-// fails alone with its own reason, the refused one with the writer's, and the third is written.
-// The writer's reason names the user's library, never the scratch folder it was found in.
-// A writer that checks parts is given the library of the others as its checks read them, not
-// read back a second time (a thousand parts would cost twice): the refreshed part, as the
-// checks read it, matched the run's records, and is written.
-void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
-{
-    QFETCH(QString, type);
-    QFETCH(bool, checks);
-    const bool symbols = type == QLatin1String("Symbol");
-    const QString kept = QStringLiteral("C2040");
-    const QString changed = QStringLiteral("C6186");
-    const QString refused = QStringLiteral("C8545");
-    const QStringList ids{kept, changed, refused};
     for (const QString &id : ids)
         servePart(id);
     RecordedService fetching;
     QTemporaryDir first;
     QVERIFY(fetching.exportParts(libraryOptions(first.path()), ids));
-    QCOMPARE(fetching.completions.last(), qMakePair(3, 0));
+    QCOMPARE(fetching.completions.last(), qMakePair(int(ids.size()), 0));
+}
 
-    const QSharedPointer<ComponentData> saved = savedComponent(refused);
-    QVERIFY(saved && saved->symbolData && saved->footprintData);
-    standIn.checks = checks;
-    standIn.refusedName = symbols ? saved->symbolData->info.name : saved->footprintData->info.name;
-    const QString cad = QDir(m_env.cache()->componentCacheDir(changed)).filePath("cad_data.json");
-    int rewrites = 0;
-    standIn.beforeLibrary = [&](qsizetype count) {
-        // The library of the two accepted parts: the first one written after the check.
-        if (count == 2 && rewrites++ == 0)
-            writeBytes(cad, readAll(cad) + ' ');
-    };
+ExportOptions TestParallelExportService::standInOptions(const QString &output, bool symbols) const
+{
     ExporterProvider::setFactoriesForTesting(
         [](int format) -> std::unique_ptr<IFootprintExporter> {
             if (format != int(TargetFormat::Pads))
@@ -1004,51 +981,124 @@ void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
                 return nullptr;
             return std::make_unique<StandInSymbolWriter>();
         });
-    const auto restore = qScopeGuard([] {
-        ExporterProvider::setFactoriesForTesting({}, {});
-        standIn = StandInRules();
-    });
-
-    RecordedService warm;
-    QTemporaryDir out;
-    ExportOptions options = libraryOptions(out.path());
+    ExportOptions options = libraryOptions(output);
     options.targetFormat = int(TargetFormat::Pads);
     options.exportModel3D = false;
     options.exportSymbol = symbols;
     options.exportFootprint = !symbols;
-    QVERIFY(warm.exportParts(options, ids));
+    return options;
+}
+
+void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("symbols") << QStringLiteral("Symbol");
+    QTest::newRow("footprints") << QStringLiteral("Footprint");
+}
+
+// The writer refuses one part, and while the others are written again without it, another run
+// refreshes one of them in the cache (the window and a console run share one cache): that part
+// fails alone with its own reason, the refused one with the writer's, and the third is written.
+// The writer's reason names the user's library, never the scratch folder it was found in.
+void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
+{
+    QFETCH(QString, type);
+    const bool symbols = type == QLatin1String("Symbol");
+    const QString kept = QStringLiteral("C2040");
+    const QString changed = QStringLiteral("C6186");
+    const QString refused = QStringLiteral("C8545");
+    const QStringList ids{kept, changed, refused};
+    cacheParts(ids);
+
+    const QSharedPointer<ComponentData> saved = savedComponent(refused);
+    QVERIFY(saved && saved->symbolData && saved->footprintData);
+    standIn.refusedName = symbols ? saved->symbolData->info.name : saved->footprintData->info.name;
+    const QString cad = QDir(m_env.cache()->componentCacheDir(changed)).filePath("cad_data.json");
+    int rewrites = 0;
+    standIn.beforeLibrary = [&](qsizetype count) {
+        // The library of the two accepted parts: the first one written after the check.
+        if (count == 2 && rewrites++ == 0)
+            writeBytes(cad, readAll(cad) + ' ');
+    };
+    const auto restore = qScopeGuard([] {
+        ExporterProvider::setFactoriesForTesting({}, {});
+        standIn = StandInRules();
+    });
+    RecordedService warm;
+    QTemporaryDir out;
+    QVERIFY(warm.exportParts(standInOptions(out.path(), symbols), ids));
     QCOMPARE(rewrites, 1);
-    QCOMPARE(warm.completions.last(), checks ? qMakePair(2, 1) : qMakePair(1, 2));
+    QCOMPARE(warm.completions.last(), qMakePair(1, 2));
 
     const QMap<QString, ExportItemStatus> items = warm.statuses.value(type);
     QCOMPARE(items.value(kept).status, int(ExportItemState::Success));
     const ExportItemStatus stale = items.value(changed);
-    if (checks) {
-        QCOMPARE(stale.status, int(ExportItemState::Success));
-    } else {
-        QCOMPARE(stale.status, int(ExportItemState::Failed));
-        QVERIFY2(stale.errorMessage.contains(changed) &&
-                     stale.errorMessage.contains("changed or went missing"),
-                 qPrintable(stale.errorMessage));
-    }
+    QCOMPARE(stale.status, int(ExportItemState::Failed));
+    QVERIFY2(stale.errorMessage.contains(changed) &&
+                 stale.errorMessage.contains("changed or went missing"),
+             qPrintable(stale.errorMessage));
     const QString library = out.filePath(symbols ? "Lib_PADS.c" : "Lib_PADS.d");
     QCOMPARE(items.value(refused).status, int(ExportItemState::Failed));
     QCOMPARE(items.value(refused).errorMessage,
-             checks ? QStringLiteral("Cannot write %1").arg(standIn.refusedName)
-                    : QStringLiteral("Cannot write %1 into %2")
-                          .arg(standIn.refusedName, QDir::toNativeSeparators(library)));
+             QStringLiteral("Cannot write %1 into %2")
+                 .arg(standIn.refusedName, QDir::toNativeSeparators(library)));
 
+    const QSharedPointer<ComponentData> written = savedComponent(kept);
+    QCOMPARE(
+        readAll(library),
+        (symbols ? written->symbolData->info.name : written->footprintData->info.name).toUtf8() +
+            '\n');
+    for (const QString &text : shownTexts(warm.last, warm.statuses))
+        QVERIFY2(!text.contains("corvane-parts-") && !text.contains("corvane-run-"),
+                 qPrintable(text));
+}
+
+void TestParallelExportService::checkedLibraryWrittenOnce_data()
+{
+    partChangedAfterItWasCheckedFailsAlone_data();
+}
+
+// A writer that checks parts is given every part once: each is read back, built and checked as
+// the writer comes to it, and the one the checks refuse is left out of the library, which is
+// written in that one pass (a thousand parts read back twice would cost twice). The refused part
+// fails with the checks' reason, the others are written.
+void TestParallelExportService::checkedLibraryWrittenOnce()
+{
+    QFETCH(QString, type);
+    const bool symbols = type == QLatin1String("Symbol");
+    const QString refused = QStringLiteral("C6186");
+    const QStringList ids{QStringLiteral("C2040"), refused, QStringLiteral("C8545")};
+    cacheParts(ids);
+
+    const QSharedPointer<ComponentData> saved = savedComponent(refused);
+    QVERIFY(saved && saved->symbolData && saved->footprintData);
+    standIn.checks = true;
+    standIn.refusedName = symbols ? saved->symbolData->info.name : saved->footprintData->info.name;
+    QList<qsizetype> libraries; // the parts of each library the writer was given
+    standIn.beforeLibrary = [&](qsizetype count) { libraries << count; };
+    const auto restore = qScopeGuard([] {
+        ExporterProvider::setFactoriesForTesting({}, {});
+        standIn = StandInRules();
+    });
+    RecordedService warm;
+    QTemporaryDir out;
+    QVERIFY(warm.exportParts(standInOptions(out.path(), symbols), ids));
+    QCOMPARE(libraries, QList<qsizetype>{3});
+    QCOMPARE(warm.completions.last(), qMakePair(2, 1));
+
+    const QMap<QString, ExportItemStatus> items = warm.statuses.value(type);
+    QCOMPARE(items.value(refused).status, int(ExportItemState::Failed));
+    QCOMPARE(items.value(refused).errorMessage,
+             QStringLiteral("Cannot write %1").arg(standIn.refusedName));
     QByteArray expected;
-    for (const QString &id : checks ? QStringList{kept, changed} : QStringList{kept}) {
+    for (const QString &id : {ids.at(0), ids.at(2)}) {
+        QCOMPARE(items.value(id).status, int(ExportItemState::Success));
         const QSharedPointer<ComponentData> written = savedComponent(id);
         expected += (symbols ? written->symbolData->info.name : written->footprintData->info.name)
                         .toUtf8() +
                     '\n';
     }
-    QCOMPARE(readAll(library), expected);
-    for (const QString &text : shownTexts(warm.last, warm.statuses))
-        QVERIFY2(!text.contains("corvane-parts-") && !text.contains("corvane-run-"),
-                 qPrintable(text));
+    QCOMPARE(readAll(out.filePath(symbols ? "Lib_PADS.c" : "Lib_PADS.d")), expected);
 }
 
 void TestParallelExportService::modelDownloadsNeverOverlap()
