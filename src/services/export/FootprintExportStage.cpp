@@ -539,12 +539,9 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         checked.checker = checker.get();
         result =
             writeParts(run, *target.exporter, target, target.stagedPath, run.messages, &checked);
-        if (result && checked.complete && checked.refused.size() < run.collectedIds.size()) {
+        if (checkedWriteSettled(result, checked.complete, checked.refused.size(),
+                                run.collectedIds.size())) {
             if (!checked.refused.isEmpty()) {
-                qWarning() << "FootprintExportStage:" << checked.refused.size() << "of"
-                           << run.collectedIds.size()
-                           << "parts refused by the writer's checks; the library of the others "
-                              "is written";
                 QStringList notes = std::move(run.messages); // the library's, as written
                 leaveOut(run, checked.refused);
                 run.messages = std::move(notes);

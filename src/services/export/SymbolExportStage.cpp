@@ -280,14 +280,10 @@ void SymbolExportStage::writeLibrary(Run &run)
         checked.checker = checker.get();
         exported =
             write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode, &checked);
-        if (exported && checked.complete && checked.refused.size() < run.collectedIds.size()) {
-            if (!checked.refused.isEmpty()) {
-                qWarning() << "SymbolExportStage:" << checked.refused.size() << "of"
-                           << run.collectedIds.size()
-                           << "parts refused by the writer's checks; the library of the others "
-                              "is written";
+        if (checkedWriteSettled(exported, checked.complete, checked.refused.size(),
+                                run.collectedIds.size())) {
+            if (!checked.refused.isEmpty())
                 refuseParts(run, checked.refused);
-            }
         } else {
             if (!FileMoves::removeAny(stagedPath)) {
                 failStage(run, QStringLiteral("Failed to remove stale temp symbol library: %1")

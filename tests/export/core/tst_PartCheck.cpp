@@ -129,6 +129,21 @@ QStringList writtenFiles(const QString &folder)
     return files;
 }
 
+// The writers of a target, to check with, and what they check.
+struct Checkers
+{
+    explicit Checkers(int target)
+        : symbols(createSymbolExporter(target))
+        , parts(createFootprintExporter(target))
+        , checksSymbols(symbols && symbols->canCheckSymbols())
+        , checksParts(parts && parts->canCheckParts())
+    {}
+    std::unique_ptr<ISymbolExporter> symbols;
+    std::unique_ptr<IFootprintExporter> parts;
+    bool checksSymbols = false;
+    bool checksParts = false;
+};
+
 } // namespace
 
 void TestPartCheck::checkAgreesWithWritingThePartAlone_data()
@@ -141,13 +156,10 @@ void TestPartCheck::checkAgreesWithWritingThePartAlone_data()
 void TestPartCheck::checkAgreesWithWritingThePartAlone()
 {
     QFETCH(int, target);
-    const std::unique_ptr<ISymbolExporter> symbolChecker = createSymbolExporter(target);
-    const std::unique_ptr<IFootprintExporter> partChecker = createFootprintExporter(target);
-    const bool checksSymbols = symbolChecker && symbolChecker->canCheckSymbols();
-    const bool checksParts = partChecker && partChecker->canCheckParts();
+    const Checkers checkers(target);
     // A combined writer checks its symbols alone through its second interface.
-    const auto *combinedSymbols = dynamic_cast<const ISymbolExporter *>(partChecker.get());
-    if (!checksSymbols && !checksParts)
+    const auto *combinedSymbols = dynamic_cast<const ISymbolExporter *>(checkers.parts.get());
+    if (!checkers.checksSymbols && !checkers.checksParts)
         return; // this writer finds refusals by writing: nothing to hold it to
     const QStringList answers = Test::componentAnswers();
     QVERIFY(!answers.isEmpty());
@@ -156,7 +168,7 @@ void TestPartCheck::checkAgreesWithWritingThePartAlone()
         for (const auto &[form, item] : variantsOf(Test::componentItem(answer))) {
             const QString what =
                 QFileInfo(answer).baseName() + QStringLiteral(" (") + form + QStringLiteral(")");
-            if (checksSymbols) {
+            if (checkers.checksSymbols) {
                 QTemporaryDir folder;
                 QVERIFY(folder.isValid());
                 const std::unique_ptr<ISymbolExporter> writer = createSymbolExporter(target);
@@ -166,12 +178,12 @@ void TestPartCheck::checkAgreesWithWritingThePartAlone()
                     libraryPath(folder, writer->fileExtension()), false, false, QString());
                 written.reason = reasonOf(writer->diagnostics());
                 refusals += written.accepted ? 0 : 1;
-                compare(what + QStringLiteral(", symbol"), symbolChecker->checkSymbol(item.symbol),
-                        written);
+                compare(what + QStringLiteral(", symbol"),
+                        checkers.symbols->checkSymbol(item.symbol), written);
                 if (QTest::currentTestFailed())
                     return;
             }
-            if (!checksParts)
+            if (!checkers.checksParts)
                 continue;
             {
                 QTemporaryDir folder;
@@ -184,10 +196,10 @@ void TestPartCheck::checkAgreesWithWritingThePartAlone()
                     QString(), false, folder.path());
                 written.reason = reasonOf(writer->diagnostics());
                 refusals += written.accepted ? 0 : 1;
-                compare(
-                    what + QStringLiteral(", footprint"),
-                    partChecker->checkFootprint(item.footprint, false, false, false, folder.path()),
-                    written);
+                compare(what + QStringLiteral(", footprint"),
+                        checkers.parts->checkFootprint(item.footprint, false, false, false,
+                                                       folder.path()),
+                        written);
                 if (QTest::currentTestFailed())
                     return;
             }
@@ -204,7 +216,7 @@ void TestPartCheck::checkAgreesWithWritingThePartAlone()
                 written.reason = reasonOf(writer->diagnostics());
                 refusals += written.accepted ? 0 : 1;
                 compare(what + QStringLiteral(", whole part"),
-                        partChecker->checkFullItem(item, false, folder.path()), written);
+                        checkers.parts->checkFullItem(item, false, folder.path()), written);
                 if (QTest::currentTestFailed())
                     return;
             }
@@ -241,12 +253,9 @@ void TestPartCheck::checksRunTogether()
     // The stage checks the parts of a library on several threads at once, with one writer:
     // together they must give what each gives alone.
     QFETCH(int, target);
-    const std::unique_ptr<ISymbolExporter> symbolChecker = createSymbolExporter(target);
-    const std::unique_ptr<IFootprintExporter> partChecker = createFootprintExporter(target);
-    const bool checksSymbols = symbolChecker && symbolChecker->canCheckSymbols();
-    const bool checksParts = partChecker && partChecker->canCheckParts();
-    if (!checksSymbols && !checksParts)
-        return;
+    const Checkers checkers(target);
+    if (!checkers.checksSymbols && !checkers.checksParts)
+        return; // this writer finds refusals by writing: nothing to hold it to
     QList<LibraryExportItem> items;
     for (const QString &answer : Test::componentAnswers()) {
         for (const auto &variant : variantsOf(Test::componentItem(answer)))
@@ -255,11 +264,12 @@ void TestPartCheck::checksRunTogether()
     QVERIFY(!items.isEmpty());
     const auto verdicts = [&](const LibraryExportItem &item) {
         QList<PartCheck> all;
-        if (checksSymbols)
-            all.append(symbolChecker->checkSymbol(item.symbol));
-        if (checksParts) {
-            all.append(partChecker->checkFootprint(item.footprint, false, false, false, QString()));
-            all.append(partChecker->checkFullItem(item, false, QString()));
+        if (checkers.checksSymbols)
+            all.append(checkers.symbols->checkSymbol(item.symbol));
+        if (checkers.checksParts) {
+            all.append(
+                checkers.parts->checkFootprint(item.footprint, false, false, false, QString()));
+            all.append(checkers.parts->checkFullItem(item, false, QString()));
         }
         return all;
     };
@@ -299,13 +309,10 @@ void TestPartCheck::partsLeftOutAreWrittenAsIfAbsent_data()
 void TestPartCheck::partsLeftOutAreWrittenAsIfAbsent()
 {
     QFETCH(int, target);
-    const std::unique_ptr<ISymbolExporter> symbolChecker = createSymbolExporter(target);
-    const std::unique_ptr<IFootprintExporter> partChecker = createFootprintExporter(target);
-    const bool checksSymbols = symbolChecker && symbolChecker->canCheckSymbols();
-    const bool checksParts = partChecker && partChecker->canCheckParts();
-    if (!checksSymbols && !checksParts)
-        return;
-    const auto *combinedSymbols = dynamic_cast<const ISymbolExporter *>(partChecker.get());
+    const Checkers checkers(target);
+    if (!checkers.checksSymbols && !checkers.checksParts)
+        return; // this writer finds refusals by writing: nothing to hold it to
+    const auto *combinedSymbols = dynamic_cast<const ISymbolExporter *>(checkers.parts.get());
     QList<LibraryExportItem> all;
     for (const QString &answer : Test::componentAnswers())
         all.append(Test::componentItem(answer));
@@ -394,16 +401,17 @@ void TestPartCheck::partsLeftOutAreWrittenAsIfAbsent()
                 return std::make_pair(written, writer->diagnostics());
             });
     };
-    if (checksSymbols) {
-        compareSymbols(QStringLiteral("symbols"), *symbolChecker, [&] {
+    if (checkers.checksSymbols) {
+        compareSymbols(QStringLiteral("symbols"), *checkers.symbols, [&] {
             std::shared_ptr<ISymbolExporter> writer = createSymbolExporter(target);
             return std::make_pair(writer, writer.get());
         });
     }
-    if (!checksParts)
+    if (!checkers.checksParts)
         return;
     const QList<LibraryExportItem> footprints = accepted([&](const LibraryExportItem &item) {
-        return partChecker->checkFootprint(item.footprint, false, false, false, QString()).accepted;
+        return checkers.parts->checkFootprint(item.footprint, false, false, false, QString())
+            .accepted;
     });
     compareWrites(
         QStringLiteral("footprints"), footprints.size(),
@@ -433,7 +441,7 @@ void TestPartCheck::partsLeftOutAreWrittenAsIfAbsent()
     if (combinedSymbols == nullptr)
         return;
     const QList<LibraryExportItem> parts = accepted([&](const LibraryExportItem &item) {
-        return partChecker->checkFullItem(item, false, QString()).accepted;
+        return checkers.parts->checkFullItem(item, false, QString()).accepted;
     });
     compareWrites(
         QStringLiteral("whole parts"), parts.size(),

@@ -519,6 +519,9 @@ void TestParallelExportService::init()
 
 void TestParallelExportService::cleanup()
 {
+    // The stand-in writers a test installed (standInOptions) go with it.
+    ExporterProvider::setFactoriesForTesting({}, {});
+    standIn = StandInRules();
     m_env.endTest();
 }
 
@@ -1020,10 +1023,6 @@ void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
         if (count == 2 && rewrites++ == 0)
             writeBytes(cad, readAll(cad) + ' ');
     };
-    const auto restore = qScopeGuard([] {
-        ExporterProvider::setFactoriesForTesting({}, {});
-        standIn = StandInRules();
-    });
     RecordedService warm;
     QTemporaryDir out;
     QVERIFY(warm.exportParts(standInOptions(out.path(), symbols), ids));
@@ -1076,10 +1075,6 @@ void TestParallelExportService::checkedLibraryWrittenOnce()
     standIn.refusedName = symbols ? saved->symbolData->info.name : saved->footprintData->info.name;
     QList<qsizetype> libraries; // the parts of each library the writer was given
     standIn.beforeLibrary = [&](qsizetype count) { libraries << count; };
-    const auto restore = qScopeGuard([] {
-        ExporterProvider::setFactoriesForTesting({}, {});
-        standIn = StandInRules();
-    });
     RecordedService warm;
     QTemporaryDir out;
     QVERIFY(warm.exportParts(standInOptions(out.path(), symbols), ids));
