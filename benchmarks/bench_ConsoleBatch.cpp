@@ -22,6 +22,14 @@
 //   - A 4-part `--3d-model` batch, from a cache of the 4 parts and from the same cache holding
 //     `unused` other models as well (their records included); each run three times, the median
 //     taken.
+// The comparison section: CORVANE_BENCH_PROGRAM=<other build> bench_ConsoleBatch same [parts
+// [targets]] (default 100 parts, every saved answer several times, all eleven targets). Both
+// programs convert the same cache into the same folder, one after the other, target by
+// target, and every file they write is compared byte for byte; exits 1 when a file differs or
+// is written by one only, or when their exit codes differ. Horizon's pool.db, which holds the
+// times of the files it indexed, is left out; the LibrePCB and Altium libraries hold the time
+// they were written and so always differ. A change meant to make the program faster leaves
+// every other target at "same".
 // CORVANE_BENCH_PROGRAM names another build of the program to measure (an older one, for a
 // comparison); by default the program of this build runs.
 // CORVANE_BENCH_KEEP=1 keeps the scratch folder (the cache and the part lists) and prints its
@@ -341,6 +349,116 @@ int modelSection(const QStringList &arguments)
     return finish(scratch, runFailed, faults);
 }
 
+// The targets named in `text` (comma-separated), or all eleven when empty; an empty list, with
+// the reason on standard error, when one is unknown.
+QStringList parseTargets(const QString &text)
+{
+    if (text.isEmpty())
+        return kAllTargets;
+    const QStringList targets = text.toLower().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &target : targets) {
+        if (!kAllTargets.contains(target)) {
+            std::fprintf(stderr, "Unknown target %s (one of %s)\n", qPrintable(target),
+                         qPrintable(kAllTargets.join(QLatin1Char(','))));
+            return {};
+        }
+    }
+    return targets;
+}
+
+// The comparison section (see the head of this file); 0 when both programs wrote the same.
+int sameSection(const QStringList &arguments)
+{
+    const QByteArray other = qgetenv("CORVANE_BENCH_PROGRAM");
+    const int parts = arguments.value(2, QStringLiteral("100")).toInt();
+    const QStringList targets = parseTargets(arguments.value(3));
+    if (other.isEmpty() || parts < 1 || targets.isEmpty()) {
+        std::fprintf(stderr, "usage: CORVANE_BENCH_PROGRAM=<other program> bench_ConsoleBatch "
+                             "same [parts [targets]]\n");
+        return 2;
+    }
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    qputenv("HOME", scratch.path().toLocal8Bit());
+    const QString cache = scratch.filePath(QStringLiteral("cache"));
+    QDir().mkpath(cache);
+    const QStringList stored = Test::storeCachedParts(cache, parts, kFirstPartNumber);
+    const QString list = scratch.filePath(QStringLiteral("parts.txt"));
+    if (stored.size() < parts || !writeFile(list, stored.join(QLatin1Char('\n')).toUtf8() + '\n'))
+        return 1;
+    out() << "Comparing " << Test::ownProgram() << " with " << other << " over " << parts
+          << " parts" << Qt::endl;
+    QStringList faults;
+    for (const QString &target : targets) {
+        // Both into the same folder, one after the other: a path written into a library is
+        // the same for both.
+        const QString workDir = scratch.filePath(target);
+        QList<QMap<QString, QByteArray>> written;
+        QList<int> exitCodes;
+        QStringList kept;
+        for (const QByteArray &program : {other, Test::ownProgram()}) {
+            QDir(workDir).removeRecursively();
+            QDir().mkpath(workDir);
+            const RunFigures figures = Test::runProgram(
+                {QStringLiteral("convert"), QStringLiteral("batch"), QStringLiteral("-i"), list,
+                 QStringLiteral("-o"), workDir + QStringLiteral("/out"),
+                 QStringLiteral("--lib-name"), QStringLiteral("Bench"),
+                 QStringLiteral("--target-format"), target, QStringLiteral("--cache-dir"), cache},
+                workDir, workDir + QStringLiteral(".log"), program);
+            QMap<QString, QByteArray> digests =
+                Test::folderDigests(workDir + QStringLiteral("/out"));
+            // Horizon's own index holds the modification times of the files it indexed.
+            digests.removeIf([](const auto &file) {
+                return file.key().endsWith(QLatin1String(".pool/pool.db")) ||
+                       file.key().endsWith(QLatin1String(".pool/parametric.db"));
+            });
+            written << digests;
+            exitCodes << figures.exitCode;
+            // The other program's output stays beside, for a look at a difference.
+            const QString copy =
+                workDir + (kept.isEmpty() ? QStringLiteral("-other") : QStringLiteral("-own"));
+            QDir(copy).removeRecursively();
+            QDir().rename(workDir, copy);
+            kept << copy;
+        }
+        QStringList differences;
+        if (exitCodes.first() != exitCodes.last())
+            differences << QStringLiteral("exit %1 against %2")
+                               .arg(exitCodes.first())
+                               .arg(exitCodes.last());
+        QStringList paths = written.first().keys() + written.last().keys();
+        paths.removeDuplicates();
+        std::sort(paths.begin(), paths.end());
+        for (const QString &path : std::as_const(paths)) {
+            if (!written.first().contains(path) || !written.last().contains(path))
+                differences << path + (written.first().contains(path)
+                                           ? QStringLiteral(" written by the other only")
+                                           : QStringLiteral(" written by this build only"));
+            else if (written.first().value(path) != written.last().value(path))
+                differences << path + QStringLiteral(" differs");
+        }
+        out() << QStringLiteral("%1 %2 files, exit %3: %4")
+                     .arg(target, -10)
+                     .arg(written.last().size(), 6)
+                     .arg(exitCodes.last())
+                     .arg(differences.isEmpty() ? QStringLiteral("same")
+                                                : QStringLiteral("%1 differences, see %2 and %3")
+                                                      .arg(differences.size())
+                                                      .arg(kept.first(), kept.last()))
+              << Qt::endl;
+        for (const QString &difference : differences.mid(0, 10))
+            out() << "  " << difference << Qt::endl;
+        if (differences.isEmpty()) {
+            for (const QString &folder : std::as_const(kept))
+                QDir(folder).removeRecursively();
+        } else {
+            faults << QStringLiteral("%1: the two programs wrote different libraries").arg(target);
+        }
+    }
+    return finish(scratch, !faults.isEmpty(), faults);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -350,17 +468,10 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.value(1) == QLatin1String("models"))
         return modelSection(arguments);
+    if (arguments.value(1) == QLatin1String("same"))
+        return sameSection(arguments);
     const QList<int> sizes = parseSizes(arguments.value(1, QStringLiteral("1000,10000")));
-    QStringList targets =
-        arguments.size() > 2 ? arguments.at(2).toLower().split(QLatin1Char(','), Qt::SkipEmptyParts)
-                             : kAllTargets;
-    for (const QString &target : std::as_const(targets)) {
-        if (!kAllTargets.contains(target)) {
-            std::fprintf(stderr, "Unknown target %s (one of %s)\n", qPrintable(target),
-                         qPrintable(kAllTargets.join(QLatin1Char(','))));
-            return 2;
-        }
-    }
+    QStringList targets = parseTargets(arguments.value(2));
     if (sizes.isEmpty() || targets.isEmpty()) {
         std::fprintf(stderr, "usage: bench_ConsoleBatch [sizes [targets]]\n");
         return 2;

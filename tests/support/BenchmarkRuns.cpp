@@ -169,7 +169,12 @@ void readIoCounts(pid_t pid, RunFigures &figures)
 QByteArray benchProgram()
 {
     const QByteArray chosen = qgetenv("CORVANE_BENCH_PROGRAM");
-    return chosen.isEmpty() ? QFile::encodeName(corvaneExecutable()) : chosen;
+    return chosen.isEmpty() ? ownProgram() : chosen;
+}
+
+QByteArray ownProgram()
+{
+    return QFile::encodeName(corvaneExecutable());
 }
 
 QStringList storeCachedParts(const QString &root, int count, int firstPartNumber, double *seconds,
@@ -247,6 +252,22 @@ bool storeUnusedModels(const QString &root, int count)
     return true;
 }
 
+QMap<QString, QByteArray> folderDigests(const QString &folder)
+{
+    QMap<QString, QByteArray> digests;
+    const QDir base(folder);
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        QFile file(files.filePath());
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(&file);
+        digests.insert(base.relativeFilePath(files.filePath()), hash.result().toHex());
+    }
+    return digests;
+}
+
 qint64 folderBytes(const QString &folder)
 {
     qint64 total = 0;
@@ -258,11 +279,12 @@ qint64 folderBytes(const QString &folder)
     return total;
 }
 
-RunFigures runProgram(const QStringList &arguments, const QString &workDir, const QString &logPath)
+RunFigures runProgram(const QStringList &arguments, const QString &workDir, const QString &logPath,
+                      const QByteArray &program)
 {
     RunFigures figures;
     std::vector<QByteArray> storage;
-    storage.push_back(benchProgram());
+    storage.push_back(program.isEmpty() ? benchProgram() : program);
     for (const QString &argument : arguments)
         storage.push_back(argument.toLocal8Bit());
     std::vector<char *> argv;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +25,14 @@ struct RunFigures
 // comparison), else the program of this build (corvaneExecutable()).
 QByteArray benchProgram();
 
-// Runs the program with `arguments` in `workDir`, which is also its home (the XDG folders
-// below it), its output to `logPath`, without a display.
-RunFigures runProgram(const QStringList &arguments, const QString &workDir, const QString &logPath);
+// The program of this build, whatever CORVANE_BENCH_PROGRAM says.
+QByteArray ownProgram();
+
+// Runs the program (`program`, or benchProgram() when empty) with `arguments` in `workDir`,
+// which is also its home (the XDG folders below it), its output to `logPath`, without a
+// display.
+RunFigures runProgram(const QStringList &arguments, const QString &workDir, const QString &logPath,
+                      const QByteArray &program = QByteArray());
 
 // The 3D models storeCachedParts puts in the cache.
 enum class CachedModels {
@@ -58,6 +64,10 @@ bool storeUnusedModels(const QString &root, int count);
 
 // The bytes of the files below `folder`, hidden ones included.
 qint64 folderBytes(const QString &folder);
+
+// Every file below `folder` (hidden ones included) by its path relative to the folder, with
+// the SHA-256 of its bytes (hex).
+QMap<QString, QByteArray> folderDigests(const QString &folder);
 
 // The number of processors this process may run on; -1 when unknown.
 int availableProcessors();

@@ -1,5 +1,6 @@
 #include "export/ascii/AsciiText.h"
 
+#include "export/core/DecimalText.h"
 #include "export/kicad/ExporterFootprint.h"
 #include "utils/CheckedFileWrite.h"
 
@@ -31,19 +32,7 @@ bool isAsciiText(const QString &text)
 
 QString asciiFixed(double value, int decimals)
 {
-    QString out = QString::number(value, 'f', decimals);
-    if (out.startsWith(QLatin1Char('-'))) {
-        bool allZero = true;
-        for (qsizetype i = 1; i < out.size(); ++i) {
-            if (out.at(i) != QLatin1Char('0') && out.at(i) != QLatin1Char('.')) {
-                allZero = false;
-                break;
-            }
-        }
-        if (allZero)
-            out.remove(0, 1);
-    }
-    return out;
+    return DecimalText::fixed(value, decimals);
 }
 
 bool sameAsciiSize(double a, double b)

@@ -481,7 +481,8 @@ QString nonFiniteRefusal(const LibraryExportItem &item)
 // without makeText the blocks are checked but not made.
 bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsizetype)> &itemAt,
                       const QString &libraryName, bool embedModels, bool checkNumbers,
-                      bool makeText, AsciiSpool &pads, AsciiSpool &parts, QStringList &messages)
+                      bool makeText, AsciiSpool &pads, AsciiSpool &parts, QStringList &messages,
+                      const std::function<bool(qsizetype)> &leftOut = {})
 {
     if (count == 0) {
         messages.append(CadstarMessages::text(
@@ -500,6 +501,8 @@ bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsi
     QStringList padNames;
     QString out;
     for (qsizetype i = 0; i < count; ++i) {
+        if (leftOut && leftOut(i))
+            continue;
         const LibraryExportItem item = itemAt(i);
         if (checkNumbers) {
             if (const QString refusal = nonFiniteRefusal(item); !refusal.isEmpty()) {
@@ -579,7 +582,8 @@ bool writeFullLibrary(qsizetype count, const std::function<LibraryExportItem(qsi
 bool writeFootprintLibrary(qsizetype count,
                            const std::function<FootprintIr(qsizetype)> &footprintAt,
                            const QString &description, bool checkNumbers, bool makeText,
-                           AsciiSpool &pads, AsciiSpool &packageText, QStringList &messages)
+                           AsciiSpool &pads, AsciiSpool &packageText, QStringList &messages,
+                           const std::function<bool(qsizetype)> &leftOut = {})
 {
     if (count == 0) {
         messages.append(CadstarMessages::text(
@@ -597,6 +601,8 @@ bool writeFootprintLibrary(qsizetype count,
     QStringList padNames;
     QString out;
     for (qsizetype i = 0; i < count; ++i) {
+        if (leftOut && leftOut(i))
+            continue;
         const FootprintIr footprint = footprintAt(i);
         if (checkNumbers) {
             if (const QString refusal =
@@ -638,7 +644,8 @@ bool writeFootprintLibrary(qsizetype count,
 // The symbol library of `count` symbols, made one at a time, into `text`.
 bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt,
                         const QString &libraryName, bool checkNumbers, bool makeText,
-                        AsciiSpool &text, QStringList &messages)
+                        AsciiSpool &text, QStringList &messages,
+                        const std::function<bool(qsizetype)> &leftOut = {})
 {
     if (count == 0) {
         messages.append(CadstarMessages::text(
@@ -649,6 +656,8 @@ bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)
     QSet<QString> names;
     QString out;
     for (qsizetype i = 0; i < count; ++i) {
+        if (leftOut && leftOut(i))
+            continue;
         const SymbolIr symbol = symbolAt(i);
         if (checkNumbers) {
             if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("CADSTAR"), symbol);
@@ -736,7 +745,7 @@ bool ExporterCadstarLibrary::exportFullLibraryFrom(
     AsciiSpool pads;
     AsciiSpool parts;
     return writeFullLibrary(count, itemAt, libraryName, embedModels, true, true, pads, parts,
-                            m_diagnostics) &&
+                            m_diagnostics, [this](qsizetype i) { return partLeftOut(i); }) &&
            writeSpooledFile(outputPath, {&pads, &parts}, false,
                             CadstarMessages::text(QT_TRANSLATE_NOOP(
                                 "CadstarMessages", "CADSTAR: 无法写入完整 ASCII 库：%1")),
@@ -759,7 +768,7 @@ bool ExporterCadstarLibrary::exportFootprintLibraryFrom(
     AsciiSpool pads;
     AsciiSpool packages;
     return writeFootprintLibrary(count, footprintAt, libraryDescription, true, true, pads, packages,
-                                 m_diagnostics) &&
+                                 m_diagnostics, [this](qsizetype i) { return partLeftOut(i); }) &&
            writeSpooledFile(outputPath, {&pads, &packages}, false,
                             CadstarMessages::text(QT_TRANSLATE_NOOP(
                                 "CadstarMessages", "CADSTAR: 无法写入 ASCII 库：%1")),
@@ -841,7 +850,8 @@ bool ExporterCadstarLibrary::exportSymbolLibraryFrom(
         return false;
     }
     AsciiSpool text;
-    return writeSymbolLibrary(count, symbolAt, libraryName, true, true, text, m_diagnostics) &&
+    return writeSymbolLibrary(count, symbolAt, libraryName, true, true, text, m_diagnostics,
+                              [this](qsizetype i) { return symbolLeftOut(i); }) &&
            writeSpooledFile(outputPath, {&text}, false,
                             CadstarMessages::text(QT_TRANSLATE_NOOP("CadstarMessages",
                                                                     "CADSTAR: 无法写入符号库：%1")),

@@ -439,6 +439,8 @@ bool ExporterPadsFootprint::exportFootprintLibraryFrom(
     QString decalName;
     QString text;
     for (qsizetype i = 0; i < count; ++i) {
+        if (partLeftOut(i))
+            continue;
         if (!nextDecal(footprintAt(i), used, QDateTime::currentDateTimeUtc(), decalName, &text,
                        m_diagnostics) ||
             !writeDecal(text, folder.filePath(decalName + QStringLiteral(".d"))))

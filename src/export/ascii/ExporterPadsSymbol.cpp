@@ -370,7 +370,8 @@ QString writtenNote(qsizetype count)
 // cannot tell other than a write.
 bool writeLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt,
                   const QDateTime &timestamp, bool checkNumbers, AsciiSpool &decals,
-                  QString &partTypes, QStringList &messages)
+                  QString &partTypes, QStringList &messages,
+                  const std::function<bool(qsizetype)> &leftOut = {})
 {
     if (count == 0) {
         messages.append(
@@ -384,6 +385,8 @@ bool writeLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)> &sym
     bool partTypeRefused = false;
     QString out;
     for (qsizetype i = 0; i < count; ++i) {
+        if (leftOut && leftOut(i))
+            continue;
         const SymbolIr symbol = symbolAt(i);
         if (checkNumbers) {
             if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("PADS"), symbol);
@@ -465,8 +468,13 @@ bool ExporterPadsSymbol::exportSymbolLibraryFrom(qsizetype count,
     // Everything is checked before the file is opened, so a refusal leaves nothing behind.
     AsciiSpool decals;
     QString partTypes;
+    qsizetype leftOut = 0; // the library holds the others
     if (!writeLibrary(count, symbolAt, QDateTime::currentDateTimeUtc(), true, decals, partTypes,
-                      m_diagnostics))
+                      m_diagnostics, [this, &leftOut](qsizetype i) {
+                          const bool out = symbolLeftOut(i);
+                          leftOut += out ? 1 : 0;
+                          return out;
+                      }))
         return false;
     if (!writeSpooledFile(
             outputPath, {&decals}, true,
@@ -477,7 +485,7 @@ bool ExporterPadsSymbol::exportSymbolLibraryFrom(qsizetype count,
         return false;
     m_auxiliaryFiles.insert(QFileInfo(outputPath).completeBaseName() + QStringLiteral(".p"),
                             partTypes.toUtf8());
-    m_diagnostics.append(writtenNote(count));
+    m_diagnostics.append(writtenNote(count - leftOut));
     return true;
 }
 

@@ -453,7 +453,7 @@ namespace {
 bool writePatternLibrary(qsizetype count, const std::function<FootprintIr(qsizetype)> &footprintAt,
                          const QString &libraryName, bool checkNumbers, bool makeText,
                          AsciiSpool &padText, AsciiSpool &viaText, AsciiSpool &patternText,
-                         QStringList &messages)
+                         QStringList &messages, const std::function<bool(qsizetype)> &leftOut = {})
 {
     if (count == 0) {
         messages.append(kEmptyList);
@@ -466,6 +466,8 @@ bool writePatternLibrary(qsizetype count, const std::function<FootprintIr(qsizet
     padText += ExporterPcadFootprint::fileHeader(libraryName);
     QString out;
     for (qsizetype i = 0; i < count; ++i) {
+        if (leftOut && leftOut(i))
+            continue;
         const FootprintIr footprint = footprintAt(i);
         if (checkNumbers) {
             if (const QString refusal =
@@ -579,7 +581,7 @@ bool ExporterPcadFootprint::exportFootprintLibraryFrom(
     AsciiSpool vias;
     AsciiSpool patterns;
     return writePatternLibrary(count, footprintAt, libraryName, true, true, pads, vias, patterns,
-                               m_diagnostics) &&
+                               m_diagnostics, [this](qsizetype i) { return partLeftOut(i); }) &&
            writeSpooledFile(
                outputPath, {&pads, &vias, &patterns}, true,
                PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 无法写入文件：%1")),

@@ -259,7 +259,7 @@ QString pcadWrittenNote(qsizetype count)
 // than a write.
 bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)> &symbolAt,
                         const QString &libraryName, bool checkNumbers, AsciiSpool &text,
-                        QStringList &messages)
+                        QStringList &messages, const std::function<bool(qsizetype)> &leftOut = {})
 {
     if (count == 0) {
         messages.append(
@@ -272,6 +272,8 @@ bool writeSymbolLibrary(qsizetype count, const std::function<SymbolIr(qsizetype)
     QSet<QString> used;
     QString out;
     for (qsizetype i = 0; i < count; ++i) {
+        if (leftOut && leftOut(i))
+            continue;
         const SymbolIr symbol = symbolAt(i);
         if (checkNumbers) {
             if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("P-CAD"), symbol);
@@ -364,7 +366,13 @@ bool ExporterPcadSymbol::exportSymbolLibraryFrom(qsizetype count,
         return false;
     }
     AsciiSpool text;
-    if (!writeSymbolLibrary(count, symbolAt, libraryName, true, text, m_diagnostics) ||
+    qsizetype leftOut = 0; // the library holds the others
+    if (!writeSymbolLibrary(count, symbolAt, libraryName, true, text, m_diagnostics,
+                            [this, &leftOut](qsizetype i) {
+                                const bool out = symbolLeftOut(i);
+                                leftOut += out ? 1 : 0;
+                                return out;
+                            }) ||
         !writeSpooledFile(
             outputPath, {&text}, true,
             PcadMessages::text(QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 无法写入符号库：%1")),
@@ -372,7 +380,7 @@ bool ExporterPcadSymbol::exportSymbolLibraryFrom(qsizetype count,
                 QT_TRANSLATE_NOOP("PcadMessages", "P-CAD: 写入符号库时发生 I/O 错误")),
             m_diagnostics))
         return false;
-    m_diagnostics.append(pcadWrittenNote(count));
+    m_diagnostics.append(pcadWrittenNote(count - leftOut));
     return true;
 }
 

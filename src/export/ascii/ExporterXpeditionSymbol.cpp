@@ -3,6 +3,7 @@
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/StoredZipWriter.h"
 #include "export/ascii/XpeditionHkp.h"
+#include "export/core/DecimalText.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
 #include "export/core/WriterMessages.h"
@@ -11,15 +12,26 @@
 #include <QSet>
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 
 namespace Corvane {
 
 namespace {
 
-QString xpeditionMils(double mm)
+// A length in mils, four decimals.
+void appendMils(QString &out, double mm)
 {
-    return asciiFixed(mm / 0.0254, 4);
+    DecimalText::appendFixed(out, mm / 0.0254, 4);
+}
+
+// The points' lengths in mils, each after a blank.
+void appendMils(QString &out, std::initializer_list<double> values)
+{
+    for (const double mm : values) {
+        out += QLatin1Char(' ');
+        appendMils(out, mm);
+    }
 }
 
 QString pinTypeWord(IrPinElectricalType type)
@@ -70,11 +82,11 @@ bool inXpeditionPart(const IrPin &pin, int part)
     return pin.commonToAllParts || pin.partIndex == part;
 }
 
-QString line(const QPointF &a, const QPointF &b)
+void appendLine(QString &out, const QPointF &a, const QPointF &b)
 {
-    return QStringLiteral("l 2 ") + xpeditionMils(a.x()) + QLatin1Char(' ') + xpeditionMils(a.y()) +
-           QLatin1Char(' ') + xpeditionMils(b.x()) + QLatin1Char(' ') + xpeditionMils(b.y()) +
-           QStringLiteral("\n|GRPHSTL -1 0 0 1\n");
+    out += QLatin1String("l 2");
+    appendMils(out, {a.x(), a.y(), b.x(), b.y()});
+    out += QLatin1String("\n|GRPHSTL -1 0 0 1\n");
 }
 
 } // namespace
@@ -136,65 +148,69 @@ QByteArray ExporterXpeditionSymbol::buildSymbolFile(const SymbolIr &symbol,
                   XpeditionHkp::escapeText(designatorPrefix(symbol.designatorPrefix)) +
                   QStringLiteral("\nU 0 0 5 0 5 0 VALUE=") + XpeditionHkp::escapeText(symbol.name) +
                   QLatin1Char('\n');
-    out += QStringLiteral("b ") + xpeditionMils(minX) + QLatin1Char(' ') + xpeditionMils(minY) +
-           QLatin1Char(' ') + xpeditionMils(maxX) + QLatin1Char(' ') + xpeditionMils(maxY) +
-           QLatin1Char('\n');
+    out += QLatin1Char('b');
+    appendMils(out, {minX, minY, maxX, maxY});
+    out += QLatin1Char('\n');
     int n = 0;
     for (const IrPin &pin : symbol.pins) {
         if (!inXpeditionPart(pin, part))
             continue;
         const PinEnd end = pinEnd(pin);
-        out += QStringLiteral("P %1 ").arg(++n) + xpeditionMils(pin.x) + QLatin1Char(' ') +
-               xpeditionMils(pin.y) + QLatin1Char(' ') + xpeditionMils(end.other.x()) +
-               QLatin1Char(' ') + xpeditionMils(end.other.y()) +
-               QStringLiteral(" 0 %1 0\n").arg(end.side);
+        out += QLatin1String("P ") + QString::number(++n);
+        appendMils(out, {pin.x, pin.y, end.other.x(), end.other.y()});
+        out += QLatin1String(" 0 ") + QString::number(end.side) + QLatin1String(" 0\n");
         if (pin.showName && !pin.name.isEmpty()) {
             const QPointF at =
                 pin.hasNamePosition ? QPointF(pin.nameX, pin.nameY) : QPointF(pin.x, pin.y);
-            out += QStringLiteral("L ") + xpeditionMils(at.x()) + QLatin1Char(' ') +
-                   xpeditionMils(at.y()) + QStringLiteral(" 8 0 2 0 1 0 ") +
-                   XpeditionHkp::escapeText(pin.name) + QLatin1Char('\n');
+            out += QLatin1Char('L');
+            appendMils(out, {at.x(), at.y()});
+            out += QLatin1String(" 8 0 2 0 1 0 ") + XpeditionHkp::escapeText(pin.name) +
+                   QLatin1Char('\n');
         }
         if (pin.showDesignator && !pin.designator.isEmpty()) {
             const QPointF at =
                 pin.hasNumberPosition ? QPointF(pin.numberX, pin.numberY) : QPointF(pin.x, pin.y);
-            out += QStringLiteral("A ") + xpeditionMils(at.x()) + QLatin1Char(' ') +
-                   xpeditionMils(at.y()) + QStringLiteral(" 8 0 3 3 #=") +
-                   XpeditionHkp::escapeText(pin.designator) + QLatin1Char('\n');
+            out += QLatin1Char('A');
+            appendMils(out, {at.x(), at.y()});
+            out += QLatin1String(" 8 0 3 3 #=") + XpeditionHkp::escapeText(pin.designator) +
+                   QLatin1Char('\n');
         }
         const QString type = pinTypeWord(pin.electricalType);
-        if (!type.isEmpty())
-            out += QStringLiteral("A ") + xpeditionMils(pin.x) + QLatin1Char(' ') +
-                   xpeditionMils(pin.y) + QStringLiteral(" 10 0 2 0 PINTYPE=") + type +
-                   QLatin1Char('\n');
+        if (!type.isEmpty()) {
+            out += QLatin1Char('A');
+            appendMils(out, {pin.x, pin.y});
+            out += QLatin1String(" 10 0 2 0 PINTYPE=") + type + QLatin1Char('\n');
+        }
     }
     for (const IrSymbolRectangle &r : symbol.rectangles) {
         if (r.partIndex != part)
             continue;
-        out += line({r.x0, r.y0}, {r.x1, r.y0}) + line({r.x1, r.y0}, {r.x1, r.y1}) +
-               line({r.x1, r.y1}, {r.x0, r.y1}) + line({r.x0, r.y1}, {r.x0, r.y0});
+        appendLine(out, {r.x0, r.y0}, {r.x1, r.y0});
+        appendLine(out, {r.x1, r.y0}, {r.x1, r.y1});
+        appendLine(out, {r.x1, r.y1}, {r.x0, r.y1});
+        appendLine(out, {r.x0, r.y1}, {r.x0, r.y0});
     }
     for (const QList<IrSymbolPolyline> *lines : {&symbol.polylines, &symbol.polygons}) {
         for (const IrSymbolPolyline &l : *lines) {
             if (l.partIndex != part)
                 continue;
             for (qsizetype i = 1; i < l.points.size(); ++i)
-                out += line(l.points.at(i - 1), l.points.at(i));
+                appendLine(out, l.points.at(i - 1), l.points.at(i));
         }
     }
     for (const IrSymbolCircle &c : symbol.circles) {
-        if (c.partIndex == part)
-            out += QStringLiteral("c ") + xpeditionMils(c.centerX) + QLatin1Char(' ') +
-                   xpeditionMils(c.centerY) + QLatin1Char(' ') + xpeditionMils(c.radius) +
-                   QStringLiteral("\n|GRPHSTL_EXT01 255 -1 0 1 1\n");
+        if (c.partIndex != part)
+            continue;
+        out += QLatin1Char('c');
+        appendMils(out, {c.centerX, c.centerY, c.radius});
+        out += QLatin1String("\n|GRPHSTL_EXT01 255 -1 0 1 1\n");
     }
     for (const IrSymbolArc &a : symbol.arcs) {
-        if (a.partIndex == part)
-            out += QStringLiteral("a ") + xpeditionMils(a.startX) + QLatin1Char(' ') +
-                   xpeditionMils(a.startY) + QLatin1Char(' ') + xpeditionMils(a.midX) +
-                   QLatin1Char(' ') + xpeditionMils(a.midY) + QLatin1Char(' ') +
-                   xpeditionMils(a.endX) + QLatin1Char(' ') + xpeditionMils(a.endY) +
-                   QStringLiteral("\n|GRPHSTL_EXT01 255 -1 0 1 1\n");
+        if (a.partIndex != part)
+            continue;
+        out += QLatin1Char('a');
+        appendMils(out, {a.startX, a.startY, a.midX, a.midY, a.endX, a.endY});
+        out += QLatin1String("\n|GRPHSTL_EXT01 255 -1 0 1 1\n");
     }
     out += QStringLiteral("E\n");
     return out.toUtf8();

@@ -6,7 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 
-#include <array>
+#include <zlib.h>
 
 namespace Corvane {
 
@@ -43,20 +43,9 @@ bool StoredZipWriter::isValidEntryName(const QString &name)
 
 quint32 StoredZipWriter::crc32(const QByteArray &data)
 {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> values{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 crc = n;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-            values[n] = crc;
-        }
-        return values;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : data)
-        crc = table[(crc ^ static_cast<quint8>(c)) & 0xFFu] ^ (crc >> 8);
-    return ~crc;
+    // zlib's CRC-32 (the ZIP one) works through several bytes at a time.
+    return quint32(
+        ::crc32_z(0, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size())));
 }
 
 bool StoredZipWriter::addFile(const QString &name, const QByteArray &data)

@@ -1,6 +1,7 @@
 #include "export/ascii/XpeditionHkp.h"
 
 #include "export/ascii/AsciiText.h"
+#include "export/core/DecimalText.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
 
@@ -160,8 +161,19 @@ public:
     {}
     QString xy(const QPointF &p) const
     {
-        return QStringLiteral("(") + XpeditionHkp::th(p.x() - m_origin.x()) + QStringLiteral(", ") +
-               XpeditionHkp::th(-(p.y() - m_origin.y())) + QStringLiteral(")");
+        QString text;
+        appendXy(text, p);
+        return text;
+    }
+    // xy(p) appended to `out`: a polyline of hundreds of points is written without a string
+    // for each of them.
+    void appendXy(QString &out, const QPointF &p) const
+    {
+        out += QLatin1Char('(');
+        DecimalText::appendFixed(out, (p.x() - m_origin.x()) / kMmPerTh, 4);
+        out += QLatin1String(", ");
+        DecimalText::appendFixed(out, -(p.y() - m_origin.y()) / kMmPerTh, 4);
+        out += QLatin1Char(')');
     }
 
 private:
@@ -178,9 +190,14 @@ void appendPolyline(QString &out, const CellFrame &frame, IrLayer layer,
     out += QStringLiteral("  ...SIDE ") + key.side + QLatin1Char('\n');
     out += filled ? QStringLiteral(" ...POLYLINE_SHAPE\n") : QStringLiteral(" ...POLYLINE_PATH\n");
     out += QStringLiteral("  ....WIDTH ") + XpeditionHkp::th(width) + QLatin1Char('\n');
-    out += QStringLiteral("  ....XY ") + frame.xy(points.first()) + QLatin1Char('\n');
-    for (qsizetype i = 1; i < points.size(); ++i)
-        out += QStringLiteral("   ...XY ") + frame.xy(points.at(i)) + QLatin1Char('\n');
+    out += QLatin1String("  ....XY ");
+    frame.appendXy(out, points.first());
+    out += QLatin1Char('\n');
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        out += QLatin1String("   ...XY ");
+        frame.appendXy(out, points.at(i));
+        out += QLatin1Char('\n');
+    }
     if (filled)
         out += QStringLiteral("  ....SHAPE_OPTIONS FILLED\n");
 }
@@ -247,10 +264,18 @@ QString mountingPadstackName(const IrHole &hole)
 // so a via never joins a pin.
 QStringList pinNames(const FootprintIr &footprint)
 {
+    QStringList names;
+    names.reserve(footprint.pads.size());
+    // Numbered pads keep their numbers; only a pad without one needs the others'.
+    if (std::none_of(footprint.pads.cbegin(), footprint.pads.cend(),
+                     [](const IrPad &pad) { return pad.number.isEmpty(); })) {
+        for (const IrPad &pad : footprint.pads)
+            names.append(pad.number);
+        return names;
+    }
     QSet<QString> numbers;
     for (const IrPad &pad : footprint.pads)
         numbers.insert(pad.number);
-    QStringList names;
     int via = 0;
     for (const IrPad &pad : footprint.pads) {
         if (!pad.number.isEmpty()) {
@@ -369,12 +394,17 @@ QString XpeditionHkp::padName(const IrPad &pad)
 
 QString XpeditionHkp::padstackName(const IrPad &pad)
 {
+    return padstackNameOf(pad, padName(pad));
+}
+
+QString XpeditionHkp::padstackNameOf(const IrPad &pad, const QString &padName)
+{
     // A padstack holds its hole: a slot along the pin's y has a padstack of its own.
     if (pad.kind == IrPadKind::ThroughHole)
-        return padName(pad) + (padForm(pad).slotAlongY ? QStringLiteral("_Y") : QString()) +
+        return padName + (padForm(pad).slotAlongY ? QStringLiteral("_Y") : QString()) +
                QStringLiteral("_TH");
-    return padName(pad) + (pad.layer == IrLayer::BottomCopper ? QStringLiteral("_BOTTOM_SMD")
-                                                              : QStringLiteral("_TOP_SMD"));
+    return padName + (pad.layer == IrLayer::BottomCopper ? QStringLiteral("_BOTTOM_SMD")
+                                                         : QStringLiteral("_TOP_SMD"));
 }
 
 QString XpeditionHkp::holeName(double diameter, double length, bool alongY, bool plated)
@@ -420,7 +450,7 @@ QByteArray XpeditionHkp::buildPadstackLibraryFile(const FootprintIr &footprint)
             appendPadDefinition(out, mask, pad, 8.0);
             pads.insert(mask);
         }
-        const QString stack = padstackName(pad);
+        const QString stack = padstackNameOf(pad, name);
         if (stacks.contains(stack))
             continue;
         stacks.insert(stack);
@@ -492,11 +522,15 @@ QByteArray XpeditionHkp::buildCellLibraryFile(const FootprintIr &footprint, cons
     const QStringList names = pinNames(footprint);
     for (qsizetype k = 0; k < footprint.pads.size(); ++k) {
         const IrPad &pad = footprint.pads.at(k);
-        out += QStringLiteral(" ..PIN ") + escapedQuoted(names.at(k)) + QLatin1Char('\n');
-        out += QStringLiteral("  ...XY ") + frame.xy(QPointF(pad.x, pad.y)) + QLatin1Char('\n');
-        out += QStringLiteral("  ...PADSTACK ") + quoted(padstackName(pad)) + QLatin1Char('\n');
-        out += QStringLiteral("  ...ROTATION ") + hkpAngle(pinRotation(pad)) + QLatin1Char('\n');
-        out += QStringLiteral("  ...PIN_OPTIONS NONE\n");
+        out += QLatin1String(" ..PIN \"");
+        out += XpeditionHkp::escapeText(names.at(k));
+        out += QLatin1String("\"\n  ...XY ");
+        frame.appendXy(out, QPointF(pad.x, pad.y));
+        out += QLatin1String("\n  ...PADSTACK \"");
+        out += padstackName(pad);
+        out += QLatin1String("\"\n  ...ROTATION ");
+        DecimalText::appendFixed(out, pinRotation(pad), 4);
+        out += QLatin1String("\n  ...PIN_OPTIONS NONE\n");
     }
     for (const IrOutline &outline : footprint.outlines)
         appendPolyline(out, frame, outline.layer, outline.points, outline.width, false);

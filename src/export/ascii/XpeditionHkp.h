@@ -39,6 +39,8 @@ public:
     // The pad's name and where its hole runs ("_Y" for a slot along the pin's y): pads whose
     // slots run differently never share a padstack.
     static QString padstackName(const IrPad &pad);
+    // The same name when the pad's name is known already.
+    static QString padstackNameOf(const IrPad &pad, const QString &padName);
     // "HOLE_<diameter>" or, for a slot, "HOLE_<diameter>x<length>" with "_Y" when it runs
     // along y; "_NONPLATED" at the end when not plated.
     static QString holeName(double diameter, double length, bool alongY, bool plated);

@@ -56,6 +56,14 @@ public:
         return PartCheck{false, {}};
     }
 
+    // The parts the next library written from footprintAt or itemAt passes by: the stage
+    // checks each part as it is made and leaves out the ones the checks refuse, so that one
+    // pass writes the library of the others. A writer that canCheckParts asks
+    // partLeftOut(i) once for each index, in order, before it asks for that part, and writes
+    // the library as if the parts it names were not in it (it never asks for them). None by
+    // default; a null function leaves none out.
+    void setPartsLeftOut(std::function<bool(qsizetype)> leftOut) { m_leftOut = std::move(leftOut); }
+
     // Writes one footprint to filePath, referring to the 3D model at model3DPath.
     virtual bool exportFootprint(const FootprintIr &footprint, const QString &filePath,
                                  const QString &model3DPath) = 0;
@@ -87,8 +95,10 @@ public:
     {
         QList<FootprintIr> footprints;
         footprints.reserve(count);
-        for (qsizetype i = 0; i < count; ++i)
-            footprints.append(footprintAt(i));
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!partLeftOut(i))
+                footprints.append(footprintAt(i));
+        }
         return exportFootprintLibrary(footprints, libraryName, outputPath, exportWrl, exportStep,
                                       libraryDescription, keywords, absoluteModelPaths,
                                       modelBaseDir);
@@ -131,13 +141,22 @@ public:
     {
         QList<LibraryExportItem> items;
         items.reserve(count);
-        for (qsizetype i = 0; i < count; ++i)
-            items.append(itemAt(i));
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!partLeftOut(i))
+                items.append(itemAt(i));
+        }
         return exportFullLibrary(items, libraryName, outputPath, embedModels, modelPath);
     }
 
     // Warnings and refusals of the last export, in the order they arose.
     virtual QStringList diagnostics() const { return {}; }
+
+protected:
+    // Whether the part at `index` of the library being written is left out (setPartsLeftOut).
+    bool partLeftOut(qsizetype index) const { return m_leftOut && m_leftOut(index); }
+
+private:
+    std::function<bool(qsizetype)> m_leftOut;
 };
 
 } // namespace Corvane

@@ -42,6 +42,15 @@ public:
         return PartCheck{false, {}};
     }
 
+    // The symbols the next library written from symbolAt passes by, as
+    // IFootprintExporter::setPartsLeftOut: a writer that canCheckSymbols asks symbolLeftOut(i)
+    // once for each index, in order, before it asks for that symbol, and writes the library as
+    // if the symbols it names were not in it. None by default.
+    void setSymbolsLeftOut(std::function<bool(qsizetype)> leftOut)
+    {
+        m_leftOut = std::move(leftOut);
+    }
+
     // Writes one symbol to filePath.
     virtual bool exportSymbol(const SymbolIr &symbol, const QString &filePath) = 0;
 
@@ -62,11 +71,21 @@ public:
     {
         QList<SymbolIr> symbols;
         symbols.reserve(count);
-        for (qsizetype i = 0; i < count; ++i)
-            symbols.append(symbolAt(i));
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!symbolLeftOut(i))
+                symbols.append(symbolAt(i));
+        }
         return exportSymbolLibrary(symbols, libraryName, outputPath, appendMode, updateMode,
                                    libraryDescription);
     }
+
+protected:
+    // Whether the symbol at `index` of the library being written is left out
+    // (setSymbolsLeftOut).
+    bool symbolLeftOut(qsizetype index) const { return m_leftOut && m_leftOut(index); }
+
+private:
+    std::function<bool(qsizetype)> m_leftOut;
 };
 
 } // namespace Corvane

@@ -5,12 +5,12 @@
 #include "export/horizon/HorizonComponentWriter.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonInputChecks.h"
+#include "export/horizon/HorizonJsonText.h"
 #include "export/horizon/HorizonPackageWriter.h"
+#include "export/horizon/HorizonPadstack.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QMap>
 
 namespace Corvane {
@@ -28,33 +28,30 @@ bool ExporterHorizonLibrary::writePoolJson(const QString &poolDir, const QString
     if (!createHorizonPoolDirectories(poolDir, m_messages))
         return false;
     const QString viaUuid = horizonUuid(QStringLiteral("default-via"), poolName);
-    const QJsonObject pool{{QStringLiteral("default_via"), viaUuid},
-                           {QStringLiteral("name"), poolName},
-                           {QStringLiteral("pools_included"), QJsonArray()},
-                           {QStringLiteral("type"), QStringLiteral("pool")},
-                           {QStringLiteral("uuid"), horizonUuid(QStringLiteral("pool"), poolName)}};
-    const QJsonObject shape{
-        {QStringLiteral("form"), QStringLiteral("circle")},
-        {QStringLiteral("layer"), 0},
-        {QStringLiteral("parameter_class"), QStringLiteral("via")},
-        {QStringLiteral("params"), QJsonArray{700000}},
-        {QStringLiteral("placement"), horizonPlacement(QPointF(0.0, 0.0), 0.0, false)}};
-    const QJsonObject via{
-        {QStringLiteral("type"), QStringLiteral("padstack")},
-        {QStringLiteral("uuid"), viaUuid},
-        {QStringLiteral("name"), QStringLiteral("Default via")},
-        {QStringLiteral("padstack_type"), QStringLiteral("via")},
-        {QStringLiteral("parameter_program"), QString()},
-        {QStringLiteral("parameter_set"), QJsonObject()},
-        {QStringLiteral("parameters_required"), QJsonArray()},
-        {QStringLiteral("polygons"), QJsonObject()},
-        {QStringLiteral("holes"), QJsonObject()},
-        {QStringLiteral("shapes"),
-         QJsonObject{{horizonUuid(QStringLiteral("default-via-shape"), poolName), shape}}}};
+    HorizonJsonText pool;
+    pool.string(QStringLiteral("default_via"), viaUuid);
+    pool.string(QStringLiteral("name"), poolName);
+    pool.beginArray(QStringLiteral("pools_included"));
+    pool.end();
+    pool.string(QStringLiteral("type"), u"pool");
+    pool.string(QStringLiteral("uuid"), horizonUuid(QStringLiteral("pool"), poolName));
+
+    HorizonJsonText via;
+    via.beginObject(QStringLiteral("holes"));
+    via.end();
+    writeHorizonFixedPadstackMembers(via, u"Default via", u"via");
+    via.beginObject(QStringLiteral("shapes"));
+    writeHorizonRoundShape(via, horizonUuid(QStringLiteral("default-via-shape"), poolName), 0,
+                           u"via", 700000);
+    via.end();
+    via.string(QStringLiteral("type"), u"padstack");
+    via.string(QStringLiteral("uuid"), viaUuid);
+
     const QDir folder(poolDir);
-    return writeJsonDocument(folder.filePath(QStringLiteral("pool.json")), pool, m_messages) &&
-           writeJsonDocument(folder.filePath(QStringLiteral("padstacks/default-via.json")), via,
-                             m_messages);
+    return writeHorizonJsonFile(folder.filePath(QStringLiteral("pool.json")),
+                                std::move(pool).document(), m_messages) &&
+           writeHorizonJsonFile(folder.filePath(QStringLiteral("padstacks/default-via.json")),
+                                std::move(via).document(), m_messages);
 }
 
 bool ExporterHorizonLibrary::exportFootprint(const FootprintIr &footprint, const QString &filePath,

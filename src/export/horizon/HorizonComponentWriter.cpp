@@ -3,15 +3,13 @@
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonInputChecks.h"
-#include "export/horizon/HorizonMembers.h"
+#include "export/horizon/HorizonJsonText.h"
 #include "export/horizon/HorizonPackageWriter.h"
 #include "export/horizon/HorizonPoolConventions.h"
 #include "export/horizon/HorizonSymbolWriter.h"
 
 #include <QDir>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
@@ -44,10 +42,11 @@ QString partKey(const QString &key, int part)
     return key + QStringLiteral("/part/") + QString::number(part);
 }
 
-// Writes the unit and the symbol of every part and returns the entity's gates, or an empty
-// object when a write failed. withSuffixes: gates of a multi-part symbol get "A", "B", ...
+// Writes the unit and the symbol of every part and adds the entity's gates to `gates` (the
+// members of the entity's "gates"); false when a write failed. withSuffixes: gates of a
+// multi-part symbol get "A", "B", ...
 bool writeUnitsAndGates(const SymbolIr &symbol, const QString &key, bool withSuffixes,
-                        const QString &poolDir, QStringList &messages, QJsonObject &gates)
+                        const QString &poolDir, QStringList &messages, HorizonJsonText &gates)
 {
     const QDir pool(poolDir);
     const QString stem = cleanHorizonName(key);
@@ -56,46 +55,49 @@ bool writeUnitsAndGates(const SymbolIr &symbol, const QString &key, bool withSuf
         const QString unitUuid = horizonUuid(QStringLiteral("unit"), partKey(key, k));
         const QString file =
             stem + QLatin1Char('-') + QString::number(k + 1) + QStringLiteral(".json");
-        if (!writeJsonDocument(pool.filePath(QStringLiteral("units/") + file),
-                               writeHorizonUnit(symbol, key, k, unitUuid, messages), messages))
+        if (!writeHorizonJsonFile(pool.filePath(QStringLiteral("units/") + file),
+                                  writeHorizonUnit(symbol, key, k, unitUuid, messages), messages))
             return false;
-        if (!writeJsonDocument(pool.filePath(QStringLiteral("symbols/") + file),
-                               writeHorizonSymbol(symbol, key, k, unitUuid, messages), messages))
+        if (!writeHorizonJsonFile(pool.filePath(QStringLiteral("symbols/") + file),
+                                  writeHorizonSymbol(symbol, key, k, unitUuid, messages), messages))
             return false;
         const bool single = symbol.partCount < 2;
-        gates.insert(horizonUuid(QStringLiteral("gate"), partKey(key, k)),
-                     QJsonObject{{QStringLiteral("name"),
-                                  single ? QStringLiteral("Main")
-                                         : QStringLiteral("Part ") + QString::number(k + 1)},
-                                 {QStringLiteral("suffix"),
-                                  single || !withSuffixes ? QString() : horizonGateSuffix(k)},
-                                 {QStringLiteral("swap_group"), 0},
-                                 {QStringLiteral("unit"), unitUuid}});
+        gates.beginObject(horizonUuid(QStringLiteral("gate"), partKey(key, k)));
+        gates.string(QStringLiteral("name"),
+                     single ? QStringLiteral("Main")
+                            : QStringLiteral("Part ") + QString::number(k + 1));
+        gates.string(QStringLiteral("suffix"),
+                     single || !withSuffixes ? QString() : horizonGateSuffix(k));
+        gates.integer(QStringLiteral("swap_group"), 0);
+        gates.string(QStringLiteral("unit"), unitUuid);
+        gates.end();
     }
     return true;
 }
 
 bool writeEntity(const QString &poolDir, const QString &key, const QString &name,
-                 const QString &manufacturer, const QString &prefix, const QJsonObject &gates,
+                 const QString &manufacturer, const QString &prefix, HorizonJsonText &&gates,
                  QStringList &messages)
 {
-    const QJsonObject entity{{QStringLiteral("type"), QStringLiteral("entity")},
-                             {QStringLiteral("uuid"), horizonUuid(QStringLiteral("entity"), key)},
-                             {QStringLiteral("name"), name},
-                             {QStringLiteral("manufacturer"), manufacturer},
-                             {QStringLiteral("prefix"), prefix},
-                             {QStringLiteral("gates"), gates},
-                             {QStringLiteral("tags"), QJsonArray()}};
-    return writeJsonDocument(QDir(poolDir).filePath(QStringLiteral("entities/") +
-                                                    cleanHorizonName(key) +
-                                                    QStringLiteral(".json")),
-                             entity, messages);
+    HorizonJsonText entity;
+    entity.object(QStringLiteral("gates"), std::move(gates));
+    entity.string(QStringLiteral("manufacturer"), manufacturer);
+    entity.string(QStringLiteral("name"), name);
+    entity.string(QStringLiteral("prefix"), prefix);
+    entity.beginArray(QStringLiteral("tags"));
+    entity.end();
+    entity.string(QStringLiteral("type"), u"entity");
+    entity.string(QStringLiteral("uuid"), horizonUuid(QStringLiteral("entity"), key));
+    return writeHorizonJsonFile(QDir(poolDir).filePath(QStringLiteral("entities/") +
+                                                       cleanHorizonName(key) +
+                                                       QStringLiteral(".json")),
+                                std::move(entity).document(), messages);
 }
 
 // The part's pad map; false (with every problem reported) when pads and pins do not match.
 bool buildPadMap(const LibraryExportItem &item, const QString &key,
                  const QMap<QString, QString> &padUuidByNumber, QStringList &messages,
-                 HorizonMembers &padMap)
+                 HorizonJsonText &padMap)
 {
     const SymbolIr &symbol = item.symbol;
     const FootprintIr &footprint = item.footprint;
@@ -151,11 +153,11 @@ bool buildPadMap(const LibraryExportItem &item, const QString &key,
             continue;
         }
         const int gate = pin->commonToAllParts ? 0 : std::clamp(pin->partIndex, 0, parts - 1);
-        padMap.insert(
-            padUuidByNumber.value(pad.number),
-            QJsonObject{
-                {QStringLiteral("gate"), horizonUuid(QStringLiteral("gate"), partKey(key, gate))},
-                {QStringLiteral("pin"), horizonUnitPinUuid(key, gate, pin->designator)}});
+        padMap.beginObject(padUuidByNumber.value(pad.number));
+        padMap.string(QStringLiteral("gate"),
+                      horizonUuid(QStringLiteral("gate"), partKey(key, gate)));
+        padMap.string(QStringLiteral("pin"), horizonUnitPinUuid(key, gate, pin->designator));
+        padMap.end();
     }
 
     for (const IrPin &pin : symbol.pins) {
@@ -172,9 +174,13 @@ bool buildPadMap(const LibraryExportItem &item, const QString &key,
     return passed;
 }
 
-QJsonArray textValue(const QString &text)
+// A text member of a part that does not inherit it from its entity: [false, text].
+void writeTextValue(HorizonJsonText &json, const QString &member, const QString &text)
 {
-    return QJsonArray{false, text};
+    json.beginArray(member);
+    json.boolean(false);
+    json.string(text);
+    json.end();
 }
 
 } // namespace
@@ -216,12 +222,12 @@ bool writeHorizonComponent(const LibraryExportItem &item, const QString &poolDir
     const QString entityUuid = horizonUuid(QStringLiteral("entity"), key);
     const QString packageUuid = horizonUuid(QStringLiteral("package"), footprint.name);
 
-    QJsonObject gates;
+    HorizonJsonText gates(1);
     if (!writeUnitsAndGates(item.symbol, key, true, poolDir, messages, gates))
         return false;
     const QString prefix =
         designatorPrefix(item.prefix.isEmpty() ? item.symbol.designatorPrefix : item.prefix);
-    if (!writeEntity(poolDir, key, key, item.manufacturer, prefix, gates, messages))
+    if (!writeEntity(poolDir, key, key, item.manufacturer, prefix, std::move(gates), messages))
         return false;
 
     QList<Model3DIr> candidates;
@@ -235,44 +241,48 @@ bool writeHorizonComponent(const LibraryExportItem &item, const QString &poolDir
     if (!planHorizonPadstacks(footprint, padstacks, messages))
         return false;
     QMap<QString, QString> padUuidByNumber;
-    const QJsonObject package =
+    const QByteArray package =
         writeHorizonPackage(footprint, packageUuid, models, padstacks, padUuidByNumber, messages);
     if (package.isEmpty())
         return false;
-    if (!writeHorizonPackageContent(footprint, package, padstacks, models, poolDir, messages))
+    if (!writeHorizonPackageContent(footprint, packageUuid, package, padstacks, models, poolDir,
+                                    messages))
         return false;
 
-    HorizonMembers padMap;
+    HorizonJsonText padMap(1);
     if (!buildPadMap(item, key, padUuidByNumber, messages, padMap))
         return false;
 
-    const QJsonObject part{{QStringLiteral("type"), QStringLiteral("part")},
-                           {QStringLiteral("uuid"), horizonUuid(QStringLiteral("part"), key)},
-                           {QStringLiteral("entity"), entityUuid},
-                           {QStringLiteral("package"), packageUuid},
-                           {QStringLiteral("pad_map"), padMap.toObject()},
-                           {QStringLiteral("MPN"), textValue(item.manufacturerPart)},
-                           {QStringLiteral("manufacturer"), textValue(item.manufacturer)},
-                           {QStringLiteral("description"), textValue(item.description)},
-                           {QStringLiteral("datasheet"), textValue(item.datasheet)},
-                           {QStringLiteral("value"), textValue(item.lcscId)},
-                           {QStringLiteral("inherit_tags"), false},
-                           {QStringLiteral("inherit_model"), false},
-                           {QStringLiteral("parametric"), QJsonObject()}};
-    return writeJsonDocument(QDir(poolDir).filePath(QStringLiteral("parts/") +
-                                                    cleanHorizonName(key) +
-                                                    QStringLiteral(".json")),
-                             part, messages);
+    // In key order.
+    HorizonJsonText part;
+    writeTextValue(part, QStringLiteral("MPN"), item.manufacturerPart);
+    writeTextValue(part, QStringLiteral("datasheet"), item.datasheet);
+    writeTextValue(part, QStringLiteral("description"), item.description);
+    part.string(QStringLiteral("entity"), entityUuid);
+    part.boolean(QStringLiteral("inherit_model"), false);
+    part.boolean(QStringLiteral("inherit_tags"), false);
+    writeTextValue(part, QStringLiteral("manufacturer"), item.manufacturer);
+    part.string(QStringLiteral("package"), packageUuid);
+    part.object(QStringLiteral("pad_map"), std::move(padMap));
+    part.beginObject(QStringLiteral("parametric"));
+    part.end();
+    part.string(QStringLiteral("type"), u"part");
+    part.string(QStringLiteral("uuid"), horizonUuid(QStringLiteral("part"), key));
+    writeTextValue(part, QStringLiteral("value"), item.lcscId);
+    return writeHorizonJsonFile(QDir(poolDir).filePath(QStringLiteral("parts/") +
+                                                       cleanHorizonName(key) +
+                                                       QStringLiteral(".json")),
+                                std::move(part).document(), messages);
 }
 
 bool writeHorizonSymbolEntities(const SymbolIr &symbol, const QString &poolDir,
                                 QStringList &messages)
 {
-    QJsonObject gates;
+    HorizonJsonText gates(1);
     if (!writeUnitsAndGates(symbol, symbol.name, false, poolDir, messages, gates))
         return false;
     return writeEntity(poolDir, symbol.name, symbol.name, QString(),
-                       designatorPrefix(symbol.designatorPrefix), gates, messages);
+                       designatorPrefix(symbol.designatorPrefix), std::move(gates), messages);
 }
 
 } // namespace Corvane

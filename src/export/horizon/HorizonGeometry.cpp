@@ -14,27 +14,28 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
-QJsonObject junction(const QPointF &position)
-{
-    return QJsonObject{{QStringLiteral("position"), horizonCoordinate(position.x(), position.y())}};
-}
-
 } // namespace
 
 HorizonFootprintFrame::HorizonFootprintFrame(const FootprintIr &footprint)
     : m_anchor(footprintAnchor(footprint))
 {}
 
-QJsonObject horizonPlacement(const QPointF &shiftMm, double angleDegrees, bool mirror)
+qint64 horizonAngle(double degrees)
 {
-    double angle = angleDegrees * 65536.0 / 360.0;
+    double angle = degrees * 65536.0 / 360.0;
     angle = angle >= 0.0 ? angle + 0.5 : angle - 0.5;
-    const qint64 units = std::isfinite(angle) && std::abs(angle) < 9.0e18
-                             ? static_cast<qint64>(std::trunc(angle))
-                             : 0;
-    return QJsonObject{{QStringLiteral("angle"), units},
-                       {QStringLiteral("mirror"), mirror},
-                       {QStringLiteral("shift"), horizonCoordinate(shiftMm.x(), shiftMm.y())}};
+    return std::isfinite(angle) && std::abs(angle) < 9.0e18 ? static_cast<qint64>(std::trunc(angle))
+                                                            : 0;
+}
+
+void writeHorizonPlacement(HorizonJsonText &json, const QPointF &shiftMm, double angleDegrees,
+                           bool mirror)
+{
+    json.beginObject(QStringLiteral("placement"));
+    json.integer(QStringLiteral("angle"), horizonAngle(angleDegrees));
+    json.boolean(QStringLiteral("mirror"), mirror);
+    writeHorizonCoordinate(json, QStringLiteral("shift"), shiftMm.x(), shiftMm.y());
+    json.end();
 }
 
 QPointF rotateAroundCentre(const QPointF &point, const QPointF &centre, double angleDegrees)
@@ -98,51 +99,57 @@ int horizonLayerFor(IrLayer layer, QStringList &messages, const QString &context
     }
 }
 
-void setHorizonNanometres(QJsonObject &target, const QString &member, double mm)
+void setHorizonNanometres(HorizonJsonText &json, const QString &member, double mm)
 {
-    target.insert(member, toHorizonNanometres(mm));
+    json.integer(member, toHorizonNanometres(mm));
 }
 
 namespace {
 
-QString junctionAt(HorizonMembers &junctions, const QString &key, const QPointF &position)
+// Members below are written in key order, which the text keeps as it is.
+
+QString junctionAt(HorizonJsonText &junctions, const QString &key, const QPointF &position)
 {
     const QString id = horizonUuid(QStringLiteral("junction"), key);
-    junctions.insert(id, junction(position));
+    junctions.beginObject(id);
+    writeHorizonCoordinate(junctions, QStringLiteral("position"), position.x(), position.y());
+    junctions.end();
     return id;
 }
 
-void addLineBetween(HorizonMembers &lines, const QString &key, const QString &fromId,
+void addLineBetween(HorizonJsonText &lines, const QString &key, const QString &fromId,
                     const QString &toId, int layer, double widthMm)
 {
-    QJsonObject line{{QStringLiteral("from"), fromId},
-                     {QStringLiteral("to"), toId},
-                     {QStringLiteral("layer"), layer}};
-    setHorizonNanometres(line, QStringLiteral("width"), widthMm);
-    lines.insert(horizonUuid(QStringLiteral("line"), key), line);
+    lines.beginObject(horizonUuid(QStringLiteral("line"), key));
+    lines.string(QStringLiteral("from"), fromId);
+    lines.integer(QStringLiteral("layer"), layer);
+    lines.string(QStringLiteral("to"), toId);
+    setHorizonNanometres(lines, QStringLiteral("width"), widthMm);
+    lines.end();
 }
 
-void addArcBetween(HorizonMembers &arcs, const QString &key, const QString &fromId,
+void addArcBetween(HorizonJsonText &arcs, const QString &key, const QString &fromId,
                    const QString &toId, const QString &centreId, int layer, double widthMm)
 {
-    QJsonObject arc{{QStringLiteral("from"), fromId},
-                    {QStringLiteral("to"), toId},
-                    {QStringLiteral("center"), centreId},
-                    {QStringLiteral("layer"), layer}};
-    setHorizonNanometres(arc, QStringLiteral("width"), widthMm);
-    arcs.insert(horizonUuid(QStringLiteral("arc"), key), arc);
+    arcs.beginObject(horizonUuid(QStringLiteral("arc"), key));
+    arcs.string(QStringLiteral("center"), centreId);
+    arcs.string(QStringLiteral("from"), fromId);
+    arcs.integer(QStringLiteral("layer"), layer);
+    arcs.string(QStringLiteral("to"), toId);
+    setHorizonNanometres(arcs, QStringLiteral("width"), widthMm);
+    arcs.end();
 }
 
 } // namespace
 
-void addHorizonLine(HorizonMembers &lines, HorizonMembers &junctions, const QString &key,
+void addHorizonLine(HorizonJsonText &lines, HorizonJsonText &junctions, const QString &key,
                     const QPointF &from, const QPointF &to, int layer, double widthMm)
 {
     addLineBetween(lines, key, junctionAt(junctions, key + QStringLiteral("/from"), from),
                    junctionAt(junctions, key + QStringLiteral("/to"), to), layer, widthMm);
 }
 
-void addHorizonArc(HorizonMembers &arcs, HorizonMembers &junctions, const QString &key,
+void addHorizonArc(HorizonJsonText &arcs, HorizonJsonText &junctions, const QString &key,
                    const QPointF &from, const QPointF &to, const QPointF &centre, int layer,
                    double widthMm)
 {
@@ -151,7 +158,7 @@ void addHorizonArc(HorizonMembers &arcs, HorizonMembers &junctions, const QStrin
                   junctionAt(junctions, key + QStringLiteral("/center"), centre), layer, widthMm);
 }
 
-void addHorizonCircle(HorizonMembers &arcs, HorizonMembers &junctions, const QString &key,
+void addHorizonCircle(HorizonJsonText &arcs, HorizonJsonText &junctions, const QString &key,
                       const QPointF &centre, double radiusMm, int layer, double widthMm)
 {
     // Both ends lie on the centre's horizontal, so each half turns exactly 180 degrees.
@@ -164,7 +171,7 @@ void addHorizonCircle(HorizonMembers &arcs, HorizonMembers &junctions, const QSt
     addArcBetween(arcs, key + QStringLiteral("/1"), west, east, middle, layer, widthMm);
 }
 
-void addHorizonPolyline(HorizonMembers &lines, HorizonMembers &junctions, const QString &key,
+void addHorizonPolyline(HorizonJsonText &lines, HorizonJsonText &junctions, const QString &key,
                         const QList<QPointF> &points, int layer, double widthMm)
 {
     if (points.size() < 2)
@@ -183,25 +190,27 @@ void addHorizonPolyline(HorizonMembers &lines, HorizonMembers &junctions, const 
     }
 }
 
-QJsonArray horizonPolygonVertices(const QList<QPointF> &points)
+void writeHorizonPolygonVertices(HorizonJsonText &json, const QList<QPointF> &points)
 {
-    QJsonArray vertices;
+    json.beginArray(QStringLiteral("vertices"));
     for (const QPointF &point : points) {
-        vertices.append(
-            QJsonObject{{QStringLiteral("type"), QStringLiteral("line")},
-                        {QStringLiteral("position"), horizonCoordinate(point.x(), point.y())},
-                        {QStringLiteral("arc_center"), QJsonArray{0, 0}},
-                        {QStringLiteral("arc_reverse"), false}});
+        json.beginObject();
+        writeHorizonCoordinate(json, QStringLiteral("arc_center"), 0.0, 0.0);
+        json.boolean(QStringLiteral("arc_reverse"), false);
+        writeHorizonCoordinate(json, QStringLiteral("position"), point.x(), point.y());
+        json.string(QStringLiteral("type"), u"line");
+        json.end();
     }
-    return vertices;
+    json.end();
 }
 
-void addHorizonPolygon(HorizonMembers &polygons, const QString &key, const QList<QPointF> &points,
+void addHorizonPolygon(HorizonJsonText &polygons, const QString &key, const QList<QPointF> &points,
                        int layer)
 {
-    polygons.insert(horizonUuid(QStringLiteral("polygon"), key),
-                    QJsonObject{{QStringLiteral("vertices"), horizonPolygonVertices(points)},
-                                {QStringLiteral("layer"), layer}});
+    polygons.beginObject(horizonUuid(QStringLiteral("polygon"), key));
+    polygons.integer(QStringLiteral("layer"), layer);
+    writeHorizonPolygonVertices(polygons, points);
+    polygons.end();
 }
 
 void HorizonRectangleLines::operator()(const QString &kind, double x0, double y0, double x1,
@@ -218,15 +227,6 @@ void HorizonRectangleLines::operator()(const QString &kind, double x0, double y0
         addLineBetween(lines, key + QLatin1String(kSides[k]), corners[k], corners[(k + 1) % 4], 0,
                        0.0);
     }
-}
-
-QJsonObject emptyHorizonGraphics()
-{
-    return QJsonObject{{QStringLiteral("junctions"), QJsonObject()},
-                       {QStringLiteral("lines"), QJsonObject()},
-                       {QStringLiteral("arcs"), QJsonObject()},
-                       {QStringLiteral("polygons"), QJsonObject()},
-                       {QStringLiteral("texts"), QJsonObject()}};
 }
 
 QList<QPointF> flattenEllipticalArc(const QPointF &centre, double radiusX, double radiusY,
@@ -269,23 +269,27 @@ QList<QPointF> flattenCubicBezier(const QList<QPointF> &controlPoints, int segme
 
 void PadstackShapeAdder::operator()(const QString &keySuffix, int layer) const
 {
-    shapes.insert(horizonUuid(QStringLiteral("padstack-shape"), keyPrefix + keySuffix),
-                  QJsonObject{{QStringLiteral("form"), form},
-                              {QStringLiteral("layer"), layer},
-                              {QStringLiteral("parameter_class"), parameterClass},
-                              {QStringLiteral("params"), params},
-                              {QStringLiteral("placement"),
-                               horizonPlacement(QPointF(0.0, 0.0), 0.0, false)}});
+    shapes.beginObject(horizonUuid(QStringLiteral("padstack-shape"), keyPrefix + keySuffix));
+    shapes.string(QStringLiteral("form"), form);
+    shapes.integer(QStringLiteral("layer"), layer);
+    shapes.string(QStringLiteral("parameter_class"), parameterClass);
+    shapes.beginArray(QStringLiteral("params"));
+    for (const qint64 param : params)
+        shapes.integer(param);
+    shapes.end();
+    writeHorizonPlacement(shapes, QPointF(0.0, 0.0), 0.0, false);
+    shapes.end();
 }
 
 void PadstackPolygonAdder::operator()(const QString &keySuffix, int layer,
                                       const QString &parameterClass) const
 {
-    QJsonObject polygon{{QStringLiteral("vertices"), vertices}, {QStringLiteral("layer"), layer}};
+    polygons.beginObject(horizonUuid(QStringLiteral("padstack-polygon"), keyPrefix + keySuffix));
+    polygons.integer(QStringLiteral("layer"), layer);
     if (!parameterClass.isEmpty())
-        polygon.insert(QStringLiteral("parameter_class"), parameterClass);
-    polygons.insert(horizonUuid(QStringLiteral("padstack-polygon"), keyPrefix + keySuffix),
-                    polygon);
+        polygons.string(QStringLiteral("parameter_class"), parameterClass);
+    writeHorizonPolygonVertices(polygons, points);
+    polygons.end();
 }
 
 void ExpandedShapeProgram::operator()(const QString &shapeTag, const QString &parameter,

@@ -2,10 +2,8 @@
 
 #include "export/core/FootprintIr.h"
 #include "export/core/SymbolIr.h"
-#include "export/horizon/HorizonMembers.h"
+#include "export/horizon/HorizonJsonText.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -15,7 +13,7 @@
 namespace Corvane {
 
 // Builders shared by the Horizon package, padstack and symbol writers. They add members to
-// JSON objects the caller owns; none writes a file.
+// the JSON text of objects the caller owns; none writes a file.
 //
 // Horizon's frame: x to the right, y UP, lengths in nanometres, placement angles in 1/65536
 // of a turn, counter-clockwise. Points given to these builders are already in that frame
@@ -45,8 +43,13 @@ private:
 // The value horizonLayerFor returns for a refused layer (KeepOut).
 inline constexpr int kHorizonRefusedLayer = -2147483647 - 1;
 
-// {"angle", "mirror", "shift"}: angle × 65536 / 360 rounded half away from zero, not wrapped.
-QJsonObject horizonPlacement(const QPointF &shiftMm, double angleDegrees, bool mirror);
+// An angle in degrees in Horizon's units: × 65536 / 360 rounded half away from zero, not
+// wrapped; 0 for an angle that is not finite or does not fit.
+qint64 horizonAngle(double degrees);
+
+// The member "placement": {"angle" (horizonAngle), "mirror", "shift"}.
+void writeHorizonPlacement(HorizonJsonText &json, const QPointF &shiftMm, double angleDegrees,
+                           bool mirror);
 
 // The point turned about the centre by the angle (degrees, counter-clockwise in a y-up frame).
 QPointF rotateAroundCentre(const QPointF &point, const QPointF &centre, double angleDegrees);
@@ -55,40 +58,41 @@ QPointF rotateAroundCentre(const QPointF &point, const QPointF &centre, double a
 // a layer without a counterpart goes to top package (40) with a note.
 int horizonLayerFor(IrLayer layer, QStringList &messages, const QString &context);
 
-void setHorizonNanometres(QJsonObject &target, const QString &member, double mm);
+void setHorizonNanometres(HorizonJsonText &json, const QString &member, double mm);
 
-void addHorizonLine(HorizonMembers &lines, HorizonMembers &junctions, const QString &key,
+// The graphics below add members (keyed by identifiers) to the members of the "lines", "arcs",
+// "junctions" and "polygons" objects of a package or symbol.
+void addHorizonLine(HorizonJsonText &lines, HorizonJsonText &junctions, const QString &key,
                     const QPointF &from, const QPointF &to, int layer, double widthMm);
-void addHorizonArc(HorizonMembers &arcs, HorizonMembers &junctions, const QString &key,
+void addHorizonArc(HorizonJsonText &arcs, HorizonJsonText &junctions, const QString &key,
                    const QPointF &from, const QPointF &to, const QPointF &centre, int layer,
                    double widthMm);
 // Two counter-clockwise half arcs, (cx + r, cy) to (cx - r, cy) and back, sharing their two
 // end junctions and the centre.
-void addHorizonCircle(HorizonMembers &arcs, HorizonMembers &junctions, const QString &key,
+void addHorizonCircle(HorizonJsonText &arcs, HorizonJsonText &junctions, const QString &key,
                       const QPointF &centre, double radiusMm, int layer, double widthMm);
 // One line per segment ("<key>/<i>" from point i - 1 to point i); neighbouring segments share
 // the junction of their common point, as in a polyline drawn in Horizon, and a closed one
 // (last point on the first) ends on the junction it starts from.
-void addHorizonPolyline(HorizonMembers &lines, HorizonMembers &junctions, const QString &key,
+void addHorizonPolyline(HorizonJsonText &lines, HorizonJsonText &junctions, const QString &key,
                         const QList<QPointF> &points, int layer, double widthMm);
-void addHorizonPolygon(HorizonMembers &polygons, const QString &key, const QList<QPointF> &points,
+void addHorizonPolygon(HorizonJsonText &polygons, const QString &key, const QList<QPointF> &points,
                        int layer);
-QJsonArray horizonPolygonVertices(const QList<QPointF> &points);
+// The member "vertices" of a polygon: a straight vertex at each point.
+void writeHorizonPolygonVertices(HorizonJsonText &json, const QList<QPointF> &points);
 
 // The four width-0 lines of a symbol rectangle outline, keyed "<base>/part/<k>/<kind><i>",
 // joined at their corners.
 struct HorizonRectangleLines
 {
-    HorizonMembers &lines;
-    HorizonMembers &junctions;
+    HorizonJsonText &lines;
+    HorizonJsonText &junctions;
     QString baseKey;
     int part = 0;
 
     void operator()(const QString &kind, double x0, double y0, double x1, double y1,
                     int index) const;
 };
-
-QJsonObject emptyHorizonGraphics();
 
 // n + 1 points with n = max(2, ceil(|sweep| / 360 × segmentsPerTurn)); angles in degrees,
 // point = (cx + rx cos a, cy + ry sin a) in the frame of the centre.
@@ -97,22 +101,24 @@ QList<QPointF> flattenEllipticalArc(const QPointF &centre, double radiusX, doubl
 // n + 1 points of the cubic through the first four control points; empty with fewer.
 QList<QPointF> flattenCubicBezier(const QList<QPointF> &controlPoints, int segments);
 
-// A padstack shape at the padstack origin, angle 0 (the package pad carries the rotation).
+// A padstack shape at the padstack origin, angle 0 (the package pad carries the rotation),
+// added to the members of the padstack's "shapes".
 struct PadstackShapeAdder
 {
-    QJsonObject &shapes;
+    HorizonJsonText &shapes;
     QString keyPrefix;
     QString form;
     QString parameterClass;
-    QJsonArray params;
+    QList<qint64> params; // nm
 
     void operator()(const QString &keySuffix, int layer) const;
 };
 
+// A padstack polygon, added to the members of the padstack's "polygons".
 struct PadstackPolygonAdder
 {
-    QJsonObject &polygons;
-    QJsonArray vertices;
+    HorizonJsonText &polygons;
+    QList<QPointF> points; // mm, in Horizon's frame
     QString keyPrefix;
 
     // parameterClass empty: a copper polygon without the member.

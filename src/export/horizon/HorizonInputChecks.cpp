@@ -7,9 +7,6 @@
 
 #include <QCryptographicHash>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 
 namespace Corvane {
@@ -22,27 +19,31 @@ bool mayBeUnnumbered(const IrPad &pad)
     return pad.kind == IrPadKind::ThroughHole;
 }
 
-// What a package pad and its padstack are made of, in Horizon's frame.
+// What a package pad and its padstack are made of, in Horizon's frame: two footprints of
+// the same pads give the same text.
 QByteArray padsFingerprint(const FootprintIr &footprint)
 {
     const HorizonFootprintFrame frame(footprint);
-    QJsonArray pads;
+    HorizonJsonText json(0, HorizonJsonText::Form::Compact);
     QStringList ignored;
-    for (qsizetype i = 0; i < footprint.pads.size(); ++i) {
-        const IrPad &pad = footprint.pads.at(i);
-        const QPointF centre = frame.map(pad.x, pad.y);
-        pads.append(QJsonObject{
-            {QStringLiteral("number"), pad.number},
-            {QStringLiteral("placement"),
-             horizonPlacement(centre, horizonPadPlacementAngle(pad), false)},
-            {QStringLiteral("padstack"), writeHorizonPadstack(pad, QString::number(i), ignored)}});
+    json.beginArray(QStringLiteral("pads"));
+    for (const IrPad &pad : footprint.pads) {
+        json.beginObject();
+        json.string(QStringLiteral("number"), pad.number);
+        json.string(QStringLiteral("padstack"),
+                    QString::fromUtf8(horizonPadstackContent(pad, ignored)));
+        writeHorizonPlacement(json, frame.map(pad.x, pad.y), horizonPadPlacementAngle(pad), false);
+        json.end();
     }
     for (const IrHole &hole : footprint.holes) {
         const QPointF centre = frame.map(hole.x, hole.y);
-        pads.append(QJsonObject{{QStringLiteral("hole"), horizonCoordinate(centre.x(), centre.y())},
-                                {QStringLiteral("radius"), toHorizonNanometres(hole.radius)}});
+        json.beginObject();
+        writeHorizonCoordinate(json, QStringLiteral("hole"), centre.x(), centre.y());
+        json.integer(QStringLiteral("radius"), toHorizonNanometres(hole.radius));
+        json.end();
     }
-    return QJsonDocument(pads).toJson(QJsonDocument::Compact);
+    json.end();
+    return std::move(json).document();
 }
 
 // Every padstack file stem of the footprint ("<stem>-<pad key>", "<stem>-MH<n>") with the raw

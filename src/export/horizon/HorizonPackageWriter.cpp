@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QHash>
-#include <QJsonDocument>
 #include <QRectF>
 
 #include <cmath>
@@ -36,39 +35,27 @@ QString modelUuid(const QString &packageUuid, qsizetype index)
 // EasyEDA), in Horizon's units of 1/65536 turn, within one turn.
 qint64 modelAngle(double degrees)
 {
-    const qint64 units =
-        horizonPlacement(QPointF(), -degrees, false).value(QStringLiteral("angle")).toInteger();
+    const qint64 units = horizonAngle(-degrees);
     return ((units % 65536) + 65536) % 65536;
 }
 
-QJsonObject modelObject(const Model3DIr &model, const QString &uuid,
-                        const HorizonFootprintFrame &frame)
+void addModel(HorizonJsonText &models, const Model3DIr &model, const QString &uuid,
+              const HorizonFootprintFrame &frame)
 {
     // Where our KiCad footprint's STEP model block puts the model: its EasyEDA placement
     // taken from the anchor with y up, plus the STEP model's own offset (already y up).
     const QPointF placed =
         frame.map(model.offsetX, model.offsetY) + QPointF(model.stepOffsetX, model.stepOffsetY);
-    QJsonObject object{
-        {QStringLiteral("filename"), QStringLiteral("3d_models/") + uuid + QStringLiteral(".step")},
-        {QStringLiteral("roll"), modelAngle(model.rotationX)},
-        {QStringLiteral("pitch"), modelAngle(model.rotationY)},
-        {QStringLiteral("yaw"), modelAngle(model.rotationZ)}};
-    setHorizonNanometres(object, QStringLiteral("x"), placed.x());
-    setHorizonNanometres(object, QStringLiteral("y"), placed.y());
-    setHorizonNanometres(object, QStringLiteral("z"), model.offsetZ + model.stepOffsetZ);
-    return object;
-}
-
-// A padstack document without its name and identifier, built with one stand-in identifier
-// (the keys of its shapes, polygons and holes derive from it): two pads whose padstacks would
-// be the same apart from name and identifier give the same bytes.
-const QString kStandInPadstack = QStringLiteral("00000000-0000-0000-0000-000000000000");
-
-QByteArray padstackContent(QJsonObject padstack)
-{
-    padstack.remove(QStringLiteral("uuid"));
-    padstack.remove(QStringLiteral("name"));
-    return QJsonDocument(padstack).toJson(QJsonDocument::Compact);
+    models.beginObject(uuid);
+    models.string(QStringLiteral("filename"),
+                  QStringLiteral("3d_models/") + uuid + QStringLiteral(".step"));
+    models.integer(QStringLiteral("pitch"), modelAngle(model.rotationY));
+    models.integer(QStringLiteral("roll"), modelAngle(model.rotationX));
+    setHorizonNanometres(models, QStringLiteral("x"), placed.x());
+    setHorizonNanometres(models, QStringLiteral("y"), placed.y());
+    models.integer(QStringLiteral("yaw"), modelAngle(model.rotationZ));
+    setHorizonNanometres(models, QStringLiteral("z"), model.offsetZ + model.stepOffsetZ);
+    models.end();
 }
 
 } // namespace
@@ -82,12 +69,21 @@ bool planHorizonPadstacks(const FootprintIr &footprint, HorizonPackagePadstacks 
     QList<QList<qsizetype>> groups;
     QList<QByteArray> contents;
     QHash<QByteArray, qsizetype> groupOfContent;
+    // Pads of the same inputs (the pads along one side of a QFN, say) have the same content:
+    // made once, unless the pad gets notes, which name each pad.
+    QHash<QByteArray, QByteArray> contentOfInputs;
     for (qsizetype j = 0; j < count; ++j) {
-        const QJsonObject padstack =
-            writeHorizonPadstack(footprint.pads.at(j), kStandInPadstack, messages);
-        if (padstack.isEmpty())
-            return false;
-        const QByteArray content = padstackContent(padstack);
+        const IrPad &pad = footprint.pads.at(j);
+        const QByteArray inputs = horizonPadstackInputs(pad);
+        QByteArray content = contentOfInputs.value(inputs);
+        if (content.isEmpty()) {
+            const qsizetype notes = messages.size();
+            content = horizonPadstackContent(pad, messages);
+            if (content.isEmpty())
+                return false;
+            if (messages.size() == notes)
+                contentOfInputs.insert(inputs, content);
+        }
         const auto found = groupOfContent.constFind(content);
         if (found != groupOfContent.constEnd()) {
             groups[found.value()].append(j);
@@ -108,34 +104,33 @@ bool planHorizonPadstacks(const FootprintIr &footprint, HorizonPackagePadstacks 
                                                       QString::fromUtf8(contents.at(g)))
                                     : horizonUuid(QStringLiteral("padstack"),
                                                   footprint.name + QLatin1Char('/') + fileKey);
-        QStringList notes; // already given for the stand-in
-        QJsonObject padstack = writeHorizonPadstack(first, uuid, notes);
-        if (shared)
-            padstack.insert(
-                QStringLiteral("name"),
-                QStringLiteral("Pad %1 and %2 more").arg(first.number).arg(pads.size() - 1));
-        padstacks.files.append({fileKey, padstack});
+        QStringList notes; // already given with its content
+        const QString name =
+            shared ? QStringLiteral("Pad %1 and %2 more").arg(first.number).arg(pads.size() - 1)
+                   : QStringLiteral("Pad ") + first.number;
+        padstacks.files.append({fileKey, writeHorizonPadstack(first, uuid, name, notes)});
         for (qsizetype j : pads)
             padstacks.padstackOfPad[j] = uuid;
     }
     return true;
 }
 
-QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &packageUuid,
-                                const QList<Model3DIr> &models,
-                                const HorizonPackagePadstacks &padstacks,
-                                QMap<QString, QString> &padUuidByNumber, QStringList &messages)
+QByteArray writeHorizonPackage(const FootprintIr &footprint, const QString &packageUuid,
+                               const QList<Model3DIr> &models,
+                               const HorizonPackagePadstacks &padstacks,
+                               QMap<QString, QString> &padUuidByNumber, QStringList &messages)
 {
     const QString &name = footprint.name;
     const HorizonFootprintFrame frame(footprint);
-    HorizonMembers pads;
-    HorizonMembers junctions;
-    HorizonMembers lines;
-    HorizonMembers arcs;
-    HorizonMembers polygons;
-    QJsonObject keepouts;
-    QJsonObject texts;
-    QJsonObject modelObjects;
+    // The members of the package's objects, gathered apart as the elements come.
+    HorizonJsonText pads(1);
+    HorizonJsonText junctions(1);
+    HorizonJsonText lines(1);
+    HorizonJsonText arcs(1);
+    HorizonJsonText polygons(1);
+    HorizonJsonText keepouts(1);
+    HorizonJsonText texts(1);
+    HorizonJsonText modelObjects(1);
     const auto layerFor = [&](IrLayer layer) { return horizonLayerFor(layer, messages, name); };
 
     const auto mapPoints = [&frame](const QList<QPointF> &points) {
@@ -151,13 +146,13 @@ QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &pac
         const IrHole &hole = footprint.holes.at(n - 1);
         const QString holeName = mountingHoleName(n);
         const QString key = name + QLatin1Char('/') + holeName;
-        pads.insert(horizonUuid(QStringLiteral("package-hole"), key),
-                    QJsonObject{{QStringLiteral("name"), holeName},
-                                {QStringLiteral("padstack"),
-                                 horizonUuid(QStringLiteral("hole-padstack"), key)},
-                                {QStringLiteral("parameter_set"), QJsonObject()},
-                                {QStringLiteral("placement"),
-                                 horizonPlacement(frame.map(hole.x, hole.y), 0.0, false)}});
+        pads.beginObject(horizonUuid(QStringLiteral("package-hole"), key));
+        pads.string(QStringLiteral("name"), holeName);
+        pads.string(QStringLiteral("padstack"), horizonUuid(QStringLiteral("hole-padstack"), key));
+        pads.beginObject(QStringLiteral("parameter_set"));
+        pads.end();
+        writeHorizonPlacement(pads, frame.map(hole.x, hole.y), 0.0, false);
+        pads.end();
     }
 
     // Pads; the padstack carries shape and layers, the placement carries the rotation.
@@ -181,13 +176,13 @@ QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &pac
         const QString padKey = horizonPadKey(pad, static_cast<int>(j));
         const QString key = name + QLatin1Char('/') + padKey;
         const QString padUuid = horizonUuid(QStringLiteral("package-pad"), key);
-        pads.insert(padUuid,
-                    QJsonObject{{QStringLiteral("name"), padKey},
-                                {QStringLiteral("padstack"), padstacks.padstackOfPad.value(j)},
-                                {QStringLiteral("parameter_set"), QJsonObject()},
-                                {QStringLiteral("placement"),
-                                 horizonPlacement(frame.map(pad.x, pad.y),
-                                                  horizonPadPlacementAngle(pad), false)}});
+        pads.beginObject(padUuid);
+        pads.string(QStringLiteral("name"), padKey);
+        pads.string(QStringLiteral("padstack"), padstacks.padstackOfPad.value(j));
+        pads.beginObject(QStringLiteral("parameter_set"));
+        pads.end();
+        writeHorizonPlacement(pads, frame.map(pad.x, pad.y), horizonPadPlacementAngle(pad), false);
+        pads.end();
         if (!unnumbered && !isHorizonNpthPad(pad))
             padUuidByNumber.insert(pad.number, padUuid);
     }
@@ -212,17 +207,17 @@ QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &pac
             return {};
         addHorizonPolygon(polygons, key, mapPoints(region.points), layer);
         if (region.keepOut) {
-            keepouts.insert(
-                horizonUuid(QStringLiteral("package-keepout"), key),
-                QJsonObject{
-                    {QStringLiteral("all_cu_layers"), true},
-                    {QStringLiteral("exposed_cu_only"), false},
-                    {QStringLiteral("keepout_class"), QStringLiteral("copper")},
-                    {QStringLiteral("patch_types_cu"),
-                     QJsonArray{QStringLiteral("pad"), QStringLiteral("pad_th"),
-                                QStringLiteral("track"), QStringLiteral("via"),
-                                QStringLiteral("plane"), QStringLiteral("hole_pth")}},
-                    {QStringLiteral("polygon"), horizonUuid(QStringLiteral("polygon"), key)}});
+            keepouts.beginObject(horizonUuid(QStringLiteral("package-keepout"), key));
+            keepouts.boolean(QStringLiteral("all_cu_layers"), true);
+            keepouts.boolean(QStringLiteral("exposed_cu_only"), false);
+            keepouts.string(QStringLiteral("keepout_class"), u"copper");
+            keepouts.beginArray(QStringLiteral("patch_types_cu"));
+            for (const char16_t *patch :
+                 {u"pad", u"pad_th", u"track", u"via", u"plane", u"hole_pth"})
+                keepouts.string(QStringView(patch));
+            keepouts.end();
+            keepouts.string(QStringLiteral("polygon"), horizonUuid(QStringLiteral("polygon"), key));
+            keepouts.end();
         }
     }
 
@@ -285,43 +280,45 @@ QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &pac
         const int layer = layerFor(text.layer);
         if (layer == kHorizonRefusedLayer)
             return {};
-        QJsonObject object{
-            {QStringLiteral("origin"), QStringLiteral("center")},
-            {QStringLiteral("font"), QStringLiteral("simplex")},
-            {QStringLiteral("text"), text.text},
-            {QStringLiteral("layer"), layer},
-            {QStringLiteral("placement"),
-             horizonPlacement(frame.map(text.x, text.y), text.rotation, text.mirrored)}};
-        setHorizonNanometres(object, QStringLiteral("size"),
+        texts.beginObject(horizonUuid(QStringLiteral("package-text"), name + QString::number(j)));
+        texts.string(QStringLiteral("font"), u"simplex");
+        texts.integer(QStringLiteral("layer"), layer);
+        texts.string(QStringLiteral("origin"), u"center");
+        writeHorizonPlacement(texts, frame.map(text.x, text.y), text.rotation, text.mirrored);
+        setHorizonNanometres(texts, QStringLiteral("size"),
                              text.fontSize > 0.0 ? text.fontSize : kDefaultTextSize);
-        setHorizonNanometres(object, QStringLiteral("width"), text.strokeWidth);
-        texts.insert(horizonUuid(QStringLiteral("package-text"), name + QString::number(j)),
-                     object);
+        texts.string(QStringLiteral("text"), text.text);
+        setHorizonNanometres(texts, QStringLiteral("width"), text.strokeWidth);
+        texts.end();
     }
 
-    for (qsizetype m = 0; m < models.size(); ++m) {
-        const QString uuid = modelUuid(packageUuid, m);
-        modelObjects.insert(uuid, modelObject(models.at(m), uuid, frame));
-    }
+    for (qsizetype m = 0; m < models.size(); ++m)
+        addModel(modelObjects, models.at(m), modelUuid(packageUuid, m), frame);
 
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("package")},
-                       {QStringLiteral("uuid"), packageUuid},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("manufacturer"), QString()},
-                       {QStringLiteral("parameter_set"), QJsonObject()},
-                       {QStringLiteral("dimensions"), QJsonObject()},
-                       {QStringLiteral("parameters_required"), QJsonArray()},
-                       {QStringLiteral("models"), modelObjects},
-                       {QStringLiteral("junctions"), junctions.toObject()},
-                       {QStringLiteral("lines"), lines.toObject()},
-                       {QStringLiteral("arcs"), arcs.toObject()},
-                       {QStringLiteral("texts"), texts},
-                       {QStringLiteral("pads"), pads.toObject()},
-                       {QStringLiteral("polygons"), polygons.toObject()},
-                       {QStringLiteral("keepouts"), keepouts},
-                       {QStringLiteral("default_model"),
-                        models.isEmpty() ? QStringLiteral("00000000-0000-0000-0000-000000000000")
-                                         : modelUuid(packageUuid, 0)}};
+    // In key order.
+    HorizonJsonText package;
+    package.object(QStringLiteral("arcs"), std::move(arcs));
+    package.string(QStringLiteral("default_model"),
+                   models.isEmpty() ? QStringLiteral("00000000-0000-0000-0000-000000000000")
+                                    : modelUuid(packageUuid, 0));
+    package.beginObject(QStringLiteral("dimensions"));
+    package.end();
+    package.object(QStringLiteral("junctions"), std::move(junctions));
+    package.object(QStringLiteral("keepouts"), std::move(keepouts));
+    package.object(QStringLiteral("lines"), std::move(lines));
+    package.string(QStringLiteral("manufacturer"), QString());
+    package.object(QStringLiteral("models"), std::move(modelObjects));
+    package.string(QStringLiteral("name"), name);
+    package.object(QStringLiteral("pads"), std::move(pads));
+    package.beginObject(QStringLiteral("parameter_set"));
+    package.end();
+    package.beginArray(QStringLiteral("parameters_required"));
+    package.end();
+    package.object(QStringLiteral("polygons"), std::move(polygons));
+    package.object(QStringLiteral("texts"), std::move(texts));
+    package.string(QStringLiteral("type"), u"package");
+    package.string(QStringLiteral("uuid"), packageUuid);
+    return std::move(package).document();
 }
 
 QList<Model3DIr> horizonPackageModels(const QList<Model3DIr> &candidates,
@@ -383,8 +380,8 @@ bool writeHorizonPackageModels(const QList<Model3DIr> &models, const QString &po
     return true;
 }
 
-bool writeHorizonPackageContent(const FootprintIr &footprint, const QJsonObject &package,
-                                const HorizonPackagePadstacks &padstacks,
+bool writeHorizonPackageContent(const FootprintIr &footprint, const QString &packageUuid,
+                                const QByteArray &package, const HorizonPackagePadstacks &padstacks,
                                 const QList<Model3DIr> &models, const QString &poolDir,
                                 QStringList &messages)
 {
@@ -393,26 +390,25 @@ bool writeHorizonPackageContent(const FootprintIr &footprint, const QJsonObject 
     const QString folder = pool.filePath(QStringLiteral("packages/") + stem);
     if (!makeHorizonPoolFolder(folder, messages))
         return false;
-    if (!writeJsonDocument(QDir(folder).filePath(QStringLiteral("package.json")), package,
-                           messages))
+    if (!writeHorizonJsonFile(QDir(folder).filePath(QStringLiteral("package.json")), package,
+                              messages))
         return false;
-    if (!writeHorizonPackageModels(models, poolDir,
-                                   package.value(QStringLiteral("uuid")).toString(), messages))
+    if (!writeHorizonPackageModels(models, poolDir, packageUuid, messages))
         return false;
     for (const HorizonPadstackFile &file : padstacks.files) {
         const QString path = pool.filePath(QStringLiteral("padstacks/") + stem + QLatin1Char('-') +
                                            file.fileKey + QStringLiteral(".json"));
-        if (!writeJsonDocument(path, file.padstack, messages))
+        if (!writeHorizonJsonFile(path, file.padstack, messages))
             return false;
     }
     for (qsizetype n = 1; n <= footprint.holes.size(); ++n) {
         const QString holeName = mountingHoleName(n);
-        const QJsonObject padstack = writeHorizonHolePadstack(
+        const QByteArray padstack = writeHorizonHolePadstack(
             footprint.holes.at(n - 1), horizonUuid(QStringLiteral("hole-padstack"),
                                                    footprint.name + QLatin1Char('/') + holeName));
         const QString path = pool.filePath(QStringLiteral("padstacks/") + stem + QLatin1Char('-') +
                                            holeName + QStringLiteral(".json"));
-        if (!writeJsonDocument(path, padstack, messages))
+        if (!writeHorizonJsonFile(path, padstack, messages))
             return false;
     }
     return true;
@@ -432,11 +428,12 @@ bool writeHorizonPackageFiles(const FootprintIr &footprint, const QString &poolD
     if (!planHorizonPadstacks(footprint, padstacks, messages))
         return false;
     QMap<QString, QString> padUuidByNumber;
-    const QJsonObject package =
+    const QByteArray package =
         writeHorizonPackage(footprint, packageUuid, models, padstacks, padUuidByNumber, messages);
     if (package.isEmpty())
         return false;
-    return writeHorizonPackageContent(footprint, package, padstacks, models, poolDir, messages);
+    return writeHorizonPackageContent(footprint, packageUuid, package, padstacks, models, poolDir,
+                                      messages);
 }
 
 } // namespace Corvane

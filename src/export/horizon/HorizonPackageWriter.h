@@ -3,7 +3,7 @@
 #include "export/core/FootprintIr.h"
 #include "export/core/Model3DIr.h"
 
-#include <QJsonObject>
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -26,8 +26,8 @@ namespace Corvane {
 // the file its first pad would have had.
 struct HorizonPadstackFile
 {
-    QString fileKey; // "<pad key>" of "padstacks/<footprint>-<pad key>.json"
-    QJsonObject padstack;
+    QString fileKey;     // "<pad key>" of "padstacks/<footprint>-<pad key>.json"
+    QByteArray padstack; // the document
 };
 
 struct HorizonPackagePadstacks
@@ -41,13 +41,13 @@ struct HorizonPackagePadstacks
 bool planHorizonPadstacks(const FootprintIr &footprint, HorizonPackagePadstacks &padstacks,
                           QStringList &messages);
 
-// The package object, or an empty object when the package is refused (an element on the
+// The package document, or an empty text when the package is refused (an element on the
 // KeepOut layer). Each pad refers to its padstack in padstacks. padUuidByNumber receives, for
 // every numbered pad that can carry a pin, its number and its package pad identifier.
-QJsonObject writeHorizonPackage(const FootprintIr &footprint, const QString &packageUuid,
-                                const QList<Model3DIr> &models,
-                                const HorizonPackagePadstacks &padstacks,
-                                QMap<QString, QString> &padUuidByNumber, QStringList &messages);
+QByteArray writeHorizonPackage(const FootprintIr &footprint, const QString &packageUuid,
+                               const QList<Model3DIr> &models,
+                               const HorizonPackagePadstacks &padstacks,
+                               QMap<QString, QString> &padUuidByNumber, QStringList &messages);
 
 // The models a package gets of the candidates, in order: a model whose data has not been
 // loaded (a reference only) is left out with a note, and so is a later model of the same
@@ -59,10 +59,11 @@ QList<Model3DIr> horizonPackageModels(const QList<Model3DIr> &candidates,
 bool writeHorizonPackageModels(const QList<Model3DIr> &models, const QString &poolDir,
                                const QString &packageUuid, QStringList &messages);
 
-// Writes a built package: its folder and package.json, its models, the padstacks of its pads
-// and that of every mounting hole, in that order; stops at the first failure.
-bool writeHorizonPackageContent(const FootprintIr &footprint, const QJsonObject &package,
-                                const HorizonPackagePadstacks &padstacks,
+// Writes a built package (identified by packageUuid): its folder and package.json, its models,
+// the padstacks of its pads and that of every mounting hole, in that order; stops at the first
+// failure.
+bool writeHorizonPackageContent(const FootprintIr &footprint, const QString &packageUuid,
+                                const QByteArray &package, const HorizonPackagePadstacks &padstacks,
                                 const QList<Model3DIr> &models, const QString &poolDir,
                                 QStringList &messages);
 

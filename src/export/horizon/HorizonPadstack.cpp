@@ -5,8 +5,6 @@
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
-#include <QJsonArray>
-
 #include <algorithm>
 #include <cmath>
 
@@ -38,12 +36,16 @@ double horizonPadPlacementAngle(const IrPad &pad)
     return usesHorizonPadOutline(pad) ? 0.0 : pad.slotPlacementAngle();
 }
 
-QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
-                                 QStringList &messages)
+namespace {
+
+// A pad's padstack but its name and identifier, as the members of `json` (a document of
+// `form`); false when its layer is refused.
+bool writePadstackMembers(HorizonJsonText &json, HorizonJsonText::Form form, const IrPad &pad,
+                          const QString &padstackUuid, QStringList &messages)
 {
     const int layer = horizonLayerFor(pad.layer, messages, pad.number);
     if (layer == kHorizonRefusedLayer)
-        return {};
+        return false;
     const bool through = pad.kind == IrPadKind::ThroughHole;
     const bool outline = usesHorizonPadOutline(pad);
 
@@ -56,19 +58,19 @@ QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
 
     const double width = pad.size.width();
     const double height = pad.size.height();
-    QString form = QStringLiteral("rectangle");
-    QJsonArray params{toHorizonNanometres(width), toHorizonNanometres(height)};
+    QString shapeForm = QStringLiteral("rectangle");
+    QList<qint64> params{toHorizonNanometres(width), toHorizonNanometres(height)};
     switch (pad.shape) {
     case IrPadShape::Ellipse:
         if (sameLength(width, height)) {
-            form = QStringLiteral("circle");
-            params = QJsonArray{toHorizonNanometres(width)};
+            shapeForm = QStringLiteral("circle");
+            params = QList<qint64>{toHorizonNanometres(width)};
         } else {
-            form = QStringLiteral("obround");
+            shapeForm = QStringLiteral("obround");
         }
         break;
     case IrPadShape::Oval:
-        form = QStringLiteral("obround");
+        shapeForm = QStringLiteral("obround");
         break;
     case IrPadShape::RoundRect:
         if (!outline)
@@ -90,13 +92,13 @@ QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
         break;
     }
 
-    QJsonObject shapes;
-    QJsonObject polygons;
+    // The members of "shapes", "polygons", "parameter_set" and "holes", gathered apart.
+    HorizonJsonText shapes(1, form);
+    HorizonJsonText polygons(1, form);
     const QString keyPrefix = padstackUuid;
-    const QJsonArray vertices = horizonPolygonVertices(points);
-    const PadstackPolygonAdder addPolygon{polygons, vertices, keyPrefix};
+    const PadstackPolygonAdder addPolygon{polygons, points, keyPrefix};
     const auto shapeAdder = [&](const QString &parameterClass) {
-        return PadstackShapeAdder{shapes, keyPrefix, form, parameterClass, params};
+        return PadstackShapeAdder{shapes, keyPrefix, shapeForm, parameterClass, params};
     };
 
     // Copper.
@@ -142,9 +144,9 @@ QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
     }
 
     // Parameters and the program that applies them.
-    QJsonObject parameterSet;
+    HorizonJsonText parameterSet(1, form);
     QStringList program;
-    const ExpandedShapeProgram expandShape{program, pad.size, form};
+    const ExpandedShapeProgram expandShape{program, pad.size, shapeForm};
     const auto expand = [&](const QString &tag, const QString &parameter, bool shrink) {
         if (outline)
             appendExpandedPolygonProgram(program, tag, parameter, shrink, points);
@@ -163,7 +165,7 @@ QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
     }
 
     // The drill. A slot lies along its own axis, measured from the pad as placed.
-    QJsonObject holes;
+    HorizonJsonText holes(1, form);
     if (through) {
         const bool slot = pad.holeLength > pad.holeDiameter;
         double slotAngle = 0.0;
@@ -173,15 +175,15 @@ QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
             if (slotAngle < 0.0)
                 slotAngle += 180.0;
         }
-        QJsonObject hole{
-            {QStringLiteral("parameter_class"), QStringLiteral("hole")},
-            {QStringLiteral("placement"), horizonPlacement(QPointF(0.0, 0.0), slotAngle, false)},
-            {QStringLiteral("plated"), pad.plated},
-            {QStringLiteral("shape"), slot ? QStringLiteral("slot") : QStringLiteral("round")}};
-        setHorizonNanometres(hole, QStringLiteral("diameter"), pad.holeDiameter);
-        setHorizonNanometres(hole, QStringLiteral("length"),
+        holes.beginObject(horizonUuid(QStringLiteral("padstack-hole"), padstackUuid));
+        setHorizonNanometres(holes, QStringLiteral("diameter"), pad.holeDiameter);
+        setHorizonNanometres(holes, QStringLiteral("length"),
                              pad.holeLength > 0.0 ? pad.holeLength : pad.holeDiameter);
-        holes.insert(horizonUuid(QStringLiteral("padstack-hole"), padstackUuid), hole);
+        holes.string(QStringLiteral("parameter_class"), u"hole");
+        writeHorizonPlacement(holes, QPointF(0.0, 0.0), slotAngle, false);
+        holes.boolean(QStringLiteral("plated"), pad.plated);
+        holes.string(QStringLiteral("shape"), slot ? u"slot" : u"round");
+        holes.end();
     }
 
     QString type = QStringLiteral("top");
@@ -190,50 +192,129 @@ QJsonObject writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid,
     else if (bottom)
         type = QStringLiteral("bottom");
 
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("padstack")},
-                       {QStringLiteral("uuid"), padstackUuid},
-                       {QStringLiteral("name"), QStringLiteral("Pad ") + pad.number},
-                       {QStringLiteral("padstack_type"), type},
-                       {QStringLiteral("parameter_program"), program.join(QLatin1Char('\n'))},
-                       {QStringLiteral("parameter_set"), parameterSet},
-                       {QStringLiteral("parameters_required"), QJsonArray()},
-                       {QStringLiteral("polygons"), polygons},
-                       {QStringLiteral("shapes"), shapes},
-                       {QStringLiteral("holes"), holes}};
+    // In key order.
+    json.object(QStringLiteral("holes"), std::move(holes));
+    json.string(QStringLiteral("padstack_type"), type);
+    json.string(QStringLiteral("parameter_program"), program.join(QLatin1Char('\n')));
+    json.object(QStringLiteral("parameter_set"), std::move(parameterSet));
+    json.beginArray(QStringLiteral("parameters_required"));
+    json.end();
+    json.object(QStringLiteral("polygons"), std::move(polygons));
+    json.object(QStringLiteral("shapes"), std::move(shapes));
+    json.string(QStringLiteral("type"), u"padstack");
+    return true;
 }
 
-QJsonObject writeHorizonHolePadstack(const IrHole &hole, const QString &padstackUuid)
+// The identifier that horizonPadstackContent writes its padstacks with.
+const QString kStandInPadstack = QStringLiteral("00000000-0000-0000-0000-000000000000");
+
+} // namespace
+
+QByteArray writeHorizonPadstack(const IrPad &pad, const QString &padstackUuid, const QString &name,
+                                QStringList &messages)
+{
+    HorizonJsonText json;
+    if (!writePadstackMembers(json, HorizonJsonText::Form::Indented, pad, padstackUuid, messages))
+        return {};
+    json.string(QStringLiteral("name"), name);
+    json.string(QStringLiteral("uuid"), padstackUuid);
+    return std::move(json).document();
+}
+
+QByteArray horizonPadstackContent(const IrPad &pad, QStringList &messages)
+{
+    HorizonJsonText json(0, HorizonJsonText::Form::Compact);
+    if (!writePadstackMembers(json, HorizonJsonText::Form::Compact, pad, kStandInPadstack,
+                              messages))
+        return {};
+    return std::move(json).document();
+}
+
+QByteArray horizonPadstackInputs(const IrPad &pad)
+{
+    QByteArray inputs;
+    inputs.reserve(128);
+    const auto add = [&inputs](const auto &value) {
+        inputs.append(reinterpret_cast<const char *>(&value), sizeof value);
+    };
+    const auto addPoints = [&](const QList<QPointF> &points) {
+        add(points.size());
+        for (const QPointF &point : points) {
+            add(point.x());
+            add(point.y());
+        }
+    };
+    add(pad.shape);
+    add(pad.kind);
+    add(pad.size.width());
+    add(pad.size.height());
+    add(pad.layer);
+    add(pad.rotation);
+    add(pad.holeDiameter);
+    add(pad.holeLength);
+    addPoints(pad.holePoints);
+    add(pad.plated);
+    add(pad.maskExpansion);
+    add(pad.pasteExpansion);
+    add(pad.maskEnabled);
+    add(pad.pasteEnabled);
+    addPoints(pad.polygon);
+    return inputs;
+}
+
+QByteArray writeHorizonHolePadstack(const IrHole &hole, const QString &padstackUuid)
 {
     const qint64 diameter = toHorizonNanometres(2.0 * hole.radius);
-    const QJsonObject origin = horizonPlacement(QPointF(0.0, 0.0), 0.0, false);
-    const QJsonObject drill{{QStringLiteral("diameter"), diameter},
-                            {QStringLiteral("length"), diameter},
-                            {QStringLiteral("parameter_class"), QStringLiteral("hole")},
-                            {QStringLiteral("placement"), origin},
-                            {QStringLiteral("plated"), false},
-                            {QStringLiteral("shape"), QStringLiteral("round")}};
-    const auto mask = [&](int layer) {
-        return QJsonObject{{QStringLiteral("form"), QStringLiteral("circle")},
-                           {QStringLiteral("layer"), layer},
-                           {QStringLiteral("parameter_class"), QStringLiteral("mask")},
-                           {QStringLiteral("params"), QJsonArray{diameter}},
-                           {QStringLiteral("placement"), origin}};
-    };
-    const QJsonObject shapes{
-        {horizonUuid(QStringLiteral("hole-mask"), padstackUuid + QStringLiteral("/top")), mask(10)},
-        {horizonUuid(QStringLiteral("hole-mask"), padstackUuid + QStringLiteral("/bottom")),
-         mask(-110)}};
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("padstack")},
-                       {QStringLiteral("uuid"), padstackUuid},
-                       {QStringLiteral("name"), QStringLiteral("Mounting hole")},
-                       {QStringLiteral("padstack_type"), QStringLiteral("mechanical")},
-                       {QStringLiteral("parameter_program"), QString()},
-                       {QStringLiteral("parameter_set"), QJsonObject()},
-                       {QStringLiteral("parameters_required"), QJsonArray()},
-                       {QStringLiteral("polygons"), QJsonObject()},
-                       {QStringLiteral("shapes"), shapes},
-                       {QStringLiteral("holes"),
-                        QJsonObject{{horizonUuid(QStringLiteral("hole"), padstackUuid), drill}}}};
+    HorizonJsonText json;
+    json.beginObject(QStringLiteral("holes"));
+    json.beginObject(horizonUuid(QStringLiteral("hole"), padstackUuid));
+    json.integer(QStringLiteral("diameter"), diameter);
+    json.integer(QStringLiteral("length"), diameter);
+    json.string(QStringLiteral("parameter_class"), u"hole");
+    writeHorizonPlacement(json, QPointF(0.0, 0.0), 0.0, false);
+    json.boolean(QStringLiteral("plated"), false);
+    json.string(QStringLiteral("shape"), u"round");
+    json.end();
+    json.end();
+    writeHorizonFixedPadstackMembers(json, u"Mounting hole", u"mechanical");
+    json.beginObject(QStringLiteral("shapes"));
+    writeHorizonRoundShape(
+        json, horizonUuid(QStringLiteral("hole-mask"), padstackUuid + QLatin1String("/top")), 10,
+        u"mask", diameter);
+    writeHorizonRoundShape(
+        json, horizonUuid(QStringLiteral("hole-mask"), padstackUuid + QLatin1String("/bottom")),
+        -110, u"mask", diameter);
+    json.end();
+    json.string(QStringLiteral("type"), u"padstack");
+    json.string(QStringLiteral("uuid"), padstackUuid);
+    return std::move(json).document();
+}
+
+void writeHorizonFixedPadstackMembers(HorizonJsonText &json, QStringView name, QStringView type)
+{
+    json.string(QStringLiteral("name"), name);
+    json.string(QStringLiteral("padstack_type"), type);
+    json.string(QStringLiteral("parameter_program"), QString());
+    json.beginObject(QStringLiteral("parameter_set"));
+    json.end();
+    json.beginArray(QStringLiteral("parameters_required"));
+    json.end();
+    json.beginObject(QStringLiteral("polygons"));
+    json.end();
+}
+
+void writeHorizonRoundShape(HorizonJsonText &json, const QString &uuid, int layer,
+                            QStringView parameterClass, qint64 diameter)
+{
+    json.beginObject(uuid);
+    json.string(QStringLiteral("form"), u"circle");
+    json.integer(QStringLiteral("layer"), layer);
+    json.string(QStringLiteral("parameter_class"), parameterClass);
+    json.beginArray(QStringLiteral("params"));
+    json.integer(diameter);
+    json.end();
+    writeHorizonPlacement(json, QPointF(0.0, 0.0), 0.0, false);
+    json.end();
 }
 
 } // namespace Corvane

@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonPoolConventions.h"
 
+#include "export/core/DecimalText.h"
 #include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QUuid>
 
 #include <cmath>
 
@@ -39,19 +39,54 @@ bool keepsCharacter(QChar c)
 
 } // namespace
 
+namespace {
+
+// Adds the UTF-8 form of the text to the hash: ASCII through a buffer of this thread, anything
+// else converted.
+void addUtf8(QCryptographicHash &hash, QStringView text)
+{
+    thread_local QByteArray ascii;
+    ascii.resize(text.size());
+    char *out = ascii.data();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            hash.addData(text.toUtf8());
+            return;
+        }
+        *out++ = static_cast<char>(c.unicode());
+    }
+    hash.addData(ascii);
+}
+
+} // namespace
+
 QString horizonUuid(const QString &kind, const QString &key)
 {
-    // A package names thousands of elements: one hash object per thread.
+    // A package names thousands of elements: one hash object per thread, and the text made in
+    // place.
     thread_local QCryptographicHash sha1(QCryptographicHash::Sha1);
     sha1.reset();
-    sha1.addData(QByteArrayLiteral("Corvane/Horizon/1/"));
-    sha1.addData(kind.toUtf8());
+    sha1.addData(QByteArrayView("Corvane/Horizon/1/"));
+    addUtf8(sha1, kind);
     sha1.addData(QByteArrayView("/"));
-    sha1.addData(key.toUtf8());
-    QByteArray bytes = sha1.resultView().first(16).toByteArray();
-    bytes[6] = static_cast<char>((static_cast<quint8>(bytes.at(6)) & 0x0F) | 0x50);
-    bytes[8] = static_cast<char>((static_cast<quint8>(bytes.at(8)) & 0x3F) | 0x80);
-    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
+    addUtf8(sha1, key);
+    const QByteArrayView digest = sha1.resultView();
+    quint8 bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = static_cast<quint8>(digest.at(i));
+    bytes[6] = static_cast<quint8>((bytes[6] & 0x0F) | 0x50);
+    bytes[8] = static_cast<quint8>((bytes[8] & 0x3F) | 0x80);
+    // Lower-case 8-4-4-4-12, as QUuid::toString(QUuid::WithoutBraces) writes it.
+    static constexpr char kHex[] = "0123456789abcdef";
+    QString text(36, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = QLatin1Char('-');
+        *out++ = QLatin1Char(kHex[bytes[i] >> 4]);
+        *out++ = QLatin1Char(kHex[bytes[i] & 0x0F]);
+    }
+    return text;
 }
 
 QString cleanHorizonName(const QString &text)
@@ -115,17 +150,19 @@ qint64 toHorizonNanometres(double mm)
     return static_cast<qint64>(rounded);
 }
 
-QJsonArray horizonCoordinate(double x, double y)
+void writeHorizonCoordinate(HorizonJsonText &json, const QString &member, double x, double y)
 {
-    return QJsonArray{toHorizonNanometres(x), toHorizonNanometres(y)};
+    json.beginArray(member);
+    json.integer(toHorizonNanometres(x));
+    json.integer(toHorizonNanometres(y));
+    json.end();
 }
 
 QString horizonLengthText(double mm)
 {
     const double value = static_cast<double>(toHorizonNanometres(mm)) / 1000000.0;
-    QString text = QString::number(value, 'f', 6);
-    if (text == QLatin1String("-0.000000"))
-        text = QStringLiteral("0.000000");
+    QString text;
+    DecimalText::appendFixed(text, value, 6);
     return text + QStringLiteral("mm");
 }
 
@@ -155,12 +192,11 @@ bool writeHorizonPoolFile(const QString &path, const QByteArray &bytes, bool *op
     return false;
 }
 
-bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringList &messages)
+bool writeHorizonJsonFile(const QString &path, const QByteArray &document, QStringList &messages)
 {
     bool opened = false;
     QString reason;
-    if (!writeHorizonPoolFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented), &opened,
-                              &reason)) {
+    if (!writeHorizonPoolFile(path, document, &opened, &reason)) {
         messages.append(CheckedFileWrite::withReason(
             opened ? HorizonMessages::text(
                          QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 文件提交失败：%1"))
@@ -172,6 +208,12 @@ bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringLi
         return false;
     }
     return true;
+}
+
+bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringList &messages)
+{
+    return writeHorizonJsonFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented),
+                                messages);
 }
 
 bool makeHorizonPoolFolder(const QString &path, QStringList &messages)

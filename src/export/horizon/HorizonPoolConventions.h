@@ -1,8 +1,8 @@
 #pragma once
 
 #include "export/core/FootprintIr.h"
+#include "export/horizon/HorizonJsonText.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -37,8 +37,9 @@ bool isHorizonNpthPad(const IrPad &pad);
 // or does not fit 64 bits.
 qint64 toHorizonNanometres(double mm);
 
-// [x nm, y nm]. Flips nothing: callers map points into Horizon's frame first.
-QJsonArray horizonCoordinate(double x, double y);
+// The member `member`: [x nm, y nm]. Flips nothing: callers map points into Horizon's frame
+// first.
+void writeHorizonCoordinate(HorizonJsonText &json, const QString &member, double x, double y);
 
 // A length as the padstack parameter programs write it: whole nanometres shown as
 // millimetres with six decimals and "mm" ("0.500000mm"), never through the locale.
@@ -51,8 +52,11 @@ QString horizonLengthText(double mm);
 bool writeHorizonPoolFile(const QString &path, const QByteArray &bytes, bool *opened = nullptr,
                           QString *reason = nullptr);
 
-// Writes one pool JSON file (indented, members in key order) as above, with a message on
-// failure.
+// Writes one pool JSON file, its text made (HorizonJsonText::document), as above, with a
+// message on failure.
+bool writeHorizonJsonFile(const QString &path, const QByteArray &document, QStringList &messages);
+
+// The same for a document held as an object (indented, members in key order).
 bool writeJsonDocument(const QString &path, const QJsonObject &object, QStringList &messages);
 
 // Makes a folder of the pool (and those above it), with a message on failure.

@@ -4,8 +4,6 @@
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
-#include <QJsonArray>
-
 #include <algorithm>
 
 namespace Corvane {
@@ -35,7 +33,7 @@ QString orientationName(IrPinDirection direction)
     }
 }
 
-QJsonObject pinDecoration(const IrPin &pin)
+void writePinDecoration(HorizonJsonText &json, const IrPin &pin)
 {
     const int type = static_cast<int>(pin.electricalType);
     const int decoration = pin.decoration;
@@ -48,23 +46,26 @@ QJsonObject pinDecoration(const IrPin &pin)
                                   : QStringLiteral("open_emitter");
     else if (decoration == 22)
         driver = QStringLiteral("open_emitter_pulldown");
-    return QJsonObject{{QStringLiteral("dot"), pin.inverted || pin.sourceDot},
-                       {QStringLiteral("clock"), pin.clock || pin.sourceClock},
-                       {QStringLiteral("schmitt"), decoration == 18},
-                       {QStringLiteral("driver"), driver}};
+    json.beginObject(QStringLiteral("decoration"));
+    json.boolean(QStringLiteral("clock"), pin.clock || pin.sourceClock);
+    json.boolean(QStringLiteral("dot"), pin.inverted || pin.sourceDot);
+    json.string(QStringLiteral("driver"), driver);
+    json.boolean(QStringLiteral("schmitt"), decoration == 18);
+    json.end();
 }
 
-QJsonObject symbolText(const QString &text, const QPointF &position, double rotation, double size,
-                       double width)
+void addSymbolText(HorizonJsonText &texts, const QString &uuid, const QString &text,
+                   const QPointF &position, double rotation, double size, double width)
 {
-    QJsonObject object{{QStringLiteral("font"), QStringLiteral("simplex")},
-                       {QStringLiteral("layer"), 0},
-                       {QStringLiteral("origin"), QStringLiteral("center")},
-                       {QStringLiteral("placement"), horizonPlacement(position, rotation, false)},
-                       {QStringLiteral("text"), text}};
-    setHorizonNanometres(object, QStringLiteral("size"), size);
-    setHorizonNanometres(object, QStringLiteral("width"), width);
-    return object;
+    texts.beginObject(uuid);
+    texts.string(QStringLiteral("font"), u"simplex");
+    texts.integer(QStringLiteral("layer"), 0);
+    texts.string(QStringLiteral("origin"), u"center");
+    writeHorizonPlacement(texts, position, rotation, false);
+    setHorizonNanometres(texts, QStringLiteral("size"), size);
+    texts.string(QStringLiteral("text"), text);
+    setHorizonNanometres(texts, QStringLiteral("width"), width);
+    texts.end();
 }
 
 QList<QPointF> quadraticPoints(const IrPathSegment &segment)
@@ -159,10 +160,10 @@ QString horizonPinDirection(int electricalType, QStringList &messages, const QSt
     }
 }
 
-QJsonObject writeHorizonUnit(const SymbolIr &symbol, const QString &key, int part,
-                             const QString &unitUuid, QStringList &messages)
+QByteArray writeHorizonUnit(const SymbolIr &symbol, const QString &key, int part,
+                            const QString &unitUuid, QStringList &messages)
 {
-    HorizonMembers pins;
+    HorizonJsonText pins(1);
     for (const IrPin &pin : symbol.pins) {
         if (pin.designator.trimmed().isEmpty()) {
             messages.append(
@@ -174,24 +175,27 @@ QJsonObject writeHorizonUnit(const SymbolIr &symbol, const QString &key, int par
         if (!pinInPart(pin, part))
             continue;
         const QString label = symbol.name + QLatin1Char('/') + pin.designator;
-        pins.insert(horizonUnitPinUuid(key, part, pin.designator),
-                    QJsonObject{{QStringLiteral("direction"),
-                                 horizonPinDirection(static_cast<int>(pin.electricalType), messages,
-                                                     label)},
-                                {QStringLiteral("names"), QJsonArray()},
-                                {QStringLiteral("primary_name"),
-                                 pin.name.trimmed().isEmpty() ? pin.designator : pin.name},
-                                {QStringLiteral("swap_group"), 0}});
+        pins.beginObject(horizonUnitPinUuid(key, part, pin.designator));
+        pins.string(QStringLiteral("direction"),
+                    horizonPinDirection(static_cast<int>(pin.electricalType), messages, label));
+        pins.beginArray(QStringLiteral("names"));
+        pins.end();
+        pins.string(QStringLiteral("primary_name"),
+                    pin.name.trimmed().isEmpty() ? pin.designator : pin.name);
+        pins.integer(QStringLiteral("swap_group"), 0);
+        pins.end();
     }
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("unit")},
-                       {QStringLiteral("uuid"), unitUuid},
-                       {QStringLiteral("name"), horizonUnitName(symbol, part)},
-                       {QStringLiteral("manufacturer"), QString()},
-                       {QStringLiteral("pins"), pins.toObject()}};
+    HorizonJsonText unit;
+    unit.string(QStringLiteral("manufacturer"), QString());
+    unit.string(QStringLiteral("name"), horizonUnitName(symbol, part));
+    unit.object(QStringLiteral("pins"), std::move(pins));
+    unit.string(QStringLiteral("type"), u"unit");
+    unit.string(QStringLiteral("uuid"), unitUuid);
+    return std::move(unit).document();
 }
 
-QJsonObject writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int part,
-                               const QString &unitUuid, QStringList &messages)
+QByteArray writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int part,
+                              const QString &unitUuid, QStringList &messages)
 {
     const QString &name = symbol.name;
     const SymbolPrimitiveReporter report{messages, name, part};
@@ -207,24 +211,25 @@ QJsonObject writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int p
     report.skipped(QStringLiteral("IEEE"), countPartElements(symbol.ieeeSymbols, part));
     report.skipped(QStringLiteral("image"), countPartElements(symbol.images, part));
 
-    HorizonMembers pins;
+    // The members of the symbol's objects, gathered apart as the elements come.
+    HorizonJsonText pins(1);
     for (const IrPin &pin : symbol.pins) {
         if (!pinInPart(pin, part))
             continue;
-        QJsonObject object{
-            {QStringLiteral("position"), horizonCoordinate(pin.x, pin.y)},
-            {QStringLiteral("orientation"), orientationName(pin.direction)},
-            {QStringLiteral("name_visible"), pin.showName && pin.sourceNameVisible},
-            {QStringLiteral("pad_visible"), pin.showDesignator && pin.sourcePinVisible},
-            {QStringLiteral("decoration"), pinDecoration(pin)}};
-        setHorizonNanometres(object, QStringLiteral("length"), pin.length);
-        pins.insert(horizonUnitPinUuid(key, part, pin.designator), object);
+        pins.beginObject(horizonUnitPinUuid(key, part, pin.designator));
+        writePinDecoration(pins, pin);
+        setHorizonNanometres(pins, QStringLiteral("length"), pin.length);
+        pins.boolean(QStringLiteral("name_visible"), pin.showName && pin.sourceNameVisible);
+        pins.string(QStringLiteral("orientation"), orientationName(pin.direction));
+        pins.boolean(QStringLiteral("pad_visible"), pin.showDesignator && pin.sourcePinVisible);
+        writeHorizonCoordinate(pins, QStringLiteral("position"), pin.x, pin.y);
+        pins.end();
     }
 
-    HorizonMembers junctions;
-    HorizonMembers lines;
-    HorizonMembers polygons;
-    QJsonObject texts;
+    HorizonJsonText junctions(1);
+    HorizonJsonText lines(1);
+    HorizonJsonText polygons(1);
+    HorizonJsonText texts(1);
     const QString partText = QString::number(part);
     // Graphics are keyed by K like the symbol itself (K is the name in a symbol-only export).
     const auto elementKey = [&key](const char *kind, qsizetype i) {
@@ -318,10 +323,10 @@ QJsonObject writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int p
         if (t.partIndex != part || !t.visible)
             continue;
         const bool sized = t.fontSize > 0.0;
-        texts.insert(
-            horizonUuid(QStringLiteral("symbol-text"), key + partText + QString::number(i)),
-            symbolText(t.text, {t.x, t.y}, t.rotation, sized ? t.fontSize : kSymbolTextSize,
-                       sized ? t.fontSize / 10.0 : 0.0));
+        addSymbolText(
+            texts, horizonUuid(QStringLiteral("symbol-text"), key + partText + QString::number(i)),
+            t.text, {t.x, t.y}, t.rotation, sized ? t.fontSize : kSymbolTextSize,
+            sized ? t.fontSize / 10.0 : 0.0);
     }
     for (qsizetype i = 0; i < symbol.textFrames.size(); ++i) {
         const IrTextFrame &f = symbol.textFrames.at(i);
@@ -329,28 +334,32 @@ QJsonObject writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int p
             continue;
         rectangleLines(QStringLiteral("text-frame/"), f.x0, f.y0, f.x1, f.y1, static_cast<int>(i));
         if (!f.text.isEmpty()) {
-            texts.insert(horizonUuid(QStringLiteral("symbol-text-frame"),
-                                     key + partText + QString::number(i)),
-                         symbolText(f.text, {(f.x0 + f.x1) / 2.0, (f.y0 + f.y1) / 2.0}, 0.0,
-                                    f.fontSize > 0.0 ? f.fontSize : kSymbolTextSize,
-                                    f.strokeWidth));
+            addSymbolText(texts,
+                          horizonUuid(QStringLiteral("symbol-text-frame"),
+                                      key + partText + QString::number(i)),
+                          f.text, {(f.x0 + f.x1) / 2.0, (f.y0 + f.y1) / 2.0}, 0.0,
+                          f.fontSize > 0.0 ? f.fontSize : kSymbolTextSize, f.strokeWidth);
         }
     }
 
-    return QJsonObject{
-        {QStringLiteral("type"), QStringLiteral("symbol")},
-        {QStringLiteral("uuid"),
-         horizonUuid(QStringLiteral("symbol"), key + QStringLiteral("/part/") + partText)},
-        {QStringLiteral("unit"), unitUuid},
-        {QStringLiteral("name"), horizonUnitName(symbol, part)},
-        {QStringLiteral("can_expand"), false},
-        {QStringLiteral("arcs"), QJsonObject()},
-        {QStringLiteral("text_placements"), QJsonObject()},
-        {QStringLiteral("junctions"), junctions.toObject()},
-        {QStringLiteral("lines"), lines.toObject()},
-        {QStringLiteral("pins"), pins.toObject()},
-        {QStringLiteral("polygons"), polygons.toObject()},
-        {QStringLiteral("texts"), texts}};
+    // In key order.
+    HorizonJsonText document;
+    document.beginObject(QStringLiteral("arcs"));
+    document.end();
+    document.boolean(QStringLiteral("can_expand"), false);
+    document.object(QStringLiteral("junctions"), std::move(junctions));
+    document.object(QStringLiteral("lines"), std::move(lines));
+    document.string(QStringLiteral("name"), horizonUnitName(symbol, part));
+    document.object(QStringLiteral("pins"), std::move(pins));
+    document.object(QStringLiteral("polygons"), std::move(polygons));
+    document.beginObject(QStringLiteral("text_placements"));
+    document.end();
+    document.object(QStringLiteral("texts"), std::move(texts));
+    document.string(QStringLiteral("type"), u"symbol");
+    document.string(QStringLiteral("unit"), unitUuid);
+    document.string(QStringLiteral("uuid"), horizonUuid(QStringLiteral("symbol"),
+                                                        key + QStringLiteral("/part/") + partText));
+    return std::move(document).document();
 }
 
 } // namespace Corvane

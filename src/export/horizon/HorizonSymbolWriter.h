@@ -2,7 +2,7 @@
 
 #include "export/core/SymbolIr.h"
 
-#include <QJsonObject>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -18,13 +18,13 @@ namespace Corvane {
 // A pin's Horizon direction; unexpressed types become "passive" with a note.
 QString horizonPinDirection(int electricalType, QStringList &messages, const QString &label);
 
-// The unit of part k: its pins (those of part k and those common to all parts).
-QJsonObject writeHorizonUnit(const SymbolIr &symbol, const QString &key, int part,
-                             const QString &unitUuid, QStringList &messages);
+// The unit document of part k: its pins (those of part k and those common to all parts).
+QByteArray writeHorizonUnit(const SymbolIr &symbol, const QString &key, int part,
+                            const QString &unitUuid, QStringList &messages);
 
-// The symbol of part k, bound to the unit.
-QJsonObject writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int part,
-                               const QString &unitUuid, QStringList &messages);
+// The symbol document of part k, bound to the unit.
+QByteArray writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int part,
+                              const QString &unitUuid, QStringList &messages);
 
 // The name of a unit and its symbol: the symbol name, with "_Part<k + 1>" for several parts.
 QString horizonUnitName(const SymbolIr &symbol, int part);

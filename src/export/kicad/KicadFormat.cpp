@@ -1,12 +1,13 @@
 #include "export/kicad/KicadFormat.h"
 
+#include "export/core/DecimalText.h"
+
 #include "utils/FileUtils.h"
 #include "utils/TextUtils.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 
 namespace Corvane {
 
@@ -33,60 +34,16 @@ double finiteOrZero(double value)
 // Room for the largest double with six decimals (309 digits before the point).
 constexpr qsizetype kBufferSize = 400;
 
-// "00" to "99": two digits per division.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233"
-    "34353637383940414243444546474849505152535455565758596061626364656667"
-    "6869707172737475767778798081828384858687888990919293949596979899";
-
-// Writes `whole` / 10^decimals with that many decimals and returns the length.
-qsizetype writeScaled(std::int64_t whole, int decimals, char *buffer)
-{
-    std::uint64_t magnitude = whole < 0 ? std::uint64_t(-whole) : std::uint64_t(whole);
-    char digits[24]; // last digit first
-    int count = 0;
-    while (magnitude >= 100) {
-        const char *pair = kDigitPairs + 2 * (magnitude % 100);
-        magnitude /= 100;
-        digits[count++] = pair[1];
-        digits[count++] = pair[0];
-    }
-    digits[count++] = char('0' + magnitude % 10);
-    if (magnitude >= 10)
-        digits[count++] = char('0' + magnitude / 10);
-    while (count <= decimals) // a zero before the point, and after it as needed
-        digits[count++] = '0';
-    qsizetype length = 0;
-    if (whole < 0)
-        buffer[length++] = '-';
-    while (count > 0) {
-        if (count == decimals)
-            buffer[length++] = '.';
-        buffer[length++] = digits[--count];
-    }
-    return length;
-}
-
 // Writes `value` (finite) rounded to `decimals` (0 to 6) decimals into `buffer`
 // (kBufferSize characters) and returns the length: the exactly rounded decimal form of the
 // binary value, with no sign when it is written as zero.
 qsizetype writeFixed(double value, int decimals, char *buffer)
 {
-    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-    // The scaled value is off the exact one by less than 1e-7 below 1e9, so wherever it is
-    // not within 1e-6 of a half, rounding it rounds the exact value the same way. The close
-    // calls (and the exact halves, which go to the even digit) take to_chars.
-    const double scaled = value * kScales[decimals];
-    if (std::abs(scaled) < 1e9) {
-        const auto truncated = static_cast<std::int64_t>(scaled);     // towards zero
-        const double fraction = std::abs(scaled - double(truncated)); // exact
-        if (std::abs(fraction - 0.5) > 1e-6) {
-            const std::int64_t whole =
-                fraction < 0.5 ? truncated : truncated + (scaled < 0.0 ? -1 : 1);
-            return writeScaled(whole, decimals, buffer);
-        }
-    }
-    // std::to_chars writes the exactly rounded decimal form, as QString::number does.
+    // The close calls (and the exact halves, which go to the even digit) take to_chars.
+    const qsizetype rounded = DecimalText::writeRounded(value, decimals, buffer);
+    if (rounded >= 0)
+        return rounded;
+    // std::to_chars writes the exactly rounded decimal form.
     const std::to_chars_result result =
         std::to_chars(buffer, buffer + kBufferSize, value, std::chars_format::fixed, decimals);
     qsizetype length = qsizetype(result.ptr - buffer);

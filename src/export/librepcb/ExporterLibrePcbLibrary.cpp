@@ -273,6 +273,8 @@ bool ExporterLibrePcbLibrary::exportFullLibraryFrom(
         return refuse();
     FullLibraryNames names;
     for (qsizetype i = 0; i < count; ++i) {
+        if (partLeftOut(i))
+            continue;
         // Each part is made whole before any of its files is written.
         QList<LibrePcbElement> elements;
         if (!buildFullItem(itemAt(i), embedModels, names, &elements, m_messages))

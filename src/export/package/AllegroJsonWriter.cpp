@@ -1,8 +1,10 @@
 #include "export/package/AllegroJsonWriter.h"
 
-#include <QIODevice>
-#include <QLocale>
+#include "export/core/DecimalText.h"
 
+#include <QIODevice>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,25 +24,35 @@ char hexDigit(uint value)
 AllegroJsonWriter::AllegroJsonWriter(QIODevice *device)
     : m_device(device)
 {
-    m_text.reserve(device ? kSendSize + 4096 : 4096);
+    m_text.resize(device ? kSendSize + 4096 : 4096);
 }
 
-// Appends by copying into the grown array: QByteArray's own append of several bytes goes
-// through its general insert, which costs more than the text it adds.
+// The text is written through a pointer into room made ahead: QByteArray's own append of a few
+// bytes goes through its general insert, which costs more than the text it adds.
+char *AllegroJsonWriter::room(qsizetype count)
+{
+    if (m_text.size() - m_used < count)
+        m_text.resize(std::max(2 * m_text.size(), m_used + count));
+    return m_text.data() + m_used;
+}
+
 void AllegroJsonWriter::put(const char *bytes, qsizetype count)
 {
-    const qsizetype at = m_text.size();
-    m_text.resize(at + count);
-    std::memcpy(m_text.data() + at, bytes, size_t(count));
+    std::memcpy(room(count), bytes, size_t(count));
+    used(count);
+}
+
+qsizetype AllegroJsonWriter::writeIndent(char *at) const
+{
+    const qsizetype width = 4 * m_empty.size();
+    std::memset(at, ' ', size_t(width));
+    return width;
 }
 
 void AllegroJsonWriter::indent()
 {
-    static const QByteArray spaces(256, ' ');
-    qsizetype width = 4 * m_empty.size();
-    for (; width > spaces.size(); width -= spaces.size())
-        put(spaces.constData(), spaces.size());
-    put(spaces.constData(), width);
+    const qsizetype width = 4 * m_empty.size();
+    used(writeIndent(room(width)));
 }
 
 // An element of an array is placed on its own line; a member's value follows its key.
@@ -60,15 +72,35 @@ void AllegroJsonWriter::beforeValue()
 
 void AllegroJsonWriter::key(QLatin1String name)
 {
-    if (!m_empty.last())
-        put(",\n", 2);
+    // ",\n", the indentation, the quoted name and ": ".
+    char *const start = room(2 + 4 * m_empty.size() + name.size() + 4);
+    char *at = start;
+    if (!m_empty.last()) {
+        *at++ = ',';
+        *at++ = '\n';
+    }
     m_empty.last() = false;
-    indent();
+    at += writeIndent(at);
     // Keys are this writer's own plain names: nothing in them needs escaping.
-    m_text.append('"');
-    put(name.data(), name.size());
-    put("\": ", 3);
+    *at++ = '"';
+    std::memcpy(at, name.data(), size_t(name.size()));
+    at += name.size();
+    *at++ = '"';
+    *at++ = ':';
+    *at++ = ' ';
+    used(at - start);
     m_afterKey = true;
+}
+
+void AllegroJsonWriter::member(QLatin1String name, double number)
+{
+    key(name);
+    m_afterKey = false;
+    // Not a JSON number: written as null, as QJsonDocument does.
+    if (std::isfinite(number))
+        used(DecimalText::writeShortest(number, room(DecimalText::kShortestSize)));
+    else
+        put("null", 4);
 }
 
 void AllegroJsonWriter::beginObject()
@@ -81,12 +113,12 @@ void AllegroJsonWriter::beginObject()
 void AllegroJsonWriter::endObject()
 {
     if (!m_empty.last())
-        m_text.append('\n');
+        put('\n');
     m_empty.removeLast();
     indent();
-    m_text.append('}');
+    put('}');
     if (m_empty.isEmpty())
-        m_text.append('\n');
+        put('\n');
     sendIfLarge();
 }
 
@@ -100,10 +132,10 @@ void AllegroJsonWriter::beginArray()
 void AllegroJsonWriter::endArray()
 {
     if (!m_empty.last())
-        m_text.append('\n');
+        put('\n');
     m_empty.removeLast();
     indent();
-    m_text.append(']');
+    put(']');
     sendIfLarge();
 }
 
@@ -112,7 +144,7 @@ void AllegroJsonWriter::value(double number)
     beforeValue();
     // Not a JSON number: written as null, as QJsonDocument does.
     if (std::isfinite(number))
-        put(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+        used(DecimalText::writeShortest(number, room(DecimalText::kShortestSize)));
     else
         put("null", 4);
 }
@@ -120,7 +152,8 @@ void AllegroJsonWriter::value(double number)
 void AllegroJsonWriter::value(int number)
 {
     beforeValue();
-    put(QByteArray::number(number));
+    const QByteArray text = QByteArray::number(number);
+    put(text.constData(), text.size());
 }
 
 void AllegroJsonWriter::value(bool flag)
@@ -135,25 +168,25 @@ void AllegroJsonWriter::value(bool flag)
 void AllegroJsonWriter::value(const QString &text)
 {
     beforeValue();
-    m_text.append('"');
+    put('"');
     escaped(text);
-    m_text.append('"');
+    put('"');
 }
 
 void AllegroJsonWriter::value(QLatin1String text)
 {
     beforeValue();
-    m_text.append('"');
+    put('"');
     for (const char c : text) {
         const auto unit = static_cast<uchar>(c);
         if (unit < 0x80) {
             escapedAscii(unit);
         } else {
-            m_text.append(char(0xc0 | (unit >> 6)));
-            m_text.append(char(0x80 | (unit & 0x3f)));
+            put(char(0xc0 | (unit >> 6)));
+            put(char(0x80 | (unit & 0x3f)));
         }
     }
-    m_text.append('"');
+    put('"');
 }
 
 void AllegroJsonWriter::value(const QStringList &texts)
@@ -167,36 +200,36 @@ void AllegroJsonWriter::value(const QStringList &texts)
 void AllegroJsonWriter::escapedAscii(uint unit)
 {
     if (unit >= 0x20 && unit != '"' && unit != '\\') {
-        m_text.append(char(unit));
+        put(char(unit));
         return;
     }
-    m_text.append('\\');
+    put('\\');
     switch (unit) {
     case '"':
-        m_text.append('"');
+        put('"');
         break;
     case '\\':
-        m_text.append('\\');
+        put('\\');
         break;
     case '\b':
-        m_text.append('b');
+        put('b');
         break;
     case '\f':
-        m_text.append('f');
+        put('f');
         break;
     case '\n':
-        m_text.append('n');
+        put('n');
         break;
     case '\r':
-        m_text.append('r');
+        put('r');
         break;
     case '\t':
-        m_text.append('t');
+        put('t');
         break;
     default:
         put("u00", 3);
-        m_text.append(hexDigit(unit >> 4));
-        m_text.append(hexDigit(unit & 0xf));
+        put(hexDigit(unit >> 4));
+        put(hexDigit(unit & 0xf));
     }
 }
 
@@ -211,44 +244,50 @@ void AllegroJsonWriter::escaped(QStringView text)
         if (unit < 0x80) {
             escapedAscii(unit);
         } else if (unit < 0x800) {
-            m_text.append(char(0xc0 | (unit >> 6)));
-            m_text.append(char(0x80 | (unit & 0x3f)));
+            put(char(0xc0 | (unit >> 6)));
+            put(char(0x80 | (unit & 0x3f)));
         } else if (!QChar::isSurrogate(unit)) {
-            m_text.append(char(0xe0 | (unit >> 12)));
-            m_text.append(char(0x80 | ((unit >> 6) & 0x3f)));
-            m_text.append(char(0x80 | (unit & 0x3f)));
+            put(char(0xe0 | (unit >> 12)));
+            put(char(0x80 | ((unit >> 6) & 0x3f)));
+            put(char(0x80 | (unit & 0x3f)));
         } else if (QChar::isHighSurrogate(unit) && at != end && QChar::isLowSurrogate(*at)) {
             const char32_t code = QChar::surrogateToUcs4(unit, *at++);
-            m_text.append(char(0xf0 | (code >> 18)));
-            m_text.append(char(0x80 | ((code >> 12) & 0x3f)));
-            m_text.append(char(0x80 | ((code >> 6) & 0x3f)));
-            m_text.append(char(0x80 | (code & 0x3f)));
+            put(char(0xf0 | (code >> 18)));
+            put(char(0x80 | ((code >> 12) & 0x3f)));
+            put(char(0x80 | ((code >> 6) & 0x3f)));
+            put(char(0x80 | (code & 0x3f)));
         } else {
             put("\\u", 2);
-            m_text.append(hexDigit((unit >> 12) & 0xf));
-            m_text.append(hexDigit((unit >> 8) & 0xf));
-            m_text.append(hexDigit((unit >> 4) & 0xf));
-            m_text.append(hexDigit(unit & 0xf));
+            put(hexDigit((unit >> 12) & 0xf));
+            put(hexDigit((unit >> 8) & 0xf));
+            put(hexDigit((unit >> 4) & 0xf));
+            put(hexDigit(unit & 0xf));
         }
     }
 }
 
 void AllegroJsonWriter::sendIfLarge()
 {
-    if (m_device && m_text.size() >= kSendSize) {
-        if (!m_failed && m_device->write(m_text) != m_text.size())
+    if (m_device && m_used >= kSendSize) {
+        if (!m_failed && m_device->write(m_text.constData(), m_used) != m_used)
             m_failed = true;
-        m_text.resize(0); // keeps its capacity
+        m_used = 0; // the room stays
     }
+}
+
+const QByteArray &AllegroJsonWriter::bytes()
+{
+    m_text.resize(m_used);
+    return m_text;
 }
 
 bool AllegroJsonWriter::finish()
 {
     if (!m_device)
         return true;
-    if (!m_failed && !m_text.isEmpty() && m_device->write(m_text) != m_text.size())
+    if (!m_failed && m_used > 0 && m_device->write(m_text.constData(), m_used) != m_used)
         m_failed = true;
-    m_text.resize(0); // keeps its capacity
+    m_used = 0; // the room stays
     return !m_failed;
 }
 

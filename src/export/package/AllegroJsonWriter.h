@@ -45,23 +45,32 @@ public:
         key(name);
         value(content);
     }
+    // A number member, the commonest of a package: written in one go.
+    void member(QLatin1String name, double number);
 
     // The text written so far and not yet sent to the device.
-    const QByteArray &bytes() const { return m_text; }
+    const QByteArray &bytes();
     bool finish();
 
 private:
     void beforeValue();
+    // `count` bytes of room at the end of the text, to be taken with used().
+    char *room(qsizetype count);
+    void used(qsizetype count) { m_used += count; }
     void put(const char *bytes, qsizetype count);
-    void put(const QByteArray &bytes) { put(bytes.constData(), bytes.size()); }
+    void put(char byte) { *room(1) = byte, used(1); }
     void indent();
+    // Writes the indentation of the innermost container's members at `at`; its length.
+    qsizetype writeIndent(char *at) const;
     void escaped(QStringView text);
     void escapedAscii(uint unit);
     void sendIfLarge();
 
     QIODevice *m_device = nullptr;
     bool m_failed = false;
+    // The text is the first m_used bytes of m_text; the rest is room to write into.
     QByteArray m_text;
+    qsizetype m_used = 0;
     // For each open container, whether it has no element yet.
     QVarLengthArray<bool, 16> m_empty;
     bool m_afterKey = false;

@@ -1,5 +1,6 @@
 #include "export/package/AllegroPackageData.h"
 
+#include "export/core/DecimalText.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
 #include "export/core/WriterMessages.h"
@@ -23,10 +24,7 @@ const QString kGeometryClass = QStringLiteral("PACKAGE GEOMETRY");
 
 QString fixed(double value)
 {
-    QString text = QString::number(value, 'f', 6);
-    if (text == QLatin1String("-0.000000"))
-        text.remove(0, 1);
-    return text;
+    return DecimalText::fixed(value, 6);
 }
 
 // Builds the geometry of one footprint in its anchored frame.

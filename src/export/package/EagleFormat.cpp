@@ -1,5 +1,7 @@
 #include "export/package/EagleFormat.h"
 
+#include "export/core/DecimalText.h"
+
 #include <QBuffer>
 #include <QFileDevice>
 #include <QXmlStreamWriter>
@@ -27,10 +29,7 @@ constexpr EagleLayerRow kEagleLayers[] = {
 
 QString eagleNumber(double value)
 {
-    QString text = QString::number(value, 'f', 6);
-    if (text == QLatin1String("-0.000000"))
-        text.remove(0, 1);
-    return text;
+    return DecimalText::fixed(value, 6);
 }
 
 QString eagleRotationText(double angle, bool mirrored)

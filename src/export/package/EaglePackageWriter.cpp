@@ -12,6 +12,7 @@
 #include <QXmlStreamWriter>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvane {
@@ -86,10 +87,18 @@ QString padProblem(const IrPad &pad, const QString &name)
 // that no pad number uses, so that no pin ever connects to them.
 QStringList padNames(const FootprintIr &footprint)
 {
+    QStringList names;
+    names.reserve(footprint.pads.size());
+    // Numbered pads keep their numbers; only a pad without one needs the others'.
+    if (std::none_of(footprint.pads.cbegin(), footprint.pads.cend(),
+                     [](const IrPad &pad) { return pad.number.isEmpty(); })) {
+        for (const IrPad &pad : footprint.pads)
+            names << pad.number;
+        return names;
+    }
     QSet<QString> numbers;
     for (const IrPad &pad : footprint.pads)
         numbers.insert(pad.number);
-    QStringList names;
     int counter = 0;
     for (const IrPad &pad : footprint.pads) {
         if (!pad.number.isEmpty()) {

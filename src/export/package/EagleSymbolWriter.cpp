@@ -81,22 +81,26 @@ bool eaglePinInPart(const IrPin &pin, int part)
     return pin.partIndex == part || pin.commonToAllParts;
 }
 
-QHash<qsizetype, QString> eaglePinNames(const SymbolIr &symbol, int part)
+QStringList eaglePinNames(const SymbolIr &symbol, int part)
 {
+    QStringList names(symbol.pins.size());
     QHash<QString, int> uses;
-    for (const IrPin &pin : symbol.pins) {
-        if (eaglePinInPart(pin, part))
-            ++uses[pin.name];
-    }
-    QHash<QString, int> seen;
-    QHash<qsizetype, QString> names;
+    uses.reserve(symbol.pins.size());
+    bool shared = false;
     for (qsizetype i = 0; i < symbol.pins.size(); ++i) {
         const IrPin &pin = symbol.pins.at(i);
         if (!eaglePinInPart(pin, part))
             continue;
-        names.insert(i, uses.value(pin.name) > 1
-                            ? QStringLiteral("%1@%2").arg(pin.name).arg(++seen[pin.name])
-                            : pin.name);
+        names[i] = pin.name;
+        shared = ++uses[pin.name] > 1 || shared;
+    }
+    if (!shared)
+        return names;
+    QHash<QString, int> seen;
+    for (qsizetype i = 0; i < symbol.pins.size(); ++i) {
+        const IrPin &pin = symbol.pins.at(i);
+        if (eaglePinInPart(pin, part) && uses.value(pin.name) > 1)
+            names[i] = QStringLiteral("%1@%2").arg(pin.name).arg(++seen[pin.name]);
     }
     return names;
 }
@@ -220,7 +224,7 @@ bool checkEagleSymbol(const SymbolIr &symbol, int part, const QString &partName,
         if (arc.partIndex == part && !eagleSymbolArcCurve(arc, messages))
             return false;
     }
-    const QHash<qsizetype, QString> names = eaglePinNames(symbol, part);
+    const QStringList names = eaglePinNames(symbol, part);
     for (qsizetype i = 0; i < symbol.pins.size(); ++i) {
         const IrPin &pin = symbol.pins.at(i);
         if (!eaglePinInPart(pin, part))
@@ -315,7 +319,7 @@ void writeEagleSymbol(QXmlStreamWriter &xml, const SymbolIr &symbol, int part,
                              arc.strokeWidth);
         xml.writeAttribute(QStringLiteral("curve"), eagleNumber(curve));
     }
-    const QHash<qsizetype, QString> names = eaglePinNames(symbol, part);
+    const QStringList names = eaglePinNames(symbol, part);
     for (qsizetype i = 0; i < symbol.pins.size(); ++i) {
         const IrPin &pin = symbol.pins.at(i);
         if (eaglePinInPart(pin, part))
@@ -381,7 +385,7 @@ bool checkEagleDeviceSetPins(const LibraryExportItem &item, QStringList &message
     for (const IrPad &pad : item.footprint.pads)
         padNumbers.insert(pad.number);
     for (int part = 0; part < symbol.partCount; ++part) {
-        const QHash<qsizetype, QString> names = eaglePinNames(symbol, part);
+        const QStringList names = eaglePinNames(symbol, part);
         for (qsizetype i = 0; i < symbol.pins.size(); ++i) {
             const IrPin &pin = symbol.pins.at(i);
             if (!eaglePinInPart(pin, part))
@@ -430,7 +434,7 @@ void writeEagleDeviceSet(QXmlStreamWriter &xml, const LibraryExportItem &item)
     xml.writeAttribute(QStringLiteral("package"), sanitizeCadName(item.footprint.name));
     xml.writeStartElement(QStringLiteral("connects"));
     for (int part = 0; part < symbol.partCount; ++part) {
-        const QHash<qsizetype, QString> names = eaglePinNames(symbol, part);
+        const QStringList names = eaglePinNames(symbol, part);
         for (qsizetype i = 0; i < symbol.pins.size(); ++i) {
             const IrPin &pin = symbol.pins.at(i);
             if (!eaglePinInPart(pin, part))

@@ -37,10 +37,10 @@ QString eaglePinRotation(IrPinDirection direction);
 // Whether the pin is drawn in part `part`.
 bool eaglePinInPart(const IrPin &pin, int part);
 
-// The Eagle names of the pins of one part, by index into symbol.pins (pins of other parts are
-// absent). Eagle needs the pin names of a symbol to differ: a name used by several pins of the
-// part gets Eagle's suffix "@1", "@2", ... in pin order, in the symbol and in the connects.
-QHash<qsizetype, QString> eaglePinNames(const SymbolIr &symbol, int part);
+// The Eagle names of the pins of one part, by index into symbol.pins (empty for the pins of
+// other parts). Eagle needs the pin names of a symbol to differ: a name used by several pins of
+// the part gets Eagle's suffix "@1", "@2", ... in pin order, in the symbol and in the connects.
+QStringList eaglePinNames(const SymbolIr &symbol, int part);
 
 // The name of part k: the cleaned base name, then "<base>_P<k+1>" for k from 1.
 QString eaglePartSymbolName(const QString &baseName, int part);

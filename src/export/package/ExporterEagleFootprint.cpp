@@ -216,6 +216,8 @@ bool ExporterEagleFootprint::exportFootprintLibraryFrom(
     EagleSectionWriter packages(QStringLiteral("packages"));
     PackageNames names;
     for (qsizetype i = 0; i < count; ++i) {
+        if (partLeftOut(i))
+            continue;
         const FootprintIr footprint = footprintAt(i);
         if (const QString refusal = nonFiniteFootprintRefusal(QStringLiteral("Eagle"), footprint);
             !refusal.isEmpty()) {
@@ -365,6 +367,8 @@ bool ExporterEagleFootprint::exportFullLibraryFrom(
     QSet<QString> partNames;
     QSet<QString> deviceSetNames;
     for (qsizetype i = 0; i < count; ++i) {
+        if (partLeftOut(i))
+            continue;
         const LibraryExportItem item = itemAt(i);
         if (const QString refusal = nonFiniteItemRefusal(QStringLiteral("Eagle"), {item});
             !refusal.isEmpty()) {

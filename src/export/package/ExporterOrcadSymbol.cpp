@@ -395,6 +395,8 @@ bool ExporterOrcadSymbol::exportSymbolLibraryFrom(
     QSet<QString> seen; // the names so far, for the clash check
     bool refused = false;
     for (qsizetype i = 0; i < count; ++i) {
+        if (symbolLeftOut(i))
+            continue;
         const SymbolIr symbol = symbolAt(i);
         if (const QString refusal = nonFiniteSymbolRefusal(QStringLiteral("OrCAD"), symbol);
             !refusal.isEmpty()) {

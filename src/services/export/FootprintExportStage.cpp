@@ -15,8 +15,10 @@
 #include "services/export/ExporterProvider.h"
 #include "services/export/FootprintModel3DPreparation.h"
 #include "services/export/KiCadLibraryTableManager.h"
+#include "services/export/LibraryHoldings.h"
 #include "services/export/LibraryInstallation.h"
 #include "services/export/LibraryNameResolver.h"
+#include "services/export/PartFeed.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
 #include "services/export/commit/FileMoves.h"
@@ -204,8 +206,10 @@ void FootprintExportStage::collect(Run &run,
     const bool stepModels = needsStepModels(m_options);
     // One library entry per footprint name: a repeated footprint is written once, by the part
     // that holds it.
-    const LibraryNameResolver names =
-        LibraryNameResolver::forRun(m_options, run.ids, data, holdings());
+    // Decided once for the run's stages.
+    const std::shared_ptr<const LibraryNameResolver> decided =
+        holdings().names(m_options, run.ids, data);
+    const LibraryNameResolver &names = *decided;
     addNameNotes(names.notices());
     for (const QString &text : names.notes())
         qInfo().noquote() << "FootprintExportStage:" << text;
@@ -525,7 +529,34 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     qDebug() << "FootprintExportStage: fileExt:" << target.extension
              << "isDirOutput:" << target.directoryOutput;
 
-    bool result = writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+    bool result = false;
+    // A writer that checks parts writes the library of the parts its checks accept in one
+    // pass, each part read back once. When that does not settle the library (the writer
+    // refused it for another reason, or it refused every part), it is written as without
+    // checks: the whole library, then the parts found one by one.
+    if (const std::unique_ptr<IFootprintExporter> checker = checkerOfRun()) {
+        CheckedWrite checked;
+        checked.checker = checker.get();
+        result =
+            writeParts(run, *target.exporter, target, target.stagedPath, run.messages, &checked);
+        if (checkedWriteSettled(result, checked.complete, checked.refused.size(),
+                                run.collectedIds.size())) {
+            if (!checked.refused.isEmpty()) {
+                QStringList notes = std::move(run.messages); // the library's, as written
+                leaveOut(run, checked.refused);
+                run.messages = std::move(notes);
+            }
+        } else {
+            if (!seedStaging(run, target))
+                return;
+            run.messages.clear();
+            target.exporter = ExporterProvider::footprintExporter(format);
+            result = target.exporter &&
+                     writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+        }
+    } else {
+        result = writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+    }
     // The library written again from a clean staging, of the parts still in the run: nothing of
     // the earlier attempt reaches the output. False when the staging cannot be made again.
     const auto rewrite = [&] {
@@ -681,6 +712,21 @@ bool FootprintExportStage::dropUnwrittenModels(Run &run)
     return changed;
 }
 
+std::unique_ptr<IFootprintExporter> FootprintExportStage::checkerOfRun() const
+{
+    const int format = m_options.targetFormat;
+    std::unique_ptr<IFootprintExporter> checker = ExporterProvider::footprintExporter(format);
+    if (!checker || !checker->canCheckParts())
+        return nullptr;
+    // A combined library of symbols alone is checked symbol by symbol, and only as a plain
+    // library: an update is found by writing.
+    if (ExportPlan::isCombinedLibraryFormat(format) && m_options.exportSymbol &&
+        !m_options.exportFootprint &&
+        (dynamic_cast<ISymbolExporter *>(checker.get()) == nullptr || m_options.updateMode))
+        return nullptr;
+    return checker;
+}
+
 QString FootprintExportStage::restore(const Run &run, const QString &id, SymbolData *symbol,
                                       FootprintData *footprint)
 {
@@ -758,14 +804,17 @@ std::optional<PartCheck> FootprintExportStage::checkPart(const Run &run,
 }
 
 bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &exporter,
-                                      const Target &target, const QString &path,
-                                      QStringList &notes) const
+                                      const Target &target, const QString &path, QStringList &notes,
+                                      CheckedWrite *checked) const
 {
     const int format = m_options.targetFormat;
     const bool combined = ExportPlan::isCombinedLibraryFormat(format);
+    const bool preferVrml =
+        (m_options.exportModel3DFormat & 1) != 0 && !isFormat(format, TargetFormat::Altium);
     // Parked geometry is read back part by part as the writer asks for it. A part whose
     // geometry cannot be read back fails the write, its reason last, where a writer puts the
-    // refusal that stopped it, so that the part fails alone.
+    // refusal that stopped it, so that the part fails alone. In a checked write it is left out
+    // with that reason instead.
     QString restoreError;
     const auto keep = [&restoreError](const QString &error) {
         if (!error.isEmpty() && restoreError.isEmpty())
@@ -775,10 +824,35 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
     const auto restore = [&run](const QString &id, SymbolData *symbol, FootprintData *footprint) {
         return FootprintExportStage::restore(run, id, symbol, footprint);
     };
+    // The checks' verdict on a part made for the writer, its reading back's error last; none
+    // outside a checked write.
+    const auto verdictOn = [checked](const auto &check, const QString &error) {
+        std::optional<PartCheck> verdict;
+        if (checked == nullptr)
+            return verdict;
+        verdict = check();
+        if (!error.isEmpty()) {
+            verdict->accepted = false;
+            verdict->notes.removeAll(error);
+            verdict->notes.append(error);
+        }
+        return verdict;
+    };
+    // Whether the part `id`, as the checks judged it, is left out; a refused one is noted.
+    const auto refused = [checked](const QString &id, const std::optional<PartCheck> &verdict) {
+        if (!verdict || verdict->accepted)
+            return false;
+        const QString reason =
+            refusalReason(verdict->notes, QStringLiteral("The writer refused the part"));
+        qWarning().noquote() << "FootprintExportStage:" << id << "refused:" << reason;
+        checked->refused.append(Refusal{id, reason});
+        return true;
+    };
     bool result = false;
     if (combined && m_options.exportSymbol && m_options.exportFootprint) {
         const QList<ComponentData> &items = run.items;
-        PartReadAhead<QPair<LibraryExportItem, QString>> ahead(items.size(), [&](qsizetype i) {
+        using Made = PartFeed<LibraryExportItem>::Made;
+        PartFeed<LibraryExportItem> feed(items.size(), [&](qsizetype i) {
             ComponentData part = items.at(i);
             SymbolData symbol = part.symbolData ? *part.symbolData : SymbolData();
             FootprintData footprint = part.footprintData ? *part.footprintData : FootprintData();
@@ -788,39 +862,68 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
                 part.symbolData = QSharedPointer<SymbolData>::create(std::move(symbol));
             if (part.footprintData)
                 part.footprintData = QSharedPointer<FootprintData>::create(std::move(footprint));
-            return qMakePair(buildLibraryExportItem(part), error);
+            Made made{buildLibraryExportItem(part), error, std::nullopt};
+            made.verdict = verdictOn(
+                [&] {
+                    return checked->checker->checkFullItem(made.part, m_options.exportModel3D,
+                                                           target.outputDirectory);
+                },
+                error);
+            return made;
         });
+        if (checked != nullptr) {
+            exporter.setPartsLeftOut([&](qsizetype i) {
+                return feed.leftOut(
+                    i, [&](const Made &made) { return refused(run.itemIds.at(i), made.verdict); });
+            });
+        }
         result = exporter.exportFullLibraryFrom(
             items.size(),
             [&](qsizetype i) {
-                QPair<LibraryExportItem, QString> made = ahead.take(i);
-                keep(made.second);
-                return std::move(made.first);
+                Made made = feed.take(i);
+                keep(made.error);
+                return std::move(made.part);
             },
             target.libraryName, path, m_options.exportModel3D, target.outputDirectory);
+        exporter.setPartsLeftOut({});
+        if (checked != nullptr)
+            checked->complete = result && feed.taken() == items.size();
     } else if (combined && m_options.exportSymbol) {
         auto *symbols = dynamic_cast<ISymbolExporter *>(&exporter);
-        if (symbols == nullptr) {
+        const auto *checker =
+            checked != nullptr ? dynamic_cast<const ISymbolExporter *>(checked->checker) : nullptr;
+        if (symbols == nullptr || (checked != nullptr && checker == nullptr)) {
             notes.append(QStringLiteral("目标格式未提供组合库符号导出器"));
         } else {
-            PartReadAhead<QPair<SymbolIr, QString>> ahead(run.items.size(), [&](qsizetype i) {
+            using Made = PartFeed<SymbolIr>::Made;
+            PartFeed<SymbolIr> feed(run.items.size(), [&](qsizetype i) {
                 SymbolData symbol = *run.items.at(i).symbolData;
                 const QString error = restore(run.itemIds.at(i), &symbol, nullptr);
-                return qMakePair(buildSymbolIr(symbol), error);
+                Made made{buildSymbolIr(symbol), error, std::nullopt};
+                made.verdict = verdictOn([&] { return checker->checkSymbol(made.part); }, error);
+                return made;
             });
+            if (checked != nullptr) {
+                symbols->setSymbolsLeftOut([&](qsizetype i) {
+                    return feed.leftOut(i, [&](const Made &made) {
+                        return refused(run.itemIds.at(i), made.verdict);
+                    });
+                });
+            }
             result = symbols->exportSymbolLibraryFrom(
                 run.items.size(),
                 [&](qsizetype i) {
-                    QPair<SymbolIr, QString> made = ahead.take(i);
-                    keep(made.second);
-                    return std::move(made.first);
+                    Made made = feed.take(i);
+                    keep(made.error);
+                    return std::move(made.part);
                 },
                 target.libraryName, path, false, m_options.updateMode,
                 m_options.footprintLibraryDescription);
+            symbols->setSymbolsLeftOut({});
+            if (checked != nullptr)
+                checked->complete = result && feed.taken() == run.items.size();
         }
     } else {
-        const bool preferVrml =
-            (m_options.exportModel3DFormat & 1) != 0 && !isFormat(format, TargetFormat::Altium);
         // The footprints are made as the writer asks for them: a library of thousands of
         // parts never holds all of them at once. Parts that share a footprint name share its
         // geometry (see LibraryNameResolver): it is written once.
@@ -832,12 +935,12 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
                                   !m_options.overwriteExistingFiles && !m_options.updateMode;
         const QDir staged(target.fileByFile ? target.finalPath : path);
         QList<qsizetype> entries;
-        QSet<QString> names;
+        QHash<QString, qsizetype> entryOf; // the first footprint of each name
         for (qsizetype i = 0; i < footprints.size(); ++i) {
             const QString &name = footprints.at(i).info.name;
-            if (names.contains(name))
+            if (entryOf.contains(name))
                 continue;
-            names.insert(name);
+            entryOf.insert(name, i);
             if (keepExisting &&
                 QFileInfo::exists(staged.filePath(FileUtils::sanitizeFileName(name) +
                                                   QStringLiteral(".kicad_mod")))) {
@@ -846,21 +949,70 @@ bool FootprintExportStage::writeParts(const Run &run, IFootprintExporter &export
             }
             entries.append(i);
         }
-        PartReadAhead<QPair<FootprintIr, QString>> ahead(entries.size(), [&](qsizetype i) {
-            FootprintData footprint = footprints.at(entries.at(i));
-            const QString error = restore(run.footprintIds.at(entries.at(i)), nullptr, &footprint);
-            return qMakePair(buildFootprintIr(footprint), error);
+        // In a checked write every part is checked, in order, also those whose footprint
+        // another part of its name writes: the writer's entries are taken among them.
+        using Made = PartFeed<FootprintIr>::Made;
+        const bool all = checked != nullptr;
+        PartFeed<FootprintIr> feed(all ? footprints.size() : entries.size(), [&](qsizetype i) {
+            const qsizetype index = all ? i : entries.at(i);
+            FootprintData footprint = footprints.at(index);
+            const QString error = restore(run.footprintIds.at(index), nullptr, &footprint);
+            Made made{buildFootprintIr(footprint), error, std::nullopt};
+            made.verdict = verdictOn(
+                [&] {
+                    return checked->checker->checkFootprint(
+                        made.part, preferVrml, needsStepModels(m_options),
+                        m_options.exportModel3DPathMode == 1, target.outputDirectory);
+                },
+                error);
+            return made;
         });
+        QSet<qsizetype> refusedParts; // footprint indexes
+        // Whether footprint `index`, as the checks judged it, is left out.
+        const auto judge = [&](qsizetype index, const Made &made) {
+            if (!refused(run.footprintIds.at(index), made.verdict))
+                return false;
+            refusedParts.insert(index);
+            return true;
+        };
+        // Checks the parts before footprint `end` not checked yet: none of them is an entry.
+        const auto checkUpTo = [&](qsizetype end) {
+            while (feed.taken() < end) {
+                const qsizetype index = feed.taken();
+                feed.leftOut(index, [&](const Made &made) {
+                    judge(index, made);
+                    return true; // another part's entry: never written
+                });
+            }
+        };
+        if (all) {
+            exporter.setPartsLeftOut([&](qsizetype i) {
+                const qsizetype index = entries.at(i);
+                checkUpTo(index);
+                return feed.leftOut(index, [&](const Made &made) { return judge(index, made); });
+            });
+        }
         result = exporter.exportFootprintLibraryFrom(
             entries.size(),
             [&](qsizetype i) {
-                QPair<FootprintIr, QString> made = ahead.take(i);
-                keep(made.second);
-                return std::move(made.first);
+                Made made = feed.take(all ? entries.at(i) : i);
+                keep(made.error);
+                return std::move(made.part);
             },
             target.libraryName, path, preferVrml, needsStepModels(m_options),
             m_options.footprintLibraryDescription, m_options.footprintLibraryKeywords,
             m_options.exportModel3DPathMode == 1, target.outputDirectory);
+        exporter.setPartsLeftOut({});
+        if (all && result) {
+            checkUpTo(footprints.size()); // the parts after the last entry
+            // A part the checks accepted whose name's entry they refused has no footprint in
+            // this library: the library is then written as without checks.
+            bool whole = feed.taken() == footprints.size();
+            for (qsizetype i = 0; i < footprints.size() && whole; ++i)
+                whole = refusedParts.contains(i) ||
+                        !refusedParts.contains(entryOf.value(footprints.at(i).info.name));
+            checked->complete = whole;
+        }
     }
     // A writer may give a note for every part of a large library: a set keeps this linear.
     QSet<QString> known(notes.cbegin(), notes.cend());

@@ -61,6 +61,14 @@ signals:
 private:
     struct Run;
     struct Target;
+    // A write that leaves out the parts the writer's checks refuse (setPartsLeftOut): the
+    // checker, and what the write found.
+    struct CheckedWrite
+    {
+        const IFootprintExporter *checker = nullptr;
+        QList<Refusal> refused; // the parts left out, in the run's order, with the reasons
+        bool complete = false;  // written, every part checked, none left without its entry
+    };
 
     void exportLibrary(const QStringList &componentIds,
                        const QMap<QString, QSharedPointer<ComponentData>> &data) override;
@@ -71,9 +79,13 @@ private:
     bool seedStaging(Run &run, const Target &target);
     void writeAndCommit(Run &run, Target &target);
     // Writes the library of the parts of `run` with `exporter` to `path`, adding the writer's
-    // diagnostics to `notes`.
+    // diagnostics to `notes`. With `checked`, each part is checked as it is made and the parts
+    // the checks refuse are left out.
     bool writeParts(const Run &run, IFootprintExporter &exporter, const Target &target,
-                    const QString &path, QStringList &notes) const;
+                    const QString &path, QStringList &notes, CheckedWrite *checked = nullptr) const;
+    // The writer's own checker when the run's library can be written checked: the writer
+    // checks every part of it. Null otherwise.
+    std::unique_ptr<IFootprintExporter> checkerOfRun() const;
     // Reads back what part `id` of `run` needs (its symbol, its footprint or both; null for
     // none); the error, empty when none. Runs on the pool and only reads the run.
     static QString restore(const Run &run, const QString &id, SymbolData *symbol,

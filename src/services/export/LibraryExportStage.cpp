@@ -281,6 +281,19 @@ LibraryExportStage::findRefusedParts(const QStringList &ids, const PartsWriter &
     return refused;
 }
 
+bool LibraryExportStage::checkedWriteSettled(bool written, bool complete, qsizetype refused,
+                                             qsizetype parts) const
+{
+    if (!written || !complete || refused >= parts)
+        return false;
+    if (refused > 0)
+        qWarning("%s: %lld of %lld parts refused by the writer's checks; the library of the "
+                 "others is written",
+                 qPrintable(m_logName), static_cast<long long>(refused),
+                 static_cast<long long>(parts));
+    return true;
+}
+
 QString LibraryExportStage::refusalReason(const QStringList &notes, const QString &fallback)
 {
     for (auto it = notes.crbegin(); it != notes.crend(); ++it) {

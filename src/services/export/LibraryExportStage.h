@@ -121,6 +121,11 @@ protected:
     // what it found, when the run is cancelled or no scratch folder can be made.
     QList<Refusal> findRefusedParts(const QStringList &ids, const PartsWriter &write,
                                     const PartChecker &check = {}) const;
+    // Whether a write that left out the parts the writer's checks refused (`refused` of
+    // `parts`) settled the library: it was written, every part was checked (`complete`), and
+    // some part is left. Logs the parts left out. Otherwise the library is written as without
+    // checks.
+    bool checkedWriteSettled(bool written, bool complete, qsizetype refused, qsizetype parts) const;
     // The reason of a refusal: the writer's last diagnostic (a writer stops at the element it
     // refuses), else `fallback`.
     static QString refusalReason(const QStringList &notes, const QString &fallback);

@@ -6,6 +6,7 @@
 #include "export/kicad/KicadLibraryCopy.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
 #include "services/export/ExportPaths.h"
+#include "services/export/LibraryNameResolver.h"
 
 #include <QDebug>
 #include <QDir>
@@ -103,6 +104,20 @@ Model3DFolder LibraryHoldings::modelFolder()
         m_modelFolder = Model3DFolder::read(m_options, m_footprintOwners);
     }
     return *m_modelFolder;
+}
+
+std::shared_ptr<const LibraryNameResolver>
+LibraryHoldings::names(const ExportOptions &options, const QStringList &componentIds,
+                       const QMap<QString, QSharedPointer<ComponentData>> &data)
+{
+    QMutexLocker locker(&m_namesMutex);
+    if (m_names && m_names->data.isSharedWith(data) && m_names->componentIds == componentIds &&
+        LibraryNameResolver::decidesAlike(m_names->options, options))
+        return m_names->resolver;
+    auto resolver = std::make_shared<const LibraryNameResolver>(
+        LibraryNameResolver::forRun(options, componentIds, data, *this));
+    m_names = DecidedNames{options, componentIds, data, resolver};
+    return resolver;
 }
 
 } // namespace Corvane

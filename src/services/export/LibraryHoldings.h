@@ -4,7 +4,9 @@
 #include "services/export/Model3DFolder.h"
 
 #include <QHash>
+#include <QMap>
 #include <QMutex>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,8 @@ namespace Corvane {
 
 class KicadLibraryCopy;
 class KicadSymbolLibraryReader;
+class LibraryNameResolver;
+struct ComponentData;
 
 // What the libraries a run writes into already hold, and whose each entry is, learned once per
 // run and shared by its stages (on any thread): each part is read on first use, then kept.
@@ -51,6 +55,15 @@ public:
     // The run's 3D model folder as it was when first asked for.
     Model3DFolder modelFolder();
 
+    // The names the parts `componentIds` of `data` take in the run's libraries
+    // (LibraryNameResolver::forRun with these holdings), decided once for the stages that ask
+    // for the same parts of the same data with options that decide alike: deciding builds the
+    // footprint of every name that several parts share. A stage that asks while another
+    // decides waits for that decision.
+    std::shared_ptr<const LibraryNameResolver>
+    names(const ExportOptions &options, const QStringList &componentIds,
+          const QMap<QString, QSharedPointer<ComponentData>> &data);
+
 private:
     // Under m_mutex.
     void readSymbolLibrary();
@@ -65,6 +78,18 @@ private:
     QHash<QString, QString> m_symbolOwners;
     QHash<QString, QStringList> m_footprintOwners;
     std::optional<Model3DFolder> m_modelFolder;
+
+    // The names decided last, with what they were decided for. Their own lock, held while
+    // they are decided (the deciding asks for the symbol owners and the model folder above).
+    struct DecidedNames
+    {
+        ExportOptions options;
+        QStringList componentIds;
+        QMap<QString, QSharedPointer<ComponentData>> data;
+        std::shared_ptr<const LibraryNameResolver> resolver;
+    };
+    QMutex m_namesMutex;
+    std::optional<DecidedNames> m_names;
 };
 
 } // namespace Corvane

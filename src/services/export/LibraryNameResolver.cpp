@@ -172,6 +172,20 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
     return resolver;
 }
 
+bool LibraryNameResolver::decidesAlike(const ExportOptions &a, const ExportOptions &b)
+{
+    if (a.targetFormat != b.targetFormat)
+        return false;
+    if (a.targetFormat != int(TargetFormat::KiCad))
+        return true;
+    return a.overwriteExistingFiles == b.overwriteExistingFiles && a.updateMode == b.updateMode &&
+           a.exportFootprint == b.exportFootprint && a.exportSymbol == b.exportSymbol &&
+           a.exportModel3D == b.exportModel3D &&
+           a.footprintLibraryKeywords == b.footprintLibraryKeywords &&
+           resolveLibraryName(a) == resolveLibraryName(b) &&
+           resolveOutputDirectory(a) == resolveOutputDirectory(b);
+}
+
 QString LibraryNameResolver::comparisonKey(int targetFormat, const QString &name, bool symbol)
 {
     QString key;

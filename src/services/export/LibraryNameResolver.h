@@ -66,6 +66,10 @@ public:
                                       const QMap<QString, QSharedPointer<ComponentData>> &data,
                                       LibraryHoldings &holdings);
 
+    // Whether runs of options `a` and `b` decide the same names for the same parts: forRun
+    // reads nothing else of them.
+    static bool decidesAlike(const ExportOptions &a, const ExportOptions &b);
+
     // The footprint name decided for the part; empty when it has no footprint.
     QString footprintName(const QString &componentId) const;
     // The earlier part whose library entry this part's footprint is (written once, under that

@@ -14,6 +14,7 @@
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryHoldings.h"
 #include "services/export/LibraryNameResolver.h"
+#include "services/export/PartFeed.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
 #include "services/export/commit/ContentFingerprint.h"
@@ -65,8 +66,10 @@ void SymbolExportStage::exportLibrary(const QStringList &componentIds,
 void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data)
 {
     const QString debugDirectory = resolveOutputDirectory(m_options);
-    const LibraryNameResolver names =
-        LibraryNameResolver::forRun(m_options, run.ids, data, holdings());
+    // Decided once for the run's stages.
+    const std::shared_ptr<const LibraryNameResolver> decided =
+        holdings().names(m_options, run.ids, data);
+    const LibraryNameResolver &names = *decided;
     addNameNotes(names.notices());
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
@@ -197,29 +200,64 @@ void SymbolExportStage::writeLibrary(Run &run)
     // A part whose geometry cannot be read back fails the write; its reason comes last, where a
     // writer puts the refusal that stopped it, so that the part fails alone.
     QString restoreError;
+    // A write that leaves out the symbols the writer's checks refuse (setSymbolsLeftOut).
+    struct CheckedWrite
+    {
+        const ISymbolExporter *checker = nullptr;
+        QList<Refusal> refused; // in the run's order, with the checks' reasons
+        bool complete = false;  // written, every symbol checked
+    };
     const auto write = [this, &libraryName, &run,
                         &restoreError](ISymbolExporter &writer, const QList<SymbolData> &symbols,
-                                       const QStringList &ids, const QString &path, bool append) {
+                                       const QStringList &ids, const QString &path, bool append,
+                                       CheckedWrite *checked = nullptr) {
         restoreError.clear();
         // Each part's symbol is read back and built on the pool a few parts ahead of the
-        // writer; the reading only looks at the run.
-        PartReadAhead<QPair<SymbolIr, QString>> ahead(symbols.size(), [&](qsizetype i) {
+        // writer; the reading only looks at the run. In a checked write it is checked there
+        // too.
+        using Made = PartFeed<SymbolIr>::Made;
+        PartFeed<SymbolIr> feed(symbols.size(), [&](qsizetype i) {
             SymbolData symbol = symbols.at(i);
             const QSharedPointer<ComponentData> source = run.sources.value(ids.at(i));
             QString error;
             if (source)
                 PartGeometry::restoreSymbol(*source, symbol, &error);
-            return qMakePair(buildSymbolIr(symbol), error);
+            Made made{buildSymbolIr(symbol), error, std::nullopt};
+            if (checked != nullptr) {
+                made.verdict = checked->checker->checkSymbol(made.part);
+                if (!error.isEmpty()) {
+                    made.verdict->accepted = false;
+                    made.verdict->notes.append(error);
+                }
+            }
+            return made;
         });
+        if (checked != nullptr) {
+            writer.setSymbolsLeftOut([&](qsizetype i) {
+                return feed.leftOut(i, [&](const Made &made) {
+                    if (made.verdict->accepted)
+                        return false;
+                    const QString reason = refusalReason(
+                        made.verdict->notes, QStringLiteral("The writer refused the part"));
+                    qWarning().noquote()
+                        << "SymbolExportStage:" << ids.at(i) << "refused:" << reason;
+                    checked->refused.append(Refusal{ids.at(i), reason});
+                    return true;
+                });
+            });
+        }
         const bool written = writer.exportSymbolLibraryFrom(
             symbols.size(),
             [&](qsizetype i) {
-                QPair<SymbolIr, QString> made = ahead.take(i);
-                if (!made.second.isEmpty() && restoreError.isEmpty())
-                    restoreError = made.second;
-                return std::move(made.first);
+                Made made = feed.take(i);
+                if (!made.error.isEmpty() && restoreError.isEmpty())
+                    restoreError = made.error;
+                return std::move(made.part);
             },
             libraryName, path, append, m_options.updateMode, m_options.symbolLibraryDescription);
+        writer.setSymbolsLeftOut({});
+        if (checked != nullptr)
+            checked->complete = written && feed.taken() == symbols.size();
         return written && restoreError.isEmpty();
     };
     const auto notesOf = [&restoreError](const ISymbolExporter &writer) {
@@ -228,8 +266,42 @@ void SymbolExportStage::writeLibrary(Run &run)
             notes.append(restoreError);
         return notes;
     };
-    bool exported = write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
-    QStringList diagnostics = notesOf(*exporter);
+    // A writer that checks symbols writes the library of the symbols its checks accept in one
+    // pass, each read back once (the checks answer for a plain library: an update is found by
+    // writing). When that does not settle the library, it is written as without checks: the
+    // whole library, then the parts found one by one.
+    bool exported = false;
+    const std::unique_ptr<ISymbolExporter> checker =
+        exporter->canCheckSymbols() && !m_options.updateMode
+            ? ExporterProvider::symbolExporter(m_options.targetFormat)
+            : nullptr;
+    if (checker) {
+        CheckedWrite checked;
+        checked.checker = checker.get();
+        exported =
+            write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode, &checked);
+        if (checkedWriteSettled(exported, checked.complete, checked.refused.size(),
+                                run.collectedIds.size())) {
+            if (!checked.refused.isEmpty())
+                refuseParts(run, checked.refused);
+        } else {
+            if (!FileMoves::removeAny(stagedPath)) {
+                failStage(run, QStringLiteral("Failed to remove stale temp symbol library: %1")
+                                   .arg(stagedPath));
+                return;
+            }
+            if (merged && !kicad && !seedCopy(run, finalPath, stagedPath))
+                return;
+            exporter = ExporterProvider::symbolExporter(m_options.targetFormat);
+            if (exporter)
+                mergeFromLibrary(*exporter);
+            exported =
+                exporter && write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
+        }
+    } else {
+        exported = write(*exporter, run.symbols, run.collectedIds, stagedPath, appendMode);
+    }
+    QStringList diagnostics = exporter ? notesOf(*exporter) : QStringList();
 
     // Fails the parts refused and writes the library of the others from a clean staging.
     // False when the run ended here: no part is left, or the staging failed.

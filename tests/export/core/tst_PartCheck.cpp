@@ -4,6 +4,9 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
@@ -26,6 +29,8 @@ private slots:
     void checkAgreesWithWritingThePartAlone();
     void checksRunTogether_data();
     void checksRunTogether();
+    void partsLeftOutAreWrittenAsIfAbsent_data();
+    void partsLeftOutAreWrittenAsIfAbsent();
 };
 
 namespace {
@@ -106,6 +111,39 @@ void compare(const QString &what, const PartCheck &checked, const Outcome &writt
         QVERIFY2(reasonOf(checked.notes) == written.reason, qPrintable(context));
 }
 
+// The files below `folder`, each made comparable: its ids and times (random or of the moment)
+// replaced, the whole set in order of content (a folder may be named by an id).
+QStringList writtenFiles(const QString &folder)
+{
+    static const QRegularExpression moments(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|"
+                       "\\d{4}[-.]\\d{2}[-.]\\d{2}[T .]\\d{2}[:.]\\d{2}[:.]\\d{2}(\\.\\d+)?Z?"));
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            files << QString::fromUtf8(file.readAll()).replace(moments, QStringLiteral("*"));
+    }
+    files.sort();
+    return files;
+}
+
+// The writers of a target, to check with, and what they check.
+struct Checkers
+{
+    explicit Checkers(int target)
+        : symbols(createSymbolExporter(target))
+        , parts(createFootprintExporter(target))
+        , checksSymbols(symbols && symbols->canCheckSymbols())
+        , checksParts(parts && parts->canCheckParts())
+    {}
+    std::unique_ptr<ISymbolExporter> symbols;
+    std::unique_ptr<IFootprintExporter> parts;
+    bool checksSymbols = false;
+    bool checksParts = false;
+};
+
 } // namespace
 
 void TestPartCheck::checkAgreesWithWritingThePartAlone_data()
@@ -118,13 +156,10 @@ void TestPartCheck::checkAgreesWithWritingThePartAlone_data()
 void TestPartCheck::checkAgreesWithWritingThePartAlone()
 {
     QFETCH(int, target);
-    const std::unique_ptr<ISymbolExporter> symbolChecker = createSymbolExporter(target);
-    const std::unique_ptr<IFootprintExporter> partChecker = createFootprintExporter(target);
-    const bool checksSymbols = symbolChecker && symbolChecker->canCheckSymbols();
-    const bool checksParts = partChecker && partChecker->canCheckParts();
+    const Checkers checkers(target);
     // A combined writer checks its symbols alone through its second interface.
-    const auto *combinedSymbols = dynamic_cast<const ISymbolExporter *>(partChecker.get());
-    if (!checksSymbols && !checksParts)
+    const auto *combinedSymbols = dynamic_cast<const ISymbolExporter *>(checkers.parts.get());
+    if (!checkers.checksSymbols && !checkers.checksParts)
         return; // this writer finds refusals by writing: nothing to hold it to
     const QStringList answers = Test::componentAnswers();
     QVERIFY(!answers.isEmpty());
@@ -133,7 +168,7 @@ void TestPartCheck::checkAgreesWithWritingThePartAlone()
         for (const auto &[form, item] : variantsOf(Test::componentItem(answer))) {
             const QString what =
                 QFileInfo(answer).baseName() + QStringLiteral(" (") + form + QStringLiteral(")");
-            if (checksSymbols) {
+            if (checkers.checksSymbols) {
                 QTemporaryDir folder;
                 QVERIFY(folder.isValid());
                 const std::unique_ptr<ISymbolExporter> writer = createSymbolExporter(target);
@@ -143,12 +178,12 @@ void TestPartCheck::checkAgreesWithWritingThePartAlone()
                     libraryPath(folder, writer->fileExtension()), false, false, QString());
                 written.reason = reasonOf(writer->diagnostics());
                 refusals += written.accepted ? 0 : 1;
-                compare(what + QStringLiteral(", symbol"), symbolChecker->checkSymbol(item.symbol),
-                        written);
+                compare(what + QStringLiteral(", symbol"),
+                        checkers.symbols->checkSymbol(item.symbol), written);
                 if (QTest::currentTestFailed())
                     return;
             }
-            if (!checksParts)
+            if (!checkers.checksParts)
                 continue;
             {
                 QTemporaryDir folder;
@@ -161,10 +196,10 @@ void TestPartCheck::checkAgreesWithWritingThePartAlone()
                     QString(), false, folder.path());
                 written.reason = reasonOf(writer->diagnostics());
                 refusals += written.accepted ? 0 : 1;
-                compare(
-                    what + QStringLiteral(", footprint"),
-                    partChecker->checkFootprint(item.footprint, false, false, false, folder.path()),
-                    written);
+                compare(what + QStringLiteral(", footprint"),
+                        checkers.parts->checkFootprint(item.footprint, false, false, false,
+                                                       folder.path()),
+                        written);
                 if (QTest::currentTestFailed())
                     return;
             }
@@ -181,7 +216,7 @@ void TestPartCheck::checkAgreesWithWritingThePartAlone()
                 written.reason = reasonOf(writer->diagnostics());
                 refusals += written.accepted ? 0 : 1;
                 compare(what + QStringLiteral(", whole part"),
-                        partChecker->checkFullItem(item, false, folder.path()), written);
+                        checkers.parts->checkFullItem(item, false, folder.path()), written);
                 if (QTest::currentTestFailed())
                     return;
             }
@@ -218,12 +253,9 @@ void TestPartCheck::checksRunTogether()
     // The stage checks the parts of a library on several threads at once, with one writer:
     // together they must give what each gives alone.
     QFETCH(int, target);
-    const std::unique_ptr<ISymbolExporter> symbolChecker = createSymbolExporter(target);
-    const std::unique_ptr<IFootprintExporter> partChecker = createFootprintExporter(target);
-    const bool checksSymbols = symbolChecker && symbolChecker->canCheckSymbols();
-    const bool checksParts = partChecker && partChecker->canCheckParts();
-    if (!checksSymbols && !checksParts)
-        return;
+    const Checkers checkers(target);
+    if (!checkers.checksSymbols && !checkers.checksParts)
+        return; // this writer finds refusals by writing: nothing to hold it to
     QList<LibraryExportItem> items;
     for (const QString &answer : Test::componentAnswers()) {
         for (const auto &variant : variantsOf(Test::componentItem(answer)))
@@ -232,11 +264,12 @@ void TestPartCheck::checksRunTogether()
     QVERIFY(!items.isEmpty());
     const auto verdicts = [&](const LibraryExportItem &item) {
         QList<PartCheck> all;
-        if (checksSymbols)
-            all.append(symbolChecker->checkSymbol(item.symbol));
-        if (checksParts) {
-            all.append(partChecker->checkFootprint(item.footprint, false, false, false, QString()));
-            all.append(partChecker->checkFullItem(item, false, QString()));
+        if (checkers.checksSymbols)
+            all.append(checkers.symbols->checkSymbol(item.symbol));
+        if (checkers.checksParts) {
+            all.append(
+                checkers.parts->checkFootprint(item.footprint, false, false, false, QString()));
+            all.append(checkers.parts->checkFullItem(item, false, QString()));
         }
         return all;
     };
@@ -262,6 +295,178 @@ void TestPartCheck::checksRunTogether()
             QCOMPARE(got.at(j).notes, expected.at(j).notes);
         }
     }
+}
+
+void TestPartCheck::partsLeftOutAreWrittenAsIfAbsent_data()
+{
+    checkAgreesWithWritingThePartAlone_data();
+}
+
+// A writer that checks parts writes a library of several parts in one pass, leaving out the
+// parts the stage's checks refused as it comes to them (setPartsLeftOut, setSymbolsLeftOut): it
+// asks about each part once, in order, never asks for a part left out, and writes what it
+// writes for a library of the other parts alone (its notes included).
+void TestPartCheck::partsLeftOutAreWrittenAsIfAbsent()
+{
+    QFETCH(int, target);
+    const Checkers checkers(target);
+    if (!checkers.checksSymbols && !checkers.checksParts)
+        return; // this writer finds refusals by writing: nothing to hold it to
+    const auto *combinedSymbols = dynamic_cast<const ISymbolExporter *>(checkers.parts.get());
+    QList<LibraryExportItem> all;
+    for (const QString &answer : Test::componentAnswers())
+        all.append(Test::componentItem(answer));
+    // The parts a library of this kind accepts, every second of them left out.
+    const auto accepted = [&](const auto &accepts) {
+        QList<LibraryExportItem> items;
+        for (const LibraryExportItem &item : std::as_const(all)) {
+            if (accepts(item))
+                items.append(item);
+        }
+        return items;
+    };
+    const auto leftOut = [](qsizetype i) { return i % 2 == 1; };
+    const auto othersOf = [&](const QList<LibraryExportItem> &items) {
+        QList<LibraryExportItem> others;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (!leftOut(i))
+                others.append(items.at(i));
+        }
+        return others;
+    };
+    // The writer's questions: "?i" whether part i is left out, "i" the part itself.
+    QStringList asked;
+    const auto ask = [&](qsizetype i) {
+        asked << QStringLiteral("?%1").arg(i);
+        return leftOut(i);
+    };
+    // Writes `whole` of `count` parts in one pass with every second left out and `alone` from
+    // the others; compares what they wrote and what the first asked.
+    const auto compareWrites = [&](const QString &what, qsizetype count, const auto &whole,
+                                   const auto &alone) {
+        QVERIFY2(count > 2, qPrintable(what + QStringLiteral(": too few parts accepted")));
+        QStringList expected;
+        for (qsizetype i = 0; i < count; ++i) {
+            expected << QStringLiteral("?%1").arg(i);
+            if (!leftOut(i))
+                expected << QString::number(i);
+        }
+        QTemporaryDir first;
+        QTemporaryDir second;
+        QVERIFY(first.isValid() && second.isValid());
+        asked.clear();
+        const auto [wholeWritten, wholeNotes] = whole(first.path());
+        const auto [aloneWritten, aloneNotes] = alone(second.path());
+        QVERIFY2(asked == expected, qPrintable(what + QStringLiteral(": ") + asked.join(' ')));
+        QVERIFY2(wholeWritten && aloneWritten, qPrintable(what));
+        // A note may name the folder written into.
+        QCOMPARE(
+            QStringList(wholeNotes).replaceInStrings(first.path(), QStringLiteral("<folder>")),
+            QStringList(aloneNotes).replaceInStrings(second.path(), QStringLiteral("<folder>")));
+        QCOMPARE(writtenFiles(first.path()), writtenFiles(second.path()));
+    };
+    const auto path = [](const QString &folder, const auto &writer) {
+        return QDir(folder).filePath(QStringLiteral("Probe") + writer->fileExtension());
+    };
+    // The symbols of a symbol writer, or of a combined one.
+    const auto compareSymbols = [&](const QString &what, const ISymbolExporter &checker,
+                                    const auto &make) {
+        const QList<LibraryExportItem> items = accepted([&](const LibraryExportItem &item) {
+            return checker.checkSymbol(item.symbol).accepted;
+        });
+        compareWrites(
+            what, items.size(),
+            [&](const QString &folder) {
+                const auto holder = make();
+                ISymbolExporter *writer = holder.second;
+                writer->setSymbolsLeftOut(ask);
+                const bool written = writer->exportSymbolLibraryFrom(
+                    items.size(),
+                    [&](qsizetype i) {
+                        asked << QString::number(i);
+                        return items.at(i).symbol;
+                    },
+                    QStringLiteral("Probe"), path(folder, writer), false, false, QString());
+                return std::make_pair(written, writer->diagnostics());
+            },
+            [&](const QString &folder) {
+                const auto holder = make();
+                ISymbolExporter *writer = holder.second;
+                QList<SymbolIr> symbols;
+                for (const LibraryExportItem &item : othersOf(items))
+                    symbols.append(item.symbol);
+                const bool written =
+                    writer->exportSymbolLibrary(symbols, QStringLiteral("Probe"),
+                                                path(folder, writer), false, false, QString());
+                return std::make_pair(written, writer->diagnostics());
+            });
+    };
+    if (checkers.checksSymbols) {
+        compareSymbols(QStringLiteral("symbols"), *checkers.symbols, [&] {
+            std::shared_ptr<ISymbolExporter> writer = createSymbolExporter(target);
+            return std::make_pair(writer, writer.get());
+        });
+    }
+    if (!checkers.checksParts)
+        return;
+    const QList<LibraryExportItem> footprints = accepted([&](const LibraryExportItem &item) {
+        return checkers.parts->checkFootprint(item.footprint, false, false, false, QString())
+            .accepted;
+    });
+    compareWrites(
+        QStringLiteral("footprints"), footprints.size(),
+        [&](const QString &folder) {
+            const std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+            writer->setPartsLeftOut(ask);
+            const bool written = writer->exportFootprintLibraryFrom(
+                footprints.size(),
+                [&](qsizetype i) {
+                    asked << QString::number(i);
+                    return footprints.at(i).footprint;
+                },
+                QStringLiteral("Probe"), path(folder, writer), false, false, QString(), QString(),
+                false, folder);
+            return std::make_pair(written, writer->diagnostics());
+        },
+        [&](const QString &folder) {
+            const std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+            QList<FootprintIr> list;
+            for (const LibraryExportItem &item : othersOf(footprints))
+                list.append(item.footprint);
+            const bool written =
+                writer->exportFootprintLibrary(list, QStringLiteral("Probe"), path(folder, writer),
+                                               false, false, QString(), QString(), false, folder);
+            return std::make_pair(written, writer->diagnostics());
+        });
+    if (combinedSymbols == nullptr)
+        return;
+    const QList<LibraryExportItem> parts = accepted([&](const LibraryExportItem &item) {
+        return checkers.parts->checkFullItem(item, false, QString()).accepted;
+    });
+    compareWrites(
+        QStringLiteral("whole parts"), parts.size(),
+        [&](const QString &folder) {
+            const std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+            writer->setPartsLeftOut(ask);
+            const bool written = writer->exportFullLibraryFrom(
+                parts.size(),
+                [&](qsizetype i) {
+                    asked << QString::number(i);
+                    return parts.at(i);
+                },
+                QStringLiteral("Probe"), path(folder, writer), false, folder);
+            return std::make_pair(written, writer->diagnostics());
+        },
+        [&](const QString &folder) {
+            const std::unique_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+            const bool written = writer->exportFullLibrary(othersOf(parts), QStringLiteral("Probe"),
+                                                           path(folder, writer), false, folder);
+            return std::make_pair(written, writer->diagnostics());
+        });
+    compareSymbols(QStringLiteral("symbols of a combined library"), *combinedSymbols, [&] {
+        std::shared_ptr<IFootprintExporter> writer = createFootprintExporter(target);
+        return std::make_pair(writer, dynamic_cast<ISymbolExporter *>(writer.get()));
+    });
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestPartCheck)

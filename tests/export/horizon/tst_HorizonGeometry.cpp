@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QTest>
@@ -10,6 +11,16 @@
 #include <cmath>
 
 using namespace Corvane;
+
+namespace {
+
+// The object whose members `members` holds, read back.
+QJsonObject readMembers(HorizonJsonText &&members)
+{
+    return QJsonDocument::fromJson('{' + std::move(members).members() + '}').object();
+}
+
+} // namespace
 
 class TestHorizonGeometry : public QObject
 {
@@ -53,7 +64,11 @@ void TestHorizonGeometry::placementAngle()
 {
     QFETCH(double, degrees);
     QFETCH(qint64, units);
-    const QJsonObject placement = horizonPlacement(QPointF(1.25, -0.5), degrees, false);
+    QCOMPARE(horizonAngle(degrees), units);
+    HorizonJsonText json;
+    writeHorizonPlacement(json, QPointF(1.25, -0.5), degrees, false);
+    const QJsonObject placement =
+        QJsonDocument::fromJson(std::move(json).document()).object().value("placement").toObject();
     QCOMPARE(placement.value("angle").toInteger(), units);
     QCOMPARE(placement.value("mirror").toBool(), false);
     QCOMPARE(placement.value("shift").toArray(), (QJsonArray{1250000, -500000}));
@@ -148,11 +163,11 @@ void TestHorizonGeometry::arcSampling()
 
 void TestHorizonGeometry::circleTurnsCounterClockwise()
 {
-    HorizonMembers arcMembers;
-    HorizonMembers junctionMembers;
+    HorizonJsonText arcMembers(1);
+    HorizonJsonText junctionMembers(1);
     addHorizonCircle(arcMembers, junctionMembers, "F/circle/0", QPointF(0.0, 0.0), 1.0, 20, 0.1);
-    const QJsonObject arcs = arcMembers.toObject();
-    const QJsonObject junctions = junctionMembers.toObject();
+    const QJsonObject arcs = readMembers(std::move(arcMembers));
+    const QJsonObject junctions = readMembers(std::move(junctionMembers));
     // Two halves joined at both ends, around one centre.
     QCOMPARE(arcs.size(), 2);
     QCOMPARE(junctions.size(), 3);
@@ -173,21 +188,21 @@ void TestHorizonGeometry::circleTurnsCounterClockwise()
 
 void TestHorizonGeometry::polylineAndRectangleKeys()
 {
-    HorizonMembers lineMembers;
-    HorizonMembers junctionMembers;
+    HorizonJsonText lineMembers(1);
+    HorizonJsonText junctionMembers(1);
     addHorizonPolyline(lineMembers, junctionMembers, "K", {QPointF(0, 0)}, 0, 0.1);
     QVERIFY(lineMembers.isEmpty());
     QVERIFY(junctionMembers.isEmpty());
     addHorizonPolyline(lineMembers, junctionMembers, "K", {QPointF(0, 0), QPointF(1, 0)}, 0, 0.1);
-    QVERIFY(lineMembers.toObject().contains(horizonUuid("line", "K/1")));
+    QVERIFY(readMembers(std::move(lineMembers)).contains(horizonUuid("line", "K/1")));
     // Segment 12 of element 1 and segment 2 of element 11 stay apart.
     QVERIFY(horizonUuid("line", "F/outline/1/12") != horizonUuid("line", "F/outline/11/2"));
 
-    HorizonMembers rectangleMembers;
+    HorizonJsonText rectangleMembers(1);
     const HorizonRectangleLines rectangle{rectangleMembers, junctionMembers, "U1", 2};
     rectangle("rectangle/", 2.0, 0.0, 0.0, 1.0, 3);
-    const QJsonObject rectangleLines = rectangleMembers.toObject();
-    const QJsonObject junctions = junctionMembers.toObject();
+    const QJsonObject rectangleLines = readMembers(std::move(rectangleMembers));
+    const QJsonObject junctions = readMembers(std::move(junctionMembers));
     QCOMPARE(rectangleLines.size(), 4);
     QCOMPARE(junctions.size(), 2 + 4); // the two of K, one at each corner
     const QJsonObject a =
@@ -221,11 +236,11 @@ void TestHorizonGeometry::polylineSharesJunctions()
     QFETCH(int, lines);
     QFETCH(int, junctions);
     QFETCH(bool, closed);
-    HorizonMembers lineMembers;
-    HorizonMembers junctionMembers;
+    HorizonJsonText lineMembers(1);
+    HorizonJsonText junctionMembers(1);
     addHorizonPolyline(lineMembers, junctionMembers, "P", points, 20, 0.1);
-    const QJsonObject lineObjects = lineMembers.toObject();
-    const QJsonObject junctionObjects = junctionMembers.toObject();
+    const QJsonObject lineObjects = readMembers(std::move(lineMembers));
+    const QJsonObject junctionObjects = readMembers(std::move(junctionMembers));
     QCOMPARE(lineObjects.size(), lines);
     QCOMPARE(junctionObjects.size(), junctions);
     const auto at = [&](const QString &id) {

@@ -687,7 +687,9 @@ void TestHorizonIntegration::sharedPadstacksKeepEveryPad()
         const QString name = horizonPadKey(pad, static_cast<int>(i));
         const QString ownUuid = horizonUuid("padstack", footprint.name + '/' + name);
         QStringList notes;
-        const QJsonObject own = writeHorizonPadstack(pad, ownUuid, notes);
+        const QJsonObject own =
+            QJsonDocument::fromJson(writeHorizonPadstack(pad, ownUuid, "Pad " + pad.number, notes))
+                .object();
         const QString uuid = padstackByPad.value(name);
         QVERIFY2(written.contains(uuid), qPrintable(describe(component.id, name, "padstack")));
         const QJsonObject padstack = written.value(uuid);

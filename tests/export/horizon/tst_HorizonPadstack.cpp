@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QSet>
@@ -21,6 +22,12 @@ IrPad smdPad(IrPadShape shape, double width, double height)
     pad.shape = shape;
     pad.size = QSizeF(width, height);
     return pad;
+}
+
+// A written padstack document as an object.
+QJsonObject readPadstack(const QByteArray &document)
+{
+    return QJsonDocument::fromJson(document).object();
 }
 
 QList<QJsonObject> members(const QJsonObject &padstack, const char *member)
@@ -93,7 +100,7 @@ void TestHorizonPadstack::programLines()
     pad.pasteExpansion = -0.02;
     QStringList messages;
     const QJsonObject padstack =
-        writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), messages);
+        readPadstack(writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), "Pad 1", messages));
     QCOMPARE(padstack.value("parameter_program").toString(), program);
     QCOMPARE(padstack.value("parameter_set").toObject().value("solder_mask_expansion").toInteger(),
              50000);
@@ -110,7 +117,7 @@ void TestHorizonPadstack::rotationStaysInThePackage()
     pad.rotation = 90.0;
     QStringList messages;
     const QJsonObject padstack =
-        writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), messages);
+        readPadstack(writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), "Pad 1", messages));
     const QList<QJsonObject> shapes = members(padstack, "shapes");
     QCOMPARE(shapes.size(), 3); // copper, mask, paste
     for (const QJsonObject &shape : shapes) {
@@ -175,7 +182,7 @@ void TestHorizonPadstack::throughHolePads()
     pad.rotation = 270.0;
     QStringList messages;
     const QJsonObject padstack =
-        writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), messages);
+        readPadstack(writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), "Pad 1", messages));
     QCOMPARE(padstack.value("padstack_type").toString(), QStringLiteral("through"));
     int copper = 0;
     int mask = 0;
@@ -205,7 +212,7 @@ void TestHorizonPadstack::outlinePadIsFlippedNotTurned()
     pad.polygon = {QPointF(0.0, 0.0), QPointF(1.0, 0.0), QPointF(0.0, 0.5)};
     QStringList messages;
     const QJsonObject padstack =
-        writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), messages);
+        readPadstack(writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), "Pad 1", messages));
     QVERIFY(members(padstack, "shapes").isEmpty());
     const QList<QJsonObject> polygons = members(padstack, "polygons");
     QCOMPARE(polygons.size(), 3); // copper, mask, paste
@@ -226,7 +233,7 @@ void TestHorizonPadstack::bottomPad()
     pad.layer = IrLayer::BottomCopper;
     QStringList messages;
     const QJsonObject padstack =
-        writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), messages);
+        readPadstack(writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), "Pad 1", messages));
     QCOMPARE(padstack.value("padstack_type").toString(), QStringLiteral("bottom"));
     QSet<int> layers;
     for (const QJsonObject &shape : members(padstack, "shapes"))
@@ -239,7 +246,7 @@ void TestHorizonPadstack::keepOutPadIsRefused()
     IrPad pad = smdPad(IrPadShape::Rect, 1.0, 1.0);
     pad.layer = IrLayer::KeepOut;
     QStringList messages;
-    QVERIFY(writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), messages).isEmpty());
+    QVERIFY(writeHorizonPadstack(pad, horizonUuid("padstack", "F/1"), "Pad 1", messages).isEmpty());
     QCOMPARE(messages.size(), 1);
 }
 
@@ -248,7 +255,7 @@ void TestHorizonPadstack::mountingHole()
     IrHole hole;
     hole.radius = 0.5;
     const QJsonObject padstack =
-        writeHorizonHolePadstack(hole, horizonUuid("hole-padstack", "F/MH1"));
+        readPadstack(writeHorizonHolePadstack(hole, horizonUuid("hole-padstack", "F/MH1")));
     QCOMPARE(padstack.value("padstack_type").toString(), QStringLiteral("mechanical"));
     const QList<QJsonObject> holes = members(padstack, "holes");
     QCOMPARE(holes.size(), 1);

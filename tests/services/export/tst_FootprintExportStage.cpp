@@ -52,6 +52,17 @@ public:
         return false;
     }
     bool exportSymbol(const SymbolIr &, const QString &) override { return false; }
+    // With s_checks, the writer checks a part as its write would: s_refused is refused.
+    bool canCheckParts() const override { return s_checks; }
+    PartCheck checkFootprint(const FootprintIr &footprint, bool, bool, bool,
+                             const QString &) const override
+    {
+        return verdictOn(footprint.name);
+    }
+    PartCheck checkFullItem(const LibraryExportItem &item, bool, const QString &) const override
+    {
+        return verdictOn(item.lcscId);
+    }
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &,
                              const QString &outputPath, bool, bool, const QString &) override
     {
@@ -80,10 +91,21 @@ public:
     // A footprint (or, in a full library, a part number) of this name is refused after the
     // rest is written, with a note and a reason.
     static QString s_refused;
+    static bool s_checks;
+    static int s_writes; // libraries written (or refused)
 
 private:
+    static PartCheck verdictOn(const QString &name)
+    {
+        if (name != s_refused)
+            return PartCheck{true, {}};
+        return PartCheck{false,
+                         {QStringLiteral("a note, not a failure"),
+                          QStringLiteral("cannot express %1").arg(s_refused)}};
+    }
     bool write(const QString &outputPath, const QStringList &names, qsizetype symbols)
     {
+        ++s_writes;
         if (!s_refused.isEmpty() && names.contains(s_refused)) {
             writeAll(outputPath, names, symbols);
             m_diagnostics << QStringLiteral("a note, not a failure")
@@ -124,6 +146,8 @@ private:
 
 QStringList StandInExporter::s_lastNames;
 QString StandInExporter::s_refused;
+bool StandInExporter::s_checks = false;
+int StandInExporter::s_writes = 0;
 
 // Makes the next KiCad exporter wait inside the export until the test lets it go.
 QSemaphore exporterEntered;
@@ -252,6 +276,8 @@ void TestFootprintExportStage::cleanup()
     CommitPaths::setBackupRootForTesting(QString());
     setHorizonPoolTooling({});
     StandInExporter::s_refused.clear();
+    StandInExporter::s_checks = false;
+    StandInExporter::s_writes = 0;
 }
 
 ExportOptions TestFootprintExportStage::options(int format) const
@@ -643,19 +669,25 @@ void TestFootprintExportStage::refusedPartFailsAlone_data()
     QTest::addColumn<bool>("symbols"); // a combined library of symbols and footprints
     QTest::addColumn<bool>("overwrite");
     QTest::addColumn<QString>("library");
-    QTest::addRow("PADS footprints") << 4 << false << true << "Lib_PADS";
-    QTest::addRow("Eagle combined file") << 5 << true << true << "Lib.lbr";
-    QTest::addRow("Horizon pool kept") << 10 << true << false << "Lib.pool";
+    QTest::addColumn<bool>("checks"); // the writer checks parts without writing them
+    QTest::addRow("PADS footprints") << 4 << false << true << "Lib_PADS" << false;
+    QTest::addRow("Eagle combined file") << 5 << true << true << "Lib.lbr" << false;
+    QTest::addRow("Horizon pool kept") << 10 << true << false << "Lib.pool" << false;
+    QTest::addRow("PADS footprints, checked") << 4 << false << true << "Lib_PADS" << true;
+    QTest::addRow("Eagle combined file, checked") << 5 << true << true << "Lib.lbr" << true;
 }
 
 void TestFootprintExportStage::refusedPartFailsAlone()
 {
     // The writer refuses one part after writing the others into the staging: that part fails
-    // with its own reason, and the library holds exactly the others and what was there.
+    // with its own reason, and the library holds exactly the others and what was there. A
+    // writer that checks parts writes that library at once, the refused part left out.
     QFETCH(int, format);
     QFETCH(bool, symbols);
     QFETCH(bool, overwrite);
     QFETCH(QString, library);
+    QFETCH(bool, checks);
+    StandInExporter::s_checks = checks;
     setHorizonPoolTooling({[](const QString &, QStringList &) { return true; },
                            [](const QString &, QStringList &) { return true; }});
     const QStringList ids = m_ids.mid(0, 4);
@@ -696,6 +728,8 @@ void TestFootprintExportStage::refusedPartFailsAlone()
                  expected.join('\n').toUtf8() + "\n" + QByteArray::number(symbols ? 3 : 0));
     }
     QVERIFY(!QFileInfo::exists(path("out/.tmp")) || QDir(path("out/.tmp")).isEmpty());
+    if (checks)
+        QCOMPARE(StandInExporter::s_writes, 1);
 }
 
 void TestFootprintExportStage::librePcbProjectAndWorkspaceCommitTogether()

@@ -123,8 +123,18 @@ struct StandInRules
 {
     QString refusedName;
     std::function<void(qsizetype count)> beforeLibrary;
+    // The writers check parts without writing them (canCheckParts, canCheckSymbols).
+    bool checks = false;
 };
 StandInRules standIn;
+
+// What a stand-in writer's check makes of the element of this name: the write's refusal.
+PartCheck standInCheck(const QString &name)
+{
+    if (name == standIn.refusedName)
+        return PartCheck{false, {QStringLiteral("Cannot write %1").arg(name)}};
+    return PartCheck{true, {}};
+}
 
 // Writes one line per element into the file it is given; refuses the element named
 // standIn.refusedName with a reason that names that file, as writers do.
@@ -151,6 +161,11 @@ public:
     QString fileExtension() const override { return QStringLiteral("_PADS.c"); }
     QStringList diagnostics() const override { return m_notes; }
     bool exportSymbol(const SymbolIr &, const QString &) override { return false; }
+    bool canCheckSymbols() const override { return standIn.checks; }
+    PartCheck checkSymbol(const SymbolIr &symbol) const override
+    {
+        return standInCheck(symbol.name);
+    }
     bool exportSymbolLibrary(const QList<SymbolIr> &symbols, const QString &,
                              const QString &outputPath, bool, bool, const QString &) override
     {
@@ -185,6 +200,12 @@ public:
     {
         return false;
     }
+    bool canCheckParts() const override { return standIn.checks; }
+    PartCheck checkFootprint(const FootprintIr &footprint, bool, bool, bool,
+                             const QString &) const override
+    {
+        return standInCheck(footprint.name);
+    }
     bool exportFootprintLibraryFrom(qsizetype count,
                                     const std::function<FootprintIr(qsizetype)> &at,
                                     const QString &, const QString &outputPath, bool, bool,
@@ -194,8 +215,10 @@ public:
         if (count > 1 && standIn.beforeLibrary)
             standIn.beforeLibrary(count);
         QStringList names;
-        for (qsizetype i = 0; i < count; ++i)
-            names << at(i).name;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!partLeftOut(i))
+                names << at(i).name;
+        }
         bool written = false;
         standInLines(names, outputPath, m_notes, &written);
         return written;
@@ -430,6 +453,8 @@ private slots:
     void modelGoesOnlyWithAPartALibraryHolds();
     void partChangedAfterItWasCheckedFailsAlone_data();
     void partChangedAfterItWasCheckedFailsAlone();
+    void checkedLibraryWrittenOnce_data();
+    void checkedLibraryWrittenOnce();
     void modelDownloadsNeverOverlap();
     void countsEveryPartOnce_data();
     void countsEveryPartOnce();
@@ -461,6 +486,11 @@ private:
     ExportOptions kicadOptions(const QString &output) const;
     // The KiCad options without previews and datasheets: the libraries and their models.
     ExportOptions libraryOptions(const QString &output) const;
+    // Serves the parts and puts them in the cache with a first run.
+    void cacheParts(const QStringList &ids);
+    // The options of a PADS library of symbols or footprints alone, written by the stand-in
+    // writers, which it installs.
+    ExportOptions standInOptions(const QString &output, bool symbols) const;
 
     ServiceTestEnvironment m_env;
     LoopbackHttpsServer &m_server = m_env.server();
@@ -489,6 +519,9 @@ void TestParallelExportService::init()
 
 void TestParallelExportService::cleanup()
 {
+    // The stand-in writers a test installed (standInOptions) go with it.
+    ExporterProvider::setFactoriesForTesting({}, {});
+    standIn = StandInRules();
     m_env.endTest();
 }
 
@@ -928,6 +961,37 @@ void TestParallelExportService::partChangedInTheCacheAfterThePreloadFailsAlone()
     QCOMPARE(QDir(out.filePath("Lib.pretty")).entryList({"*.kicad_mod"}).size(), qsizetype(2));
 }
 
+void TestParallelExportService::cacheParts(const QStringList &ids)
+{
+    for (const QString &id : ids)
+        servePart(id);
+    RecordedService fetching;
+    QTemporaryDir first;
+    QVERIFY(fetching.exportParts(libraryOptions(first.path()), ids));
+    QCOMPARE(fetching.completions.last(), qMakePair(int(ids.size()), 0));
+}
+
+ExportOptions TestParallelExportService::standInOptions(const QString &output, bool symbols) const
+{
+    ExporterProvider::setFactoriesForTesting(
+        [](int format) -> std::unique_ptr<IFootprintExporter> {
+            if (format != int(TargetFormat::Pads))
+                return nullptr;
+            return std::make_unique<StandInFootprintWriter>();
+        },
+        [](int format) -> std::unique_ptr<ISymbolExporter> {
+            if (format != int(TargetFormat::Pads))
+                return nullptr;
+            return std::make_unique<StandInSymbolWriter>();
+        });
+    ExportOptions options = libraryOptions(output);
+    options.targetFormat = int(TargetFormat::Pads);
+    options.exportModel3D = false;
+    options.exportSymbol = symbols;
+    options.exportFootprint = !symbols;
+    return options;
+}
+
 void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone_data()
 {
     QTest::addColumn<QString>("type");
@@ -947,12 +1011,7 @@ void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
     const QString changed = QStringLiteral("C6186");
     const QString refused = QStringLiteral("C8545");
     const QStringList ids{kept, changed, refused};
-    for (const QString &id : ids)
-        servePart(id);
-    RecordedService fetching;
-    QTemporaryDir first;
-    QVERIFY(fetching.exportParts(libraryOptions(first.path()), ids));
-    QCOMPARE(fetching.completions.last(), qMakePair(3, 0));
+    cacheParts(ids);
 
     const QSharedPointer<ComponentData> saved = savedComponent(refused);
     QVERIFY(saved && saved->symbolData && saved->footprintData);
@@ -964,30 +1023,9 @@ void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
         if (count == 2 && rewrites++ == 0)
             writeBytes(cad, readAll(cad) + ' ');
     };
-    ExporterProvider::setFactoriesForTesting(
-        [](int format) -> std::unique_ptr<IFootprintExporter> {
-            if (format != int(TargetFormat::Pads))
-                return nullptr;
-            return std::make_unique<StandInFootprintWriter>();
-        },
-        [](int format) -> std::unique_ptr<ISymbolExporter> {
-            if (format != int(TargetFormat::Pads))
-                return nullptr;
-            return std::make_unique<StandInSymbolWriter>();
-        });
-    const auto restore = qScopeGuard([] {
-        ExporterProvider::setFactoriesForTesting({}, {});
-        standIn = StandInRules();
-    });
-
     RecordedService warm;
     QTemporaryDir out;
-    ExportOptions options = libraryOptions(out.path());
-    options.targetFormat = int(TargetFormat::Pads);
-    options.exportModel3D = false;
-    options.exportSymbol = symbols;
-    options.exportFootprint = !symbols;
-    QVERIFY(warm.exportParts(options, ids));
+    QVERIFY(warm.exportParts(standInOptions(out.path(), symbols), ids));
     QCOMPARE(rewrites, 1);
     QCOMPARE(warm.completions.last(), qMakePair(1, 2));
 
@@ -1012,6 +1050,50 @@ void TestParallelExportService::partChangedAfterItWasCheckedFailsAlone()
     for (const QString &text : shownTexts(warm.last, warm.statuses))
         QVERIFY2(!text.contains("corvane-parts-") && !text.contains("corvane-run-"),
                  qPrintable(text));
+}
+
+void TestParallelExportService::checkedLibraryWrittenOnce_data()
+{
+    partChangedAfterItWasCheckedFailsAlone_data();
+}
+
+// A writer that checks parts is given every part once: each is read back, built and checked as
+// the writer comes to it, and the one the checks refuse is left out of the library, which is
+// written in that one pass (a thousand parts read back twice would cost twice). The refused part
+// fails with the checks' reason, the others are written.
+void TestParallelExportService::checkedLibraryWrittenOnce()
+{
+    QFETCH(QString, type);
+    const bool symbols = type == QLatin1String("Symbol");
+    const QString refused = QStringLiteral("C6186");
+    const QStringList ids{QStringLiteral("C2040"), refused, QStringLiteral("C8545")};
+    cacheParts(ids);
+
+    const QSharedPointer<ComponentData> saved = savedComponent(refused);
+    QVERIFY(saved && saved->symbolData && saved->footprintData);
+    standIn.checks = true;
+    standIn.refusedName = symbols ? saved->symbolData->info.name : saved->footprintData->info.name;
+    QList<qsizetype> libraries; // the parts of each library the writer was given
+    standIn.beforeLibrary = [&](qsizetype count) { libraries << count; };
+    RecordedService warm;
+    QTemporaryDir out;
+    QVERIFY(warm.exportParts(standInOptions(out.path(), symbols), ids));
+    QCOMPARE(libraries, QList<qsizetype>{3});
+    QCOMPARE(warm.completions.last(), qMakePair(2, 1));
+
+    const QMap<QString, ExportItemStatus> items = warm.statuses.value(type);
+    QCOMPARE(items.value(refused).status, int(ExportItemState::Failed));
+    QCOMPARE(items.value(refused).errorMessage,
+             QStringLiteral("Cannot write %1").arg(standIn.refusedName));
+    QByteArray expected;
+    for (const QString &id : {ids.at(0), ids.at(2)}) {
+        QCOMPARE(items.value(id).status, int(ExportItemState::Success));
+        const QSharedPointer<ComponentData> written = savedComponent(id);
+        expected += (symbols ? written->symbolData->info.name : written->footprintData->info.name)
+                        .toUtf8() +
+                    '\n';
+    }
+    QCOMPARE(readAll(out.filePath(symbols ? "Lib_PADS.c" : "Lib_PADS.d")), expected);
 }
 
 void TestParallelExportService::modelDownloadsNeverOverlap()
