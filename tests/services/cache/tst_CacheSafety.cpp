@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <memory>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -52,6 +55,8 @@ private slots:
     void moveToTrashUsesSystemTrash();
     void moveToTrashRefusesLinksAndMissingPaths();
     void moveToTrashReportsTrashFailures();
+    void systemTrashFailureSaysWhy_data();
+    void systemTrashFailureSaysWhy();
 };
 
 void TestCacheSafety::pathRules_data()
@@ -520,15 +525,57 @@ void TestCacheSafety::moveToTrashReportsTrashFailures()
     };
     QVERIFY(!CacheSafety::moveToTrash(file, &error, refuses));
     QCOMPARE(error, QStringLiteral("no trash here"));
-
-    // The real trash cannot move a file the file system refuses to rename.
-    ImmutableFile pinned(file);
-    if (!pinned.ok())
-        QSKIP("Files cannot be made immutable here");
-    QVERIFY(!CacheSafety::moveToTrash(file, &error));
-    QCOMPARE(error, QStringLiteral("系统回收站不支持或移动失败"));
     QCOMPARE(readBytes(file), QByteArray("{}"));
-    QVERIFY(!isInTrash(file));
+}
+
+void TestCacheSafety::systemTrashFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason"); // the system's words after the text
+    // A file where the user's trash must be a folder: refused for root as well.
+    QTest::addRow("a file in place of the trash") << "trash is a file"
+                                                  << "Not a directory";
+    // The file system refuses to rename the entry into the trash.
+    QTest::addRow("an immutable entry") << "immutable"
+                                        << "Operation not permitted";
+}
+
+void TestCacheSafety::systemTrashFailureSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    const QString root = makeSandbox("trash-why");
+    const QString file = root + "/component.json";
+    QVERIFY(writeBytes(file, "{}"));
+    const QStringList trashedBefore = trashedPaths();
+
+    const QString trash = trashDir();
+    const QString aside = trash + ".aside";
+    // The trash is itself again whatever the test comes to.
+    auto restoreTrash = qScopeGuard([&] {
+        if (QFileInfo(trash).isFile() && QFile::remove(trash) && QFileInfo::exists(aside))
+            QFile::rename(aside, trash);
+    });
+    std::unique_ptr<ImmutableFile> pinned;
+    if (cause == QLatin1String("trash is a file")) {
+        QVERIFY(!QFileInfo::exists(trash) || QFile::rename(trash, aside));
+        QVERIFY(writeBytes(trash, "not a folder"));
+    } else {
+        pinned = std::make_unique<ImmutableFile>(file);
+        if (!pinned->ok())
+            QSKIP("Files cannot be made immutable here");
+    }
+    QString error;
+    const bool moved = CacheSafety::moveToTrash(file, &error);
+    pinned.reset();
+    restoreTrash.dismiss();
+    if (QFileInfo(trash).isFile())
+        QVERIFY(QFile::remove(trash) && (!QFileInfo::exists(aside) || QFile::rename(aside, trash)));
+
+    QVERIFY(!moved);
+    QCOMPARE(error, QStringLiteral("无法将缓存条目移入系统回收站：%1 (%2)").arg(file, reason));
+    QCOMPARE(readBytes(file), QByteArray("{}"));
+    QCOMPARE(trashedPaths(), trashedBefore);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCacheSafety)
