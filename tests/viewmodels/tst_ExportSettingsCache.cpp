@@ -20,7 +20,6 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <memory>
 
 #include <unistd.h>
@@ -103,18 +102,6 @@ QString englishOf(const QString &source)
             return reason.second;
     }
     return QString();
-}
-
-QMap<QString, QByteArray> withoutEmptyFolders(QMap<QString, QByteArray> tree)
-{
-    const QStringList keys = tree.keys();
-    for (const QString &key : keys) {
-        if (key.endsWith('/') && std::none_of(keys.cbegin(), keys.cend(), [&](const QString &k) {
-                return k != key && k.startsWith(key);
-            }))
-            tree.remove(key);
-    }
-    return tree;
 }
 
 QJsonObject readJson(const QString &path)
@@ -478,14 +465,8 @@ void TestExportSettingsCache::clearingSaysWhyAnEntryStays()
     QVERIFY(cacheSavedComponent(cache, "C2040"));
     const QStringList files = CacheSafety::ownedComponentFiles(m_root, m_root + "/C2040");
     QVERIFY(!files.isEmpty());
-    const QString trash = trashDir();
-    const QString aside = trash + ".aside";
-    const auto restoreTrash = qScopeGuard([&] {
-        if (QFileInfo(trash).isFile() && QFile::remove(trash) && QFileInfo::exists(aside))
-            QFile::rename(aside, trash);
-    });
-    QVERIFY(!QFileInfo::exists(trash) || QFile::rename(trash, aside));
-    QVERIFY(writeBytes(trash, "not a folder"));
+    BlockedTrash blocked;
+    QVERIFY(blocked.ok());
     const QMap<QString, QByteArray> before = snapshotTree(m_root);
 
     for (const QString &language : kLanguages) {

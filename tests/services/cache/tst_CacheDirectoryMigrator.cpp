@@ -33,21 +33,6 @@ QString claimedTarget(const QString &name)
     return target;
 }
 
-QMap<QString, QByteArray> withoutEmptyFolders(QMap<QString, QByteArray> tree)
-{
-    const QStringList keys = tree.keys();
-    for (const QString &key : keys) {
-        if (!key.endsWith('/'))
-            continue;
-        const bool holdsSomething = std::any_of(keys.cbegin(), keys.cend(), [&](const QString &k) {
-            return k != key && k.startsWith(key);
-        });
-        if (!holdsSomething)
-            tree.remove(key);
-    }
-    return tree;
-}
-
 // The device a path lies on; 0 when it cannot be asked.
 dev_t deviceOf(const QString &path)
 {

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -549,17 +548,11 @@ void TestCacheSafety::systemTrashFailureSaysWhy()
     QVERIFY(writeBytes(file, "{}"));
     const QStringList trashedBefore = trashedPaths();
 
-    const QString trash = trashDir();
-    const QString aside = trash + ".aside";
-    // The trash is itself again whatever the test comes to.
-    auto restoreTrash = qScopeGuard([&] {
-        if (QFileInfo(trash).isFile() && QFile::remove(trash) && QFileInfo::exists(aside))
-            QFile::rename(aside, trash);
-    });
+    std::unique_ptr<BlockedTrash> blocked;
     std::unique_ptr<ImmutableFile> pinned;
     if (cause == QLatin1String("trash is a file")) {
-        QVERIFY(!QFileInfo::exists(trash) || QFile::rename(trash, aside));
-        QVERIFY(writeBytes(trash, "not a folder"));
+        blocked = std::make_unique<BlockedTrash>();
+        QVERIFY(blocked->ok());
     } else {
         pinned = std::make_unique<ImmutableFile>(file);
         if (!pinned->ok())
@@ -568,9 +561,7 @@ void TestCacheSafety::systemTrashFailureSaysWhy()
     QString error;
     const bool moved = CacheSafety::moveToTrash(file, &error);
     pinned.reset();
-    restoreTrash.dismiss();
-    if (QFileInfo(trash).isFile())
-        QVERIFY(QFile::remove(trash) && (!QFileInfo::exists(aside) || QFile::rename(aside, trash)));
+    QVERIFY(!blocked || blocked->restore());
 
     QVERIFY(!moved);
     QCOMPARE(error, QStringLiteral("无法将缓存条目移入系统回收站：%1 (%2)").arg(file, reason));
