@@ -226,6 +226,26 @@
         <translation>Cache migration failed; the source directory was preserved: %1</translation>
     </message>
     <message>
+        <source>无法读取旧缓存元数据：%1</source>
+        <translation>Unable to read legacy cache metadata: %1</translation>
+    </message>
+    <message>
+        <source>拒绝处理不存在或符号链接条目：%1</source>
+        <translation>Refused to move a missing entry or a symbolic link: %1</translation>
+    </message>
+    <message>
+        <source>无法将缓存条目移入系统回收站：%1</source>
+        <translation>Unable to move the cache entry to the system trash: %1</translation>
+    </message>
+    <message>
+        <source>回收站操作未移除原路径：%1</source>
+        <translation>The move to the trash left the original path in place: %1</translation>
+    </message>
+    <message>
+        <source>缓存目录未切换：%1</source>
+        <translation>Cache directory not changed: %1</translation>
+    </message>
+    <message>
         <source>缓存目录切换失败，请检查日志获取详细原因。</source>
         <translation>Unable to change the cache directory. Check the log for details.</translation>
     </message>

@@ -226,6 +226,26 @@
         <translation>缓存迁移失败，源目录已保留：%1</translation>
     </message>
     <message>
+        <source>无法读取旧缓存元数据：%1</source>
+        <translation>无法读取旧缓存元数据：%1</translation>
+    </message>
+    <message>
+        <source>拒绝处理不存在或符号链接条目：%1</source>
+        <translation>拒绝处理不存在或符号链接条目：%1</translation>
+    </message>
+    <message>
+        <source>无法将缓存条目移入系统回收站：%1</source>
+        <translation>无法将缓存条目移入系统回收站：%1</translation>
+    </message>
+    <message>
+        <source>回收站操作未移除原路径：%1</source>
+        <translation>回收站操作未移除原路径：%1</translation>
+    </message>
+    <message>
+        <source>缓存目录未切换：%1</source>
+        <translation>缓存目录未切换：%1</translation>
+    </message>
+    <message>
         <source>缓存目录切换失败，请检查日志获取详细原因。</source>
         <translation>缓存目录切换失败，请检查日志获取详细原因。</translation>
     </message>

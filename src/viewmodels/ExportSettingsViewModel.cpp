@@ -118,7 +118,9 @@ const PrefixedText kPrefixedTexts[] = {
     {"无法写入缓存所有权标记：",
      QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法写入缓存所有权标记：%1"), true},
     {"无法升级旧缓存元数据：",
-     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法升级旧缓存元数据：%1")},
+     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法升级旧缓存元数据：%1"), true},
+    {"无法读取旧缓存元数据：",
+     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法读取旧缓存元数据：%1"), true},
     {"缓存根目录没有有效所有权标记",
      QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存根目录没有有效所有权标记")},
     {"无法创建三维模型缓存目录：",
@@ -142,10 +144,22 @@ const PrefixedText kPrefixedTexts[] = {
      QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存迁移目标目录：%1"), true},
     {"无法创建缓存迁移目录：",
      QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法创建缓存迁移目录：%1"), true},
-    {"无法迁移缓存文件：", QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法迁移缓存文件：%1")},
+    {"无法迁移缓存文件：", QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法迁移缓存文件：%1"), true},
     {"缓存迁移失败，源目录已保留：",
      QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存迁移失败，源目录已保留：%1")},
+    {"缓存目录迁移失败，源目录已保留：",
+     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录迁移失败，源目录已保留：%1")},
+    // What clearing the cache or healing an entry reports of an entry that stays.
+    {"拒绝处理不存在或符号链接条目：",
+     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "拒绝处理不存在或符号链接条目：%1")},
+    {"无法将缓存条目移入系统回收站：",
+     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法将缓存条目移入系统回收站：%1"), true},
+    {"回收站操作未移除原路径：",
+     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "回收站操作未移除原路径：%1")},
 };
+
+// The status after a cache folder was refused, with the reason.
+const char kNotSwitchedStatus[] = QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录未切换：%1");
 
 const char kGeneralCacheError[] =
     QT_TRANSLATE_NOOP("CacheDirectoryErrors", "缓存目录切换失败，请检查日志获取详细原因。");
@@ -171,13 +185,15 @@ QString takeSystemReason(QString *detail)
     return reason;
 }
 
-} // namespace
-
-QString cacheDirectoryErrorText(const QString &text)
+// A known text of the cache in the current language, with its detail and its system reason;
+// false for a text the table does not know.
+bool knownCacheText(const QString &text, QString *shown)
 {
     for (const WholeText &whole : kWholeTexts) {
-        if (text == QString::fromUtf8(whole.source))
-            return translatedCacheText(whole.source);
+        if (text == QString::fromUtf8(whole.source)) {
+            *shown = translatedCacheText(whole.source);
+            return true;
+        }
     }
     for (const PrefixedText &prefixed : kPrefixedTexts) {
         const QString prefix = QString::fromUtf8(prefixed.prefix);
@@ -186,10 +202,25 @@ QString cacheDirectoryErrorText(const QString &text)
         const QString format = translatedCacheText(prefixed.format);
         QString detail = text.mid(prefix.size());
         const QString reason = prefixed.withSystemReason ? takeSystemReason(&detail) : QString();
-        const QString shown = format.contains(QLatin1String("%1")) ? format.arg(detail) : format;
-        return reason.isEmpty() ? shown : textWithSystemReason(shown, reason);
+        const QString said = format.contains(QLatin1String("%1")) ? format.arg(detail) : format;
+        *shown = reason.isEmpty() ? said : textWithSystemReason(said, reason);
+        return true;
     }
-    return translatedCacheText(kGeneralCacheError);
+    return false;
+}
+
+} // namespace
+
+QString cacheDirectoryErrorText(const QString &text)
+{
+    QString shown;
+    return knownCacheText(text, &shown) ? shown : translatedCacheText(kGeneralCacheError);
+}
+
+QString cacheMaintenanceText(const QString &text)
+{
+    QString shown;
+    return knownCacheText(text, &shown) ? shown : text;
 }
 
 ExportSettingsViewModel::ExportSettingsViewModel(ParallelExportService *exportService,
@@ -202,7 +233,7 @@ ExportSettingsViewModel::ExportSettingsViewModel(ParallelExportService *exportSe
     loadFromConfig();
 
     connect(ComponentCacheService::instance(), &ComponentCacheService::cacheMaintenanceWarning,
-            this, [this](const QString &message) { setStatus(message); });
+            this, [this](const QString &message) { setStatus(cacheMaintenanceText(message)); });
 
     if (m_exportService) {
         connect(m_exportService, &ParallelExportService::preloadProgressChanged, this,
@@ -563,7 +594,7 @@ void ExportSettingsViewModel::setCacheDir(const QString &path)
                 : switchError;
         const QString reason = cacheDirectoryErrorText(source);
         // The cache's maintenance warning has just set the raw text; this replaces it.
-        setStatus(QStringLiteral("缓存目录未切换：%1").arg(reason));
+        setStatus(translatedCacheText(kNotSwitchedStatus).arg(reason));
         emit cacheDirChangeRejected(path, reason);
         return;
     }
@@ -612,7 +643,7 @@ void ExportSettingsViewModel::resetConfig()
     QString cacheError;
     m_cacheDir = configuredCacheDir(&cacheError);
     if (!cacheError.isEmpty())
-        setStatus(cacheError);
+        setStatus(cacheDirectoryErrorText(cacheError));
     m_diskCacheLimitMB = m_config->getDiskCacheLimitMB();
 
     m_config->beginBatchUpdate();

@@ -240,7 +240,12 @@ private:
 // The reason shown to the user for an error text of the component cache's directory checks and
 // migration, in the current language (translation context "CacheDirectoryErrors"). The detail
 // after a known prefix (a path, as a rule) is kept as it is; an unknown text gives a general
-// reason.
+// reason. A failure of the file system carries the system's reason after the detail, said in
+// the current language too.
 QString cacheDirectoryErrorText(const QString &text);
+
+// A warning of the cache's maintenance (clearing it, switching its folder) as the status shows
+// it: a known text as cacheDirectoryErrorText says it, any other as it came.
+QString cacheMaintenanceText(const QString &text);
 
 } // namespace Corvane

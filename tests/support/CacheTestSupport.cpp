@@ -18,6 +18,8 @@
 #include <QUrl>
 
 #ifdef Q_OS_LINUX
+#include <algorithm>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -258,6 +260,42 @@ QMap<QString, QByteArray> snapshotTree(const QString &root)
             tree.insert(relative, readBytes(info.absoluteFilePath()));
     }
     return tree;
+}
+
+QMap<QString, QByteArray> withoutEmptyFolders(QMap<QString, QByteArray> tree)
+{
+    const QStringList keys = tree.keys();
+    for (const QString &key : keys) {
+        if (!key.endsWith(QLatin1Char('/')))
+            continue;
+        const bool holdsSomething = std::any_of(keys.cbegin(), keys.cend(), [&](const QString &k) {
+            return k != key && k.startsWith(key);
+        });
+        if (!holdsSomething)
+            tree.remove(key);
+    }
+    return tree;
+}
+
+BlockedTrash::BlockedTrash()
+    : m_aside(trashDir() + QStringLiteral(".aside"))
+{
+    const QString trash = trashDir();
+    m_ok = (!QFileInfo::exists(trash) || QFile::rename(trash, m_aside)) &&
+           writeBytes(trash, "not a folder");
+}
+
+BlockedTrash::~BlockedTrash()
+{
+    restore();
+}
+
+bool BlockedTrash::restore()
+{
+    const QString trash = trashDir();
+    if (QFileInfo(trash).isFile() && !QFile::remove(trash))
+        return false;
+    return !QFileInfo::exists(m_aside) || QFile::rename(m_aside, trash);
 }
 
 QString trashDir()

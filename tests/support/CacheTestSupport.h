@@ -86,6 +86,8 @@ QByteArray cadResultBytesOf(const QString &part);
 // Every file and folder below root, hidden ones included, by relative path ("dir/" for
 // folders) with the content of files.
 QMap<QString, QByteArray> snapshotTree(const QString &root);
+// A snapshot without its folders that hold nothing (what a rolled-back move may leave).
+QMap<QString, QByteArray> withoutEmptyFolders(QMap<QString, QByteArray> tree);
 
 // The trash that QFile::moveToTrash fills for files below the test home.
 QString trashDir();
@@ -95,6 +97,25 @@ QStringList trashedPaths();
 // Whether the path was moved to the trash, with a "files/" entry holding `content` (when not
 // null) and an info entry naming the path.
 bool isInTrash(const QString &originalPath, const QByteArray &content = QByteArray());
+
+// Puts a file where the user's trash must be a folder, so that every move to the system trash
+// fails ("Not a directory", for root as well), and puts the trash back when it goes out of scope
+// or on restore(). ok() is false when the trash could not be set aside.
+class BlockedTrash
+{
+public:
+    BlockedTrash();
+    ~BlockedTrash();
+    BlockedTrash(const BlockedTrash &) = delete;
+    BlockedTrash &operator=(const BlockedTrash &) = delete;
+    bool ok() const { return m_ok; }
+    // The trash as it was; true when it is.
+    bool restore();
+
+private:
+    QString m_aside;
+    bool m_ok = false;
+};
 
 // Marks a file immutable (Linux, as root) so that renaming it fails, and lifts the mark when
 // it goes out of scope. ok() is false where the file system or the user cannot do that.

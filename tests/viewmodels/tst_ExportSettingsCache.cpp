@@ -14,12 +14,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -46,6 +49,7 @@ const QList<QPair<QString, QString>> kReasons = {
      "Cache directory is non-empty and ownership cannot be verified: %1"},
     {"无法写入缓存所有权标记：%1", "Unable to write the cache ownership marker: %1"},
     {"无法升级旧缓存元数据：%1", "Unable to upgrade legacy cache metadata: %1"},
+    {"无法读取旧缓存元数据：%1", "Unable to read legacy cache metadata: %1"},
     {"缓存根目录没有有效所有权标记", "Cache root has no valid ownership marker"},
     {"无法创建三维模型缓存目录：%1", "Unable to create the 3D model cache directory: %1"},
     {"三维模型缓存目录不是空目录且无法验证所有权：%1",
@@ -68,9 +72,28 @@ const QList<QPair<QString, QString>> kReasons = {
     {"无法迁移缓存文件：%1", "Unable to migrate cache file: %1"},
     {"缓存迁移失败，源目录已保留：%1",
      "Cache migration failed; the source directory was preserved: %1"},
+    {"缓存目录迁移失败，源目录已保留：%1",
+     "Cache directory migration failed; the source directory was preserved: %1"},
+    {"拒绝处理不存在或符号链接条目：%1", "Refused to move a missing entry or a symbolic link: %1"},
+    {"无法将缓存条目移入系统回收站：%1", "Unable to move the cache entry to the system trash: %1"},
+    {"回收站操作未移除原路径：%1", "The move to the trash left the original path in place: %1"},
     {"缓存目录切换失败，请检查日志获取详细原因。",
      "Unable to change the cache directory. Check the log for details."},
 };
+
+// Whether a shown text is in one language: beside its paths (which may hold anything), no
+// Chinese character in the English window and no Latin letter in the Chinese one.
+bool inOneLanguage(const QString &shown, bool inEnglish)
+{
+    const QString words = QString(shown).remove(QRegularExpression(QStringLiteral("/[^\\s（]*")));
+    for (const QChar c : words) {
+        const bool chineseCharacter = c.unicode() >= 0x3000;
+        const bool latinLetter = c.isLetter() && c.unicode() < 0x80;
+        if (inEnglish ? chineseCharacter : latinLetter)
+            return false;
+    }
+    return true;
+}
 
 QString englishOf(const QString &source)
 {
@@ -107,6 +130,7 @@ private slots:
     void folderInTheWaySaysWhy_data();
     void folderInTheWaySaysWhy();
     void maintenanceWarningFromAnyThreadReachesTheStatus();
+    void clearingSaysWhyAnEntryStays();
     void errorTexts_data();
     void errorTexts();
     void diskLimitIsClamped_data();
@@ -299,7 +323,12 @@ void TestExportSettingsCache::failedMoveKeepsTheOldFolder()
     QCOMPARE(rejected.size(), 1);
     QCOMPARE(rejected.first().at(0).toString(), target);
     QCOMPARE(rejected.first().at(1).toString(), reason);
-    QCOMPARE(settings.status(), QStringLiteral("缓存目录未切换：%1").arg(reason));
+    QCOMPARE(settings.status(), QStringLiteral("Cache directory not changed: %1").arg(reason));
+    LanguageManager::instance()->setLanguage(QStringLiteral("zh_CN"), true);
+    settings.setCacheDir(target);
+    QCOMPARE(settings.status(),
+             QStringLiteral("缓存目录未切换：缓存迁移目标已存在同名文件：%1/C2040/component.json")
+                 .arg(target));
     QCOMPARE(changed.size(), 0);
     QCOMPARE(settings.cacheDir(), m_root);
     QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), m_root);
@@ -310,31 +339,51 @@ void TestExportSettingsCache::failedMoveKeepsTheOldFolder()
 
 void TestExportSettingsCache::folderInTheWaySaysWhy_data()
 {
-    // A file where the new cache needs a folder: the refusal names the folder and the system's
-    // reason, both in the window's language. %1 is the new cache folder.
-    QTest::addColumn<QString>("blocked"); // the file, below the new cache's parent
-    QTest::addColumn<QString>("cache");   // the new cache folder, below the same parent
+    // What stands in the way of the new cache: the refusal names the folder or file and the
+    // system's reason, both in the window's language, and the status says so too. %1 is the
+    // new cache folder, %2 the cache in use.
+    QTest::addColumn<QString>("blocked"); // below the new cache's parent: a file in the way
+    // Below the cache in use: a file that cannot move (immutable), or a folder that lets nothing
+    // out (read-only, which refuses an account that is not root).
+    QTest::addColumn<QString>("pinned");
+    QTest::addColumn<QString>("cache"); // the new cache folder, below the same parent
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("chinese");
     QTest::addRow("the cache folder") << "file"
+                                      << ""
                                       << "file/cache"
                                       << "Unable to create cache directory: %1 (Not a directory)"
                                       << "无法创建缓存目录：%1（不是目录）";
     QTest::addRow("its 3D model folder")
         << "cache/model3d"
+        << ""
         << "cache"
         << "Unable to create the 3D model cache directory: %1/model3d (Not a directory)"
         << "无法创建三维模型缓存目录：%1/model3d（不是目录）";
     QTest::addRow("a part's folder in it")
         << "cache/C2040"
+        << ""
         << "cache"
         << "Unable to create the cache migration directory: %1/C2040 (Not a directory)"
         << "无法创建缓存迁移目录：%1/C2040（不是目录）";
+    QTest::addRow("a part's file that cannot move")
+        << ""
+        << "C2040/component.json"
+        << "cache"
+        << "Unable to migrate cache file: %2/C2040/component.json (Operation not permitted)"
+        << "无法迁移缓存文件：%2/C2040/component.json（不允许的操作）";
+    QTest::addRow("a part's folder without write permission")
+        << ""
+        << "C2040/"
+        << "cache"
+        << "Unable to migrate cache file: %2/C2040/cad_data.json (Permission denied)"
+        << "无法迁移缓存文件：%2/C2040/cad_data.json（权限不够）";
 }
 
 void TestExportSettingsCache::folderInTheWaySaysWhy()
 {
     QFETCH(QString, blocked);
+    QFETCH(QString, pinned);
     QFETCH(QString, cache);
     QFETCH(QString, english);
     QFETCH(QString, chinese);
@@ -344,32 +393,47 @@ void TestExportSettingsCache::folderInTheWaySaysWhy()
     // A cache of ours, but for the file in it.
     if (cache != QLatin1String("file/cache"))
         QVERIFY(makeOwnedRoot(target, blocked != QLatin1String("cache/model3d")));
-    QVERIFY(writeBytes(parent + "/" + blocked, "in the way"));
+    if (!blocked.isEmpty())
+        QVERIFY(writeBytes(parent + "/" + blocked, "in the way"));
+    std::unique_ptr<ImmutableFile> immutable;
+    const QString lockedFolder = pinned.endsWith('/') ? m_root + "/" + pinned : QString();
+    const auto unlock = qScopeGuard([&] {
+        if (!lockedFolder.isEmpty())
+            QFile::setPermissions(lockedFolder,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (!lockedFolder.isEmpty()) {
+        if (::geteuid() == 0)
+            QSKIP("Folder permissions refuse nothing to root");
+        QVERIFY(QFile::setPermissions(lockedFolder, QFile::ReadOwner | QFile::ExeOwner));
+    } else if (!pinned.isEmpty()) {
+        immutable = std::make_unique<ImmutableFile>(m_root + "/" + pinned);
+        if (!immutable->ok())
+            QSKIP("Files cannot be made immutable here");
+    }
     const QMap<QString, QByteArray> before = snapshotTree(parent);
     const QMap<QString, QByteArray> cacheBefore = snapshotTree(m_root);
 
     for (const QString &language : kLanguages) {
         LanguageManager::instance()->setLanguage(language, true);
         const bool inEnglish = language == QLatin1String("en");
-        const QString reason = (inEnglish ? english : chinese).arg(target);
+        const QString reason = QString(inEnglish ? english : chinese)
+                                   .replace(QLatin1String("%1"), target)
+                                   .replace(QLatin1String("%2"), m_root);
         ExportSettingsViewModel settings(nullptr);
         QSignalSpy rejected(&settings, &ExportSettingsViewModel::cacheDirChangeRejected);
         settings.setCacheDir(target);
         QCOMPARE(rejected.size(), 1);
         const QString shown = rejected.first().at(1).toString();
         QCOMPARE(shown, reason);
-        // No word of the other language beside the paths.
-        const QString words =
-            QString(shown).remove(QRegularExpression(QStringLiteral("/[^\\s（]*")));
-        for (const QChar c : words) {
-            const bool chineseCharacter = c.unicode() >= 0x3000;
-            const bool latinLetter = c.isLetter() && c.unicode() < 0x80;
-            QVERIFY2(inEnglish ? !chineseCharacter : !latinLetter, qPrintable(shown));
-        }
+        QVERIFY2(inOneLanguage(shown, inEnglish), qPrintable(shown));
+        QVERIFY2(inOneLanguage(settings.status(), inEnglish), qPrintable(settings.status()));
+        QVERIFY2(settings.status().endsWith(reason), qPrintable(settings.status()));
         QCOMPARE(settings.cacheDir(), m_root);
         QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), m_root);
     }
-    QCOMPARE(snapshotTree(parent), before);
+    immutable.reset();
+    QCOMPARE(withoutEmptyFolders(snapshotTree(parent)), withoutEmptyFolders(before));
     QCOMPARE(snapshotTree(m_root), cacheBefore);
     QCOMPARE(readJson(m_configPath).value("cacheDir").toString(), m_root);
 }
@@ -378,12 +442,50 @@ void TestExportSettingsCache::maintenanceWarningFromAnyThreadReachesTheStatus()
 {
     ExportSettingsViewModel settings(nullptr);
     QSignalSpy status(&settings, &ExportSettingsViewModel::statusChanged);
-    const QString text = QStringLiteral("缓存根目录没有有效所有权标记");
-    // The cache warns from the thread that ran the maintenance, here a worker of the pool.
-    QThreadPool::globalInstance()->start(
-        [text] { emit ComponentCacheService::instance()->cacheMaintenanceWarning(text); });
-    QVERIFY(status.wait(10000));
-    QCOMPARE(settings.status(), text);
+    // The cache warns from the thread that ran the maintenance, here a worker of the pool: a
+    // text of its own in the window's language, any other as it came.
+    for (const QString &text :
+         {QStringLiteral("缓存根目录没有有效所有权标记"), QStringLiteral("no trash here")}) {
+        QThreadPool::globalInstance()->start(
+            [text] { emit ComponentCacheService::instance()->cacheMaintenanceWarning(text); });
+        QVERIFY(status.wait(10000));
+        QCOMPARE(settings.status(), cacheMaintenanceText(text));
+    }
+    QCOMPARE(status.size(), 2);
+    QCOMPARE(status.isEmpty() ? QString() : settings.status(), QStringLiteral("no trash here"));
+    QCOMPARE(cacheMaintenanceText(QStringLiteral("缓存根目录没有有效所有权标记")),
+             QStringLiteral("Cache root has no valid ownership marker"));
+}
+
+void TestExportSettingsCache::clearingSaysWhyAnEntryStays()
+{
+    // A file where the user's trash must be a folder (refused for root as well): every entry
+    // stays, and the status says which and why in the window's language.
+    ComponentCacheService *cache = ComponentCacheService::instance();
+    QVERIFY(cacheSavedComponent(cache, "C2040"));
+    const QStringList files = CacheSafety::ownedComponentFiles(m_root, m_root + "/C2040");
+    QVERIFY(!files.isEmpty());
+    BlockedTrash blocked;
+    QVERIFY(blocked.ok());
+    const QMap<QString, QByteArray> before = snapshotTree(m_root);
+
+    for (const QString &language : kLanguages) {
+        LanguageManager::instance()->setLanguage(language, true);
+        const bool inEnglish = language == QLatin1String("en");
+        ExportSettingsViewModel settings(nullptr);
+        cache->clearAllCache();
+        // The last entry's warning is the one left in the status.
+        const QString expected =
+            inEnglish
+                ? QStringLiteral("Unable to move the cache entry to the system trash: %1 "
+                                 "(Not a directory)")
+                      .arg(files.last())
+                : QStringLiteral("无法将缓存条目移入系统回收站：%1（不是目录）").arg(files.last());
+        QCOMPARE(settings.status(), expected);
+        QVERIFY2(inOneLanguage(settings.status(), inEnglish), qPrintable(settings.status()));
+        cache->clearInvalidateAll();
+    }
+    QCOMPARE(snapshotTree(m_root), before);
 }
 
 void TestExportSettingsCache::errorTexts_data()
@@ -425,15 +527,34 @@ void TestExportSettingsCache::errorTexts_data()
                           "/data/cache/.corvane-cache.json (Odd failure)")
         << QStringLiteral("无法写入缓存所有权标记：/data/cache/.corvane-cache.json（Odd failure）");
     QTest::addRow("no system reason in a text without one")
-        << QStringLiteral("无法迁移缓存文件：/data/cache (Not a directory)")
-        << QStringLiteral("Unable to migrate cache file: /data/cache (Not a directory)")
-        << QStringLiteral("无法迁移缓存文件：/data/cache (Not a directory)");
+        << QStringLiteral("缓存迁移目标包含未托管目录：/data/cache (Not a directory)")
+        << QStringLiteral("The cache migration target contains an unmanaged directory: "
+                          "/data/cache (Not a directory)")
+        << QStringLiteral("缓存迁移目标包含未托管目录：/data/cache (Not a directory)");
+    QTest::addRow("a file that cannot move, and why")
+        << QStringLiteral("无法迁移缓存文件：%1 (Invalid cross-device link)").arg(detail)
+        << QStringLiteral("Unable to migrate cache file: %1 (Invalid cross-device link)")
+               .arg(detail)
+        << QStringLiteral("无法迁移缓存文件：%1（无效的跨设备链接）").arg(detail);
+    QTest::addRow("an entry that stays out of the trash, and why")
+        << QStringLiteral("无法将缓存条目移入系统回收站：%1 (Permission denied)").arg(detail)
+        << QStringLiteral("Unable to move the cache entry to the system trash: %1 (Permission "
+                          "denied)")
+               .arg(detail)
+        << QStringLiteral("无法将缓存条目移入系统回收站：%1（权限不够）").arg(detail);
+    QTest::addRow("legacy metadata that cannot be read, and why")
+        << QStringLiteral("无法读取旧缓存元数据：%1 (No such file or directory)").arg(detail)
+        << QStringLiteral("Unable to read legacy cache metadata: %1 (No such file or directory)")
+               .arg(detail)
+        << QStringLiteral("无法读取旧缓存元数据：%1（没有那个文件或目录）").arg(detail);
+    QTest::addRow("legacy metadata that cannot be upgraded, and why")
+        << QStringLiteral("无法升级旧缓存元数据：%1 (No space left on device)").arg(detail)
+        << QStringLiteral("Unable to upgrade legacy cache metadata: %1 (No space left on device)")
+               .arg(detail)
+        << QStringLiteral("无法升级旧缓存元数据：%1（设备上没有空间）").arg(detail);
     QTest::addRow("empty detail") << QStringLiteral("无法迁移缓存文件：")
                                   << QStringLiteral("Unable to migrate cache file: ")
                                   << QStringLiteral("无法迁移缓存文件：");
-    QTest::addRow("directory migration text of the cache")
-        << QStringLiteral("缓存目录迁移失败，源目录已保留：%1").arg(detail) << generalEnglish
-        << general;
     QTest::addRow("whole text with more after it")
         << QStringLiteral("缓存目录不能为空！") << generalEnglish << general;
     QTest::addRow("prefix in the middle")

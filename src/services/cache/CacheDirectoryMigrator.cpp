@@ -5,8 +5,10 @@
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ModelDigestIndex.h"
+#include "utils/AtomicFileWriter.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,12 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace Corvane {
 
@@ -43,6 +51,67 @@ bool pathTaken(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+QString systemWords(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// A file of the old cache copied to another file system: with its mode and its time (the
+// trimming of the cache goes by it), on the disk before the old file goes. Empty when it moved;
+// else the system's words for what failed, and nothing is left behind. A short write is tried
+// again so that a full disk says "No space left on device" (std::filesystem::copy_file calls it
+// an input/output error).
+QString copyAcrossFileSystems(const QString &source, const QString &target)
+{
+    QFile from(source);
+    if (!from.open(QIODevice::ReadOnly))
+        return CheckedFileWrite::reasonOf(from);
+    QFile to(target);
+    // NewOnly: never write through a name that something else has put there.
+    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return CheckedFileWrite::whyNotOpened(to);
+    constexpr qint64 kChunkBytes = 1024 * 1024;
+    QString reason;
+    while (reason.isEmpty() && !from.atEnd()) {
+        const QByteArray chunk = from.read(kChunkBytes);
+        if (chunk.isEmpty() && from.error() != QFileDevice::NoError)
+            reason = CheckedFileWrite::reasonOf(from);
+        else if (!CheckedFileWrite::writeAll(to, chunk) || !to.flush())
+            reason = CheckedFileWrite::reasonOf(to);
+    }
+    if (reason.isEmpty()) {
+        to.setPermissions(from.permissions());
+        to.setFileTime(from.fileTime(QFileDevice::FileModificationTime),
+                       QFileDevice::FileModificationTime);
+        to.close();
+        if (!AtomicFileWriter::syncToDisk(target, false))
+            reason = systemWords(errno != 0 ? errno : EIO);
+        else if (::unlink(QFile::encodeName(source).constData()) != 0)
+            reason = systemWords(errno);
+    }
+    if (!reason.isEmpty()) {
+        to.close();
+        QFile::remove(target);
+    }
+    return reason;
+}
+
+// Moves one file of the cache to its place and says why it could not in the system's words
+// ("Permission denied", "Operation not permitted", "No space left on device"): a rename on one
+// file system, a copy across two (the new cache on another disk). Never replaces a file.
+bool moveCacheFile(const QString &source, const QString &target, QString *reason)
+{
+    if (pathTaken(target)) {
+        *reason = systemWords(EEXIST);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) ==
+        0)
+        return true;
+    *reason = errno == EXDEV ? copyAcrossFileSystems(source, target) : systemWords(errno);
+    return reason->isEmpty();
 }
 
 } // namespace
@@ -121,12 +190,23 @@ bool CacheDirectoryMigrator::backupMetadata(const QStringList &paths,
                                             QList<MetadataBackup> &backups, QString *error)
 {
     for (const QString &path : paths) {
-        QByteArray bytes;
-        if (!CacheFileReader::readWhole(path, &bytes)) {
-            setError(error, errorText("无法读取旧缓存元数据：%1").arg(path));
+        const RegularFileRead read = CacheFileReader::read(path);
+        if (!read.ok()) {
+            // Only the system's own words are a reason the window can say in its language; a
+            // refusal of what is there (a FIFO, a file too large) is in the log already.
+            const QString reason = read.outcome == RegularFileRead::Outcome::Unreadable
+                                       ? read.reason
+                                   : read.outcome == RegularFileRead::Outcome::Missing
+                                       ? QString::fromLocal8Bit(std::strerror(ENOENT))
+                                       : QString();
+            setError(error, CheckedFileWrite::withReason(
+                                errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                            "无法读取旧缓存元数据：%1"))
+                                    .arg(path),
+                                reason));
             return false;
         }
-        backups.append({path, bytes});
+        backups.append({path, read.bytes});
     }
     return true;
 }
@@ -135,11 +215,12 @@ bool CacheDirectoryMigrator::restoreMetadata(const QList<MetadataBackup> &backup
 {
     bool allWritten = true;
     for (const MetadataBackup &backup : backups) {
-        if (!CacheMetadataStore::write(backup.first, backup.second)) {
+        QString reason;
+        if (!CacheMetadataStore::write(backup.first, backup.second, &reason)) {
             CORVANE_LOG_ERROR(Core,
                               QStringLiteral("Failed to restore cache metadata after migration "
-                                             "failure: {}"),
-                              backup.first);
+                                             "failure: {} ({})"),
+                              backup.first, reason);
             allWritten = false;
         }
     }
@@ -166,12 +247,14 @@ bool CacheDirectoryMigrator::moveEntriesTransactional(const QList<MigrationMove>
             failed = true;
             break;
         }
-        if (!QFile::rename(move.first, move.second)) {
-            CORVANE_LOG_WARN(Core, QStringLiteral("Failed to migrate cache file: {} -> {}"),
-                             move.first, move.second);
-            setError(error,
-                     errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法迁移缓存文件：%1"))
-                         .arg(move.first));
+        if (!moveCacheFile(move.first, move.second, &reason)) {
+            CORVANE_LOG_WARN(Core, QStringLiteral("Failed to migrate cache file: {} -> {} ({})"),
+                             move.first, move.second, reason);
+            setError(error, CheckedFileWrite::withReason(
+                                errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                            "无法迁移缓存文件：%1"))
+                                    .arg(move.first),
+                                reason));
             failed = true;
             break;
         }
@@ -180,10 +263,11 @@ bool CacheDirectoryMigrator::moveEntriesTransactional(const QList<MigrationMove>
     if (!failed)
         return true;
     for (auto it = completed.crbegin(); it != completed.crend(); ++it) {
-        if (!QFile::rename(it->second, it->first))
-            CORVANE_LOG_ERROR(Core,
-                              QStringLiteral("Failed to roll back cache migration entry: {} -> {}"),
-                              it->second, it->first);
+        QString reason;
+        if (!moveCacheFile(it->second, it->first, &reason))
+            CORVANE_LOG_ERROR(
+                Core, QStringLiteral("Failed to roll back cache migration entry: {} -> {} ({})"),
+                it->second, it->first, reason);
     }
     return false;
 }
@@ -289,14 +373,18 @@ bool CacheDirectoryMigrator::migrate(const QString &source, const QString &targe
         if (!backupMetadata(metadataFiles, backups, error))
             return false;
         for (const QString &path : std::as_const(metadataFiles)) {
-            if (!CacheMetadataStore::upgradeFile(path)) {
-                setError(error, errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
-                                                            "无法升级旧缓存元数据：%1"))
-                                    .arg(path));
+            QString reason;
+            if (!CacheMetadataStore::upgradeFile(path, &reason)) {
+                setError(error, CheckedFileWrite::withReason(
+                                    errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                                "无法升级旧缓存元数据：%1"))
+                                        .arg(path),
+                                    reason));
                 CORVANE_LOG_WARN(
                     Core,
-                    QStringLiteral("Refusing cache migration because metadata is invalid: {}"),
-                    path);
+                    QStringLiteral("Refusing cache migration because metadata cannot be "
+                                   "upgraded: {} ({})"),
+                    path, reason.isEmpty() ? QStringLiteral("no JSON object") : reason);
                 restoreMetadata(backups);
                 return false;
             }

@@ -116,7 +116,7 @@ QByteArray CacheDownloadRequest::readValidFile(const QString &root, const QStrin
     if (CacheFileReader::readWhole(path, &bytes) && valid(bytes))
         return bytes;
     if (CacheSafety::isOwnedComponentFile(root, path))
-        CacheSafety::moveToTrash(path, nullptr);
+        CacheSafety::moveToTrashOrLog(path);
     return {};
 }
 

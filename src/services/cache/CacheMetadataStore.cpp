@@ -4,15 +4,14 @@
 #include "core/network/UrlPolicy.h"
 #include "services/cache/CacheFileReader.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderMaker.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 namespace Corvane {
 
@@ -50,12 +49,12 @@ QJsonObject CacheMetadataStore::stamped(QJsonObject metadata)
     return metadata;
 }
 
-bool CacheMetadataStore::upgradeFile(const QString &path)
+bool CacheMetadataStore::upgradeFile(const QString &path, QString *reason)
 {
     const QJsonObject metadata = read(path);
     if (metadata.isEmpty())
         return false;
-    return write(path, QJsonDocument(stamped(metadata)).toJson(QJsonDocument::Indented));
+    return write(path, QJsonDocument(stamped(metadata)).toJson(QJsonDocument::Indented), reason);
 }
 
 QJsonObject CacheMetadataStore::build(const QString &id, const ComponentData &data)
@@ -120,21 +119,14 @@ QJsonObject CacheMetadataStore::read(const QString &path)
     return document.isObject() ? document.object() : QJsonObject();
 }
 
-bool CacheMetadataStore::write(const QString &path, const QByteArray &bytes)
+bool CacheMetadataStore::write(const QString &path, const QByteArray &bytes, QString *reason)
 {
     if (path.isEmpty())
         return false;
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+    if (!QFileInfo(folder).isDir() && !FolderMaker::make(folder, reason))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!CheckedFileWrite::writeAll(file, bytes)) {
-        file.cancelWriting();
-        return false;
-    }
-    return CheckedFileWrite::commit(file);
+    return CheckedFileWrite::replaceWith(path, bytes, reason);
 }
 
 bool CacheMetadataStore::validateModel3D(const QJsonObject &metadata)

@@ -22,8 +22,8 @@ public:
     static QJsonObject stamped(QJsonObject metadata);
     // Stamps the ownership fields into an existing metadata file (an older version's, which
     // lacks them), keeping every other key; false when the file holds no object or cannot be
-    // written.
-    static bool upgradeFile(const QString &path);
+    // written (then with the system's reason in `reason`, when given).
+    static bool upgradeFile(const QString &path, QString *reason = nullptr);
 
     // The full metadata object of a component: ownership fields, catalogue fields, the time
     // of the write, normalised preview addresses and the 3D reference when there is one.
@@ -38,8 +38,8 @@ public:
 
     // Replaces the file with the bytes through a save-file, creating missing parent folders:
     // a reader sees the old file or the whole new one, never a part. The one way every cache
-    // file reaches the disk.
-    static bool write(const QString &path, const QByteArray &bytes);
+    // file reaches the disk. On failure `reason` (when given) gets the system's words.
+    static bool write(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 
     // Whether the "model3d..." keys are well formed (true when there is no "model3duuid").
     static bool validateModel3D(const QJsonObject &metadata);

@@ -1,5 +1,6 @@
 #include "services/cache/CacheSafety.h"
 
+#include "core/logging/Logger.h"
 #include "model/ComponentId.h"
 #include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheMetadataStore.h"
@@ -76,26 +77,35 @@ QString parentPath(const QString &path)
 
 // Makes sure the user's trash exists before anything is moved there. Without it the platform
 // trash does not fail: it puts the entry into "files" below the working folder instead.
-bool ensureHomeTrash()
+bool ensureHomeTrash(QString *reason)
 {
     const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                           QStringLiteral("/Trash");
-    return QDir().mkpath(trash + QStringLiteral("/files")) &&
-           QDir().mkpath(trash + QStringLiteral("/info"));
+    return FolderMaker::make(trash + QStringLiteral("/files"), reason) &&
+           FolderMaker::make(trash + QStringLiteral("/info"), reason);
 }
 
-// The system trash for one entry; false when the entry did not reach the user's trash.
-bool moveToSystemTrash(const QString &path)
+// The system trash for one entry; false when the entry did not reach the user's trash, with the
+// system's words for why in `reason` where it has them ("Permission denied", "Operation not
+// permitted" for an immutable file, "Invalid cross-device link" where the trash is on another
+// disk).
+bool moveToSystemTrash(const QString &path, QString *reason)
 {
-    if (!ensureHomeTrash())
+    if (!ensureHomeTrash(reason))
         return false;
-    QString location;
-    if (!QFile::moveToTrash(path, &location))
+    QFile entry(path);
+    if (!entry.moveToTrash()) {
+        // Qt keeps the system's words (strerror) of the failed step; "Success" and "Unknown
+        // error" name none.
+        const QString said = entry.errorString();
+        if (said != QLatin1String("Success") && !said.startsWith(QLatin1String("Unknown error")))
+            *reason = said;
         return false;
-    if (QDir::isAbsolutePath(location))
+    }
+    if (QDir::isAbsolutePath(entry.fileName()))
         return true;
     // It landed below the working folder after all: put it back where it was.
-    QFile::rename(QDir::current().absoluteFilePath(location), path);
+    QFile::rename(QDir::current().absoluteFilePath(entry.fileName()), path);
     return false;
 }
 
@@ -647,7 +657,9 @@ bool CacheSafety::moveToTrash(const QString &path, QString *error, const TrashFu
         !path.isEmpty() && QDir::cleanPath(info.absoluteFilePath()) == QDir::rootPath();
     if (path.isEmpty() || !info.exists() || info.isSymLink() || isFileSystemRoot) {
         if (error)
-            *error = safetyErrorText("拒绝处理不存在或符号链接条目：%1").arg(path);
+            *error = safetyErrorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                       "拒绝处理不存在或符号链接条目：%1"))
+                         .arg(path);
         return false;
     }
     QString trashError;
@@ -655,9 +667,14 @@ bool CacheSafety::moveToTrash(const QString &path, QString *error, const TrashFu
     if (trash) {
         moved = trash(path, &trashError);
     } else {
-        moved = moveToSystemTrash(path);
+        QString reason;
+        moved = moveToSystemTrash(path, &reason);
         if (!moved)
-            trashError = safetyErrorText("系统回收站不支持或移动失败");
+            trashError = CheckedFileWrite::withReason(
+                safetyErrorText(
+                    QT_TRANSLATE_NOOP("CacheDirectoryErrors", "无法将缓存条目移入系统回收站：%1"))
+                    .arg(path),
+                reason);
     }
     if (!moved) {
         if (error)
@@ -667,10 +684,22 @@ bool CacheSafety::moveToTrash(const QString &path, QString *error, const TrashFu
     const QFileInfo after(path);
     if (after.exists() || after.isSymLink()) {
         if (error)
-            *error = safetyErrorText("回收站操作未移除原路径：%1").arg(path);
+            *error = safetyErrorText(
+                         QT_TRANSLATE_NOOP("CacheDirectoryErrors", "回收站操作未移除原路径：%1"))
+                         .arg(path);
         return false;
     }
     return true;
+}
+
+bool CacheSafety::moveToTrashOrLog(const QString &path, const TrashFunction &trash)
+{
+    QString error;
+    if (moveToTrash(path, &error, trash))
+        return true;
+    CORVANE_LOG_WARN(Core, QStringLiteral("Kept a cache entry that could not go to the trash: {}"),
+                     error);
+    return false;
 }
 
 } // namespace Corvane

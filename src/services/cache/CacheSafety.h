@@ -29,8 +29,10 @@ using TrashFunction = std::function<bool(const QString &path, QString *error)>;
 // neither empty nor claimable.
 //
 // Error texts are the Simplified Chinese source texts of the translation context
-// "CacheDirectoryErrors"; the user interface translates them when it shows them. Nothing here
-// logs or locks; every operation may run on any thread.
+// "CacheDirectoryErrors", a failure of the file system with the system's reason after them
+// ("<text> (<reason>)", CheckedFileWrite::withReason); the user interface translates both when
+// it shows them. Nothing here locks, and only moveToTrashOrLog logs; every operation may run on
+// any thread.
 class CacheSafety
 {
 public:
@@ -110,6 +112,9 @@ public:
     // refused, so whatever a link points to is never touched. Never deletes.
     static bool moveToTrash(const QString &path, QString *error,
                             const TrashFunction &trash = TrashFunction());
+    // moveToTrash for a caller that has no one to tell: a failure goes to the log with its text
+    // and the system's reason, and the entry stays.
+    static bool moveToTrashOrLog(const QString &path, const TrashFunction &trash = TrashFunction());
 
 private:
     friend class CacheRootResolution;

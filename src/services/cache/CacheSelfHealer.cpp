@@ -374,6 +374,9 @@ qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes, const QSet<QString> &kept
 
 bool CacheSelfHealer::trash(const QString &path, QString *error) const
 {
+    // Without a caller to tell, the failure goes to the log with its reason.
+    if (error == nullptr)
+        return CacheSafety::moveToTrashOrLog(path, m_trash);
     return CacheSafety::moveToTrash(path, error, m_trash);
 }
 

@@ -58,6 +58,7 @@ public:
     qint64 trimToLimit(qint64 limitBytes, const QSet<QString> &kept = {});
 
 private:
+    // Moves the entry to the trash; without `error` a failure is logged with its reason.
     bool trash(const QString &path, QString *error) const;
     // Trashes a file that failed its check, with a warning when it has to stay.
     void trashBroken(const QString &path, const char *warning) const;

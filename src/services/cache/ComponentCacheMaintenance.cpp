@@ -59,8 +59,11 @@ void ComponentCacheMaintenance::clearAll()
         CORVANE_LOG_DEBUG(Core, QStringLiteral("Moved owned disk cache entries to trash"));
     }
 
-    for (const QString &warning : std::as_const(warnings))
+    for (const QString &warning : std::as_const(warnings)) {
+        CORVANE_LOG_WARN(Core, QStringLiteral("Kept a cache entry while clearing the cache: {}"),
+                         warning);
         emit m_service->cacheMaintenanceWarning(warning);
+    }
     m_service->m_memoryCache.clear();
     emit m_service->memoryCacheSizeChanged(0);
     emit m_service->cacheSizeChanged(0);

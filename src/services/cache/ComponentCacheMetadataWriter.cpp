@@ -42,12 +42,13 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
             ? nullptr
             : ComponentCacheCadDataWriter(m_service).stageLocked(lcscId, cadJson, false);
     if (!metadata->sync()) {
-        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write metadata: {}"), metadata->path());
+        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write metadata: {} ({})"),
+                         metadata->path(), metadata->failure());
         return result;
     }
     if (cad && !cad->sync()) {
-        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"),
-                         ComponentCacheCadDataWriter::label(), cad->path());
+        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {} ({})"),
+                         ComponentCacheCadDataWriter::label(), cad->path(), cad->failure());
         cad.reset();
     }
     {

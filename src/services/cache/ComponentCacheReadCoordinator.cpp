@@ -80,7 +80,7 @@ QByteArray readOwnedFile(const QString &path, bool (*owned)(const QString &, con
         return {};
     if (check(bytes))
         return bytes;
-    CacheSafety::moveToTrash(path, nullptr);
+    CacheSafety::moveToTrashOrLog(path);
     return {};
 }
 
@@ -316,7 +316,7 @@ void ComponentCacheReadCoordinator::trashIfUnchanged(const QString &path, const 
     QByteArray current;
     if (CacheSafety::isOwnedComponentFile(m_service.cacheDirectory(), path) &&
         readWholeEntry(path, &current) && current == bytes)
-        CacheSafety::moveToTrash(path, nullptr);
+        CacheSafety::moveToTrashOrLog(path);
 }
 
 QSharedPointer<ComponentData>
@@ -370,7 +370,7 @@ QByteArray ComponentCacheReadCoordinator::loadDatasheet(const QString &lcscId)
     if (readWholeEntry(path, &bytes) && isValidDatasheetData(bytes, datasheetFileFormat(path)))
         return bytes;
     if (CacheSafety::isOwnedComponentFile(m_service.cacheDirectory(), path))
-        CacheSafety::moveToTrash(path, nullptr);
+        CacheSafety::moveToTrashOrLog(path);
     return {};
 }
 

@@ -499,8 +499,8 @@ ComponentCacheService::stageMetadataLocked(const QString &id, const QJsonObject 
     const QJsonObject stamped = CacheMetadataStore::stamped(metadata);
     const QByteArray bytes = QJsonDocument(stamped).toJson(QJsonDocument::Indented);
     if (!(sync ? staged->stage(bytes) : staged->writeOnly(bytes))) {
-        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to open metadata file for writing: {}"),
-                         staged->path());
+        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write metadata: {} ({})"), staged->path(),
+                         staged->failure());
         return nullptr;
     }
     return staged;
@@ -556,14 +556,16 @@ bool ComponentCacheService::stageEntryFile(StagedCacheFile &file, const QByteArr
 {
     if (sync ? file.stage(bytes) : file.writeOnly(bytes))
         return true;
-    CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), label, file.path());
+    CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {} ({})"), label, file.path(),
+                     file.failure());
     return false;
 }
 
 bool ComponentCacheService::commitEntryFile(StagedCacheFile &file, const QString &label)
 {
     if (!file.commit()) {
-        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), label, file.path());
+        CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {} ({})"), label, file.path(),
+                         file.failure());
         return false;
     }
     CORVANE_LOG_DEBUG(Core, QStringLiteral("Saved {} to disk: {}"), label, file.path());

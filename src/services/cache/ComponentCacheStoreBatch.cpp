@@ -22,11 +22,12 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 #if defined(Q_OS_UNIX)
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -434,22 +435,26 @@ void ComponentCacheStoreBatch::syncStagedContent(std::vector<StagedPart> &parts,
     std::vector<StagedPart> synced;
     for (StagedPart &part : parts) {
         bool ok = true;
+        QString failure;
         if (!part.stagingFolder.isEmpty()) {
             const QDir staging(part.stagingFolder);
             ok =
                 AtomicFileWriter::syncToDisk(staging.filePath(kMetadataName), false) &&
                 (!part.hasCad || AtomicFileWriter::syncToDisk(staging.filePath(kCadName), false)) &&
                 AtomicFileWriter::syncToDisk(part.stagingFolder, true);
+            if (!ok)
+                failure = QString::fromLocal8Bit(std::strerror(errno));
         } else {
             ok = part.metadataFile->sync();
+            failure = part.metadataFile->failure();
             if (ok && part.cadFile && !part.cadFile->sync())
                 part.cadFile.reset();
         }
         if (ok)
             synced.push_back(std::move(part));
         else
-            CORVANE_LOG_WARN(Core, QStringLiteral("Failed to sync the staged files of {}"),
-                             part.id);
+            CORVANE_LOG_WARN(Core, QStringLiteral("Failed to sync the staged files of {} ({})"),
+                             part.id, failure);
     }
     parts = std::move(synced);
     std::vector<StagedModel> syncedModels;
@@ -457,8 +462,10 @@ void ComponentCacheStoreBatch::syncStagedContent(std::vector<StagedPart> &parts,
         if (model.file->sync() && model.record->sync())
             syncedModels.push_back(std::move(model));
         else
-            CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {}"), modelLabel(),
-                             model.file->path());
+            CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write {}: {} ({})"), modelLabel(),
+                             model.file->path(),
+                             model.file->failure().isEmpty() ? model.record->failure()
+                                                             : model.file->failure());
     }
     models = std::move(syncedModels);
 }

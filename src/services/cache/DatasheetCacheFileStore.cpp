@@ -40,7 +40,7 @@ void DatasheetCacheFileStore::save(const QString &lcscId, const QByteArray &data
             const QString other = service.datasheetPath(lcscId, otherFormat, true);
             if (other != target && QFileInfo::exists(other) &&
                 CacheSafety::isOwnedComponentFile(service.cacheDirectory(), other))
-                CacheSafety::moveToTrash(other, nullptr);
+                CacheSafety::moveToTrashOrLog(other);
             return target;
         },
         data, QStringLiteral("datasheet"));

@@ -2,11 +2,15 @@
 
 #include "core/logging/Logger.h"
 #include "utils/AtomicFileWriter.h"
+#include "utils/CheckedFileWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <cerrno>
+#include <cstring>
 
 namespace Corvane {
 
@@ -61,13 +65,19 @@ bool StagedCacheFile::writeOnly(const QByteArray &bytes)
         target.absolutePath(), QLatin1Char('.') + target.fileName(), QStringLiteral(".tmp"));
     QFile file(temp);
     // NewOnly: never write through a name that something else has put there.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        m_failure = CheckedFileWrite::whyNotOpened(file);
         return false;
+    }
     m_tempPath = temp;
     m_synced = false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const bool written = CheckedFileWrite::writeAll(file, bytes) && file.flush();
+    if (!written)
+        m_failure = CheckedFileWrite::reasonOf(file);
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
+        if (written)
+            m_failure = CheckedFileWrite::reasonOf(file);
         discard();
         return false;
     }
@@ -81,6 +91,7 @@ bool StagedCacheFile::sync()
     // The content reaches the disk before the name does.
     runSyncHook(m_path);
     if (!AtomicFileWriter::syncToDisk(m_tempPath, false)) {
+        m_failure = QString::fromLocal8Bit(std::strerror(errno));
         discard();
         return false;
     }
@@ -103,6 +114,7 @@ bool StagedCacheFile::commit()
     QString error;
     if (!AtomicFileWriter::replaceFile(m_tempPath, m_path, &error)) {
         CORVANE_LOG_WARN(Core, QStringLiteral("Failed to move {} into place: {}"), m_path, error);
+        m_failure = error;
         discard();
         return false;
     }

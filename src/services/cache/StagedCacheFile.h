@@ -23,6 +23,9 @@ public:
     StagedCacheFile &operator=(const StagedCacheFile &) = delete;
 
     QString path() const { return m_path; }
+    // Why the last step failed, in the system's words ("No space left on device"), for the log;
+    // empty when the system said nothing.
+    QString failure() const { return m_failure; }
 
     // Writes and syncs the temporary file; false (nothing left behind) when that fails.
     bool stage(const QByteArray &bytes);
@@ -52,6 +55,7 @@ private:
 
     QString m_path;
     QString m_tempPath;
+    QString m_failure;
     bool m_synced = false;
 };
 

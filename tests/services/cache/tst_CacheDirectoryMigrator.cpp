@@ -6,7 +6,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -24,20 +33,39 @@ QString claimedTarget(const QString &name)
     return target;
 }
 
-QMap<QString, QByteArray> withoutEmptyFolders(QMap<QString, QByteArray> tree)
+// The device a path lies on; 0 when it cannot be asked.
+dev_t deviceOf(const QString &path)
 {
-    const QStringList keys = tree.keys();
-    for (const QString &key : keys) {
-        if (!key.endsWith('/'))
-            continue;
-        const bool holdsSomething = std::any_of(keys.cbegin(), keys.cend(), [&](const QString &k) {
-            return k != key && k.startsWith(key);
-        });
-        if (!holdsSomething)
-            tree.remove(key);
-    }
-    return tree;
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_dev : 0;
 }
+
+// A file-size limit for this process while it lives: a write beyond it fails with "File too
+// large" (EFBIG) instead of ending the process, for root as well.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_previous) == 0;
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_ok)
+            ::setrlimit(RLIMIT_FSIZE, &m_previous);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_previous = {};
+    bool m_ok = false;
+};
 
 } // namespace
 
@@ -46,14 +74,49 @@ class TestCacheDirectoryMigrator : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
+
     void nothingToMigrate();
+    void movesOwnedEntries_data();
     void movesOwnedEntries();
     void fillsEmptyTargetFolder();
     void refusesWhenAnythingIsInTheWay_data();
     void refusesWhenAnythingIsInTheWay();
     void takesOverLegacyCache();
+    void rollsBackWhenAMoveFails_data();
     void rollsBackWhenAMoveFails();
+
+private:
+    // A fresh folder on another file system than the sandboxes (a memory file system), so that
+    // a move between the two copies; empty where there is none.
+    QString otherFileSystemSandbox();
+    // A fresh source folder: a sandbox, or one on another file system for "across".
+    QString sourceFolder(const QString &where, const QString &name);
+
+    std::unique_ptr<QTemporaryDir> m_other;
 };
+
+void TestCacheDirectoryMigrator::cleanup()
+{
+    m_other.reset();
+}
+
+QString TestCacheDirectoryMigrator::otherFileSystemSandbox()
+{
+    m_other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/corvane-migrator-XXXXXX"));
+    if (!m_other->isValid() || deviceOf(m_other->path()) == 0 ||
+        deviceOf(m_other->path()) == deviceOf(makeSandbox("mig-device")))
+        return QString();
+    return m_other->path();
+}
+
+QString TestCacheDirectoryMigrator::sourceFolder(const QString &where, const QString &name)
+{
+    if (where == QLatin1String("same"))
+        return makeSandbox(name);
+    const QString other = otherFileSystemSandbox();
+    return other.isEmpty() ? QString() : other + "/" + name;
+}
 
 void TestCacheDirectoryMigrator::nothingToMigrate()
 {
@@ -70,9 +133,19 @@ void TestCacheDirectoryMigrator::nothingToMigrate()
     QVERIFY(snapshotTree(empty).isEmpty());
 }
 
+void TestCacheDirectoryMigrator::movesOwnedEntries_data()
+{
+    QTest::addColumn<QString>("where"); // of the source: "same" file system, or "across"
+    QTest::addRow("on one file system") << "same";
+    QTest::addRow("to another file system") << "across";
+}
+
 void TestCacheDirectoryMigrator::movesOwnedEntries()
 {
-    const QString source = makeSandbox("mig-owned-source");
+    QFETCH(QString, where);
+    const QString source = sourceFolder(where, "mig-owned-source");
+    if (source.isEmpty())
+        QSKIP("No second file system (/dev/shm) here");
     QVERIFY(makeOwnedRoot(source));
     QVERIFY(writeOwnedComponent(source, "C2040"));
     QVERIFY(writeBytes(source + "/C2040/symbol.json", "{\"s\":1}"));
@@ -81,17 +154,27 @@ void TestCacheDirectoryMigrator::movesOwnedEntries()
     QVERIFY(writeBytes(source + "/model3d/x.step", stepBytes()));
     QVERIFY(writeBytes(source + "/photos/cat.jpg", "meow"));
     QVERIFY(writeJson(source + "/C2042/component.json", {{"lcscId", "C2042"}})); // not owned
+    const QStringList moved{"C2040/component.json", "C2040/symbol.json", "C2041/component.json",
+                            "C2041/datasheet.pdf", "model3d/x.step"};
+    // Trimming goes by the files' times: a copy keeps them.
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    for (const QString &entry : moved) {
+        QFile file(source + "/" + entry);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
     const auto sourceBefore = snapshotTree(source);
     const QString target = claimedTarget("mig-owned-target");
 
     QString error;
     QVERIFY2(CacheDirectoryMigrator::migrate(source, target, &error), qPrintable(error));
 
-    const QStringList moved{"C2040/component.json", "C2040/symbol.json", "C2041/component.json",
-                            "C2041/datasheet.pdf", "model3d/x.step"};
     const auto targetTree = snapshotTree(target);
-    for (const QString &entry : moved)
+    for (const QString &entry : moved) {
         QCOMPARE(targetTree.value(entry), sourceBefore.value(entry));
+        QCOMPARE(QFileInfo(target + "/" + entry).lastModified().toSecsSinceEpoch(),
+                 old.toSecsSinceEpoch());
+    }
     QVERIFY(CacheSafety::isOwnedComponentDir(target, target + "/C2040"));
     QVERIFY(CacheSafety::isOwnedModelFile(target, target + "/model3d/x.step"));
 
@@ -206,33 +289,89 @@ void TestCacheDirectoryMigrator::takesOverLegacyCache()
     QCOMPARE(snapshotTree(source).keys(), QStringList{"model3d/"});
 }
 
+void TestCacheDirectoryMigrator::rollsBackWhenAMoveFails_data()
+{
+    QTest::addColumn<QString>("where"); // of the source: "same" file system, or "across"
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("failing"); // the file that cannot move, below the source
+    QTest::addColumn<QString>("reason");  // the system's words for it
+    // The last part's image cannot be renamed, nor its copy's original removed: three or four
+    // moves succeed before it fails.
+    QTest::addRow("an immutable file") << "same"
+                                       << "immutable"
+                                       << "C2041/preview_0.jpg"
+                                       << "Operation not permitted";
+    QTest::addRow("an immutable file on another file system") << "across"
+                                                              << "immutable"
+                                                              << "C2041/preview_0.jpg"
+                                                              << "Operation not permitted";
+    // The copy to the other file system is cut short.
+    QTest::addRow("a copy larger than a file may grow") << "across"
+                                                        << "too large"
+                                                        << "C2041/preview_0.jpg"
+                                                        << "File too large";
+    QTest::addRow("a target folder without write permission") << "same"
+                                                              << "no permission"
+                                                              << "C2041/component.json"
+                                                              << "Permission denied";
+}
+
 void TestCacheDirectoryMigrator::rollsBackWhenAMoveFails()
 {
-    const QString source = makeSandbox("mig-rollback-source");
+    QFETCH(QString, where);
+    QFETCH(QString, cause);
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    if (cause == QLatin1String("no permission") && ::geteuid() == 0)
+        QSKIP("Folder permissions refuse nothing to root");
+    const QString source = sourceFolder(where, "mig-rollback-source");
+    if (source.isEmpty())
+        QSKIP("No second file system (/dev/shm) here");
     QVERIFY(writeJson(source + "/C2040/component.json", {{"lcscId", "C2040"}, {"name", "a"}}));
     QVERIFY(writeBytes(source + "/C2040/cad_data.json", cadResultBytes()));
     QVERIFY(writeBytes(source + "/C2040/symbol.json", "{}"));
     QVERIFY(writeJson(source + "/C2041/component.json", {{"lcscId", "C2041"}, {"name", "b"}}));
-    QVERIFY(writeBytes(source + "/C2041/preview_0.jpg", pngBytes()));
+    // Larger than every other file: a size limit between stops only its copy.
+    const QByteArray image = pngBytes() + QByteArray(2 * cadResultBytes().size(), 'x');
+    QVERIFY(writeBytes(source + "/C2041/preview_0.jpg", image));
     const QString target = claimedTarget("mig-rollback-target");
+    const QString lockedFolder = target + "/C2041";
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(lockedFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (cause == QLatin1String("no permission")) {
+        QVERIFY(QDir().mkpath(lockedFolder));
+        QVERIFY(QFile::setPermissions(lockedFolder, QFile::ReadOwner | QFile::ExeOwner));
+    }
     const auto sourceBefore = snapshotTree(source);
     const auto targetBefore = snapshotTree(target);
 
-    // The last part's image cannot be renamed: three or four moves succeed before it fails.
-    ImmutableFile pinned(source + "/C2041/preview_0.jpg");
-    if (!pinned.ok())
-        QSKIP("Files cannot be made immutable here");
+    std::unique_ptr<ImmutableFile> pinned;
+    if (cause == QLatin1String("immutable")) {
+        pinned = std::make_unique<ImmutableFile>(source + "/" + failing);
+        if (!pinned->ok())
+            QSKIP("Files cannot be made immutable here");
+    }
     QString error;
     LogCollector log;
-    QVERIFY(!CacheDirectoryMigrator::migrate(source, target, &error));
-    QCOMPARE(error, QStringLiteral("无法迁移缓存文件：%1").arg(source + "/C2041/preview_0.jpg"));
-    const QString failure = "Failed to migrate cache file: " + source + "/C2041/preview_0.jpg -> " +
-                            target + "/C2041/preview_0.jpg";
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (cause == QLatin1String("too large")) {
+            limit = std::make_unique<FileSizeLimit>(image.size() / 2);
+            QVERIFY(limit->ok());
+        }
+        QVERIFY(!CacheDirectoryMigrator::migrate(source, target, &error));
+    }
+    pinned.reset();
+    const QString file = source + "/" + failing;
+    QCOMPARE(error, QStringLiteral("无法迁移缓存文件：%1 (%2)").arg(file, reason));
+    const QString failure = "Failed to migrate cache file: " + file + " -> " + target + "/" +
+                            failing + " (" + reason + ")";
     QCOMPARE(log.functionOf(failure),
              QStringLiteral("Corvane::CacheDirectoryMigrator::moveEntriesTransactional"));
-    // Every file is back with its earlier bytes, the legacy metadata included.
+    // Every file is back with its earlier bytes, the legacy metadata included; no copy is left.
     QCOMPARE(snapshotTree(source), sourceBefore);
-    QCOMPARE(withoutEmptyFolders(snapshotTree(target)), targetBefore);
+    QCOMPARE(withoutEmptyFolders(snapshotTree(target)), withoutEmptyFolders(targetBefore));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCacheDirectoryMigrator)

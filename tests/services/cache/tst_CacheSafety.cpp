@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <memory>
+
 using namespace Corvane;
 using namespace Corvane::Test;
 
@@ -52,6 +54,8 @@ private slots:
     void moveToTrashUsesSystemTrash();
     void moveToTrashRefusesLinksAndMissingPaths();
     void moveToTrashReportsTrashFailures();
+    void systemTrashFailureSaysWhy_data();
+    void systemTrashFailureSaysWhy();
 };
 
 void TestCacheSafety::pathRules_data()
@@ -520,15 +524,49 @@ void TestCacheSafety::moveToTrashReportsTrashFailures()
     };
     QVERIFY(!CacheSafety::moveToTrash(file, &error, refuses));
     QCOMPARE(error, QStringLiteral("no trash here"));
-
-    // The real trash cannot move a file the file system refuses to rename.
-    ImmutableFile pinned(file);
-    if (!pinned.ok())
-        QSKIP("Files cannot be made immutable here");
-    QVERIFY(!CacheSafety::moveToTrash(file, &error));
-    QCOMPARE(error, QStringLiteral("系统回收站不支持或移动失败"));
     QCOMPARE(readBytes(file), QByteArray("{}"));
-    QVERIFY(!isInTrash(file));
+}
+
+void TestCacheSafety::systemTrashFailureSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason"); // the system's words after the text
+    // A file where the user's trash must be a folder: refused for root as well.
+    QTest::addRow("a file in place of the trash") << "trash is a file"
+                                                  << "Not a directory";
+    // The file system refuses to rename the entry into the trash.
+    QTest::addRow("an immutable entry") << "immutable"
+                                        << "Operation not permitted";
+}
+
+void TestCacheSafety::systemTrashFailureSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    const QString root = makeSandbox("trash-why");
+    const QString file = root + "/component.json";
+    QVERIFY(writeBytes(file, "{}"));
+    const QStringList trashedBefore = trashedPaths();
+
+    std::unique_ptr<BlockedTrash> blocked;
+    std::unique_ptr<ImmutableFile> pinned;
+    if (cause == QLatin1String("trash is a file")) {
+        blocked = std::make_unique<BlockedTrash>();
+        QVERIFY(blocked->ok());
+    } else {
+        pinned = std::make_unique<ImmutableFile>(file);
+        if (!pinned->ok())
+            QSKIP("Files cannot be made immutable here");
+    }
+    QString error;
+    const bool moved = CacheSafety::moveToTrash(file, &error);
+    pinned.reset();
+    QVERIFY(!blocked || blocked->restore());
+
+    QVERIFY(!moved);
+    QCOMPARE(error, QStringLiteral("无法将缓存条目移入系统回收站：%1 (%2)").arg(file, reason));
+    QCOMPARE(readBytes(file), QByteArray("{}"));
+    QCOMPARE(trashedPaths(), trashedBefore);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCacheSafety)

@@ -39,16 +39,19 @@ void TestStagedCacheFile::writesInTwoSteps_data()
     QTest::addColumn<bool>("staged");
     QTest::addColumn<bool>("committed");
     QTest::addColumn<QByteArray>("after"); // the target's bytes at the end; empty: no file
+    QTest::addColumn<QString>("failure");  // the system's words for the step that failed
 
-    QTest::addRow("new file") << "none" << true << true << true << true << QByteArray("new");
-    QTest::addRow("replaces a file") << "file" << true << true << true << true << QByteArray("new");
+    QTest::addRow("new file") << "none" << true << true << true << true << QByteArray("new") << "";
+    QTest::addRow("replaces a file")
+        << "file" << true << true << true << true << QByteArray("new") << "";
     QTest::addRow("staged only keeps the old file")
-        << "file" << true << false << true << false << QByteArray("old");
+        << "file" << true << false << true << false << QByteArray("old") << "";
     QTest::addRow("staged only creates nothing")
-        << "none" << true << false << true << false << QByteArray();
-    QTest::addRow("folder missing") << "none" << false << true << false << false << QByteArray();
+        << "none" << true << false << true << false << QByteArray() << "";
+    QTest::addRow("folder missing")
+        << "none" << false << true << false << false << QByteArray() << "No such file or directory";
     QTest::addRow("never over a folder")
-        << "folder" << true << true << true << false << QByteArray();
+        << "folder" << true << true << true << false << QByteArray() << "Is a directory";
 }
 
 // The target shows the old content or the whole new one, and no temporary file outlives the
@@ -61,6 +64,7 @@ void TestStagedCacheFile::writesInTwoSteps()
     QFETCH(bool, staged);
     QFETCH(bool, committed);
     QFETCH(QByteArray, after);
+    QFETCH(QString, failure);
 
     const QString folder = makeSandbox("staged") + "/part";
     const QString target = folder + "/cad_data.json";
@@ -84,6 +88,7 @@ void TestStagedCacheFile::writesInTwoSteps()
             if (committed)
                 file.syncFolder();
         }
+        QCOMPARE(file.failure(), failure);
     }
 
     if (!folderExists) {
