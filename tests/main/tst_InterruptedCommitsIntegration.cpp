@@ -4,6 +4,7 @@
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/ConsoleProgram.h"
+#include "support/ExportTestSupport.h"
 #include "support/InterruptedRunFixture.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/LibrePcbLibraryChecker.h"
@@ -308,6 +309,8 @@ private slots:
     void stoppedHolderWithoutFlockIsTakenOverThenResumed();
     void movedFolderIsFinishedByTheNextConversionIntoIt();
     void killedAfterReleasingItsJournalLeavesNoLock();
+    void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data();
+    void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary();
 
 private:
     // The console batch conversion of `list` into the LibrePCB library "M" in `output`.
@@ -1393,6 +1396,131 @@ void TestInterruptedCommitsIntegration::killedAfterReleasingItsJournalLeavesNoLo
     QCOMPARE(setLocks(ownHome), QStringList());
     QCOMPARE(libraries(output), m_expected);
     QCOMPARE(leftovers(output), QStringList());
+}
+
+void TestInterruptedCommitsIntegration::sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data()
+{
+    QTest::addColumn<bool>("librePcb"); // LibrePCB's project library, else KiCad's tables
+    QTest::addColumn<bool>("noFlock");
+    QTest::addRow("KiCad tables") << false << false;
+    QTest::addRow("KiCad tables, no flock") << false << true;
+    QTest::addRow("LibrePCB project library") << true << false;
+}
+
+// Two libraries of one project share a file that each run merges its own part into: KiCad's
+// library tables, LibrePCB's project library. Run B has started (what its start finishes is
+// done) and is about to read that file when run A, of the other library, is killed in its
+// commit. B finishes A's commit before it commits its own: what B puts in place must hold A's
+// part too, and the project must link both libraries, as KiCad reads them.
+void TestInterruptedCommitsIntegration::sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary()
+{
+    QFETCH(bool, librePcb);
+    QFETCH(bool, noFlock);
+    if (!librePcb)
+        CORVANE_REQUIRE_KICAD();
+    QTemporaryDir work;
+    const QString project = work.filePath(QStringLiteral("proj"));
+    QVERIFY(librePcb ? writeBytes(project + QStringLiteral("/.librepcb-project"), QByteArray())
+                     : writeBytes(project + QStringLiteral("/proj.kicad_pro"),
+                                  kicadProjectFile(QStringLiteral("proj"))));
+    const auto convert = [&](const QString &library, const QStringList &parts) {
+        QStringList convert = conversion(work.path(), library, parts, project);
+        convert[convert.indexOf(QStringLiteral("--lib-name")) + 1] = library;
+        // A library with a description gets its rows in the project's tables.
+        if (librePcb)
+            convert << QStringLiteral("--target-format") << QStringLiteral("librepcb");
+        else
+            convert << QStringLiteral("--symbol-description") << library
+                    << QStringLiteral("--footprint-description") << library;
+        return convert;
+    };
+    QProcessEnvironment environment = consoleEnvironment(home());
+    if (noFlock) {
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+        environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
+                           QFileInfo(work.path()).absoluteFilePath());
+        environment.insert(QStringLiteral("CORVANE_TEST_LOCK_STALE_MS"), QStringLiteral("1500"));
+    }
+
+    // B waits where it is about to read the shared file.
+    const QString resume = work.filePath(QStringLiteral("resume"));
+    QCOMPARE(::mkfifo(QFile::encodeName(resume).constData(), 0600), 0);
+    QProcessEnvironment paused = environment;
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), QStringLiteral("shared-file-read"));
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), work.filePath(QStringLiteral("b")));
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_RESUME"), resume);
+    QProcess runB;
+    runB.setProcessEnvironment(paused);
+    runB.start(corvaneExecutable(), convert(QStringLiteral("B"), kSecondParts));
+    QVERIFY(runB.waitForStarted(30000));
+    // Once B waits at its point, the FIFO has a reader: it opens without waiting then.
+    int writer = -1;
+    QDeadlineTimer reached(180000);
+    while ((writer = ::open(QFile::encodeName(resume).constData(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           runB.state() != QProcess::NotRunning && !reached.hasExpired())
+        QTest::qWait(20);
+    QVERIFY2(writer >= 0, runB.readAllStandardError().constData());
+
+    // A is killed once its commit is recorded, before anything of it moved.
+    killRunAt(work.path(), convert(QStringLiteral("A"), kFirstParts),
+              QStringLiteral("manifest-written"), environment, false);
+    if (QTest::currentTestFailed()) {
+        ::close(writer);
+        return;
+    }
+    ::close(writer);
+    QVERIFY(runB.waitForFinished(180000));
+    const QByteArray out = runB.readAllStandardOutput();
+    QVERIFY2(runB.exitCode() == 0, runB.readAllStandardError().constData());
+    QVERIFY2(out.contains("A conversion into"), out.constData());
+
+    if (librePcb) {
+        // The project library holds the components of both runs, and LibrePCB opens it.
+        QString components;
+        QDirIterator it(project + QStringLiteral("/library/cmp"), {QStringLiteral("*.lp")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            components += QString::fromUtf8(readBytes(it.next()));
+        for (const QString &part : kFirstParts + kSecondParts)
+            QVERIFY2(components.contains(QStringLiteral("(name \"%1\")").arg(part)),
+                     qPrintable(part));
+        const QStringList faults = checkLibrePcbLibrary(project + QStringLiteral("/library"));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        return;
+    }
+    // Both tables have a row of each library, and KiCad finds a symbol and a footprint of each
+    // through them.
+    for (const QString &table : {QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")}) {
+        const QByteArray text = readBytes(project + QLatin1Char('/') + table);
+        for (const char *name : {"A", "B"})
+            QVERIFY2(text.contains(QByteArray("(name \"") + name + "\")"),
+                     qPrintable(table + ":\n" + text));
+    }
+    static const QRegularExpression symbol(QStringLiteral("\\(symbol \"([^\"]+)\""));
+    for (const QString &library : {QStringLiteral("A"), QStringLiteral("B")}) {
+        const QString symbolName =
+            symbol.match(QString::fromUtf8(readBytes(project + '/' + library + ".kicad_sym")))
+                .captured(1);
+        const QStringList footprints =
+            QDir(project + '/' + library + ".pretty").entryList({QStringLiteral("*.kicad_mod")});
+        QVERIFY2(!symbolName.isEmpty() && !footprints.isEmpty(), qPrintable(library));
+        QVERIFY(writeBytes(project + QStringLiteral("/proj.kicad_sch"),
+                           kicadSchematicPlacing(library + ':' + symbolName)));
+        QVERIFY(writeBytes(
+            project + QStringLiteral("/proj.kicad_pcb"),
+            kicadBoardPlacing(library + ':' + QFileInfo(footprints.first()).completeBaseName())));
+        QString error;
+        const QStringList erc =
+            kicadViolationTypes(project + QStringLiteral("/proj.kicad_sch"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(!erc.contains(QStringLiteral("lib_symbol_issues")),
+                 qPrintable(library + ": " + erc.join(", ")));
+        const QStringList drc =
+            kicadViolationTypes(project + QStringLiteral("/proj.kicad_pcb"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(!drc.contains(QStringLiteral("lib_footprint_issues")),
+                 qPrintable(library + ": " + drc.join(", ")));
+    }
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestInterruptedCommitsIntegration)

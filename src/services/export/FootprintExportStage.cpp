@@ -21,6 +21,7 @@
 #include "services/export/PartFeed.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
+#include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/FileMoves.h"
 #include "utils/AtomicFileWriter.h"
 #include "utils/CheckedFileWrite.h"
@@ -1188,6 +1189,7 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
         workspace.rank = CommitRank::Footprint;
         entries.append(workspace);
     }
+    CommitCheckpoints::reach(QStringLiteral("shared-file-read"));
     const QString merged = m_tempFileManager.createTempDirectoryPath(
         target.libraryName + QStringLiteral("-project-library"));
     QString reason = merged.isEmpty() ? m_tempFileManager.lastError() : QString();

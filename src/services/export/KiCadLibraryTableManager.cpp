@@ -1,5 +1,6 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
+#include "services/export/commit/CommitCheckpoints.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
 #include "utils/TextUtils.h"
@@ -323,6 +324,7 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
         qWarning() << "KiCadLibraryTableManager: Library table is a link, left unchanged:" << path;
         return;
     }
+    CommitCheckpoints::reach(QStringLiteral("shared-file-read"));
     // Held until the commit has ended: a run of another library into the same project reads
     // the table only once this one's row is in place.
     auto lock = std::make_shared<QLockFile>(
