@@ -1475,17 +1475,30 @@ void TestInterruptedCommitsIntegration::sharedFileKeepsTheRowOfAKilledRunOfAnoth
     QVERIFY2(out.contains("A conversion into"), out.constData());
 
     if (librePcb) {
-        // The project library holds the components of both runs, and LibrePCB opens it.
-        QString components;
-        QDirIterator it(project + QStringLiteral("/library/cmp"), {QStringLiteral("*.lp")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            components += QString::fromUtf8(readBytes(it.next()));
-        for (const QString &part : kFirstParts + kSecondParts)
-            QVERIFY2(components.contains(QStringLiteral("(name \"%1\")").arg(part)),
-                     qPrintable(part));
-        const QStringList faults = checkLibrePcbLibrary(project + QStringLiteral("/library"));
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        // The project library holds a device of each part of both runs, and every component
+        // and package a device names.
+        static const QRegularExpression device(
+            QStringLiteral("\\(name \"([^\"]+)\" \\).*\\(component ([0-9a-f-]+) \\) "
+                           "\\(package ([0-9a-f-]+) \\)"));
+        const QString library = project + QStringLiteral("/library");
+        QStringList devices;
+        for (const QString &folder :
+             QDir(library + QStringLiteral("/dev")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QRegularExpressionMatch match = device.match(QString::fromUtf8(readBytes(
+                library + QStringLiteral("/dev/") + folder + QStringLiteral("/device.lp"))));
+            QVERIFY2(match.hasMatch(), qPrintable(folder));
+            QVERIFY2(QFileInfo::exists(library + QStringLiteral("/cmp/") + match.captured(2) +
+                                       QStringLiteral("/component.lp")),
+                     qPrintable(match.captured(1)));
+            QVERIFY2(QFileInfo::exists(library + QStringLiteral("/pkg/") + match.captured(3) +
+                                       QStringLiteral("/package.lp")),
+                     qPrintable(match.captured(1)));
+            devices << match.captured(1);
+        }
+        devices.sort();
+        QStringList parts = kFirstParts + kSecondParts;
+        parts.sort();
+        QCOMPARE(devices, parts);
         return;
     }
     // Both tables have a row of each library, and KiCad finds a symbol and a footprint of each

@@ -66,6 +66,18 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         qWarning().noquote() << "CommitTransaction:" << *error;
         return false;
     }
+    // A file merged from what such a commit has replaced since is merged again from what is
+    // there now: put in place as it was staged, it would take that commit's part out again.
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QString reason;
+        if (entries.at(i).remerge && !entries.at(i).remerge(&reason)) {
+            *error = QStringLiteral("Cannot add to %1, which another conversion changed while "
+                                    "this one ran: %2; nothing was changed")
+                         .arg(CommitPaths::native(finalPaths.at(i)), reason);
+            qWarning().noquote() << "CommitTransaction:" << *error;
+            return false;
+        }
+    }
     // One fixed order, whichever stage offered its entries first: by rank (what names goes in
     // after what it names), then by path.
     QList<qsizetype> order(entries.size());

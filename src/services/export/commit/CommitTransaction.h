@@ -14,6 +14,9 @@ class CommitLock;
 
 // One commit of staged paths below an output root, all old or all new after any kill, in
 // phases:
+// 0. account for the other commits into the output that write the same paths (a dead run's is
+//    finished, a live one's waited for), then merge again what was merged from a final path
+//    that one of them has replaced since (CommitEntry::remerge);
 // 1. plan: every entry's final path, backup path and fingerprints (what it writes and what it
 //    replaces), in a new backup set locked to the end;
 // 2. make durable: the staged content and its folders are on disk before anything is replaced;
