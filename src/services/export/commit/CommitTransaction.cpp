@@ -225,6 +225,7 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
             return abandon();
         }
         m_journal.entries.append(planned);
+        m_merged.append(bool(entry.remerge));
     }
     // A set that keeps something gets its place in the order of making: starts prune sets in
     // that order, which the clock may not tell.
@@ -314,7 +315,15 @@ bool CommitTransaction::apply(QList<TransactionEntry> *replaced)
         if (!ownsLocks())
             return takenOver(replaced);
         bool done = false;
-        if (entry.existedBefore) {
+        if (m_merged.at(i) && changedSincePlanned(entry)) {
+            // Merged from what its final path held, which another run's commit has replaced
+            // since (a run into another folder of the same project, finished by a start in
+            // between): put in place, it would take that run's part out again.
+            *m_error = QStringLiteral("Cannot add to %1, which another conversion changed "
+                                      "while this one ran; nothing was changed")
+                           .arg(CommitPaths::native(entry.finalPath));
+            qWarning().noquote() << "CommitTransaction:" << *m_error;
+        } else if (entry.existedBefore) {
             done = TargetSwap::replace(entry, m_error);
         } else {
             FileMoves::setCopyCheckpoint(QStringLiteral("promotion-copy"));
@@ -394,6 +403,12 @@ bool CommitTransaction::finish(QList<TransactionEntry> *replaced)
             replaced->append(entry);
     }
     return true;
+}
+
+bool CommitTransaction::changedSincePlanned(const TransactionEntry &entry)
+{
+    return entry.existedBefore ? !ContentFingerprint::holds(entry.finalPath, entry.oldFingerprint)
+                               : FileMoves::occupied(entry.finalPath);
 }
 
 bool CommitTransaction::ownsLocks() const
