@@ -2330,6 +2330,26 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Cannot write into %1: the conversion recorded in %2 has not finished and writes the same libraries; nothing was changed</translation>
     </message>
     <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</source>
+        <translation>Cannot add to %1, which another conversion changed while this one ran: %2; nothing was changed</translation>
+    </message>
+    <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</source>
+        <translation>Cannot add to %1, which another conversion changed while this one ran; nothing was changed</translation>
+    </message>
+    <message>
+        <source>库表现在是一个链接</source>
+        <translation>the library table is now a link</translation>
+    </message>
+    <message>
+        <source>库表不是一个完整的列表</source>
+        <translation>the library table is not one balanced list</translation>
+    </message>
+    <message>
+        <source>另一个转换正在向其中添加</source>
+        <translation>another conversion is adding to it</translation>
+    </message>
+    <message>
         <source>无法在 %2 中保留 %1 的备份：%3</source>
         <translation>Cannot keep a backup of %1 in %2: %3</translation>
     </message>

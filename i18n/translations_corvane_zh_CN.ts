@@ -2330,6 +2330,26 @@
         <translation>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</translation>
     </message>
     <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</source>
+        <translation>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</translation>
+    </message>
+    <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</source>
+        <translation>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</translation>
+    </message>
+    <message>
+        <source>库表现在是一个链接</source>
+        <translation>库表现在是一个链接</translation>
+    </message>
+    <message>
+        <source>库表不是一个完整的列表</source>
+        <translation>库表不是一个完整的列表</translation>
+    </message>
+    <message>
+        <source>另一个转换正在向其中添加</source>
+        <translation>另一个转换正在向其中添加</translation>
+    </message>
+    <message>
         <source>无法在 %2 中保留 %1 的备份：%3</source>
         <translation>无法在 %2 中保留 %1 的备份：%3</translation>
     </message>

@@ -33,6 +33,11 @@ struct KnownText
 const KnownText kKnownTexts[] = {
     {"Component preload data missing", QT_TRANSLATE_NOOP("ExportMessages", "未能读取元器件数据")},
     {"Export cancelled", QT_TRANSLATE_NOOP("ExportMessages", "导出已取消")},
+    {"the library table is now a link", QT_TRANSLATE_NOOP("ExportMessages", "库表现在是一个链接")},
+    {"the library table is not one balanced list",
+     QT_TRANSLATE_NOOP("ExportMessages", "库表不是一个完整的列表")},
+    {"another conversion is adding to it",
+     QT_TRANSLATE_NOOP("ExportMessages", "另一个转换正在向其中添加")},
     {"Cancelled", QT_TRANSLATE_NOOP("ExportMessages", "已取消")},
     {"LibrePCB 库缺少 STEP 3D 模型",
      QT_TRANSLATE_NOOP("ExportMessages", "LibrePCB 库缺少 STEP 3D 模型")},
@@ -227,6 +232,14 @@ const KnownWriteFailure kWriteFailures[] = {
      "same libraries; nothing was changed",
      QT_TRANSLATE_NOOP("ExportMessages",
                        "无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改")},
+    {"Cannot add to (.*), which another conversion changed while this one ran: (.*); nothing "
+     "was changed",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改")},
+    {"Cannot add to (.*), which another conversion changed while this one ran; nothing was "
+     "changed",
+     QT_TRANSLATE_NOOP("ExportMessages",
+                       "无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改")},
     {"Cannot keep a backup of (.*) in (.*): (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "无法在 %2 中保留 %1 的备份：%3")},
     {"Refusing to write: (.*)", QT_TRANSLATE_NOOP("ExportMessages", "拒绝写入：%1")},

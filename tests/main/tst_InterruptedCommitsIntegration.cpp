@@ -4,6 +4,7 @@
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/ConsoleProgram.h"
+#include "support/ExportTestSupport.h"
 #include "support/InterruptedRunFixture.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/LibrePcbLibraryChecker.h"
@@ -261,6 +262,19 @@ QStringList setLocks(const QString &home)
     return locks;
 }
 
+// Opens the FIFO `resume` for writing once the run `paused` waits at its point (the FIFO has
+// a reader then, and opens without waiting); -1 when the run ended first or never got there.
+// Closing it lets the run go on.
+int openWhenPaused(const QString &resume, const QProcess &paused)
+{
+    int writer = -1;
+    QDeadlineTimer reached(180000);
+    while ((writer = ::open(QFile::encodeName(resume).constData(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           paused.state() != QProcess::NotRunning && !reached.hasExpired())
+        QTest::qWait(20);
+    return writer;
+}
+
 } // namespace
 
 // Small file systems of the program's own (full and read-only disks): entered before main.
@@ -308,6 +322,9 @@ private slots:
     void stoppedHolderWithoutFlockIsTakenOverThenResumed();
     void movedFolderIsFinishedByTheNextConversionIntoIt();
     void killedAfterReleasingItsJournalLeavesNoLock();
+    void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data();
+    void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary();
+    void tableReplacedByAStartBeforeItsSwapStopsTheCommit();
 
 private:
     // The console batch conversion of `list` into the LibrePCB library "M" in `output`.
@@ -335,6 +352,15 @@ private:
     // The arguments of a conversion of `parts` (a list written into `work`) into `output`.
     QStringList conversion(const QString &work, const QString &name, const QStringList &parts,
                            const QString &output, const QStringList &more = {});
+    // The arguments of a conversion of `parts` into the library `library` in `output`, a
+    // folder of a project: a LibrePCB one (`librePcb`), else a KiCad one, whose tables get the
+    // library's rows.
+    QStringList projectConversion(const QString &work, const QString &library,
+                                  const QStringList &parts, const QString &output, bool librePcb);
+    // Checks that KiCad finds a symbol and a footprint of each of `libraries` in the folder
+    // `output` of the KiCad project `project` ("proj") through its tables.
+    void checkLinkedByTables(const QString &project, const QString &output,
+                             const QStringList &libraries);
     // Runs kicad-cli with `arguments`, as the user's tool saving a library; a test failure when
     // it fails.
     void saveWithKicad(const QString &work, const QStringList &arguments);
@@ -1290,13 +1316,7 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     stopped.start(corvaneExecutable(),
                   conversion(work.path(), QStringLiteral("second"), kSecondParts, output));
     QVERIFY(stopped.waitForStarted(30000));
-    // Once the run waits at its point, the FIFO has a reader: it opens without waiting then,
-    // and the run waits for it to close.
-    int writer = -1;
-    QDeadlineTimer reached(180000);
-    while ((writer = ::open(QFile::encodeName(resume).constData(), O_WRONLY | O_NONBLOCK)) < 0 &&
-           stopped.state() != QProcess::NotRunning && !reached.hasExpired())
-        QTest::qWait(20);
+    const int writer = openWhenPaused(resume, stopped);
     QVERIFY2(writer >= 0, stopped.readAllStandardError().constData());
     QCOMPARE(::kill(pid_t(stopped.processId()), SIGSTOP), 0);
     // Its lock records are refreshed no more: once they are stale, a run that cannot ask for
@@ -1393,6 +1413,224 @@ void TestInterruptedCommitsIntegration::killedAfterReleasingItsJournalLeavesNoLo
     QCOMPARE(setLocks(ownHome), QStringList());
     QCOMPARE(libraries(output), m_expected);
     QCOMPARE(leftovers(output), QStringList());
+}
+
+void TestInterruptedCommitsIntegration::sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data()
+{
+    QTest::addColumn<bool>("librePcb"); // LibrePCB's project library, else KiCad's tables
+    QTest::addColumn<bool>("noFlock");
+    QTest::addRow("KiCad tables") << false << false;
+    QTest::addRow("KiCad tables, no flock") << false << true;
+    QTest::addRow("LibrePCB project library") << true << false;
+}
+
+// Two libraries of one project share a file that each run merges its own part into: KiCad's
+// library tables, LibrePCB's project library. Run B has started (what its start finishes is
+// done) and is about to read that file when run A, of the other library, is killed in its
+// commit. B finishes A's commit before it commits its own: what B puts in place must hold A's
+// part too, and the project must link both libraries, as KiCad reads them.
+void TestInterruptedCommitsIntegration::sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary()
+{
+    QFETCH(bool, librePcb);
+    QFETCH(bool, noFlock);
+    if (!librePcb)
+        CORVANE_REQUIRE_KICAD();
+    QTemporaryDir work;
+    const QString project = work.filePath(QStringLiteral("proj"));
+    QVERIFY(librePcb ? writeBytes(project + QStringLiteral("/.librepcb-project"), QByteArray())
+                     : writeBytes(project + QStringLiteral("/proj.kicad_pro"),
+                                  kicadProjectFile(QStringLiteral("proj"))));
+    const auto convert = [&](const QString &library, const QStringList &parts) {
+        return projectConversion(work.path(), library, parts, project, librePcb);
+    };
+    QProcessEnvironment environment = consoleEnvironment(home());
+    if (noFlock) {
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+        environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
+                           QFileInfo(work.path()).absoluteFilePath());
+        environment.insert(QStringLiteral("CORVANE_TEST_LOCK_STALE_MS"), QStringLiteral("1500"));
+    }
+
+    // B waits where it is about to read the shared file.
+    const QString resume = work.filePath(QStringLiteral("resume"));
+    QCOMPARE(::mkfifo(QFile::encodeName(resume).constData(), 0600), 0);
+    QProcessEnvironment paused = environment;
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), QStringLiteral("shared-file-read"));
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), work.filePath(QStringLiteral("b")));
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_RESUME"), resume);
+    QProcess runB;
+    runB.setProcessEnvironment(paused);
+    runB.start(corvaneExecutable(), convert(QStringLiteral("B"), kSecondParts));
+    QVERIFY(runB.waitForStarted(30000));
+    const int writer = openWhenPaused(resume, runB);
+    QVERIFY2(writer >= 0, runB.readAllStandardError().constData());
+
+    // A is killed once its commit is recorded, before anything of it moved.
+    killRunAt(work.path(), convert(QStringLiteral("A"), kFirstParts),
+              QStringLiteral("manifest-written"), environment, false);
+    if (QTest::currentTestFailed()) {
+        ::close(writer);
+        return;
+    }
+    ::close(writer);
+    QVERIFY(runB.waitForFinished(180000));
+    const QByteArray out = runB.readAllStandardOutput();
+    QVERIFY2(runB.exitCode() == 0, runB.readAllStandardError().constData());
+    QVERIFY2(out.contains("A conversion into"), out.constData());
+
+    if (librePcb) {
+        // The project library holds a device of each part of both runs, and every component
+        // and package a device names.
+        static const QRegularExpression device(
+            QStringLiteral("\\(name \"([^\"]+)\" \\).*\\(component ([0-9a-f-]+) \\) "
+                           "\\(package ([0-9a-f-]+) \\)"));
+        const QString library = project + QStringLiteral("/library");
+        QStringList devices;
+        for (const QString &folder :
+             QDir(library + QStringLiteral("/dev")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QRegularExpressionMatch match = device.match(QString::fromUtf8(readBytes(
+                library + QStringLiteral("/dev/") + folder + QStringLiteral("/device.lp"))));
+            QVERIFY2(match.hasMatch(), qPrintable(folder));
+            QVERIFY2(QFileInfo::exists(library + QStringLiteral("/cmp/") + match.captured(2) +
+                                       QStringLiteral("/component.lp")),
+                     qPrintable(match.captured(1)));
+            QVERIFY2(QFileInfo::exists(library + QStringLiteral("/pkg/") + match.captured(3) +
+                                       QStringLiteral("/package.lp")),
+                     qPrintable(match.captured(1)));
+            devices << match.captured(1);
+        }
+        devices.sort();
+        QStringList parts = kFirstParts + kSecondParts;
+        parts.sort();
+        QCOMPARE(devices, parts);
+        return;
+    }
+    checkLinkedByTables(project, project, {QStringLiteral("A"), QStringLiteral("B")});
+}
+
+QStringList TestInterruptedCommitsIntegration::projectConversion(const QString &work,
+                                                                 const QString &library,
+                                                                 const QStringList &parts,
+                                                                 const QString &output,
+                                                                 bool librePcb)
+{
+    QStringList convert = conversion(work, library, parts, output);
+    convert[convert.indexOf(QStringLiteral("--lib-name")) + 1] = library;
+    // A library with a description gets its rows in the project's tables.
+    if (librePcb)
+        convert << QStringLiteral("--target-format") << QStringLiteral("librepcb");
+    else
+        convert << QStringLiteral("--symbol-description") << library
+                << QStringLiteral("--footprint-description") << library;
+    return convert;
+}
+
+void TestInterruptedCommitsIntegration::checkLinkedByTables(const QString &project,
+                                                            const QString &output,
+                                                            const QStringList &libraries)
+{
+    // Both tables have a row of each library, and KiCad finds a symbol and a footprint of each
+    // through them.
+    for (const QString &table : {QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")}) {
+        const QString text = QString::fromUtf8(readBytes(project + QLatin1Char('/') + table));
+        for (const QString &library : libraries)
+            QVERIFY2(text.contains(QStringLiteral("(name \"%1\")").arg(library)),
+                     qPrintable(table + ":\n" + text));
+    }
+    static const QRegularExpression symbol(QStringLiteral("\\(symbol \"([^\"]+)\""));
+    for (const QString &library : libraries) {
+        const QString symbolName =
+            symbol.match(QString::fromUtf8(readBytes(output + '/' + library + ".kicad_sym")))
+                .captured(1);
+        const QStringList footprints =
+            QDir(output + '/' + library + ".pretty").entryList({QStringLiteral("*.kicad_mod")});
+        QVERIFY2(!symbolName.isEmpty() && !footprints.isEmpty(), qPrintable(library));
+        QVERIFY(writeBytes(project + QStringLiteral("/proj.kicad_sch"),
+                           kicadSchematicPlacing(library + ':' + symbolName)));
+        QVERIFY(writeBytes(
+            project + QStringLiteral("/proj.kicad_pcb"),
+            kicadBoardPlacing(library + ':' + QFileInfo(footprints.first()).completeBaseName())));
+        QString error;
+        const QStringList erc =
+            kicadViolationTypes(project + QStringLiteral("/proj.kicad_sch"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(!erc.contains(QStringLiteral("lib_symbol_issues")),
+                 qPrintable(library + ": " + erc.join(", ")));
+        const QStringList drc =
+            kicadViolationTypes(project + QStringLiteral("/proj.kicad_pcb"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(!drc.contains(QStringLiteral("lib_footprint_issues")),
+                 qPrintable(library + ": " + drc.join(", ")));
+    }
+}
+
+// Runs of different libraries into two folders of one KiCad project share its tables, and
+// are of two accounts (a start of one does not finish the other's commits). Run A is killed in
+// its commit; run B has read the tables without A's rows, and put its first library in place,
+// when a start of A's account finishes A's commit. B must not put its tables in place over
+// A's: it fails and takes back what it moved; run again, it adds its rows beside A's.
+void TestInterruptedCommitsIntegration::tableReplacedByAStartBeforeItsSwapStopsTheCommit()
+{
+    CORVANE_REQUIRE_KICAD();
+    QTemporaryDir work;
+    const QString project = work.filePath(QStringLiteral("proj"));
+    const QString outputA = project + QStringLiteral("/a");
+    const QString outputB = project + QStringLiteral("/b");
+    QVERIFY(writeBytes(project + QStringLiteral("/proj.kicad_pro"),
+                       kicadProjectFile(QStringLiteral("proj"))));
+    // The project's tables have a row of the user's own.
+    for (const QString &table : {QStringLiteral("sym"), QStringLiteral("fp")})
+        QVERIFY(writeBytes(project + QLatin1Char('/') + table + QStringLiteral("-lib-table"),
+                           QStringLiteral("(%1_lib_table\n  (version 7)\n  (lib (name \"Mine\")"
+                                          "(type \"KiCad\")(uri \"${KIPRJMOD}/Mine\")(options "
+                                          "\"\")(descr \"\"))\n)\n")
+                               .arg(table)
+                               .toUtf8()));
+    QVERIFY(makeHome(otherHome()));
+    const QProcessEnvironment environment = consoleEnvironment(home());
+    killRunAt(work.path(),
+              projectConversion(work.path(), QStringLiteral("A"), kFirstParts, outputA, false),
+              QStringLiteral("manifest-written"), environment, false);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QStringList convertB =
+        projectConversion(work.path(), QStringLiteral("B"), kSecondParts, outputB, false);
+    const QString resume = work.filePath(QStringLiteral("resume"));
+    QCOMPARE(::mkfifo(QFile::encodeName(resume).constData(), 0600), 0);
+    QProcessEnvironment paused = consoleEnvironment(otherHome());
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), QStringLiteral("promoted:1"));
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), work.filePath(QStringLiteral("b")));
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_RESUME"), resume);
+    QProcess runB;
+    runB.setProcessEnvironment(paused);
+    runB.start(corvaneExecutable(), convertB);
+    QVERIFY(runB.waitForStarted(30000));
+    const int writer = openWhenPaused(resume, runB);
+    QVERIFY2(writer >= 0, runB.readAllStandardError().constData());
+    const QByteArray before = readBytes(project + QStringLiteral("/sym-lib-table"));
+
+    // B goes on once A's tables are in place.
+    const ChildRun start = runCorvane(kEnglishVersionStart, home());
+    const QByteArray finished = readBytes(project + QStringLiteral("/sym-lib-table"));
+    ::close(writer);
+    QVERIFY2(start.exitCode == 0 && start.standardError.contains("it was finished"),
+             start.standardError.constData());
+    QVERIFY2(finished.contains("(name \"A\")"), finished.constData());
+    QVERIFY(runB.waitForFinished(180000));
+    const QByteArray out = runB.readAllStandardOutput();
+    QVERIFY2(runB.exitCode() != 0, out.constData());
+    QVERIFY2(out.contains("which another conversion changed while this one ran"), out.constData());
+    QCOMPARE(readBytes(project + QStringLiteral("/sym-lib-table")), finished);
+    QVERIFY(before != finished);
+    QVERIFY(!QFileInfo::exists(outputB + QStringLiteral("/B.kicad_sym")));
+
+    const ChildRun again = runCorvane(convertB, otherHome());
+    QVERIFY2(again.exitCode == 0, again.standardError.constData());
+    checkLinkedByTables(project, outputA, {QStringLiteral("A")});
+    checkLinkedByTables(project, outputB, {QStringLiteral("B")});
+    for (const QString &table : {QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")})
+        QVERIFY(readBytes(project + QLatin1Char('/') + table).contains("(name \"Mine\")"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestInterruptedCommitsIntegration)

@@ -54,6 +54,18 @@ void TestExportMessageText::shownInTheLanguage_data()
     QTest::addRow("missing data, Chinese") << "zh_CN"
                                            << "Component preload data missing"
                                            << "未能读取元器件数据";
+    const QString changed = QStringLiteral(
+        "Cannot add to /p/sym-lib-table, which another conversion changed while this one ran");
+    QTest::addRow("table changed, English")
+        << "en" << changed + "; nothing was changed" << changed + "; nothing was changed";
+    QTest::addRow("table changed, Chinese")
+        << "zh_CN" << changed + "; nothing was changed"
+        << "无法添加到 /p/sym-lib-table：另一个转换在本次转换期间更改了它；未做任何更改";
+    QTest::addRow("table changed with a reason, Chinese")
+        << "zh_CN" << changed + ": the library table is not one balanced list; nothing was changed"
+        << "无法添加到 "
+           "/p/sym-lib-table：另一个转换在本次转换期间更改了它（库表不是一个完整的列表）；"
+           "未做任何更改";
     QTest::addRow("LibrePCB model, English") << "en"
                                              << "LibrePCB 库缺少 STEP 3D 模型"
                                              << "The LibrePCB library lacks the STEP 3D model";

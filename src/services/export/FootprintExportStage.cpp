@@ -21,7 +21,11 @@
 #include "services/export/PartFeed.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitLock.h"
+#include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
+#include "services/export/commit/FileSystemClock.h"
 #include "utils/AtomicFileWriter.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FileUtils.h"
@@ -36,6 +40,9 @@
 namespace Corvane {
 
 namespace {
+
+// How long a run waits for another one adding to the same LibrePCB project's library.
+constexpr int kProjectLibraryLockWaitMs = 30000;
 
 bool isFormat(int format, TargetFormat target)
 {
@@ -1188,19 +1195,61 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
         workspace.rank = CommitRank::Footprint;
         entries.append(workspace);
     }
+    // The project's library holds the parts of every library converted into the project: runs
+    // of other libraries merge into it too. One run at a time merges and commits it, or the
+    // parts of one of them are lost; the lock is held until the commit has ended.
+    CommitCheckpoints::reach(QStringLiteral("shared-file-read"));
+    CommitLock mergeLock(
+        QDir(target.projectDirectory).filePath(QStringLiteral(".library.corvane-merge-lock")));
+    if (!mergeLock.tryLock(kProjectLibraryLockWaitMs)) {
+        failStage(run, CheckedFileWrite::withReason(
+                           QStringLiteral("LibrePCB 项目库合并失败，已保留原项目库: %1")
+                               .arg(target.projectLibrary),
+                           mergeLock.error() == CommitLock::Error::Held
+                               ? QStringLiteral("another conversion is adding to it")
+                               : mergeLock.errorString()));
+        return false;
+    }
+    // What the project's library is as it is merged from: a walk of its entries where no one
+    // can set a change time, else its content.
+    const QString projectLibrary = target.projectLibrary;
+    const auto describe = [projectLibrary] {
+        return FileSystemClock::keepsChangeTimesAt(QFileInfo(projectLibrary).path())
+                   ? ContentFingerprint::identityOf(projectLibrary)
+                   : ContentFingerprint::of(projectLibrary);
+    };
+    const QString mergedFrom = describe();
     const QString merged = m_tempFileManager.createTempDirectoryPath(
         target.libraryName + QStringLiteral("-project-library"));
     QString reason = merged.isEmpty() ? m_tempFileManager.lastError() : QString();
     if (merged.isEmpty() ||
-        !mergeLibrePcbProjectLibrary(target.stagedPath, target.projectLibrary, merged, &reason)) {
+        !mergeLibrePcbProjectLibrary(target.stagedPath, projectLibrary, merged, &reason)) {
         failStage(run, CheckedFileWrite::withReason(
                            QStringLiteral("LibrePCB 项目库合并失败，已保留原项目库: %1")
                                .arg(target.projectLibrary),
                            reason));
         return false;
     }
-    CommitEntry project{merged, target.projectLibrary, true};
+    CommitEntry project{merged, projectLibrary, true};
     project.rank = CommitRank::Footprint;
+    // The lock keeps other runs of this program out, not the start that finishes a killed
+    // run's commit before this one's: should that put the killed run's project library in
+    // place, this run's parts are merged into that one again.
+    project.remerge = [describe, mergedFrom, staged = target.stagedPath, projectLibrary,
+                       merged](QString *why) {
+        if (describe() == mergedFrom)
+            return true;
+        if (!FileMoves::removeAny(merged)) {
+            *why = FileMoves::lastError();
+            return false;
+        }
+        if (!mergeLibrePcbProjectLibrary(staged, projectLibrary, merged, why))
+            return false;
+        qInfo() << "FootprintExportStage: The LibrePCB project library changed since it was "
+                   "merged, the parts are merged into it again:"
+                << projectLibrary;
+        return true;
+    };
     entries.prepend(project);
     QString commitError;
     if (!commitLibrary(entries, run.collectedIds, &commitError)) {

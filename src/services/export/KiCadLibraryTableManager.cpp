@@ -1,5 +1,7 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitLock.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
 #include "utils/TextUtils.h"
@@ -8,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -100,6 +101,49 @@ bool withLibraryRow(const QString &tableKind, const QString &libraryName, const 
         text->insert(end, QLatin1Char('\n') + row + QLatin1Char('\n'));
     if (!text->endsWith(QLatin1Char('\n')))
         *text += QLatin1Char('\n');
+    return true;
+}
+
+// The lock of a project's table `tableFileName`, which a run holds from its read of the table to
+// the end of the commit that puts the table in place. Without advisory locks (some network file
+// systems) a killed holder's lock is still taken over (CommitLock); the file is laid out as
+// older versions lay out theirs.
+std::unique_ptr<CommitLock> tableLock(const QString &projectDirectory, const QString &tableFileName)
+{
+    return std::make_unique<CommitLock>(
+        QDir(projectDirectory)
+            .filePath(QLatin1Char('.') + tableFileName + QStringLiteral(".corvane-lock")));
+}
+
+// Reads the table at `path` into `bytes` (empty when there is none); false with the system's
+// reason when it is there and cannot be read.
+bool readTable(const QString &path, QByteArray *bytes, QString *reason)
+{
+    bytes->clear();
+    if (!QFileInfo::exists(path))
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *reason = file.errorString();
+        return false;
+    }
+    *bytes = file.readAll();
+    return true;
+}
+
+// Writes `bytes` as the staged file `staged`; false with the reason when it cannot.
+bool writeStaged(const QString &staged, const QByteArray &bytes, QString *reason)
+{
+    QSaveFile file(staged);
+    if (staged.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+        *reason = CheckedFileWrite::whyNotOpened(file);
+        return false;
+    }
+    if (!CheckedFileWrite::writeAll(file, bytes) || !CheckedFileWrite::commit(file)) {
+        *reason = CheckedFileWrite::reasonOf(file);
+        file.cancelWriting();
+        return false;
+    }
     return true;
 }
 
@@ -199,24 +243,18 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
     const QString path = QDir(projectDirectory).filePath(tableFileName);
     // Runs of other libraries into the same project (other processes too) update the table at
     // the same time: one read-change-write at a time, or a row of one of them is lost.
-    QLockFile lock(
-        QDir(projectDirectory)
-            .filePath(QLatin1Char('.') + tableFileName + QStringLiteral(".corvane-lock")));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(kTableLockWaitMs)) {
-        qWarning() << "KiCadLibraryTableManager: Library table is locked, left unchanged:" << path;
+    const std::unique_ptr<CommitLock> lock = tableLock(projectDirectory, tableFileName);
+    if (!lock->tryLock(kTableLockWaitMs)) {
+        qWarning() << "KiCadLibraryTableManager: Library table is locked, left unchanged:" << path
+                   << lock->errorString();
         return false;
     }
-    QString text;
-    if (QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path
-                       << file.errorString();
-            return false;
-        }
-        text = QString::fromUtf8(file.readAll());
+    QByteArray bytes;
+    if (QString reason; !readTable(path, &bytes, &reason)) {
+        qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path << reason;
+        return false;
     }
+    QString text = QString::fromUtf8(bytes);
     if (!withLibraryRow(tableKind, libraryName, uri, description, &text)) {
         qWarning() << "KiCadLibraryTableManager: Library table is not one balanced list, left "
                       "unchanged:"
@@ -294,12 +332,9 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
     const auto stage = [&](const QString &finalPath, const QByteArray &bytes) {
         const QString staged = manager.createSymbolTempPath(QStringLiteral("corvane-registration-"),
                                                             QFileInfo(finalPath).fileName());
-        QSaveFile file(staged);
-        if (staged.isEmpty() || !file.open(QIODevice::WriteOnly) ||
-            !CheckedFileWrite::writeAll(file, bytes) || !CheckedFileWrite::commit(file)) {
-            file.cancelWriting();
+        if (QString reason; !writeStaged(staged, bytes, &reason)) {
             qWarning() << "KiCadLibraryTableManager: Failed to stage, left unchanged:" << finalPath
-                       << manager.lastError();
+                       << (staged.isEmpty() ? manager.lastError() : reason);
             return false;
         }
         // A table or guide names the libraries: it goes in after them.
@@ -323,35 +358,60 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
         qWarning() << "KiCadLibraryTableManager: Library table is a link, left unchanged:" << path;
         return;
     }
+    CommitCheckpoints::reach(QStringLiteral("shared-file-read"));
     // Held until the commit has ended: a run of another library into the same project reads
     // the table only once this one's row is in place.
-    auto lock = std::make_shared<QLockFile>(
-        QDir(project).filePath(QLatin1Char('.') + tableFileName + QStringLiteral(".corvane-lock")));
-    lock->setStaleLockTime(0);
+    std::shared_ptr<CommitLock> lock = tableLock(project, tableFileName);
     if (!lock->tryLock(kTableLockWaitMs)) {
-        qWarning() << "KiCadLibraryTableManager: Library table is locked, left unchanged:" << path;
+        qWarning() << "KiCadLibraryTableManager: Library table is locked, left unchanged:" << path
+                   << lock->errorString();
         return;
     }
-    QString text;
-    if (QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path
-                       << file.errorString();
-            return;
-        }
-        text = QString::fromUtf8(file.readAll());
+    const bool existed = QFileInfo::exists(path);
+    QByteArray read;
+    if (QString reason; !readTable(path, &read, &reason)) {
+        qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path << reason;
+        return;
     }
-    if (!withLibraryRow(symbols ? QStringLiteral("sym_lib_table") : QStringLiteral("fp_lib_table"),
-                        libraryName, makeProjectRelativeUri(project, libraryPath), description,
-                        &text)) {
+    const QString tableKind =
+        symbols ? QStringLiteral("sym_lib_table") : QStringLiteral("fp_lib_table");
+    const QString uri = makeProjectRelativeUri(project, libraryPath);
+    QString text = QString::fromUtf8(read);
+    if (!withLibraryRow(tableKind, libraryName, uri, description, &text)) {
         qWarning() << "KiCadLibraryTableManager: Library table is not one balanced list, left "
                       "unchanged:"
                    << path;
         return;
     }
-    if (stage(path, text.toUtf8()))
-        preparation.held.append(lock);
+    if (!stage(path, text.toUtf8()))
+        return;
+    preparation.held.append(lock);
+    // The lock keeps other runs of this program out, not the start that finishes a killed
+    // run's commit before this one's: should that put the killed run's table in place, the
+    // row is added to that table again.
+    const QString staged = preparation.added.constLast().tempPath;
+    preparation.added.last().remerge = [=](QString *reason) {
+        if (QFileInfo(path).isSymLink()) {
+            *reason = QStringLiteral("the library table is now a link");
+            return false;
+        }
+        QByteArray now;
+        if (!readTable(path, &now, reason))
+            return false;
+        if (QFileInfo::exists(path) == existed && now == read)
+            return true;
+        QString merged = QString::fromUtf8(now);
+        if (!withLibraryRow(tableKind, libraryName, uri, description, &merged)) {
+            *reason = QStringLiteral("the library table is not one balanced list");
+            return false;
+        }
+        if (!writeStaged(staged, merged.toUtf8(), reason))
+            return false;
+        qInfo() << "KiCadLibraryTableManager: The library table changed since it was read, "
+                   "the row is added to it again:"
+                << path;
+        return true;
+    };
 }
 
 } // namespace Corvane

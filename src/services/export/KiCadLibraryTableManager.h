@@ -48,6 +48,9 @@ public:
     // table with the library's row or, without a project, the import guide (unless the commit
     // holds it already), and adds its entry to `preparation`, where the table's lock is held
     // until the commit has ended. A table that cannot be changed is left as it is, logged.
+    // Should the table change before the commit (the commit of another run, killed while it
+    // held the lock, finished first), the row is added to the table as it is then
+    // (CommitEntry::remerge).
     static void stageRegistration(TempFileManager &manager, bool symbols,
                                   const QString &outputDirectory, const QString &libraryName,
                                   const QString &libraryPath, const QString &description,

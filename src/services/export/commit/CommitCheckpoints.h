@@ -11,7 +11,9 @@ namespace Corvane {
 // "promotion-copy" (per file copied), "promoted", "before-final-manifest", "recovered-entry",
 // "waiting-for-live-commit" (a commit about to wait for another's of the same paths),
 // "output-journal-released" (a commit's journal beside the output finished or gone, and its
-// lock let go).
+// lock let go), "shared-file-read" (a run about to read a file that runs of other libraries
+// also merge their part into, to merge its own: a project's library table, a LibrePCB
+// project's library).
 class CommitCheckpoints
 {
 public:

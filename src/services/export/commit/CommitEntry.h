@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace Corvane {
 
 // Where an entry stands among the entries of its commit, by what it names: a footprint names
@@ -51,6 +53,14 @@ struct CommitEntry
     FileIdentity oldIdentity = FileIdentity();
     // What the entry names, and what names it (CommitRank).
     CommitRank rank = CommitRank::Listing;
+    // For content merged from the final path's present content, which runs of other libraries
+    // merge their own parts into too (a project's library table, a LibrePCB project's
+    // library): stages the merge again from what the final path holds now, when that is no
+    // longer what it was merged from (another run's commit was finished since). The commit
+    // calls it once every other commit into its output that writes the same paths has ended,
+    // before anything moves; false with the reason when the merge cannot be made again, and
+    // nothing of the commit moves then. Empty: the staged content replaces whatever is there.
+    std::function<bool(QString *reason)> remerge = {};
 
     // The library this entry commits: its folder's, or the entry itself.
     QString libraryPath() const { return library.isEmpty() ? finalPath : library; }

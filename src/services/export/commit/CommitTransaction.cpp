@@ -66,6 +66,18 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         qWarning().noquote() << "CommitTransaction:" << *error;
         return false;
     }
+    // A file merged from what such a commit has replaced since is merged again from what is
+    // there now: put in place as it was staged, it would take that commit's part out again.
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QString reason;
+        if (entries.at(i).remerge && !entries.at(i).remerge(&reason)) {
+            *error = QStringLiteral("Cannot add to %1, which another conversion changed while "
+                                    "this one ran: %2; nothing was changed")
+                         .arg(CommitPaths::native(finalPaths.at(i)), reason);
+            qWarning().noquote() << "CommitTransaction:" << *error;
+            return false;
+        }
+    }
     // One fixed order, whichever stage offered its entries first: by rank (what names goes in
     // after what it names), then by path.
     QList<qsizetype> order(entries.size());
@@ -213,6 +225,7 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
             return abandon();
         }
         m_journal.entries.append(planned);
+        m_merged.append(bool(entry.remerge));
     }
     // A set that keeps something gets its place in the order of making: starts prune sets in
     // that order, which the clock may not tell.
@@ -302,7 +315,15 @@ bool CommitTransaction::apply(QList<TransactionEntry> *replaced)
         if (!ownsLocks())
             return takenOver(replaced);
         bool done = false;
-        if (entry.existedBefore) {
+        if (m_merged.at(i) && changedSincePlanned(entry)) {
+            // Merged from what its final path held, which another run's commit has replaced
+            // since (a run into another folder of the same project, finished by a start in
+            // between): put in place, it would take that run's part out again.
+            *m_error = QStringLiteral("Cannot add to %1, which another conversion changed "
+                                      "while this one ran; nothing was changed")
+                           .arg(CommitPaths::native(entry.finalPath));
+            qWarning().noquote() << "CommitTransaction:" << *m_error;
+        } else if (entry.existedBefore) {
             done = TargetSwap::replace(entry, m_error);
         } else {
             FileMoves::setCopyCheckpoint(QStringLiteral("promotion-copy"));
@@ -382,6 +403,12 @@ bool CommitTransaction::finish(QList<TransactionEntry> *replaced)
             replaced->append(entry);
     }
     return true;
+}
+
+bool CommitTransaction::changedSincePlanned(const TransactionEntry &entry)
+{
+    return entry.existedBefore ? !ContentFingerprint::holds(entry.finalPath, entry.oldFingerprint)
+                               : FileMoves::occupied(entry.finalPath);
 }
 
 bool CommitTransaction::ownsLocks() const

@@ -14,6 +14,11 @@ class CommitLock;
 
 // One commit of staged paths below an output root, all old or all new after any kill, in
 // phases:
+// 0. account for the other commits into the output that write the same paths (a dead run's is
+//    finished, a live one's waited for), then merge again what was merged from a final path
+//    that one of them has replaced since (CommitEntry::remerge); should such a path change
+//    all the same before it is replaced (a commit into another folder, finished by a start in
+//    between), the run undoes its swaps and fails, taking nothing out;
 // 1. plan: every entry's final path, backup path and fingerprints (what it writes and what it
 //    replaces), in a new backup set locked to the end;
 // 2. make durable: the staged content and its folders are on disk before anything is replaced;
@@ -51,6 +56,8 @@ private:
     bool writeJournal();
     bool apply(QList<TransactionEntry> *replaced);
     bool finish(QList<TransactionEntry> *replaced);
+    // Whether the final path of a planned entry no longer holds what the plan found there.
+    static bool changedSincePlanned(const TransactionEntry &entry);
     // Whether the run still holds the set's lock and the journal's beside the output.
     bool ownsLocks() const;
     // The commit was taken over by another run: waits for that run to end with it, and says
@@ -70,6 +77,8 @@ private:
     std::unique_ptr<CommitLock> m_setLock;
     std::unique_ptr<CommitLock> m_besideLock;
     bool m_anyBeside = false;
+    // By entry of the journal: merged from what its final path held (CommitEntry::remerge).
+    QList<bool> m_merged;
     // Another run took the commit over (takenOver): this one is done with it.
     bool m_takenOver = false;
 };

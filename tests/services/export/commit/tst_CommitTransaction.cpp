@@ -95,6 +95,8 @@ private slots:
     void liveCommitOfTheSamePathsIsWaitedFor_data();
     void liveCommitOfTheSamePathsIsWaitedFor();
     void whatNamesGoesInAfterWhatItNames();
+    void mergedEntryFollowsWhatItWasMergedFrom_data();
+    void mergedEntryFollowsWhatItWasMergedFrom();
 };
 
 void TestCommitTransaction::init()
@@ -797,6 +799,69 @@ void TestCommitTransaction::whatNamesGoesInAfterWhatItNames()
     QVERIFY(manager.commitAll(entries));
     CommitCheckpoints::setForTesting({});
     QCOMPARE(placed, QStringList({"model", "a", "b", "symbols", "table"}));
+}
+
+void TestCommitTransaction::mergedEntryFollowsWhatItWasMergedFrom_data()
+{
+    QTest::addColumn<QString>("remerge");   // "same", "again" or "refused"
+    QTest::addColumn<bool>("changedLater"); // the table changes once the library is in place
+    QTest::addColumn<bool>("committed");
+    QTest::addColumn<QByteArray>("table"); // the table at the end
+    QTest::addRow("what it was merged from") << "same" << false << true << QByteArray("old+mine");
+    QTest::addRow("merged again") << "again" << false << true << QByteArray("theirs+mine");
+    QTest::addRow("cannot be merged again") << "refused" << false << false << QByteArray("theirs");
+    QTest::addRow("changed before its swap") << "same" << true << false << QByteArray("theirs");
+}
+
+// A table merged from its final path: merged again when that changed before the commit began,
+// and never put in place over a change made after the commit planned it; what the run moved
+// before is taken back then.
+void TestCommitTransaction::mergedEntryFollowsWhatItWasMergedFrom()
+{
+    QFETCH(QString, remerge);
+    QFETCH(bool, changedLater);
+    QFETCH(bool, committed);
+    QFETCH(QByteArray, table);
+    // What the table was merged from ("old"), or another run's table put in place since.
+    QVERIFY(Test::writeFile(path("table"), changedLater || remerge == "same" ? "old" : "theirs"));
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    CommitEntry library{stagedFile(manager, "Lib", "lib"), path("Lib.kicad_sym"), false};
+    library.rank = CommitRank::Symbol;
+    CommitEntry merged{stagedFile(manager, "table", "old+mine"), path("table"), false};
+    int calls = 0;
+    merged.remerge = [&, staged = merged.tempPath](QString *reason) {
+        ++calls;
+        if (remerge == QLatin1String("refused")) {
+            *reason = QStringLiteral("the library table is not one balanced list");
+            return false;
+        }
+        return remerge == QLatin1String("same") ||
+               Test::writeFile(staged, Test::readFile(path("table")) + "+mine");
+    };
+    // Another run's commit, finished by a start, puts its table in place once this run's
+    // library is in place.
+    CommitCheckpoints::setForTesting([&](const QString &point) {
+        if (changedLater && point == QLatin1String("promoted"))
+            Test::writeFile(path("table"), "theirs");
+    });
+    QString error;
+    QList<TransactionEntry> replaced;
+    if (!committed)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("another conversion changed"));
+    QCOMPARE(CommitTransaction::run({merged, library}, m_root, &replaced, &error), committed);
+    CommitCheckpoints::setForTesting({});
+    QCOMPARE(calls, 1);
+    QCOMPARE(Test::readFile(path("table")), table);
+    QCOMPARE(QFileInfo::exists(path("Lib.kicad_sym")), committed);
+    if (committed)
+        return;
+    QVERIFY2(error.startsWith("Cannot add to " + QDir::toNativeSeparators(path("table")) +
+                              ", which another conversion changed while this one ran"),
+             qPrintable(error));
+    QVERIFY2(error.endsWith("nothing was changed"), qPrintable(error));
+    if (remerge == QLatin1String("refused"))
+        QVERIFY2(error.contains("not one balanced list"), qPrintable(error));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCommitTransaction)
