@@ -32,38 +32,41 @@ const char kTableUnchangedSource[] =
     QT_TRANSLATE_NOOP("ExportMessages", "未修改库表 %1：%2。请手动将库“%3”添加到该表中。");
 const char kGuideUnwrittenSource[] = QT_TRANSLATE_NOOP(
     "ExportMessages", "未写入导入说明 %1：%2。请手动将库“%3”添加到 KiCad 项目的库表中。");
-// Why it was left so.
-const char kLinkCause[] = QT_TRANSLATE_NOOP("ExportMessages", "它是一个链接");
-const char kHeldCause[] = QT_TRANSLATE_NOOP("ExportMessages", "另一个转换正在向其中添加");
-const char kLockCause[] = QT_TRANSLATE_NOOP("ExportMessages", "无法获得它的锁");
-const char kReadCause[] = QT_TRANSLATE_NOOP("ExportMessages", "无法读取");
-const char kUnbalancedCause[] = QT_TRANSLATE_NOOP("ExportMessages", "它不是一个完整的列表");
-const char kWriteCause[] = QT_TRANSLATE_NOOP("ExportMessages", "无法写入");
 
-// A cause in the current language, with the system's reason where there is one.
-QString causeText(const char *cause, const QString &systemReason = QString())
+// Why it was left so: in the log's words, and the catalogue's.
+struct Cause
 {
-    const QString text = QCoreApplication::translate("ExportMessages", cause);
-    return systemReason.isEmpty() ? text : textWithSystemReason(text, systemReason);
-}
+    const char *logText;
+    const char *source;
+};
+const Cause kLinkCause{"it is a link", QT_TRANSLATE_NOOP("ExportMessages", "它是一个链接")};
+const Cause kHeldCause{"another conversion is adding to it",
+                       QT_TRANSLATE_NOOP("ExportMessages", "另一个转换正在向其中添加")};
+const Cause kLockCause{"its lock could not be taken",
+                       QT_TRANSLATE_NOOP("ExportMessages", "无法获得它的锁")};
+const Cause kReadCause{"it cannot be read", QT_TRANSLATE_NOOP("ExportMessages", "无法读取")};
+const Cause kUnbalancedCause{"it is not one balanced list",
+                             QT_TRANSLATE_NOOP("ExportMessages", "它不是一个完整的列表")};
+const Cause kWriteCause{"it cannot be written", QT_TRANSLATE_NOOP("ExportMessages", "无法写入")};
 
-// The user's line for the table or guide at `path`, logged too.
-QString unchangedNotice(const QString &path, const QString &cause, const QString &libraryName)
+// The user's line, in the current language, for the table or guide at `path` left as it was
+// for `cause` (with the system's reason, where there is one); logged in English.
+QString unchangedNotice(const QString &path, const Cause &cause, const QString &systemReason,
+                        const QString &libraryName)
 {
     const bool guide = !KiCadLibraryTableManager::isTableFileName(QFileInfo(path).fileName());
-    const QString notice =
-        QCoreApplication::translate("ExportMessages",
-                                    guide ? kGuideUnwrittenSource : kTableUnchangedSource)
-            .arg(QDir::toNativeSeparators(path), cause, libraryName);
-    qWarning().noquote() << "KiCadLibraryTableManager:" << notice;
-    return notice;
-}
-
-// Why a table's lock was not taken.
-QString lockCause(const CommitLock &lock)
-{
-    return lock.error() == CommitLock::Error::Held ? causeText(kHeldCause)
-                                                   : causeText(kLockCause, lock.errorString());
+    qWarning().noquote() << QStringLiteral("KiCadLibraryTableManager: %1 left unchanged: %2%3; "
+                                           "the library %4 is to be added to it by hand")
+                                .arg(path, QLatin1String(cause.logText),
+                                     systemReason.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral(" (%1)").arg(systemReason),
+                                     libraryName);
+    const QString said = QCoreApplication::translate("ExportMessages", cause.source);
+    return QCoreApplication::translate("ExportMessages",
+                                       guide ? kGuideUnwrittenSource : kTableUnchangedSource)
+        .arg(QDir::toNativeSeparators(path),
+             systemReason.isEmpty() ? said : textWithSystemReason(said, systemReason), libraryName);
 }
 
 // A table value as a quoted S-expression string. Line breaks and tabs become escapes: KiCad
@@ -285,8 +288,8 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
                                                   const QString &description, QString *notice)
 {
     const QString path = QDir(projectDirectory).filePath(tableFileName);
-    const auto unchanged = [&](const QString &cause) {
-        const QString text = unchangedNotice(path, cause, libraryName);
+    const auto unchanged = [&](const Cause &cause, const QString &reason = QString()) {
+        const QString text = unchangedNotice(path, cause, reason, libraryName);
         if (notice != nullptr)
             *notice = text;
         return false;
@@ -295,21 +298,23 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
     // the same time: one read-change-write at a time, or a row of one of them is lost.
     const std::unique_ptr<CommitLock> lock = tableLock(projectDirectory, tableFileName);
     if (!lock->tryLock(tableLockWaitMs))
-        return unchanged(lockCause(*lock));
+        return lock->error() == CommitLock::Error::Held
+                   ? unchanged(kHeldCause)
+                   : unchanged(kLockCause, lock->errorString());
     QByteArray bytes;
     if (QString reason; !readTable(path, &bytes, &reason))
-        return unchanged(causeText(kReadCause, reason));
+        return unchanged(kReadCause, reason);
     QString text = QString::fromUtf8(bytes);
     if (!withLibraryRow(tableKind, libraryName, uri, description, &text))
-        return unchanged(causeText(kUnbalancedCause));
+        return unchanged(kUnbalancedCause);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return unchanged(causeText(kWriteCause, CheckedFileWrite::whyNotOpened(file)));
+        return unchanged(kWriteCause, CheckedFileWrite::whyNotOpened(file));
     if (!CheckedFileWrite::writeAll(file, text.toUtf8()) || !CheckedFileWrite::commit(file)) {
         const QString reason = CheckedFileWrite::reasonOf(file);
         file.cancelWriting();
-        return unchanged(causeText(kWriteCause, reason));
+        return unchanged(kWriteCause, reason);
     }
     qDebug() << "KiCadLibraryTableManager: Updated project library table:" << path;
     return true;
@@ -375,9 +380,9 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
         const QString staged = manager.createSymbolTempPath(QStringLiteral("corvane-registration-"),
                                                             QFileInfo(finalPath).fileName());
         if (QString reason; !writeStaged(staged, bytes, &reason)) {
-            preparation.notices.append(unchangedNotice(
-                finalPath, causeText(kWriteCause, staged.isEmpty() ? manager.lastError() : reason),
-                libraryName));
+            preparation.notices.append(
+                unchangedNotice(finalPath, kWriteCause,
+                                staged.isEmpty() ? manager.lastError() : reason, libraryName));
             return false;
         }
         // A table or guide names the libraries: it goes in after them.
@@ -399,27 +404,29 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
     const QString path = QDir(project).filePath(tableFileName);
     // A table left as it is: the libraries are written all the same, and the user is told
     // which row to add by hand.
-    const auto unchanged = [&](const QString &cause) {
-        preparation.notices.append(unchangedNotice(path, cause, libraryName));
+    const auto unchanged = [&](const Cause &cause, const QString &reason = QString()) {
+        preparation.notices.append(unchangedNotice(path, cause, reason, libraryName));
     };
     if (QFileInfo(path).isSymLink())
-        return unchanged(causeText(kLinkCause));
+        return unchanged(kLinkCause);
     CommitCheckpoints::reach(QStringLiteral("shared-file-read"));
     // Held until the commit has ended: a run of another library into the same project reads
     // the table only once this one's row is in place.
     std::shared_ptr<CommitLock> lock = tableLock(project, tableFileName);
     if (!lock->tryLock(tableLockWaitMs))
-        return unchanged(lockCause(*lock));
+        return lock->error() == CommitLock::Error::Held
+                   ? unchanged(kHeldCause)
+                   : unchanged(kLockCause, lock->errorString());
     const bool existed = QFileInfo::exists(path);
     QByteArray read;
     if (QString reason; !readTable(path, &read, &reason))
-        return unchanged(causeText(kReadCause, reason));
+        return unchanged(kReadCause, reason);
     const QString tableKind =
         symbols ? QStringLiteral("sym_lib_table") : QStringLiteral("fp_lib_table");
     const QString uri = makeProjectRelativeUri(project, libraryPath);
     QString text = QString::fromUtf8(read);
     if (!withLibraryRow(tableKind, libraryName, uri, description, &text))
-        return unchanged(causeText(kUnbalancedCause));
+        return unchanged(kUnbalancedCause);
     if (!stage(path, text.toUtf8()))
         return;
     preparation.held.append(lock);
