@@ -2350,6 +2350,34 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>another conversion is adding to it</translation>
     </message>
     <message>
+        <source>未修改库表 %1：%2。请手动将库“%3”添加到该表中。</source>
+        <translation>The library table %1 was left unchanged: %2. Add the library &quot;%3&quot; to it by hand.</translation>
+    </message>
+    <message>
+        <source>未写入导入说明 %1：%2。请手动将库“%3”添加到 KiCad 项目的库表中。</source>
+        <translation>The import guide %1 was not written: %2. Add the library &quot;%3&quot; to the library tables of your KiCad project by hand.</translation>
+    </message>
+    <message>
+        <source>它是一个链接</source>
+        <translation>it is a link</translation>
+    </message>
+    <message>
+        <source>无法获得它的锁</source>
+        <translation>its lock could not be taken</translation>
+    </message>
+    <message>
+        <source>无法读取</source>
+        <translation>it cannot be read</translation>
+    </message>
+    <message>
+        <source>它不是一个完整的列表</source>
+        <translation>it is not one balanced list</translation>
+    </message>
+    <message>
+        <source>无法写入</source>
+        <translation>it cannot be written</translation>
+    </message>
+    <message>
         <source>无法在 %2 中保留 %1 的备份：%3</source>
         <translation>Cannot keep a backup of %1 in %2: %3</translation>
     </message>

@@ -2350,6 +2350,34 @@
         <translation>另一个转换正在向其中添加</translation>
     </message>
     <message>
+        <source>未修改库表 %1：%2。请手动将库“%3”添加到该表中。</source>
+        <translation>未修改库表 %1：%2。请手动将库“%3”添加到该表中。</translation>
+    </message>
+    <message>
+        <source>未写入导入说明 %1：%2。请手动将库“%3”添加到 KiCad 项目的库表中。</source>
+        <translation>未写入导入说明 %1：%2。请手动将库“%3”添加到 KiCad 项目的库表中。</translation>
+    </message>
+    <message>
+        <source>它是一个链接</source>
+        <translation>它是一个链接</translation>
+    </message>
+    <message>
+        <source>无法获得它的锁</source>
+        <translation>无法获得它的锁</translation>
+    </message>
+    <message>
+        <source>无法读取</source>
+        <translation>无法读取</translation>
+    </message>
+    <message>
+        <source>它不是一个完整的列表</source>
+        <translation>它不是一个完整的列表</translation>
+    </message>
+    <message>
+        <source>无法写入</source>
+        <translation>无法写入</translation>
+    </message>
+    <message>
         <source>无法在 %2 中保留 %1 的备份：%3</source>
         <translation>无法在 %2 中保留 %1 的备份：%3</translation>
     </message>

@@ -8,6 +8,7 @@
 #include "core/logging/Logger.h"
 #include "core/logging/PatternFormatter.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/PartScratchFolder.h"
 #include "services/export/TempFileManager.h"
 #include "services/export/commit/CommitCheckpoints.h"
@@ -195,6 +196,13 @@ void installTestPause()
     const int staleMs = qEnvironmentVariableIntValue("CORVANE_TEST_LOCK_STALE_MS");
     if (staleMs > 0)
         CommitLock::setStaleRecordAgeMs(staleMs);
+    // Tests of a project's library table that another run holds: how long a registration
+    // waits for it.
+    bool waitSet = false;
+    const int tableWaitMs =
+        qEnvironmentVariableIntValue("CORVANE_TEST_TABLE_LOCK_WAIT_MS", &waitSet);
+    if (waitSet)
+        KiCadLibraryTableManager::setTableLockWaitMs(tableWaitMs);
     const QString point = qEnvironmentVariable("CORVANE_TEST_PAUSE_AT");
     if (point.isEmpty())
         return;

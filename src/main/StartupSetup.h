@@ -69,7 +69,8 @@ QStringList recoverInterruptedRuns();
 // writes the file CORVANE_TEST_PAUSE_MARKER and waits there for ever; or, with
 // CORVANE_TEST_PAUSE_RESUME naming a FIFO, until a writer has opened and closed that FIFO, and
 // then goes on with the commit. With CORVANE_TEST_LOCK_STALE_MS, the age from which a lock
-// record that is no longer refreshed is a dead run's. Nothing without them.
+// record that is no longer refreshed is a dead run's; with CORVANE_TEST_TABLE_LOCK_WAIT_MS, how
+// long a KiCad library table's registration waits for another run's lock. Nothing without them.
 void installTestPause();
 
 // Reopens a standard stream on a device ("CONOUT$" ...) through the console host; a failure is

@@ -5,7 +5,9 @@
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
 #include "utils/TextUtils.h"
+#include "viewmodels/ExportMessageText.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <atomic>
 #include <memory>
 
 namespace Corvane {
@@ -20,7 +23,51 @@ namespace Corvane {
 namespace {
 
 // How long an update waits for another one of the same table.
-constexpr int kTableLockWaitMs = 30000;
+constexpr int kDefaultTableLockWaitMs = 30000;
+std::atomic<int> tableLockWaitMs{kDefaultTableLockWaitMs};
+
+// The line the user is shown for a table (or the import guide) a run left as it was although
+// its libraries were written: the path, why, and the library to add by hand.
+const char kTableUnchangedSource[] =
+    QT_TRANSLATE_NOOP("ExportMessages", "未修改库表 %1：%2。请手动将库“%3”添加到该表中。");
+const char kGuideUnwrittenSource[] = QT_TRANSLATE_NOOP(
+    "ExportMessages", "未写入导入说明 %1：%2。请手动将库“%3”添加到 KiCad 项目的库表中。");
+
+// Why it was left so: in the log's words, and the catalogue's.
+struct Cause
+{
+    const char *logText;
+    const char *source;
+};
+const Cause kLinkCause{"it is a link", QT_TRANSLATE_NOOP("ExportMessages", "它是一个链接")};
+const Cause kHeldCause{"another conversion is adding to it",
+                       QT_TRANSLATE_NOOP("ExportMessages", "另一个转换正在向其中添加")};
+const Cause kLockCause{"its lock could not be taken",
+                       QT_TRANSLATE_NOOP("ExportMessages", "无法获得它的锁")};
+const Cause kReadCause{"it cannot be read", QT_TRANSLATE_NOOP("ExportMessages", "无法读取")};
+const Cause kUnbalancedCause{"it is not one balanced list",
+                             QT_TRANSLATE_NOOP("ExportMessages", "它不是一个完整的列表")};
+const Cause kWriteCause{"it cannot be written", QT_TRANSLATE_NOOP("ExportMessages", "无法写入")};
+
+// The user's line, in the current language, for the table or guide at `path` left as it was
+// for `cause` (with the system's reason, where there is one); logged in English.
+QString unchangedNotice(const QString &path, const Cause &cause, const QString &systemReason,
+                        const QString &libraryName)
+{
+    const bool guide = !KiCadLibraryTableManager::isTableFileName(QFileInfo(path).fileName());
+    qWarning().noquote() << QStringLiteral("KiCadLibraryTableManager: %1 left unchanged: %2%3; "
+                                           "the library %4 is to be added to it by hand")
+                                .arg(path, QLatin1String(cause.logText),
+                                     systemReason.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral(" (%1)").arg(systemReason),
+                                     libraryName);
+    const QString said = QCoreApplication::translate("ExportMessages", cause.source);
+    return QCoreApplication::translate("ExportMessages",
+                                       guide ? kGuideUnwrittenSource : kTableUnchangedSource)
+        .arg(QDir::toNativeSeparators(path),
+             systemReason.isEmpty() ? said : textWithSystemReason(said, systemReason), libraryName);
+}
 
 // A table value as a quoted S-expression string. Line breaks and tabs become escapes: KiCad
 // reads its tables line by line per row, and a raw line break inside a row makes it drop the
@@ -238,41 +285,36 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
                                                   const QString &tableFileName,
                                                   const QString &tableKind,
                                                   const QString &libraryName, const QString &uri,
-                                                  const QString &description)
+                                                  const QString &description, QString *notice)
 {
     const QString path = QDir(projectDirectory).filePath(tableFileName);
+    const auto unchanged = [&](const Cause &cause, const QString &reason = QString()) {
+        const QString text = unchangedNotice(path, cause, reason, libraryName);
+        if (notice != nullptr)
+            *notice = text;
+        return false;
+    };
     // Runs of other libraries into the same project (other processes too) update the table at
     // the same time: one read-change-write at a time, or a row of one of them is lost.
     const std::unique_ptr<CommitLock> lock = tableLock(projectDirectory, tableFileName);
-    if (!lock->tryLock(kTableLockWaitMs)) {
-        qWarning() << "KiCadLibraryTableManager: Library table is locked, left unchanged:" << path
-                   << lock->errorString();
-        return false;
-    }
+    if (!lock->tryLock(tableLockWaitMs))
+        return lock->error() == CommitLock::Error::Held
+                   ? unchanged(kHeldCause)
+                   : unchanged(kLockCause, lock->errorString());
     QByteArray bytes;
-    if (QString reason; !readTable(path, &bytes, &reason)) {
-        qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path << reason;
-        return false;
-    }
+    if (QString reason; !readTable(path, &bytes, &reason))
+        return unchanged(kReadCause, reason);
     QString text = QString::fromUtf8(bytes);
-    if (!withLibraryRow(tableKind, libraryName, uri, description, &text)) {
-        qWarning() << "KiCadLibraryTableManager: Library table is not one balanced list, left "
-                      "unchanged:"
-                   << path;
-        return false;
-    }
+    if (!withLibraryRow(tableKind, libraryName, uri, description, &text))
+        return unchanged(kUnbalancedCause);
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning() << "KiCadLibraryTableManager: Failed to write library table:" << path
-                   << CheckedFileWrite::whyNotOpened(file);
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return unchanged(kWriteCause, CheckedFileWrite::whyNotOpened(file));
     if (!CheckedFileWrite::writeAll(file, text.toUtf8()) || !CheckedFileWrite::commit(file)) {
-        qWarning() << "KiCadLibraryTableManager: Failed to commit library table:" << path
-                   << CheckedFileWrite::reasonOf(file);
+        const QString reason = CheckedFileWrite::reasonOf(file);
         file.cancelWriting();
-        return false;
+        return unchanged(kWriteCause, reason);
     }
     qDebug() << "KiCadLibraryTableManager: Updated project library table:" << path;
     return true;
@@ -301,6 +343,11 @@ bool KiCadLibraryTableManager::writeImportGuide(const QString &outputDirectory)
         return false;
     }
     return true;
+}
+
+void KiCadLibraryTableManager::setTableLockWaitMs(int milliseconds)
+{
+    tableLockWaitMs = milliseconds >= 0 ? milliseconds : kDefaultTableLockWaitMs;
 }
 
 bool KiCadLibraryTableManager::isTableFileName(const QString &fileName)
@@ -333,8 +380,9 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
         const QString staged = manager.createSymbolTempPath(QStringLiteral("corvane-registration-"),
                                                             QFileInfo(finalPath).fileName());
         if (QString reason; !writeStaged(staged, bytes, &reason)) {
-            qWarning() << "KiCadLibraryTableManager: Failed to stage, left unchanged:" << finalPath
-                       << (staged.isEmpty() ? manager.lastError() : reason);
+            preparation.notices.append(
+                unchangedNotice(finalPath, kWriteCause,
+                                staged.isEmpty() ? manager.lastError() : reason, libraryName));
             return false;
         }
         // A table or guide names the libraries: it goes in after them.
@@ -354,35 +402,31 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
     const QString tableFileName =
         symbols ? QStringLiteral("sym-lib-table") : QStringLiteral("fp-lib-table");
     const QString path = QDir(project).filePath(tableFileName);
-    if (QFileInfo(path).isSymLink()) {
-        qWarning() << "KiCadLibraryTableManager: Library table is a link, left unchanged:" << path;
-        return;
-    }
+    // A table left as it is: the libraries are written all the same, and the user is told
+    // which row to add by hand.
+    const auto unchanged = [&](const Cause &cause, const QString &reason = QString()) {
+        preparation.notices.append(unchangedNotice(path, cause, reason, libraryName));
+    };
+    if (QFileInfo(path).isSymLink())
+        return unchanged(kLinkCause);
     CommitCheckpoints::reach(QStringLiteral("shared-file-read"));
     // Held until the commit has ended: a run of another library into the same project reads
     // the table only once this one's row is in place.
     std::shared_ptr<CommitLock> lock = tableLock(project, tableFileName);
-    if (!lock->tryLock(kTableLockWaitMs)) {
-        qWarning() << "KiCadLibraryTableManager: Library table is locked, left unchanged:" << path
-                   << lock->errorString();
-        return;
-    }
+    if (!lock->tryLock(tableLockWaitMs))
+        return lock->error() == CommitLock::Error::Held
+                   ? unchanged(kHeldCause)
+                   : unchanged(kLockCause, lock->errorString());
     const bool existed = QFileInfo::exists(path);
     QByteArray read;
-    if (QString reason; !readTable(path, &read, &reason)) {
-        qWarning() << "KiCadLibraryTableManager: Failed to read library table:" << path << reason;
-        return;
-    }
+    if (QString reason; !readTable(path, &read, &reason))
+        return unchanged(kReadCause, reason);
     const QString tableKind =
         symbols ? QStringLiteral("sym_lib_table") : QStringLiteral("fp_lib_table");
     const QString uri = makeProjectRelativeUri(project, libraryPath);
     QString text = QString::fromUtf8(read);
-    if (!withLibraryRow(tableKind, libraryName, uri, description, &text)) {
-        qWarning() << "KiCadLibraryTableManager: Library table is not one balanced list, left "
-                      "unchanged:"
-                   << path;
-        return;
-    }
+    if (!withLibraryRow(tableKind, libraryName, uri, description, &text))
+        return unchanged(kUnbalancedCause);
     if (!stage(path, text.toUtf8()))
         return;
     preparation.held.append(lock);

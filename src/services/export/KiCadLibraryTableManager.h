@@ -37,17 +37,22 @@ public:
     static QString buildLibraryRow(const QString &libraryName, const QString &uri,
                                    const QString &description);
     // Replaces the rows of the library name with one new row, inside the table's outer list.
-    // A table that is not one balanced list is left as it is (false).
+    // A table that cannot be changed (one that is not one balanced list, or cannot be read,
+    // locked or written) is left as it is: false, with the line for the user in `notice`.
     static bool updateLibraryTable(const QString &projectDirectory, const QString &tableFileName,
                                    const QString &tableKind, const QString &libraryName,
-                                   const QString &uri, const QString &description);
+                                   const QString &uri, const QString &description,
+                                   QString *notice = nullptr);
     static bool writeImportGuide(const QString &outputDirectory);
 
     // For a library that a commit is about to write to `libraryPath`: stages with `manager` what
     // registerSymbolLibrary (`symbols`) or registerFootprintLibrary would write, the project's
     // table with the library's row or, without a project, the import guide (unless the commit
     // holds it already), and adds its entry to `preparation`, where the table's lock is held
-    // until the commit has ended. A table that cannot be changed is left as it is, logged.
+    // until the commit has ended. A table (or guide) that cannot be changed (a link, locked by
+    // another run beyond the wait, unreadable, not one balanced list, not stageable) is left as
+    // it is: the libraries go in all the same, and `preparation.notices` gets the line for the
+    // user, in the current language, naming the table, why, and the library to add by hand.
     // Should the table change before the commit (the commit of another run, killed while it
     // held the lock, finished first), the row is added to the table as it is then
     // (CommitEntry::remerge).
@@ -55,6 +60,9 @@ public:
                                   const QString &outputDirectory, const QString &libraryName,
                                   const QString &libraryPath, const QString &description,
                                   LibraryCommitGroup::Preparation &preparation);
+    // How long a registration waits for another run's lock of the same table (30 s); a
+    // negative value restores that. For tests.
+    static void setTableLockWaitMs(int milliseconds);
     // The file names a project's tables have.
     static bool isTableFileName(const QString &fileName);
     // Whether a path is one that a registration writes (a table or the import guide).

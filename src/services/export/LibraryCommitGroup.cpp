@@ -163,6 +163,7 @@ void LibraryCommitGroup::settle()
             if (!m_offers.at(i).prepare)
                 continue;
             preparation.added.clear();
+            preparation.notices.clear();
             m_offers.at(i).prepare(preparation);
             entries[i].append(preparation.added);
             preparation.planned.append(preparation.added);

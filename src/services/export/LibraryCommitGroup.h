@@ -44,10 +44,12 @@ public:
         QList<CommitEntry> planned;        // every entry of the commit so far
         QList<CommitEntry> added;          // the member's own files, staged by it
         QList<std::shared_ptr<void>> held; // kept until the commit has ended (locks)
+        QStringList notices; // the member's lines for the user: files it left as they were
     };
     // Stages files made from what the commit writes (a library table, a manifest) and appends
     // their entries to `added`; skips a file the commit already holds (`planned`). Runs on the
-    // committing thread, before anything moves. A file it cannot make is left out, logged.
+    // committing thread, before anything moves. A file it cannot make is left out, with a line
+    // for the user in `notices` where the user has something to do about it.
     using Preparer = std::function<void(Preparation &)>;
     // What a companion hears once the group has ended: whether it committed, the parts whose
     // files went in and, when nothing did, why. Called on the thread that settled the group.

@@ -109,32 +109,62 @@ bool LibraryExportStage::commitLibrary(const QList<CommitEntry> &entries, const 
     // for it.
     if (m_commitOutcomes)
         tellFailures(*m_commitOutcomes);
-    if (m_commitGroup)
-        return m_commitGroup->commit(&m_tempFileManager, entries, parts, reason, prepare);
-    LibraryCommitGroup::Preparation preparation;
-    preparation.written = QSet<QString>(parts.cbegin(), parts.cend());
-    preparation.inSomeLibrary = preparation.written;
-    preparation.planned = entries;
+    // What the preparer left as it was, told once the libraries are in. The group calls it
+    // only while this thread waits in commit.
+    QStringList notices;
+    LibraryCommitGroup::Preparer noted;
     if (prepare)
-        prepare(preparation);
-    QMutexLocker locker(&m_commitMutex);
-    QMutexLocker writtenLocker(&m_writtenMutex);
-    const QList<CommitEntry> all = entries + preparation.added;
-    const bool committed = m_tempFileManager.commitAll(all, m_runGeneration);
-    if (committed) {
-        m_writtenParts = preparation.written;
-        for (const CommitEntry &entry : all) {
-            // A library committed file by file is one library.
-            const QString path = entry.libraryPath();
-            if (!m_committedAlone.contains(path))
-                m_committedAlone.append(path);
+        noted = [&prepare, &notices](LibraryCommitGroup::Preparation &preparation) {
+            prepare(preparation);
+            notices.append(preparation.notices);
+        };
+    bool committed = false;
+    if (m_commitGroup) {
+        committed = m_commitGroup->commit(&m_tempFileManager, entries, parts, reason, noted);
+    } else {
+        LibraryCommitGroup::Preparation preparation;
+        preparation.written = QSet<QString>(parts.cbegin(), parts.cend());
+        preparation.inSomeLibrary = preparation.written;
+        preparation.planned = entries;
+        if (noted)
+            noted(preparation);
+        QMutexLocker locker(&m_commitMutex);
+        QMutexLocker writtenLocker(&m_writtenMutex);
+        const QList<CommitEntry> all = entries + preparation.added;
+        committed = m_tempFileManager.commitAll(all, m_runGeneration);
+        if (committed) {
+            m_writtenParts = preparation.written;
+            for (const CommitEntry &entry : all) {
+                // A library committed file by file is one library.
+                const QString path = entry.libraryPath();
+                if (!m_committedAlone.contains(path))
+                    m_committedAlone.append(path);
+            }
+        } else if (reason != nullptr) {
+            *reason = m_tempFileManager.generation() != m_runGeneration
+                          ? QStringLiteral("Export cancelled")
+                          : m_tempFileManager.lastError();
         }
-    } else if (reason != nullptr) {
-        *reason = m_tempFileManager.generation() != m_runGeneration
-                      ? QStringLiteral("Export cancelled")
-                      : m_tempFileManager.lastError();
     }
+    if (committed)
+        addNotices(notices);
     return committed;
+}
+
+void LibraryExportStage::addNotices(const QStringList &notices)
+{
+    if (notices.isEmpty())
+        return;
+    ExportTypeProgress copy;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        for (const QString &notice : notices) {
+            if (!m_progress.notices.contains(notice))
+                m_progress.notices.append(notice);
+        }
+        copy = m_progress;
+    }
+    emit progressChanged(copy);
 }
 
 QStringList LibraryExportStage::committedPaths() const

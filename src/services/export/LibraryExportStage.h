@@ -86,11 +86,14 @@ protected:
     // After a commit: unless the run merged the existing library into the new one, a notice
     // for every target the commit replaced, with the place its previous content is kept.
     void reportReplacedTargets(bool merged);
+    // Adds lines for the user to the progress record's notices (each once) and reports it.
+    void addNotices(const QStringList &notices);
 
     // Commits the staged library, whose entries hold `parts`: alone, or with the other
     // libraries of the run; `prepare` adds files made from what the commit writes (the
-    // library's table row) to the same transaction. False with the reason (the system's words,
-    // or why the group wrote nothing) in `reason`.
+    // library's table row) to the same transaction; the notices of what it left as it was
+    // are added to the progress record once the commit is done. False with the reason (the
+    // system's words, or why the group wrote nothing) in `reason`.
     // Tells `outcomes` every part this stage has failed so far, with its reason, and that no
     // more will come.
     void tellFailures(PartOutcomes &outcomes) const;

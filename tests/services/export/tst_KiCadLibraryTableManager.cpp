@@ -1,4 +1,5 @@
 #include "services/export/KiCadLibraryTableManager.h"
+#include "services/export/commit/CommitLock.h"
 #include "support/ExportTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <thread>
 #include <vector>
@@ -40,6 +42,7 @@ class TestKiCadLibraryTableManager : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void findsTheNearestProject();
@@ -50,6 +53,7 @@ private slots:
     void rowGoesInsideAClosingParenthesisOnItsRow();
     void unbalancedTableStaysByteIdentical_data();
     void unbalancedTableStaysByteIdentical();
+    void tableHeldByAnotherRunIsToldAfterTheWait();
     void descriptionIsEscaped();
     void concurrentUpdatesKeepEveryRow();
     void importGuideWithoutProject();
@@ -58,7 +62,14 @@ private slots:
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
     std::unique_ptr<QTemporaryDir> m_dir;
+    QTranslator m_english; // the notices are checked in English
 };
+
+void TestKiCadLibraryTableManager::initTestCase()
+{
+    QVERIFY(m_english.load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&m_english));
+}
 
 void TestKiCadLibraryTableManager::init()
 {
@@ -170,9 +181,39 @@ void TestKiCadLibraryTableManager::unbalancedTableStaysByteIdentical()
     QFETCH(QByteArray, table);
     QVERIFY(Test::writeFile(path("fp-lib-table"), table));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not one balanced list"));
+    QString notice;
     QVERIFY(!Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib", "u",
-                                        "d"));
+                                        "d", &notice));
     QCOMPARE(Test::readFile(path("fp-lib-table")), table);
+    QCOMPARE(notice, "The library table " + path("fp-lib-table") +
+                         " was left unchanged: it is not one balanced list. Add the library "
+                         "\"Lib\" to it by hand.");
+}
+
+void TestKiCadLibraryTableManager::tableHeldByAnotherRunIsToldAfterTheWait()
+{
+    const QByteArray table("(fp_lib_table\n  (version 7)\n)\n");
+    QVERIFY(Test::writeFile(path("fp-lib-table"), table));
+    // Another live run holds the table; the wait is given up at once.
+    CommitLock holder(path(".fp-lib-table.corvane-lock"));
+    QVERIFY(holder.tryLock(0));
+    Tables::setTableLockWaitMs(0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("another conversion is adding to it"));
+    QString notice;
+    const bool updated = Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table",
+                                                    "Lib", "u", "d", &notice);
+    Tables::setTableLockWaitMs(-1);
+    QVERIFY(!updated);
+    QCOMPARE(Test::readFile(path("fp-lib-table")), table);
+    QCOMPARE(notice, "The library table " + path("fp-lib-table") +
+                         " was left unchanged: another conversion is adding to it. Add the "
+                         "library \"Lib\" to it by hand.");
+
+    // Once it has let go, the row goes in.
+    holder.unlock();
+    QVERIFY(
+        Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib", "u", "d"));
+    QVERIFY(Test::readFile(path("fp-lib-table")).contains("(name \"Lib\")"));
 }
 
 void TestKiCadLibraryTableManager::descriptionIsEscaped()
