@@ -549,9 +549,11 @@ void TestCliConverter::fullDiskIsTheReason()
     for (const char *misleading : {"Unknown error", "unknown error", "in use", "No space left"})
         QVERIFY2(!error.contains(QLatin1String(misleading)), qPrintable(error));
     // Each library of the part names the full disk, or, when another of its libraries failed
-    // first and named it, says it was left out for that.
+    // first and named it, says it was left out for that; the type is named in the program's
+    // language, so a word is one of any script.
     static const QRegularExpression leftOut(
-        QStringLiteral("^\\w+: 未写入：它的(封装|符号)未能写入$"));
+        QStringLiteral("^\\w+: 未写入：它的(封装|符号)未能写入$"),
+        QRegularExpression::UseUnicodePropertiesOption);
     const QStringList clauses =
         error.section(QStringLiteral("C2040: "), 1).trimmed().split(QStringLiteral("; "));
     for (const QString &clause : clauses)
