@@ -296,6 +296,8 @@ bool CommitTransaction::writeJournal()
         const QString reason = CheckedFileWrite::whyFolderTakesNoBytes(m_beside);
         if (!reason.isEmpty())
             FileMoves::setLastError(reason);
+    } else {
+        CommitCheckpoints::reach(QStringLiteral("output-journal-locked"));
     }
     if (!locked ||
         !m_journal.save(m_beside + QLatin1Char('/') + TransactionJournal::kJournalName)) {

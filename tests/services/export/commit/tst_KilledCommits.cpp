@@ -2,6 +2,7 @@
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/FileMoves.h"
+#include "services/export/commit/TransactionJournal.h"
 #include "services/export/commit/TransactionRecovery.h"
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
@@ -10,8 +11,10 @@
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -143,6 +146,8 @@ class TestKilledCommits : public QObject
 private slots:
     void killedAtACheckpoint_data();
     void killedAtACheckpoint();
+    void killedBeforeItsOutputJournal_data();
+    void killedBeforeItsOutputJournal();
     void killedAtRandomMoments_data();
     void killedAtRandomMoments();
     void killedWithoutAnExchange_data();
@@ -241,7 +246,27 @@ void TestKilledCommits::recoverAndCheck(const QString &kind, bool *isNew)
     *isNew = tree == newOne;
     QVERIFY2(tree == oldOne || tree == newOne,
              qPrintable(QStringLiteral("mixed tree of %1 entries").arg(tree.size())));
-    QVERIFY2(beside.isEmpty() || *isNew, "a backup beside the output of an undone commit");
+    if (!beside.isEmpty() && !*isNew) {
+        // Killed while it wrote its lock beside the output, a commit leaves that lock
+        // unwritten: no start can tell it from one being written until it is older than a
+        // lock takes to write. Nothing else of it may stay, and once that age has passed the
+        // next run into the output takes the folder away.
+        const QString lockName = TransactionJournal::kLockName;
+        for (auto it = beside.cbegin(); it != beside.cend(); ++it)
+            QVERIFY2(it.key().endsWith(QLatin1Char('/')) ||
+                         (it.key().endsWith(QLatin1Char('/') + lockName) && it.value().isEmpty()),
+                     qPrintable("a backup beside the output of an undone commit: " + it.key()));
+        for (auto it = beside.cbegin(); it != beside.cend(); ++it) {
+            if (it.key().endsWith(QLatin1Char('/')))
+                continue;
+            QFile lock(m_root + QLatin1Char('/') + it.key());
+            QVERIFY(lock.open(QIODevice::ReadWrite));
+            QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+        }
+        QVERIFY(TransactionRecovery::recoverOutputFolder(m_root));
+        QCOMPARE(snapshotTree(m_root), withFolders(oldTree(kind)));
+    }
 
     const auto output = snapshotTree(m_root);
     const auto backups = snapshotTree(m_backups);
@@ -337,6 +362,46 @@ void TestKilledCommits::killedAtACheckpoint()
     bool isNew = true;
     recoverAndCheck(kind, &isNew);
     QVERIFY2(isNew, "a commit killed once its journal was complete is finished");
+}
+
+void TestKilledCommits::killedBeforeItsOutputJournal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("lockUnwritten"); // killed before it wrote its lock's record
+    for (const QString &kind : {kFolder, kPair}) {
+        QTest::addRow("%s", qPrintable(kind)) << kind << false;
+        QTest::addRow("%s, its lock unwritten", qPrintable(kind)) << kind << true;
+    }
+}
+
+// Killed once it had made and locked the folder beside the output for its journal, before that
+// journal was written: the commit never began, and the next start leaves the output as it was,
+// that folder included.
+void TestKilledCommits::killedBeforeItsOutputJournal()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, lockUnwritten);
+    QVERIFY(prepare(kind));
+    QProcess child;
+    startChild(child, kind, QStringLiteral("output-journal-locked"), 1, false);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_marker) || child.state() == QProcess::NotRunning,
+                             120000);
+    QVERIFY2(QFileInfo::exists(m_marker), child.readAllStandardError().constData());
+    const QStringList beside =
+        QDir(m_root + QStringLiteral("/.tmp"))
+            .entryList({QStringLiteral("corvane-backup-*")}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(beside.size(), 1);
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+    if (lockUnwritten) {
+        // As a kill between the lock file's making and its record's writing leaves it.
+        QFile lock(m_root + QStringLiteral("/.tmp/") + beside.constFirst() + QLatin1Char('/') +
+                   TransactionJournal::kLockName);
+        QVERIFY(lock.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    }
+    bool isNew = true;
+    recoverAndCheck(kind, &isNew);
+    QVERIFY2(!isNew, "a commit killed before its journal was complete changed the output");
 }
 
 void TestKilledCommits::killedAtRandomMoments_data()
