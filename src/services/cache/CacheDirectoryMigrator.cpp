@@ -82,11 +82,16 @@ QString copyAcrossFileSystems(const QString &source, const QString &target)
             reason = CheckedFileWrite::reasonOf(to);
     }
     if (reason.isEmpty()) {
+        // Kept where the disk can hold them (FAT refuses some modes, which loses nothing).
         to.setPermissions(from.permissions());
         to.setFileTime(from.fileTime(QFileDevice::FileModificationTime),
                        QFileDevice::FileModificationTime);
         to.close();
-        if (!AtomicFileWriter::syncToDisk(target, false))
+        // The copy and its name are on the disk before the old file goes: a crash in between
+        // leaves the file in both caches, never in neither.
+        errno = 0;
+        if (!AtomicFileWriter::syncToDisk(target, false) ||
+            !AtomicFileWriter::syncToDisk(QFileInfo(target).path(), true))
             reason = systemWords(errno != 0 ? errno : EIO);
         else if (::unlink(QFile::encodeName(source).constData()) != 0)
             reason = systemWords(errno);

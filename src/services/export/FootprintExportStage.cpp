@@ -537,6 +537,17 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
              << "isDirOutput:" << target.directoryOutput;
 
     bool result = false;
+    // The library written again from a clean staging, of the parts still in the run: nothing of
+    // the earlier attempt reaches the output. False when the staging cannot be made again.
+    const auto rewrite = [&] {
+        if (!seedStaging(run, target))
+            return false;
+        run.messages.clear();
+        target.exporter = ExporterProvider::footprintExporter(format);
+        result = target.exporter &&
+                 writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+        return true;
+    };
     // A writer that checks parts writes the library of the parts its checks accept in one
     // pass, each part read back once. When that does not settle the library (the writer
     // refused it for another reason, or it refused every part), it is written as without
@@ -553,28 +564,12 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
                 leaveOut(run, checked.refused);
                 run.messages = std::move(notes);
             }
-        } else {
-            if (!seedStaging(run, target))
-                return;
-            run.messages.clear();
-            target.exporter = ExporterProvider::footprintExporter(format);
-            result = target.exporter &&
-                     writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
+        } else if (!rewrite()) {
+            return;
         }
     } else {
         result = writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
     }
-    // The library written again from a clean staging, of the parts still in the run: nothing of
-    // the earlier attempt reaches the output. False when the staging cannot be made again.
-    const auto rewrite = [&] {
-        if (!seedStaging(run, target))
-            return false;
-        run.messages.clear();
-        target.exporter = ExporterProvider::footprintExporter(format);
-        result = target.exporter &&
-                 writeParts(run, *target.exporter, target, target.stagedPath, run.messages);
-        return true;
-    };
     // A part that fails the rewrite (its cached data changed after it was checked) is found as
     // the refused ones were, and fails alone.
     const auto refuseUntilWritten = [&] {

@@ -181,17 +181,7 @@ bool readTable(const QString &path, QByteArray *bytes, QString *reason)
 // Writes `bytes` as the staged file `staged`; false with the reason when it cannot.
 bool writeStaged(const QString &staged, const QByteArray &bytes, QString *reason)
 {
-    QSaveFile file(staged);
-    if (staged.isEmpty() || !file.open(QIODevice::WriteOnly)) {
-        *reason = CheckedFileWrite::whyNotOpened(file);
-        return false;
-    }
-    if (!CheckedFileWrite::writeAll(file, bytes) || !CheckedFileWrite::commit(file)) {
-        *reason = CheckedFileWrite::reasonOf(file);
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return !staged.isEmpty() && CheckedFileWrite::replaceWith(staged, bytes, reason);
 }
 
 // The import guide of an output folder without a KiCad project.

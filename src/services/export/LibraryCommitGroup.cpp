@@ -187,6 +187,9 @@ void LibraryCommitGroup::settle()
     if (!m_result)
         qWarning().noquote() << "LibraryCommitGroup: nothing committed:" << m_reason;
     m_done = true;
+    // A member's preparer may refer to what lives only while that member waits in commit.
+    for (Offer &offer : m_offers)
+        offer.prepare = {};
     for (const Offer &offer : std::as_const(m_offers)) {
         if (offer.settled)
             offer.settled(m_result, m_result ? m_inSomeLibrary : QSet<QString>(),
