@@ -3257,6 +3257,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>. Left as they were, because they name what was not put in place: %1</translation>
     </message>
     <message>
+        <source>。以下路径保持转换之前的内容，与同一个库中保持原样的文件一致：%1</source>
+        <translation>. Left as they were before the conversion, to go with the files of their library that were left as they were: %1</translation>
+    </message>
+    <message>
         <source>。暂时无法放入（%1）：%2</source>
         <translation>. Not put in place yet (%1): %2</translation>
     </message>

@@ -12,7 +12,8 @@ bool RecoveryReport::worthANotice() const
     if (retried)
         return outcomeChanged;
     return diedInCommit || changedAnything || !finished.isEmpty() || !changed.isEmpty() ||
-           !removed.isEmpty() || !failed.isEmpty() || !withheld.isEmpty() || anyWaiting();
+           !removed.isEmpty() || !failed.isEmpty() || !withheld.isEmpty() ||
+           !withLibrary.isEmpty() || anyWaiting();
 }
 
 QString RecoveryReport::notice(const QString &outputRoot) const
@@ -85,6 +86,9 @@ QString RecoveryReport::notice(const QString &outputRoot) const
         text += tr("。无法完成：%1").arg(described(failed));
     if (!withheld.isEmpty())
         text += tr("。以下路径保持原样，因为它们引用的内容没有放入：%1").arg(described(withheld));
+    if (!withLibrary.isEmpty())
+        text += tr("。以下路径保持转换之前的内容，与同一个库中保持原样的文件一致：%1")
+                    .arg(described(withLibrary));
     if (anyWaiting()) {
         if (!waiting.isEmpty())
             text += tr("。暂时无法放入（%1）：%2").arg(waitingReason, named(waiting));
@@ -113,6 +117,7 @@ const QString kChanged = QStringLiteral("changed");
 const QString kRemoved = QStringLiteral("removed");
 const QString kFailed = QStringLiteral("failed");
 const QString kWithheld = QStringLiteral("withheld");
+const QString kWithLibrary = QStringLiteral("withLibrary");
 const QString kWaiting = QStringLiteral("waiting");
 const QString kWaitingWith = QStringLiteral("waitingWith");
 const QString kWaitingReason = QStringLiteral("waitingReason");
@@ -154,6 +159,7 @@ QJsonObject RecoveryReport::toJson() const
                        {kRemoved, leftArray(removed)},
                        {kFailed, leftArray(failed)},
                        {kWithheld, leftArray(withheld)},
+                       {kWithLibrary, leftArray(withLibrary)},
                        {kWaiting, leftArray(waiting)},
                        {kWaitingWith, leftArray(waitingWith)}};
     if (!waitingReason.isEmpty())
@@ -171,6 +177,7 @@ RecoveryReport RecoveryReport::fromJson(const QJsonObject &object)
     report.removed = leftList(object.value(kRemoved));
     report.failed = leftList(object.value(kFailed));
     report.withheld = leftList(object.value(kWithheld));
+    report.withLibrary = leftList(object.value(kWithLibrary));
     report.waiting = leftList(object.value(kWaiting));
     report.waitingWith = leftList(object.value(kWaitingWith));
     report.waitingReason = object.value(kWaitingReason).toString();

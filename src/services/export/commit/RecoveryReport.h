@@ -39,6 +39,10 @@ public:
     // Left as they were for good, because they name a path of the commit that was left as the
     // user had it, removed or lost: no library names what is missing.
     QList<Left> withheld;
+    // Left as they were for good, or taken back to what they held before the run, because
+    // another file of their library unit (LibraryUnit), which they do not name, was left as
+    // the user had it: a library is the run's whole or the user's whole.
+    QList<Left> withLibrary;
     // Not put in place yet, because a move failed (a folder that cannot be written): the run's
     // content waits at runVersion for a later start.
     QList<Left> waiting;
