@@ -1340,11 +1340,13 @@ QString TestInterruptedCommitsIntegration::madeLibraryOf(const QString &target)
     std::shared_ptr<QTemporaryDir> &made = m_madeOf[target];
     if (!made) {
         made = std::make_shared<QTemporaryDir>();
-        const ChildRun first =
-            runCorvane(conversion(made->path(), QStringLiteral("first"), kFirstParts,
-                                  made->filePath(QStringLiteral("lib")),
-                                  {QStringLiteral("--target-format"), target}),
-                       home());
+        // A P-CAD symbol cannot hold the shapes of the first part's.
+        const QStringList parts =
+            target == QLatin1String("pcad") ? QStringList{kFirstParts.at(1)} : kFirstParts;
+        const ChildRun first = runCorvane(conversion(made->path(), QStringLiteral("first"), parts,
+                                                     made->filePath(QStringLiteral("lib")),
+                                                     {QStringLiteral("--target-format"), target}),
+                                          home());
         if (first.exitCode != 0) {
             qWarning("%s", first.standardError.constData());
             made.reset();
@@ -1457,6 +1459,15 @@ void TestInterruptedCommitsIntegration::libraryOfSeveralFilesIsTheRunsOrTheUsers
     QCOMPARE(next.exitCode, 0);
     const QString said = QString::fromUtf8(next.standardError);
     QCOMPARE(contentOf(changedFile), users);
+    // No file names what the library beside it lacks.
+    if (target == QLatin1String("pads"))
+        QVERIFY2(danglingDecals(output).isEmpty(), qPrintable(danglingDecals(output).join(' ')));
+    else if (target == QLatin1String("altium"))
+        QVERIFY2(danglingAltiumFootprints(output).isEmpty(),
+                 qPrintable(danglingAltiumFootprints(output).join(' ')));
+    else if (target == QLatin1String("pcad"))
+        QVERIFY2(danglingPatterns(output).isEmpty(),
+                 qPrintable(danglingPatterns(output).join(' ')));
     QVERIFY2(said.contains(QStringLiteral("Left as you had them, because they changed after the "
                                           "interruption: ") +
                            QDir::toNativeSeparators(changedPath)),
@@ -1483,15 +1494,13 @@ void TestInterruptedCommitsIntegration::libraryOfSeveralFilesIsTheRunsOrTheUsers
         ++keptVersions;
     }
     QVERIFY2(keptVersions >= (runs ? 1 : int(files.size())), qPrintable(said));
-    if (target == QLatin1String("pads"))
-        QVERIFY2(danglingDecals(output).isEmpty(), qPrintable(danglingDecals(output).join(' ')));
-    else if (target == QLatin1String("altium"))
-        QVERIFY2(danglingAltiumFootprints(output).isEmpty(),
-                 qPrintable(danglingAltiumFootprints(output).join(' ')));
-    else if (target == QLatin1String("pcad"))
-        QVERIFY2(danglingPatterns(output).isEmpty(),
-                 qPrintable(danglingPatterns(output).join(' ')));
-    QCOMPARE(leftovers(output), QStringList());
+    // Nothing of the run is left to finish; on exFAT, whose backups folder is on another file
+    // system, the backups are kept beside the output, as the notice says.
+    QCOMPARE(unfinishedEntries(output), 0);
+    QStringList left = leftovers(output);
+    if (exfat)
+        left = left.filter(QRegularExpression(QStringLiteral("^(?!corvane-backup-)")));
+    QCOMPARE(left, QStringList());
     const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
 }
