@@ -3269,6 +3269,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>. Left as they were until then, because they name those: %1</translation>
     </message>
     <message>
+        <source>。与它们同属一个库的以下路径在此之前也保持转换之前的内容：%1</source>
+        <translation>. Left as they were before the conversion until then too, to go with those, of the same library: %1</translation>
+    </message>
+    <message>
         <source>。转换写入的版本在 %1 中等待，之后的启动在能够写入时会将它们放入</source>
         <translation>. The conversion's versions wait in %1; a later start puts them in place once it can</translation>
     </message>

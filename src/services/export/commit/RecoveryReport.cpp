@@ -94,8 +94,11 @@ QString RecoveryReport::notice(const QString &outputRoot) const
             text += tr("。暂时无法放入（%1）：%2").arg(waitingReason, named(waiting));
         if (!waitingWith.isEmpty())
             text += tr("。引用它们的以下路径在此之前也保持原样：%1").arg(named(waitingWith));
+        if (!waitingWithLibrary.isEmpty())
+            text += tr("。与它们同属一个库的以下路径在此之前也保持转换之前的内容：%1")
+                        .arg(named(waitingWithLibrary));
         QStringList folders;
-        for (const QList<Left> *paths : {&waiting, &waitingWith}) {
+        for (const QList<Left> *paths : {&waiting, &waitingWith, &waitingWithLibrary}) {
             for (const Left &left : *paths) {
                 const QString folder = CommitPaths::native(QFileInfo(left.runVersion).path());
                 if (!left.runVersion.isEmpty() && !folders.contains(folder))
@@ -120,6 +123,7 @@ const QString kWithheld = QStringLiteral("withheld");
 const QString kWithLibrary = QStringLiteral("withLibrary");
 const QString kWaiting = QStringLiteral("waiting");
 const QString kWaitingWith = QStringLiteral("waitingWith");
+const QString kWaitingWithLibrary = QStringLiteral("waitingWithLibrary");
 const QString kWaitingReason = QStringLiteral("waitingReason");
 
 QJsonArray leftArray(const QList<RecoveryReport::Left> &paths)
@@ -161,7 +165,8 @@ QJsonObject RecoveryReport::toJson() const
                        {kWithheld, leftArray(withheld)},
                        {kWithLibrary, leftArray(withLibrary)},
                        {kWaiting, leftArray(waiting)},
-                       {kWaitingWith, leftArray(waitingWith)}};
+                       {kWaitingWith, leftArray(waitingWith)},
+                       {kWaitingWithLibrary, leftArray(waitingWithLibrary)}};
     if (!waitingReason.isEmpty())
         object.insert(kWaitingReason, waitingReason);
     return object;
@@ -180,6 +185,7 @@ RecoveryReport RecoveryReport::fromJson(const QJsonObject &object)
     report.withLibrary = leftList(object.value(kWithLibrary));
     report.waiting = leftList(object.value(kWaiting));
     report.waitingWith = leftList(object.value(kWaitingWith));
+    report.waitingWithLibrary = leftList(object.value(kWaitingWithLibrary));
     report.waitingReason = object.value(kWaitingReason).toString();
     return report;
 }

@@ -48,6 +48,9 @@ public:
     QList<Left> waiting;
     // Left as they were until then, because they name what waits; their content waits as well.
     QList<Left> waitingWith;
+    // Left as they were until then, or taken back to what they held before the run, because
+    // another file of their library unit, which they do not name, waits; their content waits.
+    QList<Left> waitingWithLibrary;
     // Why the first of the waiting paths could not be moved, in the system's words.
     QString waitingReason;
     // Whether this start moved anything of the transaction, or an earlier start had begun to.
@@ -68,7 +71,10 @@ public:
     // something of it; after an earlier start, only when an outcome changed.
     bool worthANotice() const;
     // Whether some path waits for a later start.
-    bool anyWaiting() const { return !waiting.isEmpty() || !waitingWith.isEmpty(); }
+    bool anyWaiting() const
+    {
+        return !waiting.isEmpty() || !waitingWith.isEmpty() || !waitingWithLibrary.isEmpty();
+    }
     // The notice for the user, naming the libraries (the entries directly below the output
     // root, or the files outside it) and every path left as the user had it.
     QString notice(const QString &outputRoot) const;

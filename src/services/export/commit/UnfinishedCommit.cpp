@@ -75,6 +75,9 @@ public:
     // the entry names that one, else it goes with it) or waits: a final path that holds the
     // run's content takes its previous content back.
     EntryOutcome takeBack(bool forGood, bool names);
+    // Keeps the run's content waiting beside the output with the unit's entry that waits
+    // (`names`: this one names it).
+    EntryOutcome waitWithLibrary(bool names);
     // Leaves the entry as it was, because a path it names is not in place: for good (`forGood`,
     // the run's content kept beside the output), or until a later start.
     EntryOutcome withhold(bool forGood);
@@ -378,8 +381,12 @@ EntryFinisher::Standing EntryFinisher::standing()
     else
         takes = !asWritten && !m_entry.existedBefore && !staged.isEmpty() &&
                 QFileInfo(QFileInfo(finalPath).path()).isDir() && !FileMoves::occupied(m_tempAside);
+    // Something else at the backup path, where the previous content goes.
+    const bool backupTaken = there && FileMoves::occupied(m_entry.backupPath) &&
+                             !holdsNew(m_entry.backupPath) && !holdsOld(m_entry.backupPath);
     if (takes)
-        return folderRefusal(finalPath).isEmpty() ? Standing::Open : Standing::Refused;
+        return folderRefusal(finalPath).isEmpty() && !backupTaken ? Standing::Open
+                                                                  : Standing::Refused;
     // The run's content is nowhere but at the final path once the run had put it there: what
     // the user changed then was the run's.
     return there && staged.isEmpty() ? Standing::ChangedRuns : Standing::Kept;
@@ -388,11 +395,11 @@ EntryFinisher::Standing EntryFinisher::standing()
 EntryOutcome EntryFinisher::takeBack(bool forGood, bool names)
 {
     const QString &finalPath = m_entry.finalPath;
-    if (!holdsNew(finalPath) && !forGood)
-        return withhold(false);
     m_report->changedAnything = true;
     if (!holdsNew(finalPath)) {
         restorePrevious();
+        if (!forGood)
+            return waitWithLibrary(names);
         (names ? m_report->withheld : m_report->withLibrary)
             .append({finalPath, keepRunVersion(), QString()});
         removeLeftovers();
@@ -433,13 +440,19 @@ EntryOutcome EntryFinisher::takeBack(bool forGood, bool names)
         removeLeftovers();
         return EntryOutcome::Left;
     }
+    return waitWithLibrary(names);
+}
+
+EntryOutcome EntryFinisher::waitWithLibrary(bool names)
+{
     const QString waiting = park();
     if (waiting.isEmpty()) {
-        m_report->failed.append({finalPath, QString(), QString()});
+        m_report->failed.append({m_entry.finalPath, QString(), QString()});
         removeLeftovers();
         return EntryOutcome::Left;
     }
-    m_report->waitingWith.append({finalPath, waiting, QString()});
+    (names ? m_report->waitingWith : m_report->waitingWithLibrary)
+        .append({m_entry.finalPath, waiting, QString()});
     return EntryOutcome::Waiting;
 }
 
@@ -540,7 +553,8 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
         bool waits = false;
         bool settledLeft = false;
         bool settledPlaced = false;
-        int keptRank = kNone; // the lowest rank of an entry kept as the user had it
+        int keptRank = kNone;    // the lowest rank of an entry kept as the user had it
+        int refusedRank = kNone; // and of one that cannot take its content yet
     };
     QHash<QString, Unit> units;
     QHash<qsizetype, EntryFinisher::Standing> standings;
@@ -566,12 +580,14 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
             unit.keptRank = qMin(unit.keptRank, int(entry.rank));
         } else if (standing == EntryFinisher::Standing::Refused) {
             unit.waits = true;
+            unit.refusedRank = qMin(unit.refusedRank, int(entry.rank));
         }
     }
     for (Unit &unit : units) {
         unit.users = unit.users || (unit.settledLeft && !unit.settledPlaced);
         unit.waits = unit.waits && !unit.users;
     }
+    const bool outcomeChangedBefore = report->outcomeChanged;
     // What earlier starts had settled.
     QHash<qsizetype, EntryOutcome> before;
     for (qsizetype i = 0; i < journal.entries.size(); ++i)
@@ -612,7 +628,7 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
         else if (unit.waits)
             entry.outcome = standing == EntryFinisher::Standing::Refused
                                 ? finisher.run()
-                                : finisher.takeBack(false, false);
+                                : finisher.takeBack(false, unit.refusedRank < rank);
         else if (leftRank < rank)
             entry.outcome = finisher.withhold(true);
         else if (waitingRank < rank)
@@ -623,7 +639,6 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
             leftRank = qMin(leftRank, rank);
         else if (entry.outcome == EntryOutcome::Waiting)
             waitingRank = qMin(waitingRank, rank);
-        report->outcomeChanged = report->outcomeChanged || entry.outcome != settled;
         ok = ok && entry.outcome != EntryOutcome::Waiting;
         if (report->changedAnything)
             CommitCheckpoints::reach(QStringLiteral("recovered-entry"));
@@ -668,6 +683,10 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
         report->replaced.removeAll(entry.finalPath + FileMoves::kAsideSuffix);
         ok = ok && entry.outcome != EntryOutcome::Waiting;
     }
+    report->outcomeChanged = outcomeChangedBefore;
+    for (qsizetype i = 0; i < journal.entries.size(); ++i)
+        report->outcomeChanged =
+            report->outcomeChanged || journal.entries.at(i).outcome != before.value(i);
     return ok && report->failed.isEmpty();
 }
 

@@ -749,6 +749,17 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers_data()
     QTest::newRow("decals in place, the new decals edited")
         << 1 << "edited the decals" << true << true << QStringList{"mine", "new", "new"}
         << QStringList{changed, "now hold what it wrote"};
+    // A move that fails on the way (the part types' backup path taken by another file) once
+    // the decals and CAE decals went in: they go back, and wait with the part types.
+    QTest::newRow("nothing moved, the part types' backup path taken")
+        << 0 << "took the part types' backup path" << true << true
+        << QStringList{"old", "old", "old"}
+        << QStringList{"this start could finish only part of it", "Not put in place yet ("};
+    // A move that nothing foresaw fails on the way (the part types' staged file lost): what
+    // of the library went in goes back.
+    QTest::newRow("nothing moved, the part types' staged file lost")
+        << 0 << "lost the part types' staged file" << true << true
+        << QStringList{"old", "old", "old"} << QStringList{"Could not be finished: ", withLibrary};
     QTest::newRow("decals in place, the part types edited, an older journal")
         << 1 << "edited the part types" << false << true << QStringList{"new", "new", "mine"}
         << QStringList{changed};
@@ -801,6 +812,10 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
         QVERIFY(Test::writeFile(root + "/M_PADS.d", "mine"));
     else if (userDid == "removed the CAE decals")
         QVERIFY(QFile::remove(root + "/M_PADS.c"));
+    else if (userDid == "lost the part types' staged file")
+        QVERIFY(QFile::remove(entries.at(2).tempPath));
+    else if (userDid == "took the part types' backup path")
+        QVERIFY(Test::writeFile(entries.at(2).backupPath, "someone's"));
     const auto holds = [&](int i) {
         const QString path = root + '/' + files.at(i);
         if (!QFileInfo::exists(path))
@@ -812,7 +827,7 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
 
     QStringList notices;
     TransactionRecovery::recoverTransactions(&notices);
-    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.size() == 1, qPrintable(notices.join("\n----\n")));
     for (const QString &part : notice)
         QVERIFY2(notices.first().contains(part), qPrintable(notices.first()));
     QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
@@ -822,6 +837,20 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
         if (expected.at(i) != "new")
             QVERIFY2(notices.first().contains(QDir::toNativeSeparators(root + '/' + files.at(i))),
                      qPrintable(notices.first()));
+    }
+    if (userDid == "took the part types' backup path") {
+        // The commit waits, whole: its journal stays; once the path is free, the next start
+        // puts the whole library in.
+        QVERIFY(QFileInfo::exists(beside + "/journal.json"));
+        QVERIFY(!readJson(set + "/manifest.json").value("committed").toBool());
+        QVERIFY(QFile::remove(entries.at(2).backupPath));
+        notices.clear();
+        QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains("it was finished at this start: "),
+                 qPrintable(notices.first()));
+        expected = QStringList{"new", "new", "new"};
+        QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
     }
     static const QRegularExpression kept("kept for three days in (/[^ ;),]+)");
     QStringList runVersions;
@@ -833,7 +862,8 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
             runVersions.append(Test::readFile(path));
     }
     for (int i = 0; i < files.size(); ++i) {
-        if (expected.at(i) == "old" || (expected.at(i) == "mine" && i >= placed))
+        const bool lost = i == 2 && userDid == "lost the part types' staged file";
+        if (!lost && (expected.at(i) == "old" || (expected.at(i) == "mine" && i >= placed)))
             QVERIFY2(runVersions.contains("new " + files.at(i)), qPrintable(notices.first()));
     }
     QVERIFY(!QFileInfo::exists(beside));
