@@ -3257,12 +3257,20 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>. Left as they were, because they name what was not put in place: %1</translation>
     </message>
     <message>
+        <source>。以下路径保持转换之前的内容，与同一个库中保持原样的文件一致：%1</source>
+        <translation>. Left as they were before the conversion, to go with the files of their library that were left as they were: %1</translation>
+    </message>
+    <message>
         <source>。暂时无法放入（%1）：%2</source>
         <translation>. Not put in place yet (%1): %2</translation>
     </message>
     <message>
         <source>。引用它们的以下路径在此之前也保持原样：%1</source>
         <translation>. Left as they were until then, because they name those: %1</translation>
+    </message>
+    <message>
+        <source>。与它们同属一个库的以下路径在此之前也保持转换之前的内容：%1</source>
+        <translation>. Left as they were before the conversion until then too, to go with those, of the same library: %1</translation>
     </message>
     <message>
         <source>。转换写入的版本在 %1 中等待，之后的启动在能够写入时会将它们放入</source>

@@ -3257,12 +3257,20 @@
         <translation>。以下路径保持原样，因为它们引用的内容没有放入：%1</translation>
     </message>
     <message>
+        <source>。以下路径保持转换之前的内容，与同一个库中保持原样的文件一致：%1</source>
+        <translation>。以下路径保持转换之前的内容，与同一个库中保持原样的文件一致：%1</translation>
+    </message>
+    <message>
         <source>。暂时无法放入（%1）：%2</source>
         <translation>。暂时无法放入（%1）：%2</translation>
     </message>
     <message>
         <source>。引用它们的以下路径在此之前也保持原样：%1</source>
         <translation>。引用它们的以下路径在此之前也保持原样：%1</translation>
+    </message>
+    <message>
+        <source>。与它们同属一个库的以下路径在此之前也保持转换之前的内容：%1</source>
+        <translation>。与它们同属一个库的以下路径在此之前也保持转换之前的内容：%1</translation>
     </message>
     <message>
         <source>。转换写入的版本在 %1 中等待，之后的启动在能够写入时会将它们放入</source>

@@ -3,6 +3,7 @@
 
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/CompoundFileReader.h"
 #include "support/ConsoleProgram.h"
 #include "support/ExportTestSupport.h"
 #include "support/InterruptedRunFixture.h"
@@ -226,6 +227,65 @@ QStringList danglingDecals(const QString &output)
     return missing;
 }
 
+// The patterns the components of the P-CAD library "M" name that its pattern library lacks.
+QStringList danglingPatterns(const QString &output)
+{
+    static const QRegularExpression named(QStringLiteral("\\(patternName \"([^\"]+)\"\\)"));
+    static const QRegularExpression defined(
+        QStringLiteral("\\(patternDef(?:Extended)? \"([^\"]+)\""));
+    QSet<QString> patterns;
+    const QString library = QString::fromUtf8(readBytes(output + QStringLiteral("/M.lia")));
+    for (auto it = defined.globalMatch(library); it.hasNext();)
+        patterns.insert(it.next().captured(1));
+    QStringList missing;
+    const QString symbols =
+        QString::fromUtf8(readBytes(output + QStringLiteral("/M_PCAD_SCH.lia")));
+    for (auto it = named.globalMatch(symbols); it.hasNext();) {
+        const QString pattern = it.next().captured(1);
+        if (!patterns.contains(pattern))
+            missing << pattern;
+    }
+    if (patterns.isEmpty())
+        missing << QStringLiteral("M.lia: no pattern");
+    return missing;
+}
+
+// The footprints the components of the Altium library "M" name that its "M.PcbLib" lacks, as
+// olefile reads the two compound files; a file that cannot be read is named as it is.
+QStringList danglingAltiumFootprints(const QString &output)
+{
+    static const QRegularExpression named(QStringLiteral("\\|MODELNAME=([^|\\r\\n]+)"));
+    static const QRegularExpression pattern(QStringLiteral("\\|PATTERN=([^|\\r\\n]+)"));
+    const CompoundFileContent footprints = readWithOlefile(output + QStringLiteral("/M.PcbLib"));
+    if (!footprints.ok)
+        return {QStringLiteral("M.PcbLib: ") + footprints.error};
+    const CompoundFileContent symbols = readWithOlefile(output + QStringLiteral("/M.SchLib"));
+    if (!symbols.ok)
+        return {QStringLiteral("M.SchLib: ") + symbols.error};
+    QSet<QString> held;
+    for (auto it = footprints.streams.cbegin(); it != footprints.streams.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1String("/Parameters")))
+            continue;
+        const QString text = QString::fromLatin1(it.value()).remove(QChar(0));
+        for (auto match = pattern.globalMatch(text); match.hasNext();)
+            held.insert(match.next().captured(1));
+    }
+    QStringList missing;
+    int links = 0;
+    for (const QByteArray &stream : symbols.streams) {
+        const QString text = QString::fromLatin1(stream).remove(QChar(0));
+        for (auto match = named.globalMatch(text); match.hasNext();) {
+            const QString footprint = match.next().captured(1);
+            ++links;
+            if (!held.contains(footprint))
+                missing << footprint;
+        }
+    }
+    if (links == 0)
+        missing << QStringLiteral("M.SchLib: names no footprint");
+    return missing;
+}
+
 // The lines a program wrote to its standard error, without empty ones.
 QStringList errorLines(const QByteArray &standardError)
 {
@@ -318,6 +378,8 @@ private slots:
     void readOnlyFolderAtTheRecoveringStart();
     void userChangesOneFileOfAFolderLibrary_data();
     void userChangesOneFileOfAFolderLibrary();
+    void libraryOfSeveralFilesIsTheRunsOrTheUsers_data();
+    void libraryOfSeveralFilesIsTheRunsOrTheUsers();
     void stoppedHolderWithoutFlockIsTakenOverThenResumed_data();
     void stoppedHolderWithoutFlockIsTakenOverThenResumed();
     void movedFolderIsFinishedByTheNextConversionIntoIt();
@@ -369,8 +431,13 @@ private:
     // Copies the library the first run made into `output`.
     bool copyMadeLibrary(const QString &output) const;
 
+    // The library "M" of `target` a first run makes, made once.
+    QString madeLibraryOf(const QString &target);
+
     // The library "M" after a first run, and what a second run, uninterrupted, makes of it.
     QTemporaryDir m_made;
+    // The libraries of other targets a first run made, by target.
+    QMap<QString, std::shared_ptr<QTemporaryDir>> m_madeOf;
     QMap<QString, QByteArray> m_expected;
 };
 
@@ -1264,6 +1331,176 @@ void TestInterruptedCommitsIntegration::userChangesOneFileOfAFolderLibrary()
     if (!pads)
         checkWhole(output);
     QCOMPARE(leftovers(output), QStringList());
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
+    QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
+}
+
+QString TestInterruptedCommitsIntegration::madeLibraryOf(const QString &target)
+{
+    std::shared_ptr<QTemporaryDir> &made = m_madeOf[target];
+    if (!made) {
+        made = std::make_shared<QTemporaryDir>();
+        // A P-CAD symbol cannot hold the shapes of the first part's.
+        const QStringList parts =
+            target == QLatin1String("pcad") ? QStringList{kFirstParts.at(1)} : kFirstParts;
+        const ChildRun first = runCorvane(conversion(made->path(), QStringLiteral("first"), parts,
+                                                     made->filePath(QStringLiteral("lib")),
+                                                     {QStringLiteral("--target-format"), target}),
+                                          home());
+        if (first.exitCode != 0) {
+            qWarning("%s", first.standardError.constData());
+            made.reset();
+            return QString();
+        }
+    }
+    return made->filePath(QStringLiteral("lib"));
+}
+
+void TestInterruptedCommitsIntegration::libraryOfSeveralFilesIsTheRunsOrTheUsers_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("files"); // of the library, what names the others last
+    QTest::addColumn<int>("changed");       // the file the user changes
+    QTest::addColumn<QString>("point");     // where the run is killed
+    QTest::addColumn<bool>("exfat");        // the output on exFAT (no exchange), else the disk
+    const QList<std::pair<QString, QStringList>> targets{
+        {"pads", {"M_PADS", "M_PADS.c", "M_PADS.p"}},
+        {"altium", {"M.PcbLib", "M.SchLib"}},
+        {"pcad", {"M.lia", "M_PCAD_SCH.lia"}},
+        {"xpedition", {"M_Footprints.zip", "M_Symbols.zip"}}};
+    for (const auto &[target, files] : targets) {
+        for (int i = 0; i < files.size(); ++i) {
+            // Before anything moved; once the first file (the footprints) was exchanged; once
+            // it was moved in by renames, on a file system without an exchange.
+            for (const auto &[point, exfat] : {std::pair{QStringLiteral("manifest-written"), false},
+                                               std::pair{QStringLiteral("exchanged:1"), false},
+                                               std::pair{QStringLiteral("promoted:1"), true}}) {
+                QTest::addRow("%s, %s changed, %s%s", qPrintable(target), qPrintable(files.at(i)),
+                              qPrintable(point), exfat ? ", exFAT" : "")
+                    << target << files << i << point << exfat;
+            }
+        }
+    }
+}
+
+// A run replaces a library of several files that name each other (PADS decals, CAE decals and
+// part types; Altium footprints and symbols; P-CAD patterns and components; Xpedition cells and
+// symbols) and is killed in its commit; then the user changes one of its files. The next start
+// leaves the library the run's whole or the user's whole: a change to a file the run had not
+// put in place yet keeps every file as it was before the run (one the run had put in place
+// goes back), a change to one the run had put in place takes the rest of the run's library.
+// The user's change is kept, the notice names each file left as it was and where the run's
+// version of it is kept, and no file names what the library beside it lacks.
+void TestInterruptedCommitsIntegration::libraryOfSeveralFilesIsTheRunsOrTheUsers()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, files);
+    QFETCH(int, changed);
+    QFETCH(QString, point);
+    QFETCH(bool, exfat);
+    if (target == QLatin1String("altium"))
+        REQUIRE_COMPOUND_READERS();
+    QTemporaryDir work;
+    QString output = work.filePath(QStringLiteral("lib"));
+    std::unique_ptr<SmallFileSystem> small;
+    if (exfat) {
+        if (::geteuid() != 0)
+            QSKIP("an exFAT file system is mounted only by root, in the test's own namespace");
+        small = std::make_unique<SmallFileSystem>(65536, SmallFileSystem::Kind::Exfat);
+        if (!small->isMounted())
+            QSKIP(qPrintable(QStringLiteral("no exFAT file system here: ") + small->error()));
+        output = small->filePath(QStringLiteral("lib"));
+    }
+    const QString made = madeLibraryOf(target);
+    QVERIFY2(!made.isEmpty(), "the first conversion failed");
+    const QMap<QString, QByteArray> first = snapshotTree(made);
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        if (!it.key().endsWith(QLatin1Char('/')))
+            QVERIFY(writeBytes(output + QLatin1Char('/') + it.key(), it.value()));
+    }
+    const auto contentOf = [&output](const QString &file) {
+        const QString path = output + QLatin1Char('/') + file;
+        return QFileInfo(path).isDir() ? snapshotTree(path)
+                                       : QMap<QString, QByteArray>{{file, readBytes(path)}};
+    };
+    QMap<QString, QMap<QString, QByteArray>> before;
+    for (const QString &file : files)
+        before.insert(file, contentOf(file));
+    // Other parts: the run's library lacks the footprints the old one's symbols name.
+    killRunAt(work.path(),
+              conversion(work.path(), QStringLiteral("second"), {kSecondParts.first()}, output,
+                         {QStringLiteral("--target-format"), target}),
+              point, consoleEnvironment(home()), false);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The user's change: a decal's time stamp (a decal folder), a line added (a text file), a
+    // byte added (an archive).
+    const QString changedFile = files.at(changed);
+    const QString changedPath = output + QLatin1Char('/') + changedFile;
+    QString edited = changedPath;
+    if (QFileInfo(changedPath).isDir()) {
+        edited +=
+            QLatin1Char('/') +
+            QDir(changedPath).entryList({QStringLiteral("*.d")}, QDir::Files, QDir::Name).first();
+        static const QRegularExpression stamp(QStringLiteral("TIMESTAMP [0-9.]+"));
+        QVERIFY(
+            writeBytes(edited, QString::fromUtf8(readBytes(edited))
+                                   .replace(stamp, QStringLiteral("TIMESTAMP 2001.01.01.00.00.00"))
+                                   .toUtf8()));
+    } else {
+        QVERIFY(writeBytes(edited, readBytes(edited) + "\n"));
+    }
+    const QMap<QString, QByteArray> users = contentOf(changedFile);
+    // The run had put the changed file in place: the user worked on the run's library.
+    const bool runs = changed == 0 && point != QLatin1String("manifest-written");
+
+    const ChildRun next = runCorvane(kEnglishVersionStart, home());
+    QCOMPARE(next.exitCode, 0);
+    const QString said = QString::fromUtf8(next.standardError);
+    QCOMPARE(contentOf(changedFile), users);
+    // No file names what the library beside it lacks.
+    if (target == QLatin1String("pads"))
+        QVERIFY2(danglingDecals(output).isEmpty(), qPrintable(danglingDecals(output).join(' ')));
+    else if (target == QLatin1String("altium"))
+        QVERIFY2(danglingAltiumFootprints(output).isEmpty(),
+                 qPrintable(danglingAltiumFootprints(output).join(' ')));
+    else if (target == QLatin1String("pcad"))
+        QVERIFY2(danglingPatterns(output).isEmpty(),
+                 qPrintable(danglingPatterns(output).join(' ')));
+    QVERIFY2(said.contains(QStringLiteral("Left as you had them, because they changed after the "
+                                          "interruption: ") +
+                           QDir::toNativeSeparators(changedPath)),
+             qPrintable(said));
+    for (const QString &file : files) {
+        if (file == changedFile)
+            continue;
+        if (runs) {
+            QVERIFY2(contentOf(file) != before.value(file), qPrintable(file));
+        } else {
+            QVERIFY2(contentOf(file) == before.value(file), qPrintable(file));
+            QVERIFY2(said.contains(QDir::toNativeSeparators(output + QLatin1Char('/') + file)),
+                     qPrintable(said));
+        }
+    }
+    // The run's version of what was left is kept where the notice says.
+    static const QRegularExpression kept(QStringLiteral("kept for three days in (/[^ ;),]+)"));
+    int keptVersions = 0;
+    for (auto it = kept.globalMatch(said); it.hasNext();) {
+        QString path = it.next().captured(1);
+        if (path.endsWith(QLatin1Char('.')))
+            path.chop(1);
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        ++keptVersions;
+    }
+    QVERIFY2(keptVersions >= (runs ? 1 : int(files.size())), qPrintable(said));
+    // Nothing of the run is left to finish; on exFAT, whose backups folder is on another file
+    // system, the backups are kept beside the output, as the notice says.
+    QCOMPARE(unfinishedEntries(output), 0);
+    QStringList left = leftovers(output);
+    if (exfat)
+        left = left.filter(QRegularExpression(QStringLiteral("^(?!corvane-backup-)")));
+    QCOMPARE(left, QStringList());
     const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
     QVERIFY2(!quiet.standardError.contains("interrupted"), quiet.standardError.constData());
 }

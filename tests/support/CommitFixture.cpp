@@ -88,6 +88,7 @@ void CommitFixture::resetCommitHooks()
 {
     CommitPaths::setBackupRootForTesting(QString());
     FileMoves::setForceCopyForTesting(false);
+    FileMoves::setExchangeUnavailableForTesting(false);
     CommitCheckpoints::setForTesting({});
     TransactionRecovery::setLiveCommitWaitForTesting(-1);
 }

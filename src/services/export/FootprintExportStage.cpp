@@ -18,6 +18,7 @@
 #include "services/export/LibraryHoldings.h"
 #include "services/export/LibraryInstallation.h"
 #include "services/export/LibraryNameResolver.h"
+#include "services/export/LibraryUnit.h"
 #include "services/export/PartFeed.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
@@ -643,6 +644,7 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         QString commitError;
         CommitEntry whole{target.stagedPath, target.finalPath, target.directoryOutput};
         whole.rank = CommitRank::Footprint;
+        whole.unit = LibraryUnit::of(format, target.outputDirectory, target.libraryName);
         if (!commitLibrary(target.fileByFile ? filesIntoLibrary(target) : QList<CommitEntry>{whole},
                            run.collectedIds, &commitError, registration)) {
             failStage(run, commitError);

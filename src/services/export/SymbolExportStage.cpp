@@ -14,6 +14,7 @@
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryHoldings.h"
 #include "services/export/LibraryNameResolver.h"
+#include "services/export/LibraryUnit.h"
 #include "services/export/PartFeed.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartReadAhead.h"
@@ -437,6 +438,7 @@ void SymbolExportStage::writeLibrary(Run &run)
 
     CommitEntry library{stagedPath, finalPath, isDirectory};
     library.rank = CommitRank::Symbol;
+    library.unit = LibraryUnit::of(m_options.targetFormat, outputDirectory, libraryName);
     // The KiCad library's fingerprints come from its one read and from its write: the commit
     // takes each while its file is still as it was hashed.
     if (const auto *kicadWriter = dynamic_cast<const ExporterSymbol *>(exporter.get())) {
@@ -583,6 +585,7 @@ bool SymbolExportStage::stageCompanions(Run &run, const QMap<QString, QByteArray
         // A companion (PADS part types) names the library's symbols and the footprints.
         CommitEntry companion{stagedPath, finalPath, false};
         companion.rank = CommitRank::Part;
+        companion.unit = run.commitEntries.first().unit;
         run.commitEntries.append(companion);
     }
     return true;

@@ -53,6 +53,10 @@ struct CommitEntry
     FileIdentity oldIdentity = FileIdentity();
     // What the entry names, and what names it (CommitRank).
     CommitRank rank = CommitRank::Listing;
+    // The library of several files or folders that name each other and are replaced whole
+    // (LibraryUnit), this entry is one of: after an interruption every entry of one unit holds
+    // the run's content, or every one holds what the user had. Empty: no such library.
+    QString unit = QString();
     // For content merged from the final path's present content, which runs of other libraries
     // merge their own parts into too (a project's library table, a LibrePCB project's
     // library): stages the merge again from what the final path holds now, when that is no
@@ -82,6 +86,7 @@ struct TransactionEntry
     QString newFingerprint = QString();
     QString oldFingerprint = QString();
     CommitRank rank = CommitRank::Listing;
+    QString unit = QString(); // as CommitEntry::unit; none in the journals of older versions
     EntryOutcome outcome = EntryOutcome::Open;
 
     // As CommitEntry::libraryPath.

@@ -149,6 +149,7 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         planned.tempPath = CommitPaths::cleanAbsolute(entry.tempPath);
         planned.isDirectory = entry.isDirectory;
         planned.rank = entry.rank;
+        planned.unit = entry.unit;
         if (!entry.library.isEmpty()) {
             const QString library = CommitPaths::cleanAbsolute(entry.library);
             if (planned.finalPath.startsWith(library + QLatin1Char('/')))

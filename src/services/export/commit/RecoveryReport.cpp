@@ -12,7 +12,8 @@ bool RecoveryReport::worthANotice() const
     if (retried)
         return outcomeChanged;
     return diedInCommit || changedAnything || !finished.isEmpty() || !changed.isEmpty() ||
-           !removed.isEmpty() || !failed.isEmpty() || !withheld.isEmpty() || anyWaiting();
+           !removed.isEmpty() || !failed.isEmpty() || !withheld.isEmpty() ||
+           !withLibrary.isEmpty() || anyWaiting();
 }
 
 QString RecoveryReport::notice(const QString &outputRoot) const
@@ -85,13 +86,19 @@ QString RecoveryReport::notice(const QString &outputRoot) const
         text += tr("。无法完成：%1").arg(described(failed));
     if (!withheld.isEmpty())
         text += tr("。以下路径保持原样，因为它们引用的内容没有放入：%1").arg(described(withheld));
+    if (!withLibrary.isEmpty())
+        text += tr("。以下路径保持转换之前的内容，与同一个库中保持原样的文件一致：%1")
+                    .arg(described(withLibrary));
     if (anyWaiting()) {
         if (!waiting.isEmpty())
             text += tr("。暂时无法放入（%1）：%2").arg(waitingReason, named(waiting));
         if (!waitingWith.isEmpty())
             text += tr("。引用它们的以下路径在此之前也保持原样：%1").arg(named(waitingWith));
+        if (!waitingWithLibrary.isEmpty())
+            text += tr("。与它们同属一个库的以下路径在此之前也保持转换之前的内容：%1")
+                        .arg(named(waitingWithLibrary));
         QStringList folders;
-        for (const QList<Left> *paths : {&waiting, &waitingWith}) {
+        for (const QList<Left> *paths : {&waiting, &waitingWith, &waitingWithLibrary}) {
             for (const Left &left : *paths) {
                 const QString folder = CommitPaths::native(QFileInfo(left.runVersion).path());
                 if (!left.runVersion.isEmpty() && !folders.contains(folder))
@@ -113,8 +120,10 @@ const QString kChanged = QStringLiteral("changed");
 const QString kRemoved = QStringLiteral("removed");
 const QString kFailed = QStringLiteral("failed");
 const QString kWithheld = QStringLiteral("withheld");
+const QString kWithLibrary = QStringLiteral("withLibrary");
 const QString kWaiting = QStringLiteral("waiting");
 const QString kWaitingWith = QStringLiteral("waitingWith");
+const QString kWaitingWithLibrary = QStringLiteral("waitingWithLibrary");
 const QString kWaitingReason = QStringLiteral("waitingReason");
 
 QJsonArray leftArray(const QList<RecoveryReport::Left> &paths)
@@ -154,8 +163,10 @@ QJsonObject RecoveryReport::toJson() const
                        {kRemoved, leftArray(removed)},
                        {kFailed, leftArray(failed)},
                        {kWithheld, leftArray(withheld)},
+                       {kWithLibrary, leftArray(withLibrary)},
                        {kWaiting, leftArray(waiting)},
-                       {kWaitingWith, leftArray(waitingWith)}};
+                       {kWaitingWith, leftArray(waitingWith)},
+                       {kWaitingWithLibrary, leftArray(waitingWithLibrary)}};
     if (!waitingReason.isEmpty())
         object.insert(kWaitingReason, waitingReason);
     return object;
@@ -171,8 +182,10 @@ RecoveryReport RecoveryReport::fromJson(const QJsonObject &object)
     report.removed = leftList(object.value(kRemoved));
     report.failed = leftList(object.value(kFailed));
     report.withheld = leftList(object.value(kWithheld));
+    report.withLibrary = leftList(object.value(kWithLibrary));
     report.waiting = leftList(object.value(kWaiting));
     report.waitingWith = leftList(object.value(kWaitingWith));
+    report.waitingWithLibrary = leftList(object.value(kWaitingWithLibrary));
     report.waitingReason = object.value(kWaitingReason).toString();
     return report;
 }

@@ -39,11 +39,18 @@ public:
     // Left as they were for good, because they name a path of the commit that was left as the
     // user had it, removed or lost: no library names what is missing.
     QList<Left> withheld;
+    // Left as they were for good, or taken back to what they held before the run, because
+    // another file of their library unit (LibraryUnit), which they do not name, was left as
+    // the user had it: a library is the run's whole or the user's whole.
+    QList<Left> withLibrary;
     // Not put in place yet, because a move failed (a folder that cannot be written): the run's
     // content waits at runVersion for a later start.
     QList<Left> waiting;
     // Left as they were until then, because they name what waits; their content waits as well.
     QList<Left> waitingWith;
+    // Left as they were until then, or taken back to what they held before the run, because
+    // another file of their library unit, which they do not name, waits; their content waits.
+    QList<Left> waitingWithLibrary;
     // Why the first of the waiting paths could not be moved, in the system's words.
     QString waitingReason;
     // Whether this start moved anything of the transaction, or an earlier start had begun to.
@@ -64,7 +71,10 @@ public:
     // something of it; after an earlier start, only when an outcome changed.
     bool worthANotice() const;
     // Whether some path waits for a later start.
-    bool anyWaiting() const { return !waiting.isEmpty() || !waitingWith.isEmpty(); }
+    bool anyWaiting() const
+    {
+        return !waiting.isEmpty() || !waitingWith.isEmpty() || !waitingWithLibrary.isEmpty();
+    }
     // The notice for the user, naming the libraries (the entries directly below the output
     // root, or the files outside it) and every path left as the user had it.
     QString notice(const QString &outputRoot) const;

@@ -64,6 +64,8 @@ QJsonObject TransactionJournal::toJson() const
             item.insert(QStringLiteral("oldFingerprint"), entry.oldFingerprint);
         if (!entry.library.isEmpty())
             item.insert(QStringLiteral("library"), entry.library);
+        if (!entry.unit.isEmpty())
+            item.insert(QStringLiteral("unit"), entry.unit);
         if (entry.outcome != EntryOutcome::Open)
             item.insert(QStringLiteral("outcome"), outcomeName(entry.outcome));
         array.append(item);
@@ -153,6 +155,7 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
         entry.oldFingerprint = item.value(QStringLiteral("oldFingerprint")).toString();
         entry.rank = rankNumbered(item.value(QStringLiteral("rank")));
         entry.outcome = outcomeNamed(item.value(QStringLiteral("outcome")).toString());
+        entry.unit = item.value(QStringLiteral("unit")).toString();
         // Only a folder the entry lies in counts as its library.
         const QString library = item.value(QStringLiteral("library")).toString();
         if (!library.isEmpty() && entry.finalPath.startsWith(library + QLatin1Char('/')))

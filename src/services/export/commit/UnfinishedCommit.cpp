@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -59,8 +60,24 @@ public:
                     CommitPaths::backupName(index, entry.finalPath))
     {}
 
+    // What the entry is to the library unit it belongs to, seen before anything moves.
+    enum class Standing {
+        Open,        // it holds, or can take, the run's content
+        ChangedRuns, // changed after the run had put it in place: the change is to the run's
+        Kept,        // changed or removed before the run put it in place: left as the user had it
+        Refused,     // its folder cannot be written: it cannot take the run's content yet
+    };
+    Standing standing();
     // Gives the entry the run's content where nothing stands in the way.
     EntryOutcome run();
+    // Leaves the entry as it was before the run, because another entry of its library unit is
+    // left as the user had it (`forGood`, the run's content kept beside the output; `names`:
+    // the entry names that one, else it goes with it) or waits: a final path that holds the
+    // run's content takes its previous content back.
+    EntryOutcome takeBack(bool forGood, bool names);
+    // Keeps the run's content waiting beside the output with the unit's entry that waits
+    // (`names`: this one names it).
+    EntryOutcome waitWithLibrary(bool names);
     // Leaves the entry as it was, because a path it names is not in place: for good (`forGood`,
     // the run's content kept beside the output), or until a later start.
     EntryOutcome withhold(bool forGood);
@@ -349,6 +366,96 @@ EntryOutcome EntryFinisher::withhold(bool forGood)
     return EntryOutcome::Waiting;
 }
 
+EntryFinisher::Standing EntryFinisher::standing()
+{
+    const QString &finalPath = m_entry.finalPath;
+    const bool there = FileMoves::occupied(finalPath);
+    if ((there && holdsNew(finalPath)) || (!there && holdsNew(m_partial)))
+        return Standing::Open;
+    const bool asWritten =
+        m_entry.existedBefore && m_entry.newFingerprint == m_entry.oldFingerprint;
+    const QString staged = stagedContent();
+    bool takes = false;
+    if (there)
+        takes = !asWritten && holdsOld(finalPath);
+    else
+        takes = !asWritten && !m_entry.existedBefore && !staged.isEmpty() &&
+                QFileInfo(QFileInfo(finalPath).path()).isDir() && !FileMoves::occupied(m_tempAside);
+    // Something else at the backup path, where the previous content goes.
+    const bool backupTaken = there && FileMoves::occupied(m_entry.backupPath) &&
+                             !holdsNew(m_entry.backupPath) && !holdsOld(m_entry.backupPath);
+    if (takes)
+        return folderRefusal(finalPath).isEmpty() && !backupTaken ? Standing::Open
+                                                                  : Standing::Refused;
+    // The run's content is nowhere but at the final path once the run had put it there: what
+    // the user changed then was the run's.
+    return there && staged.isEmpty() ? Standing::ChangedRuns : Standing::Kept;
+}
+
+EntryOutcome EntryFinisher::takeBack(bool forGood, bool names)
+{
+    const QString &finalPath = m_entry.finalPath;
+    m_report->changedAnything = true;
+    if (!holdsNew(finalPath)) {
+        restorePrevious();
+        if (!forGood)
+            return waitWithLibrary(names);
+        (names ? m_report->withheld : m_report->withLibrary)
+            .append({finalPath, keepRunVersion(), QString()});
+        removeLeftovers();
+        return EntryOutcome::Left;
+    }
+    const QString previous = previousContent();
+    if (m_entry.existedBefore && previous.isEmpty()) {
+        // What it held before is gone: the run's content stays.
+        removeLeftovers();
+        m_report->inPlace.append(finalPath);
+        return EntryOutcome::Placed;
+    }
+    moved();
+    // The run's content leaves the final path as the commit put it there, backwards: exchanged
+    // with the backup, or beside the target for one rename (where a start killed then finds it
+    // and puts the previous content back, restorePrevious).
+    bool back =
+        previous == m_entry.backupPath && FileMoves::exchangePaths(m_entry.backupPath, finalPath);
+    if (!back) {
+        back = (!FileMoves::occupied(m_partial) || FileMoves::removeAny(m_partial)) &&
+               FileMoves::renamePlain(finalPath, m_partial) &&
+               (previous.isEmpty() || FileMoves::renamePlain(previous, finalPath));
+    }
+    moved();
+    if (!back) {
+        qInfo() << "UnfinishedCommit: Failed to put back the previous content of:" << finalPath
+                << FileMoves::lastError();
+        restorePrevious();
+        if (holdsNew(finalPath)) {
+            removeLeftovers();
+            m_report->inPlace.append(finalPath);
+            return EntryOutcome::Placed;
+        }
+    }
+    if (forGood) {
+        (names ? m_report->withheld : m_report->withLibrary)
+            .append({finalPath, keepRunVersion(), QString()});
+        removeLeftovers();
+        return EntryOutcome::Left;
+    }
+    return waitWithLibrary(names);
+}
+
+EntryOutcome EntryFinisher::waitWithLibrary(bool names)
+{
+    const QString waiting = park();
+    if (waiting.isEmpty()) {
+        m_report->failed.append({m_entry.finalPath, QString(), QString()});
+        removeLeftovers();
+        return EntryOutcome::Left;
+    }
+    (names ? m_report->waitingWith : m_report->waitingWithLibrary)
+        .append({m_entry.finalPath, waiting, QString()});
+    return EntryOutcome::Waiting;
+}
+
 EntryOutcome EntryFinisher::run()
 {
     const QString &finalPath = m_entry.finalPath;
@@ -433,18 +540,73 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
     std::stable_sort(order.begin(), order.end(), [&journal](qsizetype a, qsizetype b) {
         return journal.entries.at(a).rank < journal.entries.at(b).rank;
     });
-    // The lowest rank of an entry left for good, and of one that waits.
     constexpr int kNone = std::numeric_limits<int>::max();
+    // Each library unit (LibraryUnit) is the run's whole or the user's whole: seen before
+    // anything moves, an entry of it left as the user had it (changed or removed before the
+    // run put it in place, or settled so by an earlier start that placed none of it) keeps
+    // every other entry as it was before the run; one whose folder cannot be written keeps
+    // them waiting with it. An entry the user changed after the run had put it in place keeps
+    // the change, and the others take the run's content: the user worked on the run's library.
+    struct Unit
+    {
+        bool users = false;
+        bool waits = false;
+        bool settledLeft = false;
+        bool settledPlaced = false;
+        int keptRank = kNone;    // the lowest rank of an entry kept as the user had it
+        int refusedRank = kNone; // and of one that cannot take its content yet
+    };
+    QHash<QString, Unit> units;
+    QHash<qsizetype, EntryFinisher::Standing> standings;
+    for (const qsizetype i : std::as_const(order)) {
+        const TransactionEntry &entry = journal.entries.at(i);
+        if (entry.unit.isEmpty())
+            continue;
+        Unit &unit = units[entry.unit];
+        if (entry.outcome == EntryOutcome::Left) {
+            unit.settledLeft = true;
+            unit.keptRank = qMin(unit.keptRank, int(entry.rank));
+            continue;
+        }
+        if (entry.outcome == EntryOutcome::Placed) {
+            unit.settledPlaced = true;
+            continue;
+        }
+        const EntryFinisher::Standing standing =
+            EntryFinisher(entry, int(i), keepFolder, report).standing();
+        standings.insert(i, standing);
+        if (standing == EntryFinisher::Standing::Kept) {
+            unit.users = true;
+            unit.keptRank = qMin(unit.keptRank, int(entry.rank));
+        } else if (standing == EntryFinisher::Standing::Refused) {
+            unit.waits = true;
+            unit.refusedRank = qMin(unit.refusedRank, int(entry.rank));
+        }
+    }
+    for (Unit &unit : units) {
+        unit.users = unit.users || (unit.settledLeft && !unit.settledPlaced);
+        unit.waits = unit.waits && !unit.users;
+    }
+    const bool outcomeChangedBefore = report->outcomeChanged;
+    // What earlier starts had settled.
+    QHash<qsizetype, EntryOutcome> before;
+    for (qsizetype i = 0; i < journal.entries.size(); ++i)
+        before.insert(i, journal.entries.at(i).outcome);
+    // The lowest rank of an entry left for good, and of one that waits.
     int leftRank = kNone;
     int waitingRank = kNone;
     bool ok = true;
     for (const qsizetype i : std::as_const(order)) {
         TransactionEntry &entry = journal.entries[i];
         const int rank = int(entry.rank);
-        const EntryOutcome before = entry.outcome;
+        const EntryOutcome settled = entry.outcome;
+        const EntryFinisher::Standing standing = standings.value(i, EntryFinisher::Standing::Open);
+        // The user's change of what the run had put in place: what names it finds it there.
+        const bool changedRuns =
+            standing == EntryFinisher::Standing::ChangedRuns && !units.value(entry.unit).users;
         // Settled by an earlier start.
-        if (before == EntryOutcome::Placed || before == EntryOutcome::Left) {
-            if (before == EntryOutcome::Left)
+        if (settled == EntryOutcome::Placed || settled == EntryOutcome::Left) {
+            if (settled == EntryOutcome::Left && !units.value(entry.unit).settledPlaced)
                 leftRank = qMin(leftRank, rank);
             continue;
         }
@@ -457,22 +619,74 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
         const bool changedBefore = report->changedAnything;
         report->changedAnything = false;
         EntryFinisher finisher(entry, int(i), keepFolder, report);
-        if (leftRank < rank)
+        const Unit unit = units.value(entry.unit);
+        const bool asUserHadIt = standing == EntryFinisher::Standing::Kept ||
+                                 standing == EntryFinisher::Standing::ChangedRuns;
+        if (unit.users)
+            entry.outcome =
+                asUserHadIt ? finisher.run() : finisher.takeBack(true, unit.keptRank < rank);
+        else if (unit.waits)
+            entry.outcome = standing == EntryFinisher::Standing::Refused
+                                ? finisher.run()
+                                : finisher.takeBack(false, unit.refusedRank < rank);
+        else if (leftRank < rank)
             entry.outcome = finisher.withhold(true);
         else if (waitingRank < rank)
             entry.outcome = finisher.withhold(false);
         else
             entry.outcome = finisher.run();
-        if (entry.outcome == EntryOutcome::Left)
+        if (entry.outcome == EntryOutcome::Left && !changedRuns)
             leftRank = qMin(leftRank, rank);
         else if (entry.outcome == EntryOutcome::Waiting)
             waitingRank = qMin(waitingRank, rank);
-        report->outcomeChanged = report->outcomeChanged || entry.outcome != before;
         ok = ok && entry.outcome != EntryOutcome::Waiting;
         if (report->changedAnything)
             CommitCheckpoints::reach(QStringLiteral("recovered-entry"));
         report->changedAnything = report->changedAnything || changedBefore;
     }
+    // A move that failed on the way, which nothing above foresaw, leaves a unit mixed: what of
+    // it was put in place goes back, and waits with the rest, or stays out for good when the
+    // rest is lost. Not where the user changed what the run had put in place: that unit is
+    // the run's.
+    QSet<QString> runs;
+    for (auto it = standings.cbegin(); it != standings.cend(); ++it) {
+        if (it.value() == EntryFinisher::Standing::ChangedRuns)
+            runs.insert(journal.entries.at(it.key()).unit);
+    }
+    QHash<QString, bool> broken; // by unit: for good
+    for (const qsizetype i : std::as_const(order)) {
+        const TransactionEntry &entry = journal.entries.at(i);
+        const Unit unit = units.value(entry.unit);
+        if (entry.unit.isEmpty() || unit.users || unit.waits || runs.contains(entry.unit))
+            continue;
+        const bool lost = entry.outcome == EntryOutcome::Left &&
+                          std::any_of(report->failed.cbegin(), report->failed.cend(),
+                                      [&entry](const RecoveryReport::Left &left) {
+                                          return left.path == entry.finalPath;
+                                      });
+        if (entry.outcome == EntryOutcome::Waiting || lost)
+            broken[entry.unit] = broken.value(entry.unit) || lost;
+    }
+    for (const qsizetype i : std::as_const(order)) {
+        TransactionEntry &entry = journal.entries[i];
+        if (!broken.contains(entry.unit) || entry.outcome != EntryOutcome::Placed ||
+            before.value(i) == EntryOutcome::Placed)
+            continue;
+        const QString placedFrom = entry.backupPath;
+        EntryFinisher finisher(entry, int(i), keepFolder, report);
+        entry.outcome = finisher.takeBack(broken.value(entry.unit), false);
+        if (entry.outcome == EntryOutcome::Placed)
+            continue;
+        report->finished.removeAll(entry.finalPath);
+        report->inPlace.removeAll(entry.finalPath);
+        report->replaced.removeAll(placedFrom);
+        report->replaced.removeAll(entry.finalPath + FileMoves::kAsideSuffix);
+        ok = ok && entry.outcome != EntryOutcome::Waiting;
+    }
+    report->outcomeChanged = outcomeChangedBefore;
+    for (qsizetype i = 0; i < journal.entries.size(); ++i)
+        report->outcomeChanged =
+            report->outcomeChanged || journal.entries.at(i).outcome != before.value(i);
     return ok && report->failed.isEmpty();
 }
 

@@ -25,6 +25,14 @@ class RecoveryReport;
 // good, their content kept beside the output; one that cannot be moved yet (a folder that
 // cannot be written) leaves them waiting with it. A waiting entry's content waits beside the
 // output, the journal records each entry's outcome, and a later start finishes the rest.
+//
+// The files of one library go together (LibraryUnit, CommitEntry::unit): the entries of a unit
+// all take the run's content or all keep what they held before the run. One of them changed or
+// removed before the run put it in place, or that cannot take its content yet, keeps the others
+// as they were (one the run had put in place goes back to its backup, the run's content kept
+// or waiting beside the output); one the user changed after the run had put it in place keeps
+// the change, and the others take the run's content. A journal without units (an older
+// version's) is finished entry by entry, by rank alone.
 class UnfinishedCommit
 {
 public:

@@ -80,6 +80,8 @@ private slots:
     void deadRunsLeaveNothingWithoutABackupsFolder();
     void whatNamesWaitsForWhatItNames_data();
     void whatNamesWaitsForWhatItNames();
+    void libraryUnitIsTheRunsWholeOrTheUsers_data();
+    void libraryUnitIsTheRunsWholeOrTheUsers();
 
 private:
     QTranslator m_english;
@@ -704,6 +706,172 @@ void TestTransactionRecovery::whatNamesWaitsForWhatItNames()
     notices.clear();
     TransactionRecovery::recoverTransactions(&notices);
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+}
+
+void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers_data()
+{
+    // How many of the unit's files (the decals, the CAE decals, the part types, in rank order)
+    // the killed run had put in place, what the user did then, and what the three files hold
+    // after the next start ("old", "new", "mine", "-" for nothing).
+    QTest::addColumn<int>("placed");
+    QTest::addColumn<QString>("userDid");
+    QTest::addColumn<bool>("unitRecorded"); // false: a journal of a version without units
+    QTest::addColumn<bool>("exchange");     // false: a file system without an exchange
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("notice"); // parts of the notice
+    const QString finished = "it was finished at this start";
+    const QString changed = "Left as you had them, because they changed after the interruption: ";
+    const QString names = "Left as they were, because they name what was not put in place: ";
+    const QString withLibrary = "Left as they were before the conversion, to go with the files "
+                                "of their library that were left as they were: ";
+    QTest::newRow("nothing moved, nothing done")
+        << 0 << "nothing" << true << true << QStringList{"new", "new", "new"}
+        << QStringList{finished};
+    QTest::newRow("nothing moved, the part types edited")
+        << 0 << "edited the part types" << true << true << QStringList{"old", "old", "mine"}
+        << QStringList{changed, withLibrary};
+    QTest::newRow("nothing moved, the decals edited")
+        << 0 << "edited the decals" << true << true << QStringList{"mine", "old", "old"}
+        << QStringList{changed, names};
+    QTest::newRow("decals in place, the part types edited")
+        << 1 << "edited the part types" << true << true << QStringList{"old", "old", "mine"}
+        << QStringList{changed, withLibrary};
+    QTest::newRow("decals in place, the part types edited, no exchange")
+        << 1 << "edited the part types" << true << false << QStringList{"old", "old", "mine"}
+        << QStringList{changed, withLibrary};
+    QTest::newRow("decals and CAE decals in place, the part types edited")
+        << 2 << "edited the part types" << true << true << QStringList{"old", "old", "mine"}
+        << QStringList{changed, withLibrary};
+    QTest::newRow("decals in place, the CAE decals removed")
+        << 1 << "removed the CAE decals" << true << true << QStringList{"old", "-", "old"}
+        << QStringList{"Removed after the interruption, and left so: ", withLibrary, names};
+    // The user worked on the run's library: the rest of it goes in.
+    QTest::newRow("decals in place, the new decals edited")
+        << 1 << "edited the decals" << true << true << QStringList{"mine", "new", "new"}
+        << QStringList{changed, "now hold what it wrote"};
+    // A move that fails on the way (the part types' backup path taken by another file) once
+    // the decals and CAE decals went in: they go back, and wait with the part types.
+    QTest::newRow("nothing moved, the part types' backup path taken")
+        << 0 << "took the part types' backup path" << true << true
+        << QStringList{"old", "old", "old"}
+        << QStringList{"this start could finish only part of it", "Not put in place yet ("};
+    // A move that nothing foresaw fails on the way (the part types' staged file lost): what
+    // of the library went in goes back.
+    QTest::newRow("nothing moved, the part types' staged file lost")
+        << 0 << "lost the part types' staged file" << true << true
+        << QStringList{"old", "old", "old"} << QStringList{"Could not be finished: ", withLibrary};
+    QTest::newRow("decals in place, the part types edited, an older journal")
+        << 1 << "edited the part types" << false << true << QStringList{"new", "new", "mine"}
+        << QStringList{changed};
+}
+
+// A library of three files that name each other and are replaced whole (decals, CAE decals
+// that the part types name with the decals), killed in its commit, then changed by the user.
+// The next start leaves the library the run's whole or the user's whole: a file the user
+// changed before the run put it in place keeps every other file as it was, and one the run
+// had put in place goes back to what it held, its run's version kept where the notice says; a
+// change to what the run had put in place takes the rest of the run's library with it. A
+// journal of a version that recorded no units is finished as it was.
+void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
+{
+    QFETCH(int, placed);
+    QFETCH(QString, userDid);
+    QFETCH(bool, unitRecorded);
+    QFETCH(bool, exchange);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, notice);
+    FileMoves::setExchangeUnavailableForTesting(!exchange);
+    const QString root = QDir::cleanPath(m_root);
+    const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "6");
+    const QString set = QDir(m_backups).filePath(setName);
+    const QString beside = root + "/.tmp/corvane-backup-" + setName;
+    const QStringList files{"M_PADS.d", "M_PADS.c", "M_PADS.p"};
+    const CommitRank ranks[] = {CommitRank::Footprint, CommitRank::Symbol, CommitRank::Part};
+    QList<TransactionEntry> entries;
+    QVERIFY(Test::writeTree(root, {{".tmp/corvane-run-6.lock", "999999\n"}}));
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
+        QVERIFY(Test::writeTree(root, {{file, "old " + file.toUtf8()},
+                                       {".tmp/corvane-run-6/" + file, "new " + file.toUtf8()}}));
+        TransactionEntry entry{root + '/' + file, set + '/' + CommitPaths::backupName(i, file),
+                               root + "/.tmp/corvane-run-6/" + file, false, true};
+        entry.rank = ranks[i];
+        if (unitRecorded)
+            entry.unit = "4:" + root + "/M";
+        entries.append(entry);
+    }
+    QVERIFY(leaveInterruptedCommit(set, root, entries, true));
+    // What the run had put in place: the old content backed up, the new one at the target.
+    for (int i = 0; i < placed; ++i) {
+        QVERIFY(QFile::rename(entries.at(i).finalPath, entries.at(i).backupPath));
+        QVERIFY(QFile::rename(entries.at(i).tempPath, entries.at(i).finalPath));
+    }
+    if (userDid == "edited the part types")
+        QVERIFY(Test::writeFile(root + "/M_PADS.p", "mine"));
+    else if (userDid == "edited the decals")
+        QVERIFY(Test::writeFile(root + "/M_PADS.d", "mine"));
+    else if (userDid == "removed the CAE decals")
+        QVERIFY(QFile::remove(root + "/M_PADS.c"));
+    else if (userDid == "lost the part types' staged file")
+        QVERIFY(QFile::remove(entries.at(2).tempPath));
+    else if (userDid == "took the part types' backup path")
+        QVERIFY(Test::writeFile(entries.at(2).backupPath, "someone's"));
+    const auto holds = [&](int i) {
+        const QString path = root + '/' + files.at(i);
+        if (!QFileInfo::exists(path))
+            return QStringLiteral("-");
+        const QByteArray content = Test::readFile(path);
+        return content == "mine" ? QStringLiteral("mine")
+                                 : QString::fromUtf8(content).section(QLatin1Char(' '), 0, 0);
+    };
+
+    QStringList notices;
+    TransactionRecovery::recoverTransactions(&notices);
+    QVERIFY2(notices.size() == 1, qPrintable(notices.join("\n----\n")));
+    for (const QString &part : notice)
+        QVERIFY2(notices.first().contains(part), qPrintable(notices.first()));
+    QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
+    // The notice names each file left as it was, and the run's version of it is where it says,
+    // whole.
+    for (int i = 0; i < files.size(); ++i) {
+        if (expected.at(i) != "new")
+            QVERIFY2(notices.first().contains(QDir::toNativeSeparators(root + '/' + files.at(i))),
+                     qPrintable(notices.first()));
+    }
+    if (userDid == "took the part types' backup path") {
+        // The commit waits, whole: its journal stays; once the path is free, the next start
+        // puts the whole library in.
+        QVERIFY(QFileInfo::exists(beside + "/journal.json"));
+        QVERIFY(!readJson(set + "/manifest.json").value("committed").toBool());
+        QVERIFY(QFile::remove(entries.at(2).backupPath));
+        notices.clear();
+        QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains("it was finished at this start: "),
+                 qPrintable(notices.first()));
+        expected = QStringList{"new", "new", "new"};
+        QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
+    }
+    static const QRegularExpression kept("kept for three days in (/[^ ;),]+)");
+    QStringList runVersions;
+    for (auto it = kept.globalMatch(notices.first()); it.hasNext();) {
+        QString path = it.next().captured(1);
+        if (path.endsWith(QLatin1Char('.')))
+            path.chop(1);
+        if (path.contains("/run_"))
+            runVersions.append(Test::readFile(path));
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        const bool lost = i == 2 && userDid == "lost the part types' staged file";
+        if (!lost && (expected.at(i) == "old" || (expected.at(i) == "mine" && i >= placed)))
+            QVERIFY2(runVersions.contains("new " + files.at(i)), qPrintable(notices.first()));
+    }
+    QVERIFY(!QFileInfo::exists(beside));
+    QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
+    notices.clear();
+    TransactionRecovery::recoverTransactions(&notices);
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestTransactionRecovery)
