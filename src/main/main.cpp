@@ -164,7 +164,8 @@ int runConversion(const CommandLineParser &parser, QString *error)
 // once it takes over.
 void silenceDebugOutput()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("default.debug=false\ndefault.info=false\ncorvane.told=false"));
 }
 
 int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)

@@ -149,6 +149,8 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         planned.tempPath = CommitPaths::cleanAbsolute(entry.tempPath);
         planned.isDirectory = entry.isDirectory;
         planned.rank = entry.rank;
+        planned.tableRowName = entry.tableRowName;
+        planned.tableRow = entry.tableRow;
         if (!entry.library.isEmpty()) {
             const QString library = CommitPaths::cleanAbsolute(entry.library);
             if (planned.finalPath.startsWith(library + QLatin1Char('/')))
