@@ -1701,7 +1701,8 @@ void TestInterruptedCommitsIntegration::killedRunOfAnotherAccountKeepsItsRowsInT
                                     : QStringLiteral("已保持您的版本")),
              qPrintable(said));
     static const QRegularExpression warnedTable(QStringLiteral("\\[WARN\\][^\\n]*lib-table"));
-    QVERIFY2(!said.contains(warnedTable) && !said.contains(QStringLiteral("left unchanged:")),
+    QVERIFY2(!said.contains(warnedTable) &&
+                 !said.contains(QStringLiteral("KiCadLibraryTableManager")),
              qPrintable(said));
     QVERIFY(QFileInfo(outputA + QStringLiteral("/A.kicad_sym")).isFile());
     for (const QString &table : tables) {

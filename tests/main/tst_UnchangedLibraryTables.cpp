@@ -176,7 +176,8 @@ void TestUnchangedLibraryTables::tableLeftUnchangedIsTold()
     // No log line of the table beside the user's own line, in English or any other.
     const QString everything =
         QString::fromUtf8(converted.standardOutput + converted.standardError);
-    QVERIFY2(!everything.contains(QStringLiteral("left unchanged:")), qPrintable(everything));
+    QVERIFY2(!everything.contains(QStringLiteral("KiCadLibraryTableManager")),
+             qPrintable(everything));
     static const QRegularExpression warnedTable(QStringLiteral("\\[WARN\\][^\\n]*lib-table"));
     QVERIFY2(!everything.contains(warnedTable), qPrintable(everything));
     if (quiet)
