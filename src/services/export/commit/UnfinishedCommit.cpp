@@ -336,13 +336,14 @@ EntryOutcome EntryFinisher::addRow()
         m_entry.finalPath, m_entry.tableRowName, m_entry.tableRow, &changed, &cause, &reason);
     moved();
     const QString previous = previousContent();
-    if (!previous.isEmpty())
-        m_report->replaced.append(previous);
     removeLeftovers();
     if (!added) {
         m_report->byHand.append({m_entry.finalPath, m_entry.tableRowName, cause, reason});
         return EntryOutcome::Left;
     }
+    // Put in place by the run and changed since: what it held before the run is kept.
+    if (!previous.isEmpty())
+        m_report->replaced.append(previous);
     if (changed) {
         m_report->changedAnything = true;
         m_report->merged.append(m_entry.finalPath);
