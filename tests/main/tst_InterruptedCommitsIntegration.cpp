@@ -325,8 +325,8 @@ private slots:
     void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data();
     void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary();
     void tableReplacedByAStartBeforeItsSwapStopsTheCommit();
-    void killedRunOfAnotherAccountKeepsItsRowsInTheProjectTables_data();
-    void killedRunOfAnotherAccountKeepsItsRowsInTheProjectTables();
+    void tablesKeepTheRowsOfAKilledRunOfAnotherAccount_data();
+    void tablesKeepTheRowsOfAKilledRunOfAnotherAccount();
 
 private:
     // The console batch conversion of `list` into the LibrePCB library "M" in `output`.
@@ -1635,28 +1635,36 @@ void TestInterruptedCommitsIntegration::tableReplacedByAStartBeforeItsSwapStopsT
         QVERIFY(readBytes(project + QLatin1Char('/') + table).contains("(name \"Mine\")"));
 }
 
-void TestInterruptedCommitsIntegration::
-    killedRunOfAnotherAccountKeepsItsRowsInTheProjectTables_data()
+void TestInterruptedCommitsIntegration::tablesKeepTheRowsOfAKilledRunOfAnotherAccount_data()
 {
+    QTest::addColumn<QString>("point");    // where A is killed
     QTest::addColumn<bool>("unbalanced");  // the tables made unbalanced before A's next start
     QTest::addColumn<QString>("language"); // of A's next start
-    QTest::addRow("the tables as B left them, en") << false << "en";
-    QTest::addRow("the tables as B left them, zh_CN") << false << "zh_CN";
-    QTest::addRow("the tables unbalanced, en") << true << "en";
-    QTest::addRow("the tables unbalanced, zh_CN") << true << "zh_CN";
+    const QString before = QStringLiteral("manifest-written");
+    QTest::addRow("the tables as B left them, en") << before << false << "en";
+    QTest::addRow("the tables as B left them, zh_CN") << before << false << "zh_CN";
+    QTest::addRow("the tables unbalanced, en") << before << true << "en";
+    QTest::addRow("the tables unbalanced, zh_CN") << before << true << "zh_CN";
+    QTest::addRow("after the first library went in, the tables as B left them, en")
+        << "promoted:1" << false << "en";
+    // A's tables were in place before B read them: B's hold A's rows already.
+    QTest::addRow("before the commit was recorded, the tables as B left them, en")
+        << "before-final-manifest" << false << "en";
 }
 
 // Runs of different libraries into two folders of one KiCad project, of two accounts (homes):
-// A is killed once its commit is recorded, before anything moved; B, whose start does not see
+// A is killed in its commit (before anything moved, or further on); B, whose start does not see
 // A's commit, adds its rows to the tables and ends. A's next start finishes A's commit and adds
 // A's rows to the tables as B left them: KiCad finds both libraries through them. Where a table
 // cannot take the row, it stays byte for byte, and the start says once, in its language, which
 // library to add to it by hand.
-void TestInterruptedCommitsIntegration::killedRunOfAnotherAccountKeepsItsRowsInTheProjectTables()
+void TestInterruptedCommitsIntegration::tablesKeepTheRowsOfAKilledRunOfAnotherAccount()
 {
+    QFETCH(QString, point);
     QFETCH(bool, unbalanced);
     QFETCH(QString, language);
     CORVANE_REQUIRE_KICAD();
+    const bool tablesPlaced = point == QLatin1String("before-final-manifest");
     QTemporaryDir work;
     const QString project = work.filePath(QStringLiteral("proj"));
     const QString outputA = project + QStringLiteral("/a");
@@ -1667,7 +1675,7 @@ void TestInterruptedCommitsIntegration::killedRunOfAnotherAccountKeepsItsRowsInT
     QVERIFY(makeHome(otherHome()));
     killRunAt(work.path(),
               projectConversion(work.path(), QStringLiteral("A"), kFirstParts, outputA, false),
-              QStringLiteral("manifest-written"), consoleEnvironment(home()), false);
+              point, consoleEnvironment(home()), false);
     if (QTest::currentTestFailed())
         return;
     const ChildRun runB = runCorvane(
@@ -1678,7 +1686,7 @@ void TestInterruptedCommitsIntegration::killedRunOfAnotherAccountKeepsItsRowsInT
     for (const QString &table : tables) {
         const QString path = project + QLatin1Char('/') + table;
         QByteArray bytes = readBytes(path);
-        QVERIFY2(bytes.contains("(name \"B\")") && !bytes.contains("(name \"A\")"),
+        QVERIFY2(bytes.contains("(name \"B\")") && bytes.contains("(name \"A\")") == tablesPlaced,
                  bytes.constData());
         if (unbalanced) {
             bytes.chop(2); // without its closing parenthesis
@@ -1723,11 +1731,13 @@ void TestInterruptedCommitsIntegration::killedRunOfAnotherAccountKeepsItsRowsInT
             QVERIFY2(now.contains("(name \"A\")") && now.contains("(name \"B\")"), now.constData());
         }
     }
-    if (!unbalanced) {
+    if (!unbalanced && !tablesPlaced) {
         QVERIFY2(said.contains(english ? QStringLiteral("Its libraries were added to these "
                                                         "library tables")
                                        : QStringLiteral("已将它的库添加到其中")),
                  qPrintable(said));
+    }
+    if (!unbalanced) {
         checkLinkedByTables(project, outputA, {QStringLiteral("A")});
         checkLinkedByTables(project, outputB, {QStringLiteral("B")});
     }
