@@ -3241,6 +3241,10 @@
         <translation>。它们之前的内容保留三天，位于 %1</translation>
     </message>
     <message>
+        <source>。以下库表在中断之后被更改，已将它的库添加到其中：%1</source>
+        <translation>。以下库表在中断之后被更改，已将它的库添加到其中：%1</translation>
+    </message>
+    <message>
         <source>。以下路径在中断之后被更改，已保持您的版本：%1</source>
         <translation>。以下路径在中断之后被更改，已保持您的版本：%1</translation>
     </message>

@@ -5,6 +5,7 @@
 #include "cli/CommandLineParser.h"
 #include "cli/ConsoleSignalWatcher.h"
 #include "core/AppConstants.h"
+#include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
 #include "viewmodels/ExportMessageText.h"
@@ -365,7 +366,11 @@ void BaseConverter::printNotices(const ExportOverallProgress &progress)
                 if (m_printedDiagnostics.contains(notice))
                     continue;
                 m_printedDiagnostics << notice;
-                printLine(notice);
+                // One that asks the user to act is said in quiet mode too, with the errors.
+                if (m_printer.isQuiet() && KiCadLibraryTableManager::isByHandNotice(notice))
+                    ConsolePrinter::printErrorLine(notice);
+                else
+                    printLine(notice);
             }
         }
     }

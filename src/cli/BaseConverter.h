@@ -85,7 +85,9 @@ public slots:
     void interrupt(int signalNumber);
     void onPreloadCompleted(int successCount, int failedCount);
     void onProgressChanged(const Corvane::ExportOverallProgress &progress);
-    // Prints each notice and name note of the export (a library replaced, a name decided) once.
+    // Prints each notice and name note of the export (a library replaced, a name decided) once;
+    // in quiet mode only the notices that ask the user to act (a library to add to a table by
+    // hand), on standard error.
     void printNotices(const Corvane::ExportOverallProgress &progress);
     void onExportCompleted(int successCount, int failedCount);
     void onExportFailed(const QString &error);

@@ -160,11 +160,13 @@ int runConversion(const CommandLineParser &parser, QString *error)
 }
 
 // Until logging is set up, Qt's debug and info lines would reach the terminal unfiltered and
-// mix with what the console mode prints; warnings still show. The logger's own level decides
+// mix with what the console mode prints; warnings still show, but for the English lines of
+// what the user is told in their own language (toldToUserLog). The logger's own level decides
 // once it takes over.
 void silenceDebugOutput()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.info=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("default.debug=false\ndefault.info=false\ncorvane.told=false"));
 }
 
 int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)

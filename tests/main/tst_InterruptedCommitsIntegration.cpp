@@ -387,6 +387,8 @@ private slots:
     void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data();
     void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary();
     void tableReplacedByAStartBeforeItsSwapStopsTheCommit();
+    void tablesKeepTheRowsOfAKilledRunOfAnotherAccount_data();
+    void tablesKeepTheRowsOfAKilledRunOfAnotherAccount();
 
 private:
     // The console batch conversion of `list` into the LibrePCB library "M" in `output`.
@@ -1868,6 +1870,120 @@ void TestInterruptedCommitsIntegration::tableReplacedByAStartBeforeItsSwapStopsT
     checkLinkedByTables(project, outputB, {QStringLiteral("B")});
     for (const QString &table : {QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")})
         QVERIFY(readBytes(project + QLatin1Char('/') + table).contains("(name \"Mine\")"));
+}
+
+void TestInterruptedCommitsIntegration::tablesKeepTheRowsOfAKilledRunOfAnotherAccount_data()
+{
+    QTest::addColumn<QString>("point");    // where A is killed
+    QTest::addColumn<bool>("unbalanced");  // the tables made unbalanced before A's next start
+    QTest::addColumn<QString>("language"); // of A's next start
+    const QString before = QStringLiteral("manifest-written");
+    QTest::addRow("the tables as B left them, en") << before << false << "en";
+    QTest::addRow("the tables as B left them, zh_CN") << before << false << "zh_CN";
+    QTest::addRow("the tables unbalanced, en") << before << true << "en";
+    QTest::addRow("the tables unbalanced, zh_CN") << before << true << "zh_CN";
+    QTest::addRow("after the first library went in, the tables as B left them, en")
+        << "promoted:1" << false << "en";
+    // A's tables were in place before B read them: B's hold A's rows already.
+    QTest::addRow("before the commit was recorded, the tables as B left them, en")
+        << "before-final-manifest" << false << "en";
+}
+
+// Runs of different libraries into two folders of one KiCad project, of two accounts (homes):
+// A is killed in its commit (before anything moved, or further on); B, whose start does not see
+// A's commit, adds its rows to the tables and ends. A's next start finishes A's commit and adds
+// A's rows to the tables as B left them: KiCad finds both libraries through them. Where a table
+// cannot take the row, it stays byte for byte, and the start says once, in its language, which
+// library to add to it by hand.
+void TestInterruptedCommitsIntegration::tablesKeepTheRowsOfAKilledRunOfAnotherAccount()
+{
+    QFETCH(QString, point);
+    QFETCH(bool, unbalanced);
+    QFETCH(QString, language);
+    CORVANE_REQUIRE_KICAD();
+    const bool tablesPlaced = point == QLatin1String("before-final-manifest");
+    QTemporaryDir work;
+    const QString project = work.filePath(QStringLiteral("proj"));
+    const QString outputA = project + QStringLiteral("/a");
+    const QString outputB = project + QStringLiteral("/b");
+    const QStringList tables{QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")};
+    QVERIFY(writeBytes(project + QStringLiteral("/proj.kicad_pro"),
+                       kicadProjectFile(QStringLiteral("proj"))));
+    QVERIFY(makeHome(otherHome()));
+    killRunAt(work.path(),
+              projectConversion(work.path(), QStringLiteral("A"), kFirstParts, outputA, false),
+              point, consoleEnvironment(home()), false);
+    if (QTest::currentTestFailed())
+        return;
+    const ChildRun runB = runCorvane(
+        projectConversion(work.path(), QStringLiteral("B"), kSecondParts, outputB, false),
+        otherHome());
+    QVERIFY2(runB.exitCode == 0, runB.standardError.constData());
+    QMap<QString, QByteArray> left; // each table as it is before A's next start
+    for (const QString &table : tables) {
+        const QString path = project + QLatin1Char('/') + table;
+        QByteArray bytes = readBytes(path);
+        QVERIFY2(bytes.contains("(name \"B\")") && bytes.contains("(name \"A\")") == tablesPlaced,
+                 bytes.constData());
+        if (unbalanced) {
+            bytes.chop(2); // without its closing parenthesis
+            QVERIFY(writeBytes(path, bytes));
+        }
+        left.insert(table, bytes);
+    }
+
+    const ChildRun start =
+        runCorvane({QStringLiteral("--version"), QStringLiteral("--language"), language}, home());
+    QVERIFY2(start.exitCode == 0, start.standardError.constData());
+    const QString said = QString::fromUtf8(start.standardOutput + start.standardError);
+    const bool english = language == QLatin1String("en");
+    QVERIFY2(said.contains(english ? QStringLiteral("A conversion into")
+                                   : QStringLiteral("的过程曾被中断")),
+             qPrintable(said));
+    // The tables are not among the paths left as someone had them, and no log line of them is
+    // said beside the user's own.
+    QVERIFY2(!said.contains(english ? QStringLiteral("Left as you had them")
+                                    : QStringLiteral("已保持您的版本")),
+             qPrintable(said));
+    static const QRegularExpression warnedTable(QStringLiteral("\\[WARN\\][^\\n]*lib-table"));
+    QVERIFY2(!said.contains(warnedTable) &&
+                 !said.contains(QStringLiteral("KiCadLibraryTableManager")),
+             qPrintable(said));
+    QVERIFY(QFileInfo(outputA + QStringLiteral("/A.kicad_sym")).isFile());
+    for (const QString &table : tables) {
+        const QString path = project + QLatin1Char('/') + table;
+        const QString line =
+            english ? QStringLiteral("The library table %1 was left unchanged: it is not one "
+                                     "balanced list. Add the library \"A\" to it by hand.")
+                          .arg(QDir::toNativeSeparators(path))
+                    : QStringLiteral("未修改库表 %1：它不是一个完整的列表。请手动将库“A”添加到"
+                                     "该表中。")
+                          .arg(QDir::toNativeSeparators(path));
+        if (unbalanced) {
+            QCOMPARE(readBytes(path), left.value(table));
+            QCOMPARE(said.count(line), 1);
+        } else {
+            QVERIFY2(!said.contains(line), qPrintable(said));
+            const QByteArray now = readBytes(path);
+            QVERIFY2(now.contains("(name \"A\")") && now.contains("(name \"B\")"), now.constData());
+        }
+    }
+    if (!unbalanced && !tablesPlaced) {
+        QVERIFY2(said.contains(english ? QStringLiteral("Its libraries were added to these "
+                                                        "library tables")
+                                       : QStringLiteral("已将它的库添加到其中")),
+                 qPrintable(said));
+    }
+    if (!unbalanced) {
+        checkLinkedByTables(project, outputA, {QStringLiteral("A")});
+        checkLinkedByTables(project, outputB, {QStringLiteral("B")});
+    }
+
+    // Said once: the next start has nothing to say of it.
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
+    QVERIFY2(!quiet.standardError.contains("A conversion into") &&
+                 !quiet.standardError.contains("by hand"),
+             quiet.standardError.constData());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestInterruptedCommitsIntegration)

@@ -22,7 +22,8 @@ using namespace Corvane::Test;
 // A real part converted through the console program into a folder of a KiCad project whose
 // library tables the run cannot change: the parts are converted all the same, the tables stay
 // byte for byte as they were, and the console says, once per table, in the language of the run,
-// which table was left as it was, why, and which library to add to it by hand.
+// which table was left as it was, why, and which library to add to it by hand: on standard
+// output, or with --quiet on standard error, and never beside an English log line of it.
 
 CORVANE_TEST_ACCOUNT_DEPENDENT("tableLeftUnchangedIsTold:unreadable, en",
                                "tableLeftUnchangedIsTold:unreadable, zh_CN");
@@ -76,6 +77,7 @@ void TestUnchangedLibraryTables::tableLeftUnchangedIsTold_data()
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("said"); // the cause as the notice says it
+    QTest::addColumn<bool>("quiet");   // a run with --quiet
 
     const QList<QStringList> causes{
         {"unbalanced", "it is not one balanced list", "它不是一个完整的列表"},
@@ -84,10 +86,16 @@ void TestUnchangedLibraryTables::tableLeftUnchangedIsTold_data()
         {"unreadable", "it cannot be read (Permission denied)", "无法读取（权限不够）"},
     };
     for (const QStringList &cause : causes) {
-        QTest::addRow("%s, en", qPrintable(cause.at(0))) << cause.at(0) << "en" << cause.at(1);
+        QTest::addRow("%s, en", qPrintable(cause.at(0)))
+            << cause.at(0) << "en" << cause.at(1) << false;
         QTest::addRow("%s, zh_CN", qPrintable(cause.at(0)))
-            << cause.at(0) << "zh_CN" << cause.at(2);
+            << cause.at(0) << "zh_CN" << cause.at(2) << false;
     }
+    // The user must act on the notice: a quiet run says it too.
+    QTest::addRow("unbalanced, en, quiet") << "unbalanced"
+                                           << "en" << causes.at(0).at(1) << true;
+    QTest::addRow("unbalanced, zh_CN, quiet") << "unbalanced"
+                                              << "zh_CN" << causes.at(0).at(2) << true;
 }
 
 void TestUnchangedLibraryTables::tableLeftUnchangedIsTold()
@@ -95,6 +103,7 @@ void TestUnchangedLibraryTables::tableLeftUnchangedIsTold()
     QFETCH(QString, cause);
     QFETCH(QString, language);
     QFETCH(QString, said);
+    QFETCH(bool, quiet);
     if (cause == QLatin1String("unreadable") && ::geteuid() == 0)
         QSKIP("root reads a file of mode 000 (the pass of another account runs this row)");
 
@@ -151,6 +160,8 @@ void TestUnchangedLibraryTables::tableLeftUnchangedIsTold()
                                 m_cache,
                                 "--language",
                                 language};
+    if (quiet)
+        run.arguments << QStringLiteral("--quiet");
     run.environment = consoleEnvironment(m_root.filePath(QStringLiteral("home")));
     // Held for the whole run: a wait of its own would only make the run longer.
     run.environment.insert(QStringLiteral("CORVANE_TEST_TABLE_LOCK_WAIT_MS"), QStringLiteral("0"));
@@ -160,12 +171,23 @@ void TestUnchangedLibraryTables::tableLeftUnchangedIsTold()
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY2(converted.finished && converted.exitCode == 0,
              converted.standardOutput + converted.standardError);
-    const QString shown = converterLines(converted.standardOutput);
+    const QString shown = quiet ? QString::fromUtf8(converted.standardError)
+                                : converterLines(converted.standardOutput);
+    // No log line of the table beside the user's own line, in English or any other.
+    const QString everything =
+        QString::fromUtf8(converted.standardOutput + converted.standardError);
+    QVERIFY2(!everything.contains(QStringLiteral("KiCadLibraryTableManager")),
+             qPrintable(everything));
+    static const QRegularExpression warnedTable(QStringLiteral("\\[WARN\\][^\\n]*lib-table"));
+    QVERIFY2(!everything.contains(warnedTable), qPrintable(everything));
+    if (quiet)
+        QVERIFY2(converted.standardOutput.isEmpty(), converted.standardOutput.constData());
 
     // The part is converted, its libraries written.
-    QVERIFY2(shown.contains(language == QLatin1String("en")
-                                ? QStringLiteral("Conversion completed: 1 succeeded, 0 failed")
-                                : QStringLiteral("转换完成: 成功 1, 失败 0")),
+    QVERIFY2(quiet ||
+                 shown.contains(language == QLatin1String("en")
+                                    ? QStringLiteral("Conversion completed: 1 succeeded, 0 failed")
+                                    : QStringLiteral("转换完成: 成功 1, 失败 0")),
              qPrintable(shown));
     QVERIFY(
         QFileInfo(output + QLatin1Char('/') + kLibrary + QStringLiteral(".kicad_sym")).isFile());

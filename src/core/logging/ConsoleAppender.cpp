@@ -99,7 +99,8 @@ ConsoleAppender::~ConsoleAppender()
 
 void ConsoleAppender::append(const LogRecord &record, const QString &formattedText)
 {
-    if (record.level < m_minimumLevel)
+    // A line the user is shown in their own language is not shown again in English.
+    if (record.level < m_minimumLevel || record.toldToUser)
         return;
     QString line = formattedText;
     if (m_colorOn)

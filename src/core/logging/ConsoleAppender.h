@@ -16,7 +16,9 @@ class AppenderWorker;
 // Writes log lines to standard output, and lines of level Error and above to
 // standard error, with ANSI colours per level when asked for and the console shows
 // them (standard output is a terminal and TERM is set and not "dumb"). Synchronous,
-// or with a writer thread that keeps slow consoles off the logging threads.
+// or with a writer thread that keeps slow consoles off the logging threads. A record that
+// repeats a line the user is shown in their own language (LogRecord::toldToUser) is not
+// written: the console shows that line itself.
 class ConsoleAppender : public IAppender
 {
 public:

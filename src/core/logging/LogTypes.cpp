@@ -4,6 +4,8 @@
 
 namespace Corvane {
 
+Q_LOGGING_CATEGORY(toldToUserLog, "corvane.told")
+
 QString logLevelName(int level)
 {
     switch (static_cast<LogLevel>(level)) {

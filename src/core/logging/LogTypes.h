@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QMetaType>
 #include <QString>
 #include <QtGlobal>
@@ -61,7 +62,16 @@ struct LogRecord
     Qt::HANDLE threadId = nullptr;
     qint64 timestamp = 0; // milliseconds since the epoch
     QString threadName;   // empty unless the logging thread was given a name
+    // The record repeats in English a line the user is shown in their own language (a notice,
+    // logged through toldToUserLog): a log file keeps it, the console leaves it out, as it
+    // shows the user's line itself.
+    bool toldToUser = false;
 };
+
+// The category of the log lines that repeat in English what the user is told in their own
+// language, such as a library table left unchanged; qCWarning(toldToUserLog) and the like.
+// Silenced until the logger takes Qt's messages over.
+Q_DECLARE_LOGGING_CATEGORY(toldToUserLog)
 
 } // namespace Corvane
 

@@ -134,7 +134,7 @@ bool Logger::isEnabled(int level, int module) const
 }
 
 void Logger::log(int level, int module, const QString &message, const char *file,
-                 const char *function, int line)
+                 const char *function, int line, bool toldToUser)
 {
     if (!isEnabled(level, module))
         return;
@@ -158,6 +158,7 @@ void Logger::log(int level, int module, const QString &message, const char *file
     record.file = file ? QString::fromUtf8(file) : QString();
     record.function = function ? QString::fromUtf8(function) : QString();
     record.line = line;
+    record.toldToUser = toldToUser;
     record.timestamp = QDateTime::currentMSecsSinceEpoch();
     record.threadId = QThread::currentThreadId();
     if (m_threadNames.hasLocalData())
@@ -336,11 +337,13 @@ void Logger::qtMessageHandler(QtMsgType type, const QMessageLogContext &context,
         return;
 
     const QString category = context.category ? QString::fromUtf8(context.category) : QString();
-    const QString text = (category.isEmpty() || category == QLatin1String("default"))
+    const bool toldToUser = category == QLatin1String(toldToUserLog().categoryName());
+    const QString text = (category.isEmpty() || category == QLatin1String("default") || toldToUser)
                              ? message
                              : QStringLiteral("[%1] %2").arg(category, message);
     logger->log(level, module, text, context.file ? context.file : "",
-                context.function ? context.function : "", context.line < 0 ? 0 : context.line);
+                context.function ? context.function : "", context.line < 0 ? 0 : context.line,
+                toldToUser);
 
     if (type == QtFatalMsg)
         logger->flushAll();

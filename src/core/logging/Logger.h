@@ -55,8 +55,9 @@ public:
     // `file` and `function` are UTF-8 and may be null. A thread that is already
     // inside log() (an appender that logs, for instance) does not reach the appenders
     // again: its record goes to the previous Qt message handler, or to standard error.
+    // `toldToUser`: the record repeats a line the user is shown (LogRecord::toldToUser).
     void log(int level, int module, const QString &message, const char *file, const char *function,
-             int line);
+             int line, bool toldToUser = false);
     void log(LogLevel level, LogModule module, const QString &message, const char *file,
              const char *function, int line)
     {

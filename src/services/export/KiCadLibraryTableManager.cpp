@@ -1,5 +1,6 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
+#include "core/logging/LogTypes.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitLock.h"
 #include "utils/CheckedFileWrite.h"
@@ -12,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <atomic>
 #include <memory>
@@ -33,40 +36,70 @@ const char kTableUnchangedSource[] =
 const char kGuideUnwrittenSource[] = QT_TRANSLATE_NOOP(
     "ExportMessages", "未写入导入说明 %1：%2。请手动将库“%3”添加到 KiCad 项目的库表中。");
 
-// Why it was left so: in the log's words, and the catalogue's.
+// Why it was left so: in the log's words, and the catalogue's, under a key that a record of
+// it keeps (RecoveryReport).
 struct Cause
 {
+    const char *key;
     const char *logText;
     const char *source;
 };
-const Cause kLinkCause{"it is a link", QT_TRANSLATE_NOOP("ExportMessages", "它是一个链接")};
-const Cause kHeldCause{"another conversion is adding to it",
+const Cause kLinkCause{"link", "it is a link", QT_TRANSLATE_NOOP("ExportMessages", "它是一个链接")};
+const Cause kHeldCause{"held", "another conversion is adding to it",
                        QT_TRANSLATE_NOOP("ExportMessages", "另一个转换正在向其中添加")};
-const Cause kLockCause{"its lock could not be taken",
+const Cause kLockCause{"lock", "its lock could not be taken",
                        QT_TRANSLATE_NOOP("ExportMessages", "无法获得它的锁")};
-const Cause kReadCause{"it cannot be read", QT_TRANSLATE_NOOP("ExportMessages", "无法读取")};
-const Cause kUnbalancedCause{"it is not one balanced list",
+const Cause kReadCause{"read", "it cannot be read",
+                       QT_TRANSLATE_NOOP("ExportMessages", "无法读取")};
+const Cause kUnbalancedCause{"unbalanced", "it is not one balanced list",
                              QT_TRANSLATE_NOOP("ExportMessages", "它不是一个完整的列表")};
-const Cause kWriteCause{"it cannot be written", QT_TRANSLATE_NOOP("ExportMessages", "无法写入")};
+const Cause kWriteCause{"write", "it cannot be written",
+                        QT_TRANSLATE_NOOP("ExportMessages", "无法写入")};
+const Cause *const kCauses[] = {&kLinkCause, &kHeldCause,       &kLockCause,
+                                &kReadCause, &kUnbalancedCause, &kWriteCause};
+
+// The cause recorded under `key`; the write cause for a key no version records.
+const Cause &causeOf(const QString &key)
+{
+    for (const Cause *cause : kCauses) {
+        if (key == QLatin1String(cause->key))
+            return *cause;
+    }
+    return kWriteCause;
+}
 
 // The user's line, in the current language, for the table or guide at `path` left as it was
-// for `cause` (with the system's reason, where there is one); logged in English.
-QString unchangedNotice(const QString &path, const Cause &cause, const QString &systemReason,
-                        const QString &libraryName)
+// for `cause` (with the system's reason, where there is one).
+QString unchangedText(const QString &path, const Cause &cause, const QString &systemReason,
+                      const QString &libraryName)
 {
     const bool guide = !KiCadLibraryTableManager::isTableFileName(QFileInfo(path).fileName());
-    qWarning().noquote() << QStringLiteral("KiCadLibraryTableManager: %1 left unchanged: %2%3; "
-                                           "the library %4 is to be added to it by hand")
-                                .arg(path, QLatin1String(cause.logText),
-                                     systemReason.isEmpty()
-                                         ? QString()
-                                         : QStringLiteral(" (%1)").arg(systemReason),
-                                     libraryName);
     const QString said = QCoreApplication::translate("ExportMessages", cause.source);
     return QCoreApplication::translate("ExportMessages",
                                        guide ? kGuideUnwrittenSource : kTableUnchangedSource)
         .arg(QDir::toNativeSeparators(path),
              systemReason.isEmpty() ? said : textWithSystemReason(said, systemReason), libraryName);
+}
+
+// Logs in English that the table or guide at `path` was left as it was; the log file keeps the
+// line, the console shows the user's own line instead.
+void logUnchanged(const QString &path, const Cause &cause, const QString &systemReason,
+                  const QString &libraryName)
+{
+    qCWarning(toldToUserLog).noquote()
+        << QStringLiteral("KiCadLibraryTableManager: %1 left unchanged: %2%3; "
+                          "the library %4 is to be added to it by hand")
+               .arg(path, QLatin1String(cause.logText),
+                    systemReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(systemReason),
+                    libraryName);
+}
+
+// The user's line for the table or guide at `path` left as it was, logged in English.
+QString unchangedNotice(const QString &path, const Cause &cause, const QString &systemReason,
+                        const QString &libraryName)
+{
+    logUnchanged(path, cause, systemReason, libraryName);
+    return unchangedText(path, cause, systemReason, libraryName);
 }
 
 // A table value as a quoted S-expression string. Line breaks and tabs become escapes: KiCad
@@ -121,9 +154,10 @@ qsizetype outerListEnd(const QString &text)
 }
 
 // The table `text` (empty: a new one of `tableKind`) with the rows of the library name replaced
-// by one new row, inside its outer list; false when the text is not one balanced list.
-bool withLibraryRow(const QString &tableKind, const QString &libraryName, const QString &uri,
-                    const QString &description, QString *text)
+// by `row` (KiCadLibraryTableManager::buildLibraryRow), inside its outer list; false when the
+// text is not one balanced list.
+bool withLibraryRow(const QString &tableKind, const QString &libraryName, const QString &row,
+                    QString *text)
 {
     if (text->trimmed().isEmpty())
         *text = QStringLiteral("(%1\n  (version 7)\n)\n").arg(tableKind);
@@ -140,7 +174,6 @@ bool withLibraryRow(const QString &tableKind, const QString &libraryName, const 
     const qsizetype end = outerListEnd(*text);
     if (end < 0)
         return false;
-    const QString row = KiCadLibraryTableManager::buildLibraryRow(libraryName, uri, description);
     const qsizetype lineStart = text->lastIndexOf(QLatin1Char('\n'), end) + 1;
     if (text->mid(lineStart, end - lineStart).trimmed().isEmpty())
         text->insert(lineStart, row + QLatin1Char('\n'));
@@ -160,6 +193,42 @@ std::unique_ptr<CommitLock> tableLock(const QString &projectDirectory, const QSt
     return std::make_unique<CommitLock>(
         QDir(projectDirectory)
             .filePath(QLatin1Char('.') + tableFileName + QStringLiteral(".corvane-lock")));
+}
+
+// The table locks that runs of this process hold from their read of a table to the end of the
+// commit that puts it in place (stageRegistration); such a commit merges its row again from
+// what the table holds when it commits (remerge).
+QMutex stagedLocksMutex;
+QSet<QString> stagedLocks;
+
+// A table lock held for a staged table: known as such while it is held.
+class StagedTableLock
+{
+public:
+    explicit StagedTableLock(std::unique_ptr<CommitLock> lock)
+        : m_lock(std::move(lock))
+    {
+        const QMutexLocker locker(&stagedLocksMutex);
+        stagedLocks.insert(m_lock->fileName());
+    }
+    // Forgotten before the lock itself goes.
+    ~StagedTableLock()
+    {
+        const QMutexLocker locker(&stagedLocksMutex);
+        stagedLocks.remove(m_lock->fileName());
+    }
+    StagedTableLock(const StagedTableLock &) = delete;
+    StagedTableLock &operator=(const StagedTableLock &) = delete;
+
+private:
+    std::unique_ptr<CommitLock> m_lock;
+};
+
+// Whether a run of this process holds the table lock at `lockPath` for a staged table.
+bool heldForAStagedTable(const QString &lockPath)
+{
+    const QMutexLocker locker(&stagedLocksMutex);
+    return stagedLocks.contains(lockPath);
 }
 
 // Reads the table at `path` into `bytes` (empty when there is none); false with the system's
@@ -295,7 +364,8 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
     if (QString reason; !readTable(path, &bytes, &reason))
         return unchanged(kReadCause, reason);
     QString text = QString::fromUtf8(bytes);
-    if (!withLibraryRow(tableKind, libraryName, uri, description, &text))
+    if (!withLibraryRow(tableKind, libraryName, buildLibraryRow(libraryName, uri, description),
+                        &text))
         return unchanged(kUnbalancedCause);
 
     QSaveFile file(path);
@@ -402,7 +472,7 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
     CommitCheckpoints::reach(QStringLiteral("shared-file-read"));
     // Held until the commit has ended: a run of another library into the same project reads
     // the table only once this one's row is in place.
-    std::shared_ptr<CommitLock> lock = tableLock(project, tableFileName);
+    std::unique_ptr<CommitLock> lock = tableLock(project, tableFileName);
     if (!lock->tryLock(tableLockWaitMs))
         return lock->error() == CommitLock::Error::Held
                    ? unchanged(kHeldCause)
@@ -413,13 +483,18 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
         return unchanged(kReadCause, reason);
     const QString tableKind =
         symbols ? QStringLiteral("sym_lib_table") : QStringLiteral("fp_lib_table");
-    const QString uri = makeProjectRelativeUri(project, libraryPath);
+    const QString row =
+        buildLibraryRow(libraryName, makeProjectRelativeUri(project, libraryPath), description);
     QString text = QString::fromUtf8(read);
-    if (!withLibraryRow(tableKind, libraryName, uri, description, &text))
+    if (!withLibraryRow(tableKind, libraryName, row, &text))
         return unchanged(kUnbalancedCause);
     if (!stage(path, text.toUtf8()))
         return;
-    preparation.held.append(lock);
+    preparation.held.append(std::make_shared<StagedTableLock>(std::move(lock)));
+    // Recorded by the commit: the start that finishes it after the table has changed adds the
+    // row to the table as it is then (addRecordedRow).
+    preparation.added.last().tableRowName = libraryName;
+    preparation.added.last().tableRow = row;
     // The lock keeps other runs of this program out, not the start that finishes a killed
     // run's commit before this one's: should that put the killed run's table in place, the
     // row is added to that table again.
@@ -435,7 +510,7 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
         if (QFileInfo::exists(path) == existed && now == read)
             return true;
         QString merged = QString::fromUtf8(now);
-        if (!withLibraryRow(tableKind, libraryName, uri, description, &merged)) {
+        if (!withLibraryRow(tableKind, libraryName, row, &merged)) {
             *reason = QStringLiteral("the library table is not one balanced list");
             return false;
         }
@@ -446,6 +521,91 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
                 << path;
         return true;
     };
+}
+
+bool KiCadLibraryTableManager::isTableRow(const QString &libraryName, const QString &row)
+{
+    static const QRegularExpression shape(QStringLiteral("^  \\(lib \\(name \"[^\\n]*\\)\\)$"));
+    return !libraryName.isEmpty() && shape.match(row).hasMatch() && outerListEnd(row) >= 0 &&
+           row.startsWith(QStringLiteral("  (lib (name %1)").arg(tableString(libraryName)));
+}
+
+bool KiCadLibraryTableManager::addRecordedRow(const QString &tablePath, const QString &libraryName,
+                                              const QString &row, bool *changed, QString *cause,
+                                              QString *reason)
+{
+    *changed = false;
+    const QFileInfo info(tablePath);
+    const auto unchanged = [&](const Cause &why, const QString &systemReason = QString()) {
+        logUnchanged(tablePath, why, systemReason, libraryName);
+        *cause = QLatin1String(why.key);
+        *reason = systemReason;
+        return false;
+    };
+    if (!isTableFileName(info.fileName()) || !isTableRow(libraryName, row))
+        return unchanged(kUnbalancedCause);
+    if (info.isSymLink())
+        return unchanged(kLinkCause);
+    // Another run of this program reads and writes the table under its lock: the row goes in
+    // once it has let go. A run of this process that holds it for its staged table (this start
+    // finishes the killed run's commit on that run's way to its own) merges its own row again
+    // from what is there when it commits.
+    const std::unique_ptr<CommitLock> lock = tableLock(info.path(), info.fileName());
+    if (!heldForAStagedTable(lock->fileName()) && !lock->tryLock(tableLockWaitMs))
+        return lock->error() == CommitLock::Error::Held
+                   ? unchanged(kHeldCause)
+                   : unchanged(kLockCause, lock->errorString());
+    QByteArray bytes;
+    if (QString why; !readTable(tablePath, &bytes, &why))
+        return unchanged(kReadCause, why);
+    const QString tableKind = info.fileName() == QLatin1String("sym-lib-table")
+                                  ? QStringLiteral("sym_lib_table")
+                                  : QStringLiteral("fp_lib_table");
+    QString text = QString::fromUtf8(bytes);
+    if (!withLibraryRow(tableKind, libraryName, row, &text))
+        return unchanged(kUnbalancedCause);
+    if (text.toUtf8() == bytes)
+        return true;
+    QSaveFile file(tablePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return unchanged(kWriteCause, CheckedFileWrite::whyNotOpened(file));
+    if (!CheckedFileWrite::writeAll(file, text.toUtf8()) || !CheckedFileWrite::commit(file)) {
+        const QString why = CheckedFileWrite::reasonOf(file);
+        file.cancelWriting();
+        return unchanged(kWriteCause, why);
+    }
+    qInfo() << "KiCadLibraryTableManager: Added the row of an interrupted conversion to the "
+               "library table as it is now:"
+            << tablePath << libraryName;
+    *changed = true;
+    return true;
+}
+
+QString KiCadLibraryTableManager::unchangedTableNotice(const QString &tablePath,
+                                                       const QString &cause,
+                                                       const QString &systemReason,
+                                                       const QString &libraryName)
+{
+    return unchangedText(tablePath, causeOf(cause), systemReason, libraryName);
+}
+
+bool KiCadLibraryTableManager::isByHandNotice(const QString &line)
+{
+    // The two lines in the current language, their placeholders standing for any text.
+    static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+    for (const char *source : {kTableUnchangedSource, kGuideUnwrittenSource}) {
+        QStringList parts =
+            QCoreApplication::translate("ExportMessages", source).split(placeholder);
+        for (QString &part : parts)
+            part = QRegularExpression::escape(part);
+        const QString pattern = parts.join(QStringLiteral(".*"));
+        if (QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(line)
+                .hasMatch())
+            return true;
+    }
+    return false;
 }
 
 } // namespace Corvane

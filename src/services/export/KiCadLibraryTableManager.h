@@ -68,6 +68,24 @@ public:
     // Whether a path is one that a registration writes (a table or the import guide).
     static bool isRegistrationFile(const QString &path);
 
+    // Whether `row` is a table row as buildLibraryRow makes it for the library `libraryName`.
+    static bool isTableRow(const QString &libraryName, const QString &row);
+    // For the start that finishes the commit of a run that died: adds the row the run recorded
+    // for its library (CommitEntry::tableRow) to the table at `tablePath` as it is now (whoever
+    // changed it since), in place of the rows of that name, as a live run adds it; `changed`
+    // false when the table holds it already. A table that cannot be changed (a link, locked by
+    // another run beyond the wait, unreadable, not one balanced list, not writable) is left as
+    // it is: false, with the cause's key and the system's reason for unchangedTableNotice.
+    static bool addRecordedRow(const QString &tablePath, const QString &libraryName,
+                               const QString &row, bool *changed, QString *cause, QString *reason);
+    // The line for the user, in the current language, for the table at `tablePath` left as it
+    // was for the cause `cause` (as addRecordedRow gives it), and the library to add by hand.
+    static QString unchangedTableNotice(const QString &tablePath, const QString &cause,
+                                        const QString &systemReason, const QString &libraryName);
+    // Whether a notice is one of the lines, in the current language, that ask the user to add
+    // a library to a table by hand: a quiet console prints them too.
+    static bool isByHandNotice(const QString &line);
+
 private:
     static TableRegistration registerLibrary(const QString &outputDirectory,
                                              const QString &tableFileName, const QString &tableKind,

@@ -26,7 +26,8 @@ const QString systemPattern = QStringLiteral("[%{timestamp}] [%{level}] [%{modul
 
 // Scenarios run by the child: "sync" and "worker" log at every level through a console
 // appender that asks for colour; "-nocolor" asks for none after another appender
-// enabled colour for the process; "-fatal" ends with a fatal Qt message.
+// enabled colour for the process; "-fatal" ends with a fatal Qt message. The lines of
+// toldToUserLog are left out.
 int runScenario(const QString &scenario)
 {
     const Corvane::Test::DebugMessages debug; // the scenario writes a line of every level
@@ -54,6 +55,9 @@ int runScenario(const QString &scenario)
     qWarning("qt warning");
     qCritical("qt critical");
     qCWarning(lcConsoleTest) << "category warning";
+    // The English line of a notice the user is shown: not on the console.
+    qCWarning(toldToUserLog) << "told warning";
+    qCCritical(toldToUserLog) << "told critical";
     if (scenario.endsWith(QLatin1String("fatal")))
         qFatal("qt fatal");
     CORVANE_LOG_INFO(Core, "done");

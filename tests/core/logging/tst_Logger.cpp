@@ -446,6 +446,22 @@ private slots:
                  QStringLiteral("[corvane.loggertest] cache folder 3 missing"));
     }
 
+    // The English line of what the user is shown in their own language: a record marked so, for
+    // the appenders that show the user's line themselves (the console) to leave out.
+    void toldToUserLineIsMarked()
+    {
+        Logger::installQtMessageHandler();
+        qCWarning(toldToUserLog) << "table left unchanged";
+        qWarning("other warning");
+        Logger::restoreQtMessageHandler();
+
+        QCOMPARE(m_recorder->records.size(), 2);
+        QCOMPARE(m_recorder->records.at(0).level, int(LogLevel::Warn));
+        QCOMPARE(m_recorder->records.at(0).message, QStringLiteral("table left unchanged"));
+        QVERIFY(m_recorder->records.at(0).toldToUser);
+        QVERIFY(!m_recorder->records.at(1).toldToUser);
+    }
+
     void qtMessageContextIsCleanedUp()
     {
         Logger::installQtMessageHandler();

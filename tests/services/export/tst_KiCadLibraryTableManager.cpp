@@ -54,6 +54,9 @@ private slots:
     void unbalancedTableStaysByteIdentical_data();
     void unbalancedTableStaysByteIdentical();
     void tableHeldByAnotherRunIsToldAfterTheWait();
+    void recordedRowGoesIntoTheTableAsItIsNow_data();
+    void recordedRowGoesIntoTheTableAsItIsNow();
+    void byHandNoticesAreKnownInEachLanguage();
     void descriptionIsEscaped();
     void concurrentUpdatesKeepEveryRow();
     void importGuideWithoutProject();
@@ -214,6 +217,103 @@ void TestKiCadLibraryTableManager::tableHeldByAnotherRunIsToldAfterTheWait()
     QVERIFY(
         Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib", "u", "d"));
     QVERIFY(Test::readFile(path("fp-lib-table")).contains("(name \"Lib\")"));
+}
+
+void TestKiCadLibraryTableManager::recordedRowGoesIntoTheTableAsItIsNow_data()
+{
+    QTest::addColumn<QByteArray>("table"); // the table as it is now; "link": a link to one
+    QTest::addColumn<QString>("cause");    // empty: the row goes in
+    QTest::addColumn<bool>("changed");
+    const QByteArray other = "(fp_lib_table\n  (version 7)\n  (lib (name \"B\")(type \"KiCad\")"
+                             "(uri \"${KIPRJMOD}/b/B.pretty\")(options \"\")(descr \"\"))\n)\n";
+    QTest::addRow("another run's row") << other << QString() << true;
+    QTest::addRow("no table any more") << QByteArray() << QString() << true;
+    QTest::addRow("the row there already")
+        << QByteArray("(fp_lib_table\n  (version 7)\n" +
+                      Tables::buildLibraryRow("A", "${KIPRJMOD}/a/A.pretty", "A").toUtf8() +
+                      "\n)\n")
+        << QString() << false;
+    QTest::addRow("an older row of the library")
+        << QByteArray("(fp_lib_table\n  (lib (name \"A\")(type \"KiCad\")(uri \"old\"))\n)\n")
+        << QString() << true;
+    QTest::addRow("unbalanced") << other.chopped(2) << "it is not one balanced list" << false;
+    QTest::addRow("a link") << QByteArray("link") << "it is a link" << false;
+    QTest::addRow("held by another run")
+        << QByteArray("held") << "another conversion is adding to it" << false;
+}
+
+// The start that finishes a killed run's commit adds the row the run recorded to the table as
+// it is then; a table it cannot change stays byte for byte, and the user is told why and which
+// library to add by hand.
+void TestKiCadLibraryTableManager::recordedRowGoesIntoTheTableAsItIsNow()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QString, cause);
+    QFETCH(bool, changed);
+    const QString tablePath = path("fp-lib-table");
+    const QString row = Tables::buildLibraryRow("A", "${KIPRJMOD}/a/A.pretty", "A");
+    QVERIFY(Tables::isTableRow("A", row));
+    QVERIFY(!Tables::isTableRow("B", row));
+    QVERIFY(!Tables::isTableRow("A", row + "\n(lib (name \"X\"))"));
+    QVERIFY(!Tables::isTableRow("A", row.chopped(1)));
+
+    std::unique_ptr<CommitLock> holder;
+    QByteArray before = table;
+    if (table == "link") {
+        before = "(fp_lib_table\n)\n";
+        QVERIFY(Test::writeFile(path("shared"), before));
+        QVERIFY(QFile::link(path("shared"), tablePath));
+    } else if (table == "held") {
+        before = "(fp_lib_table\n)\n";
+        QVERIFY(Test::writeFile(tablePath, before));
+        holder = std::make_unique<CommitLock>(path(".fp-lib-table.corvane-lock"));
+        QVERIFY(holder->tryLock(0));
+        Tables::setTableLockWaitMs(0);
+    } else if (!table.isEmpty()) {
+        QVERIFY(Test::writeFile(tablePath, table));
+    }
+    if (!cause.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(cause)));
+    bool wasChanged = true;
+    QString key;
+    QString reason;
+    const bool added = Tables::addRecordedRow(tablePath, "A", row, &wasChanged, &key, &reason);
+    Tables::setTableLockWaitMs(-1);
+    QCOMPARE(wasChanged, changed);
+    if (!cause.isEmpty()) {
+        QVERIFY(!added);
+        QCOMPARE(Test::readFile(tablePath), before);
+        QCOMPARE(Tables::unchangedTableNotice(tablePath, key, reason, "A"),
+                 "The library table " + tablePath + " was left unchanged: " + cause +
+                     ". Add the library \"A\" to it by hand.");
+        return;
+    }
+    QVERIFY(added);
+    const QString now = QString::fromUtf8(Test::readFile(tablePath));
+    QCOMPARE(now.count("(name \"A\")"), 1);
+    QVERIFY2(now.contains(row + "\n"), qPrintable(now));
+    if (table.contains("(name \"B\")"))
+        QVERIFY2(now.contains("(name \"B\")"), qPrintable(now));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"fp-lib-table"});
+}
+
+void TestKiCadLibraryTableManager::byHandNoticesAreKnownInEachLanguage()
+{
+    const QString english =
+        Tables::unchangedTableNotice(path("sym-lib-table"), "read", "Permission denied", "Lib");
+    QVERIFY(Tables::isByHandNotice(english));
+    QVERIFY(!Tables::isByHandNotice("The previous library is kept for three days"));
+    QVERIFY(!Tables::isByHandNotice(english + "\nmore"));
+    QCoreApplication::removeTranslator(&m_english);
+    const QString chinese = Tables::unchangedTableNotice(path("sym-lib-table"), "link", "", "Lib");
+    const bool known = Tables::isByHandNotice(chinese);
+    const bool englishKnown = Tables::isByHandNotice(english);
+    QVERIFY(QCoreApplication::installTranslator(&m_english));
+    QCOMPARE(chinese, "未修改库表 " + path("sym-lib-table") +
+                          "：它是一个链接。请手动将库“Lib”添加到该表中。");
+    QVERIFY(known);
+    QVERIFY(!englishKnown); // the lines of the run's language only
 }
 
 void TestKiCadLibraryTableManager::descriptionIsEscaped()

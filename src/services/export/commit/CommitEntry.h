@@ -65,6 +65,11 @@ struct CommitEntry
     // before anything moves; false with the reason when the merge cannot be made again, and
     // nothing of the commit moves then. Empty: the staged content replaces whatever is there.
     std::function<bool(QString *reason)> remerge = {};
+    // For a project's library table: the library whose row the staged table adds, and that row
+    // (KiCadLibraryTableManager::buildLibraryRow). The journal records them, and the start that
+    // finishes the commit after the table has changed adds the row to the table as it is then.
+    QString tableRowName = QString();
+    QString tableRow = QString();
 
     // The library this entry commits: its folder's, or the entry itself.
     QString libraryPath() const { return library.isEmpty() ? finalPath : library; }
@@ -88,6 +93,9 @@ struct TransactionEntry
     CommitRank rank = CommitRank::Listing;
     QString unit = QString(); // as CommitEntry::unit; none in the journals of older versions
     EntryOutcome outcome = EntryOutcome::Open;
+    // As CommitEntry::tableRowName and tableRow.
+    QString tableRowName = QString();
+    QString tableRow = QString();
 
     // As CommitEntry::libraryPath.
     QString libraryPath() const { return library.isEmpty() ? finalPath : library; }

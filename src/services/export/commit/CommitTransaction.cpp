@@ -150,6 +150,8 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         planned.isDirectory = entry.isDirectory;
         planned.rank = entry.rank;
         planned.unit = entry.unit;
+        planned.tableRowName = entry.tableRowName;
+        planned.tableRow = entry.tableRow;
         if (!entry.library.isEmpty()) {
             const QString library = CommitPaths::cleanAbsolute(entry.library);
             if (planned.finalPath.startsWith(library + QLatin1Char('/')))

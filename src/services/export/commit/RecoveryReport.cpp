@@ -1,5 +1,6 @@
 #include "services/export/commit/RecoveryReport.h"
 
+#include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/commit/CommitPaths.h"
 
 #include <QFileInfo>
@@ -11,9 +12,9 @@ bool RecoveryReport::worthANotice() const
 {
     if (retried)
         return outcomeChanged;
-    return diedInCommit || changedAnything || !finished.isEmpty() || !changed.isEmpty() ||
-           !removed.isEmpty() || !failed.isEmpty() || !withheld.isEmpty() ||
-           !withLibrary.isEmpty() || anyWaiting();
+    return diedInCommit || changedAnything || !finished.isEmpty() || !merged.isEmpty() ||
+           !byHand.isEmpty() || !changed.isEmpty() || !removed.isEmpty() || !failed.isEmpty() ||
+           !withheld.isEmpty() || !withLibrary.isEmpty() || anyWaiting();
 }
 
 QString RecoveryReport::notice(const QString &outputRoot) const
@@ -78,6 +79,13 @@ QString RecoveryReport::notice(const QString &outputRoot) const
             kept.append(CommitPaths::native(path));
         text += tr("。它们之前的内容保留三天，位于 %1").arg(kept.join(listSeparator));
     }
+    if (!merged.isEmpty()) {
+        QStringList tables;
+        for (const QString &path : merged)
+            tables.append(CommitPaths::native(path));
+        text += tr("。以下库表在中断之后被更改，已将它的库添加到其中：%1")
+                    .arg(tables.join(listSeparator));
+    }
     if (!changed.isEmpty())
         text += tr("。以下路径在中断之后被更改，已保持您的版本：%1").arg(described(changed));
     if (!removed.isEmpty())
@@ -111,9 +119,20 @@ QString RecoveryReport::notice(const QString &outputRoot) const
     return text;
 }
 
+QStringList RecoveryReport::byHandNotices() const
+{
+    QStringList lines;
+    for (const ByHand &table : byHand)
+        lines.append(KiCadLibraryTableManager::unchangedTableNotice(table.table, table.cause,
+                                                                    table.reason, table.library));
+    return lines;
+}
+
 namespace {
 
 const QString kFinished = QStringLiteral("finished");
+const QString kMerged = QStringLiteral("merged");
+const QString kByHand = QStringLiteral("byHand");
 const QString kReplaced = QStringLiteral("replaced");
 const QString kInPlace = QStringLiteral("inPlace");
 const QString kChanged = QStringLiteral("changed");
@@ -169,6 +188,13 @@ QJsonObject RecoveryReport::toJson() const
                        {kWaitingWithLibrary, leftArray(waitingWithLibrary)}};
     if (!waitingReason.isEmpty())
         object.insert(kWaitingReason, waitingReason);
+    if (!merged.isEmpty())
+        object.insert(kMerged, QJsonArray::fromStringList(merged));
+    QJsonArray tables;
+    for (const ByHand &table : byHand)
+        tables.append(QJsonArray{table.table, table.library, table.cause, table.reason});
+    if (!tables.isEmpty())
+        object.insert(kByHand, tables);
     return object;
 }
 
@@ -187,6 +213,12 @@ RecoveryReport RecoveryReport::fromJson(const QJsonObject &object)
     report.waitingWith = leftList(object.value(kWaitingWith));
     report.waitingWithLibrary = leftList(object.value(kWaitingWithLibrary));
     report.waitingReason = object.value(kWaitingReason).toString();
+    report.merged = stringList(object.value(kMerged));
+    for (const QJsonValue &item : object.value(kByHand).toArray()) {
+        const QJsonArray fields = item.toArray();
+        report.byHand.append({fields.at(0).toString(), fields.at(1).toString(),
+                              fields.at(2).toString(), fields.at(3).toString()});
+    }
     return report;
 }
 

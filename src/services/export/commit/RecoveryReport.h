@@ -24,8 +24,22 @@ public:
         QString previous;
     };
 
+    // A library table the run's row could not be added to: the table, the library, why
+    // (KiCadLibraryTableManager::addRecordedRow) and the system's reason.
+    struct ByHand
+    {
+        QString table;
+        QString library;
+        QString cause;
+        QString reason;
+    };
+
     // Given the run's content by this start.
     QStringList finished;
+    // Library tables changed after the interruption, to which this start added the run's rows.
+    QStringList merged;
+    // Library tables to which the run's row is to be added by hand.
+    QList<ByHand> byHand;
     // Where the content that those paths held before is kept.
     QStringList replaced;
     // Put in place by the run itself before it died.
@@ -78,6 +92,9 @@ public:
     // The notice for the user, naming the libraries (the entries directly below the output
     // root, or the files outside it) and every path left as the user had it.
     QString notice(const QString &outputRoot) const;
+    // The lines, one per table, that ask the user to add a library to a table by hand
+    // (`byHand`); said after the notice, each on its own line.
+    QStringList byHandNotices() const;
     // The report as a record keeps it for the account whose run it was, whose own start says it
     // in its own language; and back.
     QJsonObject toJson() const;

@@ -68,6 +68,10 @@ QJsonObject TransactionJournal::toJson() const
             item.insert(QStringLiteral("unit"), entry.unit);
         if (entry.outcome != EntryOutcome::Open)
             item.insert(QStringLiteral("outcome"), outcomeName(entry.outcome));
+        if (!entry.tableRow.isEmpty())
+            item.insert(QStringLiteral("tableRow"),
+                        QJsonObject{{QStringLiteral("name"), entry.tableRowName},
+                                    {QStringLiteral("row"), entry.tableRow}});
         array.append(item);
     }
     QJsonObject object{
@@ -160,6 +164,9 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
         const QString library = item.value(QStringLiteral("library")).toString();
         if (!library.isEmpty() && entry.finalPath.startsWith(library + QLatin1Char('/')))
             entry.library = library;
+        const QJsonObject row = item.value(QStringLiteral("tableRow")).toObject();
+        entry.tableRowName = row.value(QStringLiteral("name")).toString();
+        entry.tableRow = row.value(QStringLiteral("row")).toString();
         journal.entries.append(entry);
     }
     return journal;

@@ -154,13 +154,17 @@ void sayLeftNotice(TransactionJournal *record, QStringList *notices)
 {
     if (!record->hasNotice())
         return;
-    const QString text = record->notice.isEmpty()
-                             ? record->noticeText
-                             : RecoveryReport::fromJson(record->notice).notice(record->outputRoot);
-    if (notices != nullptr)
-        notices->append(text);
-    else
-        qWarning().noquote() << "TransactionRecovery:" << text;
+    QStringList lines{record->noticeText};
+    if (!record->notice.isEmpty()) {
+        const RecoveryReport report = RecoveryReport::fromJson(record->notice);
+        lines = QStringList{report.notice(record->outputRoot)} + report.byHandNotices();
+    }
+    for (const QString &text : std::as_const(lines)) {
+        if (notices != nullptr)
+            notices->append(text);
+        else
+            qWarning().noquote() << "TransactionRecovery:" << text;
+    }
     record->notice = QJsonObject();
     record->noticeText.clear();
 }
@@ -259,9 +263,11 @@ bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
     if (!report.worthANotice())
         qInfo() << "TransactionRecovery: Nothing new to say of:" << setDir;
     else if (notices != nullptr)
-        notices->append(report.notice(root)); // the caller says it, once
+        *notices << report.notice(root) << report.byHandNotices(); // the caller says it, once
     else
-        qWarning().noquote() << "TransactionRecovery:" << report.notice(root);
+        qWarning().noquote()
+            << "TransactionRecovery:"
+            << (QStringList{report.notice(root)} + report.byHandNotices()).join(QLatin1Char('\n'));
     recordRecovery(setDir, journal, report, besideLock);
     for (const TransactionEntry &entry : std::as_const(journal.entries)) {
         if (waitingTemps != nullptr && entry.outcome == EntryOutcome::Waiting &&

@@ -1,5 +1,6 @@
 #include "services/export/commit/UnfinishedCommit.h"
 
+#include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
@@ -130,6 +131,10 @@ private:
     EntryOutcome placed();
     // A move failed: the entry waits when the run's content is still there, else it is lost.
     EntryOutcome failed();
+    // A library table changed since it was read: the run's row is added to it as it is now, as
+    // a live run adds its own, or, where the table cannot be changed, the user is told to add
+    // it by hand.
+    EntryOutcome addRow();
 
     const TransactionEntry &m_entry;
     const int m_index;
@@ -339,6 +344,30 @@ EntryOutcome EntryFinisher::failed()
     return EntryOutcome::Left;
 }
 
+EntryOutcome EntryFinisher::addRow()
+{
+    bool changed = false;
+    QString cause;
+    QString reason;
+    const bool added = KiCadLibraryTableManager::addRecordedRow(
+        m_entry.finalPath, m_entry.tableRowName, m_entry.tableRow, &changed, &cause, &reason);
+    moved();
+    const QString previous = previousContent();
+    removeLeftovers();
+    if (!added) {
+        m_report->byHand.append({m_entry.finalPath, m_entry.tableRowName, cause, reason});
+        return EntryOutcome::Left;
+    }
+    // Put in place by the run and changed since: what it held before the run is kept.
+    if (!previous.isEmpty())
+        m_report->replaced.append(previous);
+    if (changed) {
+        m_report->changedAnything = true;
+        m_report->merged.append(m_entry.finalPath);
+    }
+    return EntryOutcome::Placed;
+}
+
 EntryOutcome EntryFinisher::withhold(bool forGood)
 {
     const QString &finalPath = m_entry.finalPath;
@@ -474,6 +503,12 @@ EntryOutcome EntryFinisher::run()
         m_report->inPlace.append(finalPath);
         return EntryOutcome::Placed;
     }
+    // A library table that changed since the run read it (another run added its row, or the
+    // user changed it): the run's row goes into it as it is now, unless it holds the run's
+    // content or what the run replaced.
+    if (there && !holdsOld(finalPath) && !m_entry.isDirectory &&
+        KiCadLibraryTableManager::isTableRow(m_entry.tableRowName, m_entry.tableRow))
+        return addRow();
     // Written as it was: the target needed nothing, and holds something else now (the user's
     // edit), or nothing.
     if (m_entry.existedBefore && m_entry.newFingerprint == m_entry.oldFingerprint) {

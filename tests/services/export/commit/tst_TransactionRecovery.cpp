@@ -1,3 +1,4 @@
+#include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/TempFileManager.h"
 #include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitCheckpoints.h"
@@ -74,6 +75,8 @@ private slots:
     void recoveryKeepsSetsWithBrokenManifest();
     void anotherAccountFinishesTheCommit_data();
     void anotherAccountFinishesTheCommit();
+    void anotherAccountAddsTheRowToATableChangedSince_data();
+    void anotherAccountAddsTheRowToATableChangedSince();
     void recoveryRemovesWhatACopyingCommitLeftAside();
     void backupsBesideTheOutputGoInTheOrderTheyWereMade_data();
     void backupsBesideTheOutputGoInTheOrderTheyWereMade();
@@ -496,6 +499,77 @@ void TestTransactionRecovery::anotherAccountFinishesTheCommit()
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(snapshotTree(m_root), output);
     QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
+}
+
+void TestTransactionRecovery::anotherAccountAddsTheRowToATableChangedSince_data()
+{
+    QTest::addColumn<bool>("unbalanced"); // the table as another run left it, made unbalanced
+    QTest::addRow("another run's row added since") << false;
+    QTest::addRow("unbalanced since") << true;
+}
+
+// A dead commit's library table that another run changed since the dead run read it: a run of
+// another account that finishes the commit adds the dead run's row to the table as it is now
+// (or, where it cannot, leaves it byte for byte and says which library to add by hand), and the
+// account whose run it was hears the same at its own start, once.
+void TestTransactionRecovery::anotherAccountAddsTheRowToATableChangedSince()
+{
+    QFETCH(bool, unbalanced);
+    const QString root = QDir::cleanPath(m_root);
+    const QString set = QDir(m_backups).filePath(setMadeAt(QDateTime::currentDateTimeUtc(), "7"));
+    const QString table = root + "/fp-lib-table";
+    const QString row = KiCadLibraryTableManager::buildLibraryRow("A", "${KIPRJMOD}/A.pretty", "A");
+    const QByteArray old = "(fp_lib_table\n  (version 7)\n)\n";
+    const QByteArray staged = "(fp_lib_table\n  (version 7)\n" + row.toUtf8() + "\n)\n";
+    QByteArray now = "(fp_lib_table\n  (version 7)\n  (lib (name \"B\")(type \"KiCad\")"
+                     "(uri \"${KIPRJMOD}/B.pretty\")(options \"\")(descr \"\"))\n)\n";
+    if (unbalanced)
+        now.chop(2);
+    QVERIFY(Test::writeTree(root, {{"proj.kicad_pro", "{}\n"},
+                                   {"fp-lib-table", now},
+                                   {".tmp/corvane-run-7/fp-lib-table", staged}}));
+    QVERIFY(Test::writeTree(m_dir->path(), {{"staging/old", old}}));
+    TransactionEntry entry{table, set + "/0000_fp-lib-table",
+                           root + "/.tmp/corvane-run-7/fp-lib-table", false, true};
+    entry.newFingerprint = ContentFingerprint::of(entry.tempPath);
+    entry.oldFingerprint = ContentFingerprint::of(m_dir->path() + "/staging/old");
+    entry.tableRowName = "A";
+    entry.tableRow = row;
+    QVERIFY(leaveInterruptedCommit(set, root, {entry}, true));
+
+    CommitPaths::setBackupRootForTesting(QDir(m_dir->path()).filePath("other-backups"));
+    QStringList notices;
+    if (unbalanced)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not one balanced list"));
+    TransactionRecovery::recoverOutputFolder(root, &notices);
+    const QString byHand = "The library table " + QDir::toNativeSeparators(table) +
+                           " was left unchanged: it is not one balanced list. Add the library "
+                           "\"A\" to it by hand.";
+    if (unbalanced) {
+        QCOMPARE(Test::readFile(table), now);
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices.at(1), byHand);
+    } else {
+        QCOMPARE(Test::readFile(table), now.left(now.size() - 2) + row.toUtf8() + "\n)\n");
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(
+                     "Its libraries were added to these library tables, which changed after "
+                     "the interruption: " +
+                     QDir::toNativeSeparators(table)),
+                 qPrintable(notices.first()));
+    }
+    QVERIFY2(!notices.first().contains("Left as you had them"), qPrintable(notices.first()));
+    QVERIFY(!QFileInfo::exists(entry.tempPath));
+    QVERIFY(TransactionRecovery::unfinishedJournals(root, {entry.finalPath}).isEmpty());
+
+    CommitPaths::setBackupRootForTesting(m_backups);
+    const QStringList told = notices;
+    notices.clear();
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QCOMPARE(notices, told);
+    notices.clear();
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
 }
 
 // A copying commit renames the old library aside once the new one is ready beside it, and
