@@ -725,6 +725,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>库名称 %1 中有不可见的控制字符或格式字符 (%2)，不能用作文件名</source>
         <translation>Library name %1 holds invisible control or format characters (%2), which cannot be part of a file name</translation>
     </message>
+    <message>
+        <source>选项 %1 的值 %2 中有不是 UTF-8 文本的字节，无法按原样使用（请改用 UTF-8 编码的名称）</source>
+        <translation>The value %2 of option %1 holds bytes that are not UTF-8 text and cannot be used as given (use a name encoded in UTF-8)</translation>
+    </message>
+    <message>
+        <source>参数 %1 中有不是 UTF-8 文本的字节，无法按原样使用</source>
+        <translation>Argument %1 holds bytes that are not UTF-8 text and cannot be used as given</translation>
+    </message>
 </context>
 <context>
     <name>ComponentService</name>

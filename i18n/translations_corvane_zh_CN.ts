@@ -725,6 +725,14 @@
         <source>库名称 %1 中有不可见的控制字符或格式字符 (%2)，不能用作文件名</source>
         <translation>库名称 %1 中有不可见的控制字符或格式字符 (%2)，不能用作文件名</translation>
     </message>
+    <message>
+        <source>选项 %1 的值 %2 中有不是 UTF-8 文本的字节，无法按原样使用（请改用 UTF-8 编码的名称）</source>
+        <translation>选项 %1 的值 %2 中有不是 UTF-8 文本的字节，无法按原样使用（请改用 UTF-8 编码的名称）</translation>
+    </message>
+    <message>
+        <source>参数 %1 中有不是 UTF-8 文本的字节，无法按原样使用</source>
+        <translation>参数 %1 中有不是 UTF-8 文本的字节，无法按原样使用</translation>
+    </message>
 </context>
 <context>
     <name>ComponentService</name>
