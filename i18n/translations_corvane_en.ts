@@ -2849,6 +2849,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>; </translation>
     </message>
     <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
         <source>导出完成，%1 个错误：%2（%3），位于 %4</source>
         <translation>Completed with %1 error(s): %2 (%3) in %4</translation>
     </message>

@@ -2849,6 +2849,10 @@
         <translation>；</translation>
     </message>
     <message>
+        <source>%1：%2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
         <source>导出完成，%1 个错误：%2（%3），位于 %4</source>
         <translation>导出完成，%1 个错误：%2（%3），位于 %4</translation>
     </message>

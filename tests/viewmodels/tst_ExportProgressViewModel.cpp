@@ -796,9 +796,15 @@ void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages_data()
         << "No space left on device"
         << "磁盘已满（设备上没有空间）"
         << "the disk is full (No space left on device)" << 0;
-    QTest::addRow("model folder") << "file at Lib.3dmodels" << true << false << false
-                                  << QStringList{"model3DMessage"} << "不是目录"
-                                  << "Not a directory" << QString() << QString() << 0;
+    // The parts are written without their models; the status says why the models are not.
+    QTest::addRow("model folder")
+        << "file at Lib.3dmodels" << true << false << false << QStringList{"model3DMessage"}
+        << "不是目录"
+        << "Not a directory"
+        << "未写入任何 3D 模型（缺少 2 个）：路径上有文件挡住了文件夹（不是目录）：无法创建文件夹"
+        << "no 3D model was written (2 missing): A file is in the way (Not a directory): Cannot "
+           "create the folder"
+        << 0;
     QTest::addRow("preview folder")
         << "file at Lib.preview" << false << true << false
         << QStringList{"message", "previewMessage"} << "不是目录"
