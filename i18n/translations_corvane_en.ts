@@ -265,6 +265,33 @@
     </message>
 </context>
 <context>
+    <name>CacheFileReader</name>
+    <message>
+        <source>一个 FIFO（命名管道）</source>
+        <translation>A FIFO (named pipe)</translation>
+    </message>
+    <message>
+        <source>一个设备文件</source>
+        <translation>A device file</translation>
+    </message>
+    <message>
+        <source>一个文件夹</source>
+        <translation>A folder</translation>
+    </message>
+    <message>
+        <source>一个套接字</source>
+        <translation>A socket</translation>
+    </message>
+    <message>
+        <source>一个符号链接</source>
+        <translation>A symbolic link</translation>
+    </message>
+    <message>
+        <source>缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取</source>
+        <translation>%2 stands where the cache file %1 goes, not a regular file; it was not read, and the data is fetched from the network instead</translation>
+    </message>
+</context>
+<context>
     <name>CliConverter</name>
     <message>
         <source>开始转换 BOM 表...</source>

@@ -265,6 +265,33 @@
     </message>
 </context>
 <context>
+    <name>CacheFileReader</name>
+    <message>
+        <source>一个 FIFO（命名管道）</source>
+        <translation>一个 FIFO（命名管道）</translation>
+    </message>
+    <message>
+        <source>一个设备文件</source>
+        <translation>一个设备文件</translation>
+    </message>
+    <message>
+        <source>一个文件夹</source>
+        <translation>一个文件夹</translation>
+    </message>
+    <message>
+        <source>一个套接字</source>
+        <translation>一个套接字</translation>
+    </message>
+    <message>
+        <source>一个符号链接</source>
+        <translation>一个符号链接</translation>
+    </message>
+    <message>
+        <source>缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取</source>
+        <translation>缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取</translation>
+    </message>
+</context>
+<context>
     <name>CliConverter</name>
     <message>
         <source>开始转换 BOM 表...</source>
