@@ -744,7 +744,12 @@ void ExportProgressViewModel::handleFailed(const QString &error)
         setHasCompletedExport(false);
     }
     setFailureReason(error);
-    setStatus(QStringLiteral("Export failed: %1").arg(error));
+    // The run's notices (what stood in the place of a cached file...) are said after a failure
+    // too: they may be why the parts could not be read.
+    QString status = QStringLiteral("Export failed: %1").arg(error);
+    for (const QString &notice : std::as_const(m_notices))
+        status += QLatin1Char('\n') + notice;
+    setStatus(status);
     setIsStopping(false);
     setProgress(0);
     m_fetchProgress = m_processProgress = m_writeProgress = 0;
