@@ -265,6 +265,33 @@
     </message>
 </context>
 <context>
+    <name>CacheFileReader</name>
+    <message>
+        <source>一个 FIFO（命名管道）</source>
+        <translation>A FIFO (named pipe)</translation>
+    </message>
+    <message>
+        <source>一个设备文件</source>
+        <translation>A device file</translation>
+    </message>
+    <message>
+        <source>一个文件夹</source>
+        <translation>A folder</translation>
+    </message>
+    <message>
+        <source>一个套接字</source>
+        <translation>A socket</translation>
+    </message>
+    <message>
+        <source>一个符号链接</source>
+        <translation>A symbolic link</translation>
+    </message>
+    <message>
+        <source>缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取</source>
+        <translation>%2 stands where the cache file %1 goes, not a regular file; it was not read, and the data is fetched from the network instead</translation>
+    </message>
+</context>
+<context>
     <name>CliConverter</name>
     <message>
         <source>开始转换 BOM 表...</source>
@@ -724,6 +751,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>库名称 %1 中有不可见的控制字符或格式字符 (%2)，不能用作文件名</source>
         <translation>Library name %1 holds invisible control or format characters (%2), which cannot be part of a file name</translation>
+    </message>
+    <message>
+        <source>选项 %1 的值 %2 中有不是 UTF-8 文本的字节，无法按原样使用（请改用 UTF-8 编码的名称）</source>
+        <translation>The value %2 of option %1 holds bytes that are not UTF-8 text and cannot be used as given (use a name encoded in UTF-8)</translation>
+    </message>
+    <message>
+        <source>参数 %1 中有不是 UTF-8 文本的字节，无法按原样使用</source>
+        <translation>Argument %1 holds bytes that are not UTF-8 text and cannot be used as given</translation>
     </message>
 </context>
 <context>
@@ -2839,6 +2874,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>；</source>
         <translation>; </translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <source>导出完成，%1 个错误：%2（%3），位于 %4</source>

@@ -265,6 +265,33 @@
     </message>
 </context>
 <context>
+    <name>CacheFileReader</name>
+    <message>
+        <source>一个 FIFO（命名管道）</source>
+        <translation>一个 FIFO（命名管道）</translation>
+    </message>
+    <message>
+        <source>一个设备文件</source>
+        <translation>一个设备文件</translation>
+    </message>
+    <message>
+        <source>一个文件夹</source>
+        <translation>一个文件夹</translation>
+    </message>
+    <message>
+        <source>一个套接字</source>
+        <translation>一个套接字</translation>
+    </message>
+    <message>
+        <source>一个符号链接</source>
+        <translation>一个符号链接</translation>
+    </message>
+    <message>
+        <source>缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取</source>
+        <translation>缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取</translation>
+    </message>
+</context>
+<context>
     <name>CliConverter</name>
     <message>
         <source>开始转换 BOM 表...</source>
@@ -724,6 +751,14 @@
     <message>
         <source>库名称 %1 中有不可见的控制字符或格式字符 (%2)，不能用作文件名</source>
         <translation>库名称 %1 中有不可见的控制字符或格式字符 (%2)，不能用作文件名</translation>
+    </message>
+    <message>
+        <source>选项 %1 的值 %2 中有不是 UTF-8 文本的字节，无法按原样使用（请改用 UTF-8 编码的名称）</source>
+        <translation>选项 %1 的值 %2 中有不是 UTF-8 文本的字节，无法按原样使用（请改用 UTF-8 编码的名称）</translation>
+    </message>
+    <message>
+        <source>参数 %1 中有不是 UTF-8 文本的字节，无法按原样使用</source>
+        <translation>参数 %1 中有不是 UTF-8 文本的字节，无法按原样使用</translation>
     </message>
 </context>
 <context>
@@ -2839,6 +2874,10 @@
     <message>
         <source>；</source>
         <translation>；</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1：%2</translation>
     </message>
     <message>
         <source>导出完成，%1 个错误：%2（%3），位于 %4</source>

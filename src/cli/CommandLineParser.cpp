@@ -80,6 +80,43 @@ qsizetype editDistance(QStringView from, QStringView to)
     return row[to.size()];
 }
 
+// Whether the bytes read as text in the system's encoding and are given back by that text
+// as they are: a byte that is no part of a character would be dropped or replaced on the way.
+bool keptByText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decoder(bytes);
+    QStringEncoder encoder(QStringConverter::System);
+    return QByteArrayView(QByteArray(encoder(text))) == bytes;
+}
+
+// An argument as messages show it: its characters, control characters escaped, and each byte
+// that is no part of a character as \xNN, as a shell's $'...' writes it.
+QString shownBytes(QByteArrayView bytes)
+{
+    QString shown;
+    QString characters;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        // A character is at most four bytes long in the encodings a system uses.
+        qsizetype length = std::min<qsizetype>(4, bytes.size() - at);
+        while (length > 0 && !keptByText(bytes.sliced(at, length)))
+            --length;
+        if (length > 0) {
+            QStringDecoder decoder(QStringConverter::System,
+                                   QStringConverter::Flag::ConvertInitialBom);
+            characters += decoder(bytes.sliced(at, length));
+            at += length;
+            continue;
+        }
+        shown += escapeControlCharacters(characters);
+        characters.clear();
+        shown += QStringLiteral("\\x%1").arg(uint(quint8(bytes.at(at))), 2, 16, QLatin1Char('0'));
+        ++at;
+    }
+    return shown + escapeControlCharacters(characters);
+}
+
 } // namespace
 
 CommandLineParser::CommandLineParser(int argc, char **argv)
@@ -246,6 +283,7 @@ QList<CommandLineParser::Word> CommandLineParser::readWords(const QStringList &a
         const QString &argument = arguments.at(i);
         Word word;
         word.text = argument;
+        word.argument = i;
         if (positionalOnly || argument == QLatin1String("-") || !argument.startsWith(u'-')) {
             words << word;
             continue;
@@ -281,6 +319,7 @@ QList<CommandLineParser::Word> CommandLineParser::readWords(const QStringList &a
             Word value;
             value.kind = Word::Value;
             value.text = arguments.at(++i);
+            value.argument = i;
             value.option = word.option;
             words << value;
         }
@@ -293,6 +332,16 @@ bool CommandLineParser::parse()
     const QStringList args = arguments();
     m_words = readWords(args);
     m_parsed = m_parser.parse(args);
+    // A path or a name that is not text in the system's encoding could only be used changed: a
+    // byte dropped or replaced names another file, or a library the user did not ask for.
+    m_unreadableArguments.clear();
+    for (int i = 1; m_argv && i < m_argc; ++i) {
+        const QByteArrayView bytes(m_argv[i]);
+        if (!keptByText(bytes))
+            m_unreadableArguments.insert(i, shownBytes(bytes));
+    }
+    if (!m_unreadableArguments.isEmpty())
+        m_parsed = false;
     if (!m_parsed)
         return false;
 
@@ -345,11 +394,13 @@ QString CommandLineParser::parseErrorText() const
 {
     if (m_parsed)
         return QString();
-    QStringList messages = singleDashMessages();
+    QStringList messages = unreadableArgumentMessages();
+    const QStringList singleDash = singleDashMessages();
+    messages += singleDash;
     // The letters of a long option written with one dash were read as short options: those the
     // parser does not know are said by the message for it.
     QString singleDashLetters;
-    if (!messages.isEmpty()) {
+    if (!singleDash.isEmpty()) {
         for (const Word &word : std::as_const(m_words)) {
             if (word.kind == Word::Option && !word.text.startsWith(QLatin1String("--")))
                 singleDashLetters += word.text;
@@ -522,6 +573,24 @@ QStringList CommandLineParser::singleDashMessages() const
         if (name.size() > 1 && (optionNamed(name) || builtInOptionNames().contains(name)))
             messages << tr("选项 %1 要写两个短横线: --%2（单个短横线后的每个字母都是一个短选项）")
                             .arg(escapeControlCharacters(word.text), name);
+    }
+    return messages;
+}
+
+QStringList CommandLineParser::unreadableArgumentMessages() const
+{
+    QStringList messages;
+    for (const Word &word : std::as_const(m_words)) {
+        const auto unreadable = m_unreadableArguments.constFind(word.argument);
+        if (unreadable == m_unreadableArguments.cend())
+            continue;
+        // A value joined to its option (`--input=a.txt`) is shown with the option, as given.
+        if (word.kind == Word::Value && word.option)
+            messages << tr("选项 %1 的值 %2 中有不是 UTF-8 文本的字节，无法按原样使用（请改用 "
+                           "UTF-8 编码的名称）")
+                            .arg(shownOptionName(*word.option), *unreadable);
+        else
+            messages << tr("参数 %1 中有不是 UTF-8 文本的字节，无法按原样使用").arg(*unreadable);
     }
     return messages;
 }

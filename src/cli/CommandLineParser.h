@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -51,9 +52,10 @@ public:
     // One translated message per failed check, in a fixed order, joined with "\n"; empty when
     // the command line can be run. The user's words in it have their control characters escaped.
     QString validationError() const;
-    // Why a rejected command line could not be read (an unknown option, a missing value, a
-    // value given to a flag, a long option written with one dash), one translated message per
-    // fault joined with "\n"; empty after a good parse.
+    // Why a rejected command line could not be read (an argument whose bytes are no text in
+    // the system's encoding, an unknown option, a missing value, a value given to a flag, a
+    // long option written with one dash), one translated message per fault joined with "\n";
+    // empty after a good parse.
     QString parseErrorText() const;
 
     int subcommand() const { return m_subcommand; }
@@ -127,6 +129,8 @@ private:
         bool carriesValue = false;
         // An option word at the end of the line whose option takes a value.
         bool missingValue = false;
+        // The index in argv of the argument the word was read from.
+        qsizetype argument = 0;
     };
 
     // Where each option is used: the window, the completion script (`--completion`), the
@@ -157,6 +161,7 @@ private:
     QStringList strayWordMessages() const;
     QStringList unusedOptionMessages() const;
     QStringList singleDashMessages() const;
+    QStringList unreadableArgumentMessages() const;
     QStringList validationMessages(bool stopAtFirst) const;
 
     int m_argc = 0;
@@ -196,6 +201,9 @@ private:
     QCommandLineOption m_completeOption;
 
     QList<Word> m_words;
+    // The arguments (by index in argv) whose bytes do not read back from their text, each as
+    // messages show it: a file of that name could not be found again, a library not named so.
+    QMap<qsizetype, QString> m_unreadableArguments;
     qsizetype m_convertWord = -1;    // index in m_words of the word `convert`
     qsizetype m_subcommandWord = -1; // index in m_words of the recognised subcommand
     int m_subcommand = NoSubcommand;

@@ -780,17 +780,23 @@ const char kFailedWithReasonSource[] = QT_TRANSLATE_NOOP("ExportStatus", "导出
 const char kErrorsWithCauseSource[] =
     QT_TRANSLATE_NOOP("ExportStatus", "导出完成，%1 个错误：%2（%3），位于 %4");
 const char kPartSeparatorSource[] = QT_TRANSLATE_NOOP("ExportStatus", "；");
+// A 3D model note and the error all its missing models share.
+const char kModelNoteWithErrorSource[] = QT_TRANSLATE_NOOP("ExportStatus", "%1：%2");
 
 // The status patterns, compiled at the first use and only read afterwards.
 struct StatusCatalogue
 {
     QList<CompiledPattern> statuses;
     QRegularExpression withCause;
+    QRegularExpression modelNoteWithError;
 
     StatusCatalogue()
         : withCause(QStringLiteral("^Completed with (\\d+) errors?: (.*) \\(([^()]+)\\) in (.*)$"))
+        , modelNoteWithError(QStringLiteral("^(no 3D model was written \\(\\d+ missing\\)|\\d+ of "
+                                            "\\d+ 3D models were not written): (.*)$"))
     {
         withCause.optimize();
+        modelNoteWithError.optimize();
         for (const KnownStatus &known : kKnownStatuses)
             statuses.append(compiledPattern(QString::fromLatin1(known.pattern), known.source));
     }
@@ -826,6 +832,13 @@ std::optional<QString> knownStatusText(const QString &piece)
             }
         }
     }
+    // The error a model note carries reads as the rows say it.
+    if (const QRegularExpressionMatch noted = catalogue.modelNoteWithError.match(piece);
+        noted.hasMatch()) {
+        if (const std::optional<QString> note = knownStatusText(noted.captured(1)))
+            return QCoreApplication::translate(kStatusContext, kModelNoteWithErrorSource)
+                .arg(*note, exportMessageText(noted.captured(2)));
+    }
     for (const CompiledPattern &known : catalogue.statuses) {
         if (!piece.startsWith(known.start))
             continue;
@@ -847,10 +860,10 @@ std::optional<QString> knownStatusText(const QString &piece)
 
 QString statusLineText(const QString &line)
 {
-    // A known status with the 3D model note after the last "; " (a folder the status names
-    // may hold one too).
-    const qsizetype note = line.lastIndexOf(QLatin1String("; "));
-    if (note > 0) {
+    // A known status with the 3D model note after a "; " (a folder the status names
+    // may hold one too, and so may the error the note carries).
+    for (qsizetype note = line.lastIndexOf(QLatin1String("; ")); note > 0;
+         note = line.lastIndexOf(QLatin1String("; "), note - 1)) {
         const std::optional<QString> status = knownStatusText(line.left(note));
         const std::optional<QString> rest = knownStatusText(line.mid(note + 2));
         if (status && rest)

@@ -624,6 +624,12 @@ void ExportProgressViewModel::handleCompleted(int successCount, int failedCount)
                             .arg(missing)
                             .arg(missing + written);
     }
+    // The one reason of the system all missing models share (a file where the model folder goes,
+    // no permission...) is said with them, unless the errors of the run already name it.
+    const QString modelCause = sharedModelFailure();
+    if (!modelNote.isEmpty() && !modelCause.isEmpty() &&
+        (m_failureCount == 0 || exportSystemReason(modelCause) != sharedFailureCause()))
+        modelNote += QStringLiteral(": ") + modelCause;
     QString status;
     if (m_failureCount > 0) {
         status = QStringLiteral("Completed with %1 %2")
@@ -659,6 +665,21 @@ QString ExportProgressViewModel::sharedFailureCause() const
         if (reason.isEmpty() || (!shared.isEmpty() && reason != shared))
             return QString();
         shared = reason;
+    }
+    return shared;
+}
+
+QString ExportProgressViewModel::sharedModelFailure() const
+{
+    QString shared;
+    for (const QVariant &item : m_resultsList) {
+        const QVariantMap entry = item.toMap();
+        if (entry.value(kTypes[2].statusKey).toString() != kFailedPhase)
+            continue;
+        const QString message = entry.value(kTypes[2].errorKey).toString();
+        if (exportSystemReason(message).isEmpty() || (!shared.isEmpty() && message != shared))
+            return QString();
+        shared = message;
     }
     return shared;
 }
@@ -723,7 +744,12 @@ void ExportProgressViewModel::handleFailed(const QString &error)
         setHasCompletedExport(false);
     }
     setFailureReason(error);
-    setStatus(QStringLiteral("Export failed: %1").arg(error));
+    // The run's notices (what stood in the place of a cached file...) are said after a failure
+    // too: they may be why the parts could not be read.
+    QString status = QStringLiteral("Export failed: %1").arg(error);
+    for (const QString &notice : std::as_const(m_notices))
+        status += QLatin1Char('\n') + notice;
+    setStatus(status);
     setIsStopping(false);
     setProgress(0);
     m_fetchProgress = m_processProgress = m_writeProgress = 0;

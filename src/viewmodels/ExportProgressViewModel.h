@@ -241,6 +241,9 @@ private:
     // The system reason (in the system's words) that every failed part's error carries, when
     // they all carry the same one; empty otherwise.
     QString sharedFailureCause() const;
+    // The error every part whose 3D model was not written has, when it is one and the same and
+    // carries a system reason (the model folder could not be made); empty otherwise.
+    QString sharedModelFailure() const;
     void setRetrySupported(bool supported);
     void setProgress(int progress);
     void setIsExporting(bool exporting);

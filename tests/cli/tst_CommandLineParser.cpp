@@ -2,11 +2,13 @@
 #include "support/CommandLineArguments.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTranslator>
 
 #include <memory>
+#include <utility>
 
 using namespace Corvane;
 
@@ -22,6 +24,9 @@ private slots:
     void parseAndSubcommand();
     void parseErrors_data();
     void parseErrors();
+    void unreadableArguments_data();
+    void unreadableArguments();
+    void textArgumentsKeptByteForByte();
     void validation_data();
     void validation();
     void accessorsDefaults();
@@ -157,6 +162,113 @@ void TestCommandLineParser::parseErrors()
     QVERIFY(!parser.isCompletionRequested());
     QVERIFY(!parser.isCompleteRequested());
     QVERIFY(!parser.isCliMode());
+}
+
+void TestCommandLineParser::unreadableArguments_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+
+    const auto ofOption = [](const char *option, const char *shown) {
+        return std::pair{QStringLiteral("选项 %1 的值 %2 中有不是 UTF-8 文本的字节，无法按原样使用"
+                                        "（请改用 UTF-8 编码的名称）")
+                             .arg(QLatin1String(option), QLatin1String(shown)),
+                         QStringLiteral("The value %2 of option %1 holds bytes that are not UTF-8 "
+                                        "text and cannot be used as given (use a name encoded in "
+                                        "UTF-8)")
+                             .arg(QLatin1String(option), QLatin1String(shown))};
+    };
+    const auto ofArgument = [](const char *shown) {
+        return std::pair{
+            QStringLiteral("参数 %1 中有不是 UTF-8 文本的字节，无法按原样使用")
+                .arg(QLatin1String(shown)),
+            QStringLiteral("Argument %1 holds bytes that are not UTF-8 text and cannot be used as "
+                           "given")
+                .arg(QLatin1String(shown))};
+    };
+    const auto row = [](const char *name, const QList<QByteArray> &arguments,
+                        const QList<std::pair<QString, QString>> &messages) {
+        QStringList chinese;
+        QStringList english;
+        for (const auto &[zh, en] : messages) {
+            chinese << zh;
+            english << en;
+        }
+        QTest::newRow(name) << arguments << chinese.join(u'\n') << english.join(u'\n');
+    };
+
+    // Once the first two dropped their last byte and converted with exit 0.
+    row("byte at the end of the list and the folder",
+        {"convert", "batch", "-i", "list.txt\xe9", "-o", "libs\xe9"},
+        {ofOption("-i/--input", "list.txt\\xe9"), ofOption("-o/--output", "libs\\xe9")});
+    row("byte inside the folder",
+        {"convert", "component", "-c", "C2040", "-o",
+         "li\xe9"
+         "bs"},
+        {ofOption("-o/--output", "li\\xe9bs")});
+    row("byte inside a library name",
+        {"convert", "component", "-c", "C2040", "-o", "libs", "--lib-name",
+         "My\xff"
+         "Lib"},
+        {ofOption("--lib-name", "My\\xffLib")});
+    row("a character cut short at the end of a library name",
+        {"convert", "component", "-c", "C2040", "-o", "libs", "--lib-name", "Lib\xe4\xb8"},
+        {ofOption("--lib-name", "Lib\\xe4\\xb8")});
+    row("a BOM path with a control character",
+        {"convert", "bom", "-i", "bom\x1b\xe9.xlsx", "-o", "libs"},
+        {ofOption("-i/--input", "bom\\u001B\\xe9.xlsx")});
+    row("an overlong slash in the log file",
+        {"--log-file",
+         "a\xc0\xaf"
+         "b.log",
+         "convert", "component", "-c", "C2040", "-o", "libs"},
+        {ofOption("--log-file", "a\\xc0\\xafb.log")});
+    row("an encoded surrogate in the cache folder",
+        {"--cache-dir", "cache\xed\xa0\x80", "convert", "component", "-c", "C2040", "-o", "o"},
+        {ofOption("--cache-dir", "cache\\xed\\xa0\\x80")});
+    row("a value joined to its option", {"convert", "batch", "--input=list\xe9.txt", "-o", "libs"},
+        {ofArgument("--input=list\\xe9.txt")});
+    row("a word no option takes", {"convert", "batch", "-i", "list.txt", "-o", "o", "x\xe9"},
+        {ofArgument("x\\xe9")});
+    row("after the end of the options", {"convert", "batch", "--", "\xe9"}, {ofArgument("\\xe9")});
+}
+
+// An argument whose bytes are no UTF-8 text names a file or library the program cannot name
+// back: the line is refused with each such argument shown byte for byte, in either language.
+void TestCommandLineParser::unreadableArguments()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+
+    {
+        Arguments args(Arguments::Bytes{arguments});
+        QVERIFY(!args.parser().parse());
+        QCOMPARE(args.parser().parseErrorText(), chinese);
+        QVERIFY(args.parser().mentionsConvert());
+        QVERIFY(!args.parser().hasSubcommand());
+    }
+    m_translator = std::make_unique<QTranslator>();
+    QVERIFY(m_translator->load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
+    QCoreApplication::installTranslator(m_translator.get());
+    Arguments args(Arguments::Bytes{arguments});
+    QVERIFY(!args.parser().parse());
+    QCOMPARE(args.parser().parseErrorText(), english);
+}
+
+// Text in UTF-8, whatever its script, a byte order mark or a replacement character among it,
+// reaches the accessors as the characters that encode back to the very bytes given.
+void TestCommandLineParser::textArgumentsKeptByteForByte()
+{
+    const QByteArray input("\xef\xbb\xbf"
+                           "列表\xef\xbf\xbd.txt");
+    const QByteArray output("libs/\xf0\x9f\x93\x9a");
+    Arguments args(Arguments::Bytes{{"convert", "batch", "-i", input, "-o", output}});
+    QVERIFY(args.parser().parse());
+    QVERIFY(args.parser().isValid());
+    QCOMPARE(QFile::encodeName(args.parser().inputPath()), input);
+    QCOMPARE(QFile::encodeName(args.parser().outputDir()), output);
 }
 
 void TestCommandLineParser::validation_data()

@@ -226,6 +226,8 @@ private slots:
     void previewNotWrittenFailsThePart();
     void otherPartsAnswerInTheCacheFailsOffline_data();
     void otherPartsAnswerInTheCacheFailsOffline();
+    void cacheFileTakenByAnotherKindIsToldOffline_data();
+    void cacheFileTakenByAnotherKindIsToldOffline();
     void otherPartsModelInTheRecordIsNeverThePartsOffline_data();
     void otherPartsModelInTheRecordIsNeverThePartsOffline();
     void answerWithoutSupplierPartKeepsTheLcscField();
@@ -1782,6 +1784,66 @@ void TestConsoleConversion::otherPartsAnswerInTheCacheFailsOffline()
     }
     // The entry's other answer went to the trash; the cache has no answer for C2040 now.
     QVERIFY(!QFileInfo::exists(entry));
+}
+
+void TestConsoleConversion::cacheFileTakenByAnotherKindIsToldOffline_data()
+{
+    QTest::addColumn<QString>("file");  // below C2040's folder of the cache
+    QTest::addColumn<QString>("shape"); // "fifo" or "folder"
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("line"); // %1: the file's path
+
+    const QString zh =
+        QStringLiteral("缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取");
+    const QString en = QStringLiteral("%2 stands where the cache file %1 goes, not a regular "
+                                      "file; it was not read, and the data is fetched from the "
+                                      "network instead");
+    const QString fifo = QStringLiteral("一个 FIFO（命名管道）");
+    const QString folder = QStringLiteral("一个文件夹");
+    QTest::addRow("FIFO at the CAD answer") << "cad_data.json"
+                                            << "fifo"
+                                            << "zh_CN" << zh.arg("%1", fifo);
+    QTest::addRow("folder at the CAD answer, English") << "cad_data.json"
+                                                       << "folder"
+                                                       << "en" << en.arg("%1", "A folder");
+    QTest::addRow("FIFO at the record, English") << "component.json"
+                                                 << "fifo"
+                                                 << "en" << en.arg("%1", "A FIFO (named pipe)");
+    QTest::addRow("folder at the record") << "component.json"
+                                          << "folder"
+                                          << "zh_CN" << zh.arg("%1", folder);
+}
+
+// A FIFO or a folder where the cache keeps a part's file is never waited on nor read, and the
+// user is told what stands where, in the language asked for, besides the failure of the fetch
+// that follows with the network closed.
+void TestConsoleConversion::cacheFileTakenByAnotherKindIsToldOffline()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, shape);
+    QFETCH(QString, language);
+    QFETCH(QString, line);
+
+    QTemporaryDir work;
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    QVERIFY(copyFolder(m_cache, cache));
+    const QString path = cache + QStringLiteral("/C2040/") + file;
+    QVERIFY(putInPlaceOf(path, shape, 0, QByteArray()));
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeText(list, "C2040\nC8545\nC25744\n"));
+    const QString output = work.filePath(QStringLiteral("libs"));
+
+    const ChildRun run =
+        convertOffline({"convert", "batch", "-i", list, "--language", language}, output, cache);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QString shown = QString::fromUtf8(run.standardOutput + run.standardError);
+    QVERIFY2(shown.contains(line.arg(path) + QLatin1Char('\n')), qPrintable(shown));
+    const QMap<QString, QString> failed = failedLines(shown);
+    QCOMPARE(failed.keys(), QStringList{QStringLiteral("C2040")});
+    // What stands there is the user's: it is left as it was.
+    QCOMPARE(QFileInfo(path).isDir(), shape == QLatin1String("folder"));
+    QVERIFY(QFileInfo(path).exists());
 }
 
 void TestConsoleConversion::otherPartsModelInTheRecordIsNeverThePartsOffline_data()

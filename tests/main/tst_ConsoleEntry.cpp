@@ -1,4 +1,5 @@
 #include "support/ConsoleProgram.h"
+#include "support/LanguageWords.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +44,26 @@ QMap<QString, QDateTime> filesWithTimes(const QString &root)
     return files;
 }
 
+// `corvane` with `arguments` as the very bytes given, which need not be text (QProcess hands
+// text over): a shell makes each argument from its bytes written as octal escapes.
+ChildRun runCorvaneWithBytes(const QList<QByteArray> &arguments, const QString &home,
+                             const QString &workingDirectory)
+{
+    QString script = QStringLiteral("exec \"$0\"");
+    for (const QByteArray &argument : arguments) {
+        script += QStringLiteral(" \"$(printf '%b' '");
+        for (const char byte : argument)
+            script += QStringLiteral("\\0%1").arg(uint(quint8(byte)), 3, 8, QLatin1Char('0'));
+        script += QStringLiteral("')\"");
+    }
+    ProgramRun run;
+    run.program = QStringLiteral("/bin/sh");
+    run.arguments = QStringList{QStringLiteral("-c"), script, corvaneExecutable()};
+    run.environment = consoleEnvironment(home);
+    run.workingDirectory = workingDirectory;
+    return runProgram(run);
+}
+
 } // namespace
 
 // The `corvane` executable run as a user's script runs it: no display, a home of its own.
@@ -65,6 +87,8 @@ private slots:
     void refusalsWriteNothing();
     void refusedCacheFolderSaysWhy_data();
     void refusedCacheFolderSaysWhy();
+    void unreadableArgumentsRefused_data();
+    void unreadableArgumentsRefused();
     void conversionLeavesNoConsoleDeviceFile();
 
 private:
@@ -628,6 +652,107 @@ void TestConsoleEntry::refusedCacheFolderSaysWhy()
     QVERIFY2(text(run.standardError).endsWith(line.arg(cache)), run.standardError.constData());
     QVERIFY(QFileInfo(blocker).isFile());
     QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestConsoleEntry::unreadableArgumentsRefused_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments"); // "<dir>" is the run's folder
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("error"); // the lines before the usage; "<dir>" as above
+
+    const QList<QByteArray> batch{"convert", "batch", "-i", "<dir>/list.txt", "-o", "<dir>/libs"};
+    const QList<QByteArray> component{"convert", "component", "-c", "C2040", "-o", "<dir>/libs"};
+    const QString zhOption = QStringLiteral("选项 %1 的值 %2 中有不是 UTF-8 文本的字节，无法按原样"
+                                            "使用（请改用 UTF-8 编码的名称）");
+    const QString enOption = QStringLiteral("The value %2 of option %1 holds bytes that are not "
+                                            "UTF-8 text and cannot be used as given (use a name "
+                                            "encoded in UTF-8)");
+    for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
+        const bool en = language == QLatin1String("en");
+        const QString start = en ? QStringLiteral("Error: ") : QStringLiteral("错误: ");
+        const QString option = en ? enOption : zhOption;
+        const char *suffix = en ? ", English" : "";
+        // Once read as list.txt and written into libs, with exit 0.
+        QTest::addRow("byte at the end of the list and the folder%s", suffix)
+            << QList<QByteArray>{"convert", "batch",         "-i", "<dir>/list.txt\xe9",
+                                 "-o",      "<dir>/libs\xe9"}
+            << language
+            << start + option.arg("-i/--input", "<dir>/list.txt\\xe9") + u'\n' +
+                   option.arg("-o/--output", "<dir>/libs\\xe9");
+        QTest::addRow("byte inside the folder%s", suffix)
+            << QList<QByteArray>{"convert",
+                                 "component",
+                                 "-c",
+                                 "C2040",
+                                 "-o",
+                                 "<dir>/li\xe9"
+                                 "bs"}
+            << language << start + option.arg("-o/--output", "<dir>/li\\xe9bs");
+        QTest::addRow("byte inside a library name%s", suffix)
+            << component + QList<QByteArray>{"--lib-name", "My\xe9Lib"} << language
+            << start + option.arg("--lib-name", "My\\xe9Lib");
+        QTest::addRow("character cut short at the end of a library name%s", suffix)
+            << batch + QList<QByteArray>{"--lib-name", "Lib\xe4\xb8"} << language
+            << start + option.arg("--lib-name", "Lib\\xe4\\xb8");
+        QTest::addRow("BOM path%s", suffix)
+            << QList<QByteArray>{"convert", "bom", "-i", "<dir>/bom\xe9.csv", "-o", "<dir>/libs"}
+            << language << start + option.arg("-i/--input", "<dir>/bom\\xe9.csv");
+        QTest::addRow("BOM path cut at its end%s", suffix)
+            << QList<QByteArray>{"convert", "bom", "-i", "<dir>/bom.csv\xc3", "-o", "<dir>/libs"}
+            << language << start + option.arg("-i/--input", "<dir>/bom.csv\\xc3");
+    }
+}
+
+// A path or a library name whose bytes are no UTF-8 text is refused naming it byte for byte,
+// in the language asked for, with exit 1 and nothing written: neither the folder asked for nor
+// the one its text would have named, no log, no cache entry.
+void TestConsoleEntry::unreadableArgumentsRefused()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, language);
+    QFETCH(QString, error);
+
+    QTemporaryDir workDir;
+    QVERIFY(workDir.isValid());
+    const QString dir = QFileInfo(workDir.path()).canonicalFilePath();
+    // The files the text of each argument would name exist and hold parts of the cache.
+    QFile list(dir + QStringLiteral("/list.txt"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    QVERIFY(list.write("C2040\nC8545\n") > 0);
+    list.close();
+    QFile bom(dir + QStringLiteral("/bom.csv"));
+    QVERIFY(bom.open(QIODevice::WriteOnly));
+    QVERIFY(bom.write("Ref,LCSC\nU1,C2040\n") > 0);
+    bom.close();
+    for (QByteArray &argument : arguments)
+        argument.replace("<dir>", QFile::encodeName(dir));
+    arguments +=
+        QList<QByteArray>{"--cache-dir", QFile::encodeName(m_cache),
+                          "--log-file",  QFile::encodeName(dir + QStringLiteral("/run.log")),
+                          "--language",  language.toUtf8()};
+    error.replace(QStringLiteral("<dir>"), dir);
+
+    // The environment's own folders (made by the first start) are no work of the program.
+    consoleEnvironment(home());
+    const QMap<QString, QDateTime> filesBefore = filesWithTimes(dir);
+    const QMap<QString, QDateTime> cacheBefore = filesWithTimes(m_cache);
+    const QMap<QString, QDateTime> homeBefore = filesWithTimes(home());
+    const ChildRun run = runCorvaneWithBytes(arguments, home(), dir);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(text(run.standardOutput), QString());
+    const QString standardError = text(run.standardError);
+    QVERIFY2(standardError.startsWith(error + QStringLiteral("\n\n")),
+             run.standardError.constData());
+    // Without the paths, the option names and the name of the encoding, the message is all in
+    // the language asked for.
+    QString words = error;
+    words.remove(QRegularExpression(QStringLiteral("\\S*\\\\x\\S*|--?[a-z-]+|UTF-8")));
+    QCOMPARE(otherLanguageWordsOf(words, language), QStringList());
+    QCOMPARE(filesWithTimes(dir), filesBefore);
+    QCOMPARE(filesWithTimes(m_cache), cacheBefore);
+    QCOMPARE(filesWithTimes(home()), homeBefore);
 }
 
 void TestConsoleEntry::conversionLeavesNoConsoleDeviceFile()

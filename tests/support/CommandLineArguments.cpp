@@ -2,11 +2,26 @@
 
 namespace Corvane::Test {
 
+namespace {
+
+QList<QByteArray> encoded(const QStringList &arguments)
+{
+    QList<QByteArray> bytes;
+    for (const QString &argument : arguments)
+        bytes.append(argument.toLocal8Bit());
+    return bytes;
+}
+
+} // namespace
+
 CommandLineArguments::CommandLineArguments(const QStringList &arguments)
+    : CommandLineArguments(Bytes{encoded(arguments)})
+{}
+
+CommandLineArguments::CommandLineArguments(const Bytes &bytes)
 {
     m_bytes.append(QByteArrayLiteral("corvane"));
-    for (const QString &argument : arguments)
-        m_bytes.append(argument.toLocal8Bit());
+    m_bytes.append(bytes.arguments);
     for (QByteArray &bytes : m_bytes)
         m_pointers.push_back(bytes.data());
     m_pointers.push_back(nullptr);

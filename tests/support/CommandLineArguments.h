@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Corvane::Test {
@@ -17,6 +18,15 @@ class CommandLineArguments
 {
 public:
     explicit CommandLineArguments(const QStringList &arguments);
+    // The arguments as the bytes a shell hands over, which need not be text.
+    struct Bytes
+    {
+        explicit Bytes(QList<QByteArray> given)
+            : arguments(std::move(given))
+        {}
+        QList<QByteArray> arguments;
+    };
+    explicit CommandLineArguments(const Bytes &bytes);
     CommandLineArguments(const CommandLineArguments &) = delete;
     CommandLineArguments &operator=(const CommandLineArguments &) = delete;
 

@@ -431,6 +431,25 @@ void TestExportMessageText::statusShownInTheLanguage_data()
         << "zh_CN"
         << "Completed with 2 errors: the disk quota is used up (Disk quota exceeded) in /o"
         << "导出完成，2 个错误：磁盘配额已用完（超出磁盘限额），位于 /o";
+    // Missing models that all share an error of the system say it as their rows do, though
+    // the folder holds "; ".
+    const QString modelFolder =
+        QStringLiteral("Export completed; no 3D model was written (26 missing): Cannot create "
+                       "the folder /o; x/Lib.3dmodels: Not a directory");
+    QTest::addRow("model folder not made, Chinese")
+        << "zh_CN" << modelFolder
+        << "导出完成；未写入任何 3D 模型（缺少 26 个）：路径上有文件挡住了文件夹（不是目录）：无法"
+           "创建文件夹 /o; x/Lib.3dmodels";
+    QTest::addRow("model folder not made, English")
+        << "en" << modelFolder
+        << "Export completed; no 3D model was written (26 missing): A file is in the way (Not a "
+           "directory): Cannot create the folder /o; x/Lib.3dmodels";
+    QTest::addRow("model folder without permission, Chinese")
+        << "zh_CN"
+        << "Completed with 1 error; 3 of 4 3D models were not written: Cannot create the folder "
+           "/o/Lib.3dmodels: Permission denied"
+        << "导出完成，1 个错误；4 个 3D 模型中有 3 个未写入：没有写入权限（权限不够）：无法创建"
+           "文件夹 /o/Lib.3dmodels";
     QTest::addRow("unknown text") << "zh_CN"
                                   << "Something else; entirely"
                                   << "Something else; entirely";

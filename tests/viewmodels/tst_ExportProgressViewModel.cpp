@@ -39,6 +39,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace Corvane;
 using namespace Corvane::Test;
 
@@ -146,6 +148,8 @@ private slots:
     void kicadExportOfCachedParts_data();
     void kicadExportOfCachedParts();
     void missingPartEndsFailedWithItsError();
+    void cachedFileTakenByAFifoIsTold_data();
+    void cachedFileTakenByAFifoIsTold();
     void offlineExportWithModelsCountsWhatWasWritten();
     void replacedLibraryIsShownWithItsBackup();
     void optionsReachTheService_data();
@@ -419,6 +423,43 @@ void TestExportProgressViewModel::missingPartEndsFailedWithItsError()
     m_model->setFilterMode("exporting");
     QCOMPARE(m_model->filteredResultsList().size(), 0);
     QCOMPARE(m_model->filteredPendingCount(), 0);
+}
+
+void TestExportProgressViewModel::cachedFileTakenByAFifoIsTold_data()
+{
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("status"); // the start of the status's first line
+    // C7100001 stands where the server answers nothing: its preload fails, as it would offline.
+    QTest::addRow("the only part") << QStringList{"C7100001"} << "导出失败：";
+    QTest::addRow("beside a part that is written")
+        << QStringList{"C2040", "C7100001"} << "导出完成，1 个错误";
+}
+
+// A FIFO where the cache keeps a part's record is never waited on: the part is fetched again,
+// and the status tells what stands where, whether the run completes or fails.
+void TestExportProgressViewModel::cachedFileTakenByAFifoIsTold()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(QString, status);
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    QVERIFY(cacheSavedPart("C8545", "C7100001"));
+    m_env.cache()->waitForPendingSaves();
+    const QString record = m_env.cache()->cacheDirectory() + "/C7100001/component.json";
+    QVERIFY(QFile::remove(record));
+    QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+
+    Start start;
+    start.ids = ids;
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+    const QStringList lines = m_model->statusText().split(u'\n');
+    QVERIFY2(lines.value(0).startsWith(status), qPrintable(lines.value(0)));
+    QVERIFY2(lines.contains(QStringLiteral("缓存文件 %1 的位置上是一个 FIFO（命名管道），不是普通"
+                                           "文件，没有读取它；数据改从网络获取")
+                                .arg(QDir::toNativeSeparators(record))),
+             qPrintable(m_model->statusText()));
+    QCOMPARE(entryValue(*m_model, "C7100001", "status"), QStringLiteral("failed"));
+    QVERIFY(QFileInfo(record).exists() && !QFileInfo(record).isFile());
 }
 
 void TestExportProgressViewModel::offlineExportWithModelsCountsWhatWasWritten()
@@ -796,9 +837,15 @@ void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages_data()
         << "No space left on device"
         << "磁盘已满（设备上没有空间）"
         << "the disk is full (No space left on device)" << 0;
-    QTest::addRow("model folder") << "file at Lib.3dmodels" << true << false << false
-                                  << QStringList{"model3DMessage"} << "不是目录"
-                                  << "Not a directory" << QString() << QString() << 0;
+    // The parts are written without their models; the status says why the models are not.
+    QTest::addRow("model folder")
+        << "file at Lib.3dmodels" << true << false << false << QStringList{"model3DMessage"}
+        << "不是目录"
+        << "Not a directory"
+        << "未写入任何 3D 模型（缺少 2 个）：路径上有文件挡住了文件夹（不是目录）：无法创建文件夹"
+        << "no 3D model was written (2 missing): A file is in the way (Not a directory): Cannot "
+           "create the folder"
+        << 0;
     QTest::addRow("preview folder")
         << "file at Lib.preview" << false << true << false
         << QStringList{"message", "previewMessage"} << "不是目录"

@@ -4,11 +4,87 @@
 #include "core/network/NetworkRequestProfile.h"
 #include "services/cache/ModelDigestIndex.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace Corvane {
 
 namespace {
+
+// What stands where a cache file goes, as the user is told (a source text of the catalogue).
+const char *standingKind(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return nullptr;
+    if (S_ISFIFO(status.st_mode))
+        return QT_TRANSLATE_NOOP("CacheFileReader", "一个 FIFO（命名管道）");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return QT_TRANSLATE_NOOP("CacheFileReader", "一个设备文件");
+    if (S_ISDIR(status.st_mode))
+        return QT_TRANSLATE_NOOP("CacheFileReader", "一个文件夹");
+    if (S_ISSOCK(status.st_mode))
+        return QT_TRANSLATE_NOOP("CacheFileReader", "一个套接字");
+    if (S_ISLNK(status.st_mode))
+        return QT_TRANSLATE_NOOP("CacheFileReader", "一个符号链接");
+    return nullptr;
+}
+
+const char kRefusalNotice[] = QT_TRANSLATE_NOOP(
+    "CacheFileReader", "缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取");
+
+// The files of a part the cache holds for the network's answers: its record and CAD answer, its
+// previews, its datasheet and 3D models. What the cache writes for its own bookkeeping is not
+// fetched again, and not told.
+bool isFetchedFile(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return name == QLatin1String("component.json") || name == QLatin1String("cad_data.json") ||
+           name.startsWith(QLatin1String("preview_")) ||
+           name.startsWith(QLatin1String("datasheet")) || suffix == QLatin1String("obj") ||
+           suffix == QLatin1String("step") || suffix == QLatin1String("wrl");
+}
+
+// The refused paths not yet told, each with what stood there, in the order they were found.
+struct Refusals
+{
+    QMutex mutex;
+    QList<std::pair<QString, const char *>> found;
+};
+
+Refusals &refusals()
+{
+    static Refusals kept;
+    return kept;
+}
+
+void keepRefusal(const QString &path)
+{
+    if (!isFetchedFile(path))
+        return;
+    const char *kind = standingKind(path);
+    if (kind == nullptr)
+        return;
+    Refusals &kept = refusals();
+    QMutexLocker locker(&kept.mutex);
+    if (kept.found.size() >= CacheFileReader::kKeptRefusals)
+        return;
+    for (const auto &[known, knownKind] : std::as_const(kept.found)) {
+        if (known == path)
+            return;
+    }
+    kept.found.append({path, kind});
+}
 
 qint64 downloadBound(ResourceType type)
 {
@@ -20,6 +96,8 @@ RegularFileRead logged(const QString &path, RegularFileRead read)
     if (!read.ok() && read.outcome != RegularFileRead::Outcome::Missing)
         CORVANE_LOG_WARN(Core, QStringLiteral("Refused to read the cache file {}: {}"), path,
                          read.reason);
+    if (read.outcome == RegularFileRead::Outcome::NotRegularFile)
+        keepRefusal(path);
     return read;
 }
 
@@ -63,6 +141,27 @@ bool CacheFileReader::readWhole(const QString &path, QByteArray *bytes)
         return false;
     *bytes = std::move(file.bytes);
     return true;
+}
+
+void CacheFileReader::noteStandingInPlace(const QString &path)
+{
+    keepRefusal(path);
+}
+
+QStringList CacheFileReader::takeRefusalNotices()
+{
+    QList<std::pair<QString, const char *>> found;
+    {
+        Refusals &kept = refusals();
+        QMutexLocker locker(&kept.mutex);
+        found.swap(kept.found);
+    }
+    QStringList notices;
+    for (const auto &[path, kind] : std::as_const(found))
+        notices << QCoreApplication::translate("CacheFileReader", kRefusalNotice)
+                       .arg(QDir::toNativeSeparators(path),
+                            QCoreApplication::translate("CacheFileReader", kind));
+    return notices;
 }
 
 RegularFileRead CacheFileReader::readEnds(const QString &path, qint64 count)

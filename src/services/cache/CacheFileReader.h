@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace Corvane {
@@ -14,7 +15,8 @@ namespace Corvane {
 // cache writes none), of at most the bound of its kind, checked on the opened file (see
 // RegularFileRead). A FIFO, a device, a folder or a link in a cache file's place is refused at
 // once, with one warning in the log naming the file and the reason; the reader then treats the
-// file as missing (its part or model is fetched again).
+// file as missing (its part or model is fetched again). Such a refusal is also kept for the
+// user (takeRefusalNotices): what stands there is theirs to move away.
 //
 // The bounds follow what the cache stores: a file fetched from the network is at most what its
 // download may bring (NetworkRequestProfile), and a file the cache writes from its own records
@@ -33,6 +35,18 @@ public:
     static bool readWhole(const QString &path, QByteArray *bytes);
     // The first and last `count` bytes (see RegularFileRead::ends), under the same checks.
     static RegularFileRead readEnds(const QString &path, qint64 count);
+
+    // One line for the user, in the current language, for each cache file path that something
+    // other than a regular file was found in the place of since the last call (each path once),
+    // naming the path and what stands there; the lines are taken, the next call has only newer
+    // ones. At most kKeptRefusals are kept between calls.
+    static QStringList takeRefusalNotices();
+    // Notes for takeRefusalNotices what stands at `path` when it is a FIFO, a device, a folder,
+    // a socket or a link in the place of a file the cache keeps for the network's answers (a
+    // part's record, CAD answer, previews, datasheet or 3D model); nothing else. For the checks
+    // that find such a file before it is opened.
+    static void noteStandingInPlace(const QString &path);
+    static constexpr int kKeptRefusals = 100;
 
     // A JSON record the cache writes for itself (metadata, markers, digest records): at most
     // this many bytes.

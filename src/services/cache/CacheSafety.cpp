@@ -49,6 +49,16 @@ bool isPlainFile(const QFileInfo &info)
     return info.isFile() && !info.isSymLink();
 }
 
+// isPlainFile, for a file the cache is about to read: whatever else stands there is noted for
+// the user (CacheFileReader::noteStandingInPlace).
+bool isPlainFileToRead(const QFileInfo &info)
+{
+    if (isPlainFile(info))
+        return true;
+    CacheFileReader::noteStandingInPlace(info.filePath());
+    return false;
+}
+
 bool isPlainDir(const QFileInfo &info)
 {
     return info.isDir() && !info.isSymLink();
@@ -379,7 +389,7 @@ bool CacheSafety::isComponentFileInOwnedRoot(const QString &root, const QString 
     if (!resolved.valid || !resolved.rootOwned)
         return false;
     const QFileInfo info(path);
-    if (!isPlainFile(info) || !isKnownCacheFileName(info.fileName()))
+    if (!isPlainFileToRead(info) || !isKnownCacheFileName(info.fileName()))
         return false;
     const QString cleanFolder = QDir::cleanPath(info.absolutePath());
     if (isPlainChildOfResolved(resolved.normalized, cleanFolder))
@@ -397,7 +407,7 @@ bool CacheSafety::isOwnedComponentFile(const QString &root, const QString &path)
     if (!resolved.valid || !resolved.rootOwned)
         return false;
     const QFileInfo info(path);
-    if (!isPlainFile(info))
+    if (!isPlainFileToRead(info))
         return false;
     const QString folder = info.absolutePath();
     // A plain folder named directly below the resolved root resolves to itself, and so does a
@@ -433,14 +443,14 @@ bool CacheSafety::isOwnedModelFile(const QString &root, const QString &path)
     const QString models = QDir(resolved.normalized).filePath(model3dFolderName());
     const QFileInfo info(path);
     if (isPlainChildOfResolved(models, QDir::cleanPath(info.absoluteFilePath())))
-        return isPlainFile(info) && hasModelFileSuffix(info.fileName());
+        return isPlainFileToRead(info) && hasModelFileSuffix(info.fileName());
     return isOwnedModelFileIn(models, path);
 }
 
 bool CacheSafety::isOwnedModelFileIn(const QString &ownedModelDir, const QString &path)
 {
     const QFileInfo info(path);
-    return isPlainFile(info) && isDirectChild(ownedModelDir, path) &&
+    return isPlainFileToRead(info) && isDirectChild(ownedModelDir, path) &&
            hasModelFileSuffix(info.fileName());
 }
 

@@ -382,6 +382,8 @@ bool CacheSelfHealer::trash(const QString &path, QString *error) const
 
 void CacheSelfHealer::trashBroken(const QString &path, const char *warning) const
 {
+    // A FIFO, device or link set aside in a file's place is told to the user as well.
+    CacheFileReader::noteStandingInPlace(path);
     QString error;
     if (!trash(path, &error))
         qWarning().noquote() << warning << path << error;

@@ -119,9 +119,11 @@ bool ComponentCacheReadCoordinator::hasSymbolFootprintCache(const QString &lcscI
         const QString metadata = QDir(folder).filePath(QStringLiteral("component.json"));
         QByteArray head;
         QByteArray tail;
-        result = QFileInfo(metadata).size() > 0 &&
-                 CacheSafety::isComponentFileInOwnedRoot(m_service.cacheDirectory(), metadata) &&
-                 readEnds(path, &head, &tail) && looksLikeJsonObject(head, tail);
+        // (The check of what stands there first: a FIFO in the record's place, which has no
+        // size, is told to the user.)
+        result = CacheSafety::isComponentFileInOwnedRoot(m_service.cacheDirectory(), metadata) &&
+                 QFileInfo(metadata).size() > 0 && readEnds(path, &head, &tail) &&
+                 looksLikeJsonObject(head, tail);
     }
     if (memoryHit)
         CORVANE_LOG_DEBUG(Core,

@@ -2,6 +2,7 @@
 
 #include "core/AppConstants.h"
 #include "core/network/NetworkClient.h"
+#include "services/cache/CacheFileReader.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "services/export/DatasheetExportStage.h"
@@ -183,6 +184,9 @@ void ParallelExportService::startExport()
     QStringList recovered;
     TransactionRecovery::recoverOutputFolderBeforeReading(resolveOutputDirectory(m_options),
                                                           &recovered);
+    // So is what stood in the place of a cache file the preload read (a FIFO, a folder...),
+    // which the user would otherwise learn of only by the network failure that may follow.
+    recovered += CacheFileReader::takeRefusalNotices();
     m_cancelled = false;
     ComponentCacheService::instance()->clearInvalidateAll();
     refreshPreloadedInfo();
@@ -529,11 +533,20 @@ void ParallelExportService::onAllStagesCompleted()
         qDebug() << "ParallelExportService: Ignoring completion because export was cancelled";
     } else {
         qDebug() << "ParallelExportService: All export stages completed";
+        // The cache files the stages found taken by something else are told with the others.
+        const QStringList refused = CacheFileReader::takeRefusalNotices();
         {
             QMutexLocker locker(&m_mutex);
             m_progress.state = ExportRunState::Completed;
             m_progress.endTime = QDateTime::currentDateTime();
+            const auto first = m_progress.typeProgress.find(m_recoveryNoticeType);
+            if (!refused.isEmpty() && first != m_progress.typeProgress.end()) {
+                m_recoveryNotices += refused;
+                first->notices += refused;
+            }
         }
+        if (!refused.isEmpty())
+            emitProgress();
         const QPair<int, int> counts = countItemStatuses();
         logNetworkRuntimeStats(QStringLiteral("export-completed"));
         writeReport(QStringLiteral("export-completed"));

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -26,7 +27,28 @@ QString reasonOf(const QString &shape)
         return QStringLiteral("a folder, not a regular file");
     if (shape == QLatin1String("large"))
         return QStringLiteral("more than the bound of");
+    if (shape == QLatin1String("device"))
+        return QStringLiteral("a character device, not a regular file");
     return QStringLiteral("a symbolic link, not a regular file");
+}
+
+// What the user is told stands in a cache file's place ("zero" is a link to /dev/zero).
+QString standingOf(const QString &shape)
+{
+    if (shape == QLatin1String("fifo"))
+        return QStringLiteral("一个 FIFO（命名管道）");
+    if (shape == QLatin1String("folder"))
+        return QStringLiteral("一个文件夹");
+    if (shape == QLatin1String("device"))
+        return QStringLiteral("一个设备文件");
+    return QStringLiteral("一个符号链接");
+}
+
+// /dev/null's own device, made at `path`; false where this account may not make devices.
+bool makeDevice(const QString &path)
+{
+    QFile::remove(path);
+    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
 }
 
 } // namespace
@@ -56,6 +78,8 @@ private:
 
 void TestCacheFileReader::init()
 {
+    // What an earlier test found is not this test's to tell.
+    CacheFileReader::takeRefusalNotices();
     m_root = makeSandbox("file-reader") + "/cache";
     m_cache = makeCacheService(m_root);
 }
@@ -93,7 +117,7 @@ void TestCacheFileReader::everyFileTheCacheReadsIsRefusedWhenNoRegularFile_data(
     QTest::addColumn<QString>("file"); // below the root
     QTest::addColumn<QString>("shape");
 
-    for (const char *shape : {"fifo", "zero", "large", "link", "folder"}) {
+    for (const char *shape : {"fifo", "zero", "large", "link", "folder", "device"}) {
         for (const char *file :
              {"C2040/component.json", "C2040/cad_data.json", "C2040/preview_0.jpg",
               "C2040/datasheet.pdf", "model3d/m.obj", "model3d/m.obj.digest"}) {
@@ -119,7 +143,12 @@ void TestCacheFileReader::everyFileTheCacheReadsIsRefusedWhenNoRegularFile()
     const QString path = m_root + "/" + file;
     const QByteArray good = readBytes(path);
     QVERIFY(!good.isEmpty());
-    QVERIFY(putInPlaceOf(path, shape, CacheFileReader::boundOf(path), good));
+    if (shape == QLatin1String("device")) {
+        if (!makeDevice(path))
+            QSKIP("this account cannot make a device");
+    } else {
+        QVERIFY(putInPlaceOf(path, shape, CacheFileReader::boundOf(path), good));
+    }
 
     LogCollector log;
     const CachedComponentEntry entry = m_cache->loadEntry("C2040", {true, true});
@@ -160,6 +189,18 @@ void TestCacheFileReader::everyFileTheCacheReadsIsRefusedWhenNoRegularFile()
     // It was never read, and never deleted: it stays, or (a file in the place of one the cache
     // checks and sets aside) went to the trash.
     QVERIFY(QFileInfo::exists(path) || QFileInfo(path).isSymLink() || isInTrash(path));
+
+    // The user is told once what stands in the place of a file the cache keeps for the network's
+    // answers, not of an oversized file (a file the network may send again) or of the cache's
+    // own records.
+    const QStringList expected =
+        shape == QLatin1String("large") || file.endsWith(".digest")
+            ? QStringList()
+            : QStringList{QStringLiteral("缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据"
+                                         "改从网络获取")
+                              .arg(path, standingOf(shape))};
+    QCOMPARE(CacheFileReader::takeRefusalNotices(), expected);
+    QCOMPARE(CacheFileReader::takeRefusalNotices(), QStringList());
 }
 
 void TestCacheFileReader::markersThatAreNoRegularFileMakeNoRoot_data()

@@ -375,8 +375,12 @@ bool CommitTransaction::finish(QList<TransactionEntry> *replaced)
         if (entry.existedBefore)
             changedFolders.insert(QFileInfo(entry.backupPath).path());
     }
-    for (const QString &folder : std::as_const(changedFolders))
-        FileMoves::syncFolder(folder);
+    for (const QString &folder : std::as_const(changedFolders)) {
+        if (!FileMoves::syncFolder(folder))
+            qWarning().noquote() << "CommitTransaction: Cannot make the renames in"
+                                 << QDir::toNativeSeparators(folder)
+                                 << "durable:" << FileMoves::lastError();
+    }
 
     CommitCheckpoints::reach(QStringLiteral("before-final-manifest"));
     // Every entry is in place. A run that was taken for dead since leaves the journal to the

@@ -489,9 +489,13 @@ bool FileMoves::syncFolder(const QString &path)
 {
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        noteError(std::error_code(errno, std::generic_category()));
         return false;
+    }
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!synced)
+        noteError(std::error_code(errno, std::generic_category()));
     ::close(fd);
     return synced;
 #else

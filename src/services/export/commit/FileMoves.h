@@ -66,7 +66,8 @@ public:
     static bool syncFileSystemOf(const QString &path);
     // Makes a file's content durable (fdatasync).
     static bool syncFile(const QString &path);
-    // Makes the entries of a folder (renames into and out of it) durable (fsync).
+    // Makes the entries of a folder (renames into and out of it) durable (fsync). False, with
+    // what the system said kept for lastError, when the folder cannot be opened or synced.
     static bool syncFolder(const QString &path);
 
     // What the system said last on this thread, or "unknown error" when it said nothing.

@@ -110,7 +110,9 @@ bool TransactionJournal::save(const QString &path) const
         return false;
     }
     // The file's content is on disk (the save file syncs it); its name is once its folder is.
-    FileMoves::syncFolder(QFileInfo(path).path());
+    if (!FileMoves::syncFolder(QFileInfo(path).path()))
+        qWarning() << "TransactionJournal: Cannot make the manifest's name durable:" << path
+                   << FileMoves::lastError();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +53,8 @@ private slots:
     void readOnlyFolderMovesOnlyForRoot_data();
     void readOnlyFolderMovesOnlyForRoot();
     void treeWithReadOnlyFoldersIsRemoved();
+    void unsyncedFolderSaysWhy_data();
+    void unsyncedFolderSaysWhy();
 
 private:
     // A library folder at `path` of two read-only files, the folder of the mode given.
@@ -136,6 +139,48 @@ void TestFileMoves::treeWithReadOnlyFoldersIsRemoved()
     QVERIFY(setMode(set + "/0001_Other.pretty", 0555));
     QVERIFY(FileMoves::removeAny(set));
     QVERIFY(!QFileInfo::exists(set));
+}
+
+void TestFileMoves::unsyncedFolderSaysWhy_data()
+{
+    QTest::addColumn<QString>("setup"); // what stands at the path
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("nothing") << "nothing"
+                             << "No such file or directory";
+    QTest::addRow("a file") << "file"
+                            << "Not a directory";
+    QTest::addRow("below a file") << "below a file"
+                                  << "Not a directory";
+    QTest::addRow("an unreadable folder") << "unreadable folder"
+                                          << "Permission denied";
+}
+
+// A folder whose entries cannot be made durable says why, in the system's words, as every
+// other operation of a commit does; a folder that can is synced with the reason left alone.
+void TestFileMoves::unsyncedFolderSaysWhy()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, reason);
+    QString path = m_dir->filePath("out/folder");
+    if (setup == QLatin1String("file")) {
+        QVERIFY(Test::writeTree(m_dir->filePath("out"), {{"folder", "a file"}}));
+    } else if (setup == QLatin1String("below a file")) {
+        QVERIFY(Test::writeTree(m_dir->filePath("out"), {{"folder", "a file"}}));
+        path += QStringLiteral("/inner");
+    } else if (setup == QLatin1String("unreadable folder")) {
+        // Root reads any folder.
+        if (::geteuid() == 0)
+            QSKIP("root opens a folder whatever its mode");
+        QVERIFY(QDir().mkpath(path) && setMode(path, 0300));
+    }
+    const auto restore = qScopeGuard([path] { setMode(path, 0755); });
+    FileMoves::setLastError(QStringLiteral("an earlier failure"));
+    QVERIFY(!FileMoves::syncFolder(path));
+    QCOMPARE(FileMoves::lastError(), reason);
+
+    FileMoves::setLastError(QStringLiteral("an earlier failure"));
+    QVERIFY(FileMoves::syncFolder(m_dir->filePath("backups")));
+    QCOMPARE(FileMoves::lastError(), QStringLiteral("an earlier failure"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestFileMoves)
