@@ -26,6 +26,10 @@ class CommitLock;
 // up) is removed by the next manager that stages in the same ".tmp"; nothing else in ".tmp" is
 // ever touched, so files a user keeps there stay.
 //
+// What the manager removes of its staging (a rollback, the release of its folder) passes the
+// check of its folder's lock (CommitOwnership): a run stopped for longer than that lock lasts
+// may have been taken for a dead one, and its folder left to the run that took it over.
+//
 // A commit hands the staged paths to CommitTransaction (services/export/commit), which puts
 // them in place as one transaction that the next start (TransactionRecovery) finishes should
 // the process die in the middle of it.

@@ -1,6 +1,7 @@
 #include "services/export/commit/UnfinishedCommit.h"
 
 #include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
@@ -425,8 +426,14 @@ void UnfinishedCommit::discard(const TransactionJournal &journal)
 }
 
 bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFolder,
-                              RecoveryReport *report, const std::function<bool()> &stillOwn)
+                              RecoveryReport *report)
 {
+    const auto takenOver = [&journal, report] {
+        qInfo() << "UnfinishedCommit: Another start took this recovery over; it finishes it:"
+                << journal.setDir;
+        report->lostLocks = true;
+        return false;
+    };
     // By rank, and in the journal's order within one.
     QList<qsizetype> order(journal.entries.size());
     std::iota(order.begin(), order.end(), 0);
@@ -448,12 +455,8 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
                 leftRank = qMin(leftRank, rank);
             continue;
         }
-        if (stillOwn && !stillOwn()) {
-            qInfo() << "UnfinishedCommit: Another start took this recovery over; it finishes it:"
-                    << journal.setDir;
-            report->lostLocks = true;
-            return false;
-        }
+        if (!CommitOwnership::check())
+            return takenOver();
         const bool changedBefore = report->changedAnything;
         report->changedAnything = false;
         EntryFinisher finisher(entry, int(i), keepFolder, report);
@@ -473,6 +476,9 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
             CommitCheckpoints::reach(QStringLiteral("recovered-entry"));
         report->changedAnything = report->changedAnything || changedBefore;
     }
+    // Taken over during the last entry: what this start made of it is not what happened.
+    if (!CommitOwnership::check())
+        return takenOver();
     return ok && report->failed.isEmpty();
 }
 

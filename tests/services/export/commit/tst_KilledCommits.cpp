@@ -22,6 +22,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <QRegularExpression>
+
+#include <cstdio>
+
 #include <sys/resource.h>
 
 using namespace Corvane;
@@ -93,7 +97,8 @@ QList<CommitEntry> entriesOf(const QString &kind, const QString &root)
             {dir.filePath(".tmp/Lib_PADS.p"), dir.filePath("Lib_PADS.p"), false}};
 }
 
-// The child: commits the staged tree and pauses for ever at the chosen checkpoint.
+// The child: commits the staged tree and pauses at the chosen checkpoint, for ever or (with
+// CRASH_RESUME) until the file CRASH_RESUME names appears; it then says how its commit ended.
 int childScenario(const QString &scenario)
 {
     if (scenario != QLatin1String("commit"))
@@ -101,6 +106,7 @@ int childScenario(const QString &scenario)
     const QString root = qEnvironmentVariable("CRASH_ROOT");
     const QString marker = qEnvironmentVariable("CRASH_MARKER");
     const QString point = qEnvironmentVariable("CRASH_POINT");
+    const QString resume = qEnvironmentVariable("CRASH_RESUME");
     const int count = qEnvironmentVariableIntValue("CRASH_COUNT");
     CommitPaths::setBackupRootForTesting(qEnvironmentVariable("CRASH_BACKUPS"));
     FileMoves::setForceCopyForTesting(qEnvironmentVariable("CRASH_COPY") == "1");
@@ -110,8 +116,8 @@ int childScenario(const QString &scenario)
         if (name != point || ++seen != count)
             return;
         Test::writeFile(marker, name.toUtf8());
-        for (;;)
-            QThread::sleep(10);
+        while (resume.isEmpty() || !QFileInfo::exists(resume))
+            QThread::msleep(resume.isEmpty() ? 10000 : 20);
     });
     TempFileManager manager;
     manager.setOutputPath(root);
@@ -119,7 +125,10 @@ int childScenario(const QString &scenario)
     for (const CommitEntry &entry : entries)
         manager.trackTempPath(entry.tempPath);
     Test::writeFile(marker + ".ready", "ready");
-    return manager.commitAll(entries) ? 0 : 1;
+    if (manager.commitAll(entries))
+        return 0;
+    std::fprintf(stderr, "%s\n", qPrintable(manager.lastError()));
+    return 1;
 }
 
 } // namespace
@@ -152,6 +161,8 @@ private slots:
     void killedAtRandomMoments();
     void killedWithoutAnExchange_data();
     void killedWithoutAnExchange();
+    void takenOverWhilePausedChangesNothing_data();
+    void takenOverWhilePausedChangesNothing();
 
 private:
     // Prepares the old library and the staged new one below a fresh folder; with `otherFs`
@@ -161,7 +172,7 @@ private:
     void checkTargetsWhole(const QString &kind);
     // Starts the child; it writes the marker when it pauses.
     void startChild(QProcess &process, const QString &kind, const QString &point, int count,
-                    bool forceCopy);
+                    bool forceCopy, const QString &resume = QString());
     // Recovers and checks that the output is the old or the new tree, with an empty staging
     // folder, and that a second recovery changes nothing. Sets `isNew`.
     void recoverAndCheck(const QString &kind, bool *isNew);
@@ -195,7 +206,7 @@ bool TestKilledCommits::prepare(const QString &kind, bool otherFs)
 }
 
 void TestKilledCommits::startChild(QProcess &process, const QString &kind, const QString &point,
-                                   int count, bool forceCopy)
+                                   int count, bool forceCopy, const QString &resume)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(Test::childScenarioVariable), "commit");
@@ -207,6 +218,7 @@ void TestKilledCommits::startChild(QProcess &process, const QString &kind, const
     environment.insert("CRASH_COUNT", QString::number(count));
     environment.insert("CRASH_COPY", forceCopy ? "1" : "0");
     environment.insert("CRASH_NO_EXCHANGE", m_noExchange ? "1" : "0");
+    environment.insert("CRASH_RESUME", resume);
     Test::keepSanitizerPreload(environment);
     process.setProcessEnvironment(environment);
     process.setProgram(Test::ownExecutable());
@@ -480,6 +492,148 @@ void TestKilledCommits::killedWithoutAnExchange()
     bool isNew = true;
     recoverAndCheck(kind, &isNew);
     QVERIFY2(isNew, "a commit killed once its journal was complete is finished");
+}
+
+void TestKilledCommits::takenOverWhilePausedChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("move"); // how the child's system moves: its file system
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<int>("count");
+
+    const QString exchange = QStringLiteral("exchange");
+    const QString plain = QStringLiteral("plain move");
+    const QString copy = QStringLiteral("copy");
+    for (const QString &move : {exchange, plain, copy}) {
+        const QByteArray m = move.toLatin1();
+        QTest::addRow("pair, %s, before anything moved", m.data())
+            << kPair << move << "manifest-written" << 1;
+        QTest::addRow("pair, %s, after the first target", m.data())
+            << kPair << move << "promoted" << 1;
+        QTest::addRow("pair, %s, before the final manifest", m.data())
+            << kPair << move << "before-final-manifest" << 1;
+    }
+    QTest::addRow("pair, exchange, after the first swap") << kPair << exchange << "exchanged" << 1;
+    QTest::addRow("pair, plain move, in the rename that replaces the first target")
+        << kPair << plain << "replacing" << 1;
+    QTest::addRow("pair, plain move, in the rename that replaces the second target")
+        << kPair << plain << "replacing" << 2;
+    // The copy of the old content into the backup, then of the new one beside the target.
+    for (const int count : {1, 2}) {
+        QTest::addRow("pair, copy, in backup copy %d", count)
+            << kPair << copy << "backup-copy" << count;
+        QTest::addRow("pair, copy, backed up %d", count) << kPair << copy << "backed-up" << count;
+        QTest::addRow("pair, copy, in promotion copy %d", count)
+            << kPair << copy << "promotion-copy" << count;
+    }
+    QTest::addRow("folder, copy, in the backup copy") << kFolder << copy << "backup-copy" << 700;
+    QTest::addRow("folder, copy, backed up") << kFolder << copy << "backed-up" << 1;
+    QTest::addRow("folder, copy, in the promotion copy")
+        << kFolder << copy << "promotion-copy" << 1300;
+    QTest::addRow("folder, exchange, after the swap") << kFolder << exchange << "exchanged" << 1;
+}
+
+// A run stopped in its commit for longer than its locks last is taken for dead by another run
+// (here: its lock files are gone, as a run that takes them over removes them), which finishes
+// its commit and names the backups of what it replaced, kept for three days. Resumed, the
+// stopped run moves, copies and removes nothing, whatever it was doing (a backup copied, the
+// new content copied beside the target, a rename), and says that its libraries are in place:
+// the library is what the other run finished, and every backup it named is there, whole.
+void TestKilledCommits::takenOverWhilePausedChangesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, move);
+    QFETCH(QString, point);
+    QFETCH(int, count);
+
+    QVERIFY(prepare(kind));
+    const bool copying = move == QLatin1String("copy");
+    m_noExchange = move == QLatin1String("plain move");
+    const QString resume = QDir(m_dir->path()).filePath("resume");
+    QProcess child;
+    startChild(child, kind, point, count, copying, resume);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_marker) || child.state() == QProcess::NotRunning,
+                             120000);
+    QVERIFY2(QFileInfo::exists(m_marker), child.readAllStandardError().constData());
+
+    // Its locks are taken from it: the commit's set's, and its journal's beside the output.
+    QStringList locks;
+    for (const QString &root : {m_backups, m_root + QStringLiteral("/.tmp")}) {
+        QDirIterator found(root, {TransactionJournal::kLockName}, QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (found.hasNext())
+            locks << found.next();
+    }
+    QCOMPARE(locks.size(), 2);
+    for (const QString &lock : std::as_const(locks))
+        QVERIFY(QFile::remove(lock));
+    // The other run, on the same file system, finishes the commit.
+    FileMoves::setForceCopyForTesting(copying);
+    FileMoves::setExchangeUnavailableForTesting(m_noExchange);
+    CommitPaths::setBackupRootForTesting(m_backups);
+    QStringList notices;
+    TransactionRecovery::recoverOutputFolder(m_root, &notices);
+    FileMoves::setForceCopyForTesting(false);
+    FileMoves::setExchangeUnavailableForTesting(false);
+    m_noExchange = false;
+    QCOMPARE(notices.size(), 1);
+    const auto finished = snapshotTree(m_root);
+    const auto backups = snapshotTree(m_backups);
+    QMap<QString, QByteArray> library = finished;
+    for (const QString &key : finished.keys()) {
+        if (key.startsWith(QStringLiteral(".tmp/")))
+            library.remove(key);
+    }
+    QCOMPARE(library, withFolders(newTree(kind)));
+
+    // Resumed: it touches nothing, and its parts are in the library.
+    QVERIFY(Test::writeFile(resume, "go"));
+    QVERIFY(child.waitForFinished(180000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             child.readAllStandardError().constData());
+    QCOMPARE(snapshotTree(m_root), finished);
+    QCOMPARE(snapshotTree(m_backups), backups);
+
+    // Every backup of the commit holds the content it replaced, whole, and every one the
+    // notice names is one of them.
+    QDirIterator manifests(m_backups, {TransactionJournal::kManifestName}, QDir::Files,
+                           QDirIterator::Subdirectories);
+    QVERIFY(manifests.hasNext());
+    bool readable = false;
+    const TransactionJournal manifest = TransactionJournal::load(manifests.next(), &readable);
+    QVERIFY(readable);
+    QVERIFY(manifest.hasEnded());
+    const QMap<QString, QByteArray> old = oldTree(kind);
+    QStringList kept;
+    for (const TransactionEntry &entry : manifest.entries) {
+        QVERIFY(entry.existedBefore);
+        kept << entry.backupPath;
+        if (kind == kFolder) {
+            QMap<QString, QByteArray> files;
+            const auto tree = snapshotTree(entry.backupPath);
+            for (auto file = tree.cbegin(); file != tree.cend(); ++file) {
+                if (!file.key().endsWith(QLatin1Char('/')))
+                    files.insert(QStringLiteral("Lib.pretty/") + file.key(), file.value());
+            }
+            QVERIFY2(files == old, qPrintable(QStringLiteral("not whole: ") + entry.backupPath));
+        } else {
+            QCOMPARE(Test::readBytes(entry.backupPath),
+                     old.value(QFileInfo(entry.finalPath).fileName()));
+        }
+    }
+    const QRegularExpression named(
+        QStringLiteral("%1/[^、；。（）]+").arg(QRegularExpression::escape(m_backups)));
+    for (auto it = named.globalMatch(notices.constFirst()); it.hasNext();) {
+        const QString path = it.next().captured(0);
+        QVERIFY2(kept.contains(path), qPrintable(QStringLiteral("named, not kept: ") + path));
+    }
+
+    // A later start finds nothing to do.
+    QStringList later;
+    TransactionRecovery::recoverTransactions(&later);
+    QCOMPARE(later, QStringList());
+    QCOMPARE(snapshotTree(m_root), finished);
+    CommitPaths::setBackupRootForTesting(QString());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestKilledCommits)
