@@ -26,6 +26,7 @@
 
 #include <cstdio>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 using namespace Corvane;
@@ -42,9 +43,13 @@ namespace {
 constexpr int kLibraryFiles = 2000;
 
 // The kinds of transaction: a ".pretty" folder of kLibraryFiles files over an existing one,
-// and a two-file transaction (a library and its companion) over existing files.
+// a two-file transaction (a library and its companion) over existing files, and the
+// kFootprintFiles files of a ".pretty" folder over existing ones, one entry each (footprints
+// merged into a library one by one).
 const QString kFolder = QStringLiteral("folder");
 const QString kPair = QStringLiteral("pair");
+const QString kFiles = QStringLiteral("files");
+constexpr int kFootprintFiles = 20;
 
 QMap<QString, QByteArray> libraryTree(const QString &prefix, const QByteArray &content)
 {
@@ -55,8 +60,19 @@ QMap<QString, QByteArray> libraryTree(const QString &prefix, const QByteArray &c
     return tree;
 }
 
+QMap<QString, QByteArray> footprintFiles(const QByteArray &content)
+{
+    QMap<QString, QByteArray> tree;
+    for (int i = 0; i < kFootprintFiles; ++i)
+        tree.insert(QStringLiteral("Lib.pretty/fp%1.kicad_mod").arg(i),
+                    content + QByteArray::number(i));
+    return tree;
+}
+
 QMap<QString, QByteArray> oldTree(const QString &kind)
 {
+    if (kind == kFiles)
+        return footprintFiles("old ");
     if (kind == kFolder) {
         auto tree = libraryTree(QStringLiteral("Lib.pretty"), "old ");
         tree.insert(QStringLiteral("Lib.pretty/only-old.txt"), "old only");
@@ -68,6 +84,8 @@ QMap<QString, QByteArray> oldTree(const QString &kind)
 
 QMap<QString, QByteArray> newTree(const QString &kind)
 {
+    if (kind == kFiles)
+        return footprintFiles("new ");
     if (kind == kFolder)
         return libraryTree(QStringLiteral("Lib.pretty"), "new ");
     return {{QStringLiteral("Lib_PADS.c"), "new library"},
@@ -91,6 +109,15 @@ QMap<QString, QByteArray> withFolders(const QMap<QString, QByteArray> &files)
 QList<CommitEntry> entriesOf(const QString &kind, const QString &root)
 {
     const QDir dir(root);
+    if (kind == kFiles) {
+        QList<CommitEntry> entries;
+        for (int i = 0; i < kFootprintFiles; ++i) {
+            const QString name = QStringLiteral("Lib.pretty/fp%1.kicad_mod").arg(i);
+            entries.append(
+                {dir.filePath(QStringLiteral(".tmp/") + name), dir.filePath(name), false});
+        }
+        return entries;
+    }
     if (kind == kFolder)
         return {{dir.filePath(".tmp/Lib.pretty"), dir.filePath("Lib.pretty"), true}};
     return {{dir.filePath(".tmp/Lib_PADS.c"), dir.filePath("Lib_PADS.c"), false},
@@ -146,7 +173,15 @@ CORVANE_TEST_ACCOUNT_DEPENDENT("killedAtACheckpoint:folder on another file syste
                                "killedAtRandomMoments:folder on another file system, 0",
                                "killedAtRandomMoments:folder on another file system, 1",
                                "killedAtRandomMoments:folder on another file system, 2",
-                               "killedAtRandomMoments:folder on another file system, 3");
+                               "killedAtRandomMoments:folder on another file system, 3",
+                               "takenOverWhilePausedChangesNothing:files, own file system, "
+                               "in backup copy 14",
+                               "takenOverWhilePausedChangesNothing:files, own file system, "
+                               "backed up 14",
+                               "takenOverWhilePausedChangesNothing:files, own file system, "
+                               "in promotion copy 14",
+                               "takenOverWhilePausedChangesNothing:files, own file system, "
+                               "after the first target");
 
 class TestKilledCommits : public QObject
 {
@@ -531,6 +566,16 @@ void TestKilledCommits::takenOverWhilePausedChangesNothing_data()
     QTest::addRow("folder, copy, in the promotion copy")
         << kFolder << copy << "promotion-copy" << 1300;
     QTest::addRow("folder, exchange, after the swap") << kFolder << exchange << "exchanged" << 1;
+    // Footprints merged one by one into a folder on a file system of its own: every move into
+    // it or out of it copies, whatever the system could rename.
+    const QString ownFs = QStringLiteral("own file system");
+    QTest::addRow("files, own file system, in backup copy 14")
+        << kFiles << ownFs << "backup-copy" << 14;
+    QTest::addRow("files, own file system, backed up 14") << kFiles << ownFs << "backed-up" << 14;
+    QTest::addRow("files, own file system, in promotion copy 14")
+        << kFiles << ownFs << "promotion-copy" << 14;
+    QTest::addRow("files, own file system, after the first target")
+        << kFiles << ownFs << "promoted" << 1;
 }
 
 // A run stopped in its commit for longer than its locks last is taken for dead by another run
@@ -549,6 +594,31 @@ void TestKilledCommits::takenOverWhilePausedChangesNothing()
     QVERIFY(prepare(kind));
     const bool copying = move == QLatin1String("copy");
     m_noExchange = move == QLatin1String("plain move");
+    // The footprint folder on a file system of its own, bound where the folder was.
+    std::unique_ptr<SmallFileSystem> ownFs;
+    const QString pretty = m_root + QStringLiteral("/Lib.pretty");
+    // Unbound at the end, before the file system and the folder go.
+    struct Binding
+    {
+        QString target;
+        ~Binding()
+        {
+            if (!target.isEmpty())
+                ::umount2(QFile::encodeName(target).constData(), MNT_DETACH);
+        }
+    } binding;
+    if (move == QLatin1String("own file system")) {
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+        ownFs = std::make_unique<SmallFileSystem>(8 * 1024);
+        QVERIFY2(ownFs->isMounted(), qPrintable(ownFs->error()));
+        QVERIFY(QDir(pretty).removeRecursively() && QDir().mkpath(pretty));
+        QCOMPARE(::mount(QFile::encodeName(ownFs->path()).constData(),
+                         QFile::encodeName(pretty).constData(), nullptr, MS_BIND, nullptr),
+                 0);
+        binding.target = pretty;
+        QVERIFY(Test::writeTree(m_root, oldTree(kind)));
+        QVERIFY(!FileMoves::sameFileSystem(pretty, m_root));
+    }
     const QString resume = QDir(m_dir->path()).filePath("resume");
     QProcess child;
     startChild(child, kind, point, count, copying, resume);
@@ -618,7 +688,7 @@ void TestKilledCommits::takenOverWhilePausedChangesNothing()
             QVERIFY2(files == old, qPrintable(QStringLiteral("not whole: ") + entry.backupPath));
         } else {
             QCOMPARE(Test::readBytes(entry.backupPath),
-                     old.value(QFileInfo(entry.finalPath).fileName()));
+                     old.value(QDir(m_root).relativeFilePath(entry.finalPath)));
         }
     }
     const QRegularExpression named(
