@@ -380,11 +380,24 @@ bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
         }
     }
     QList<TransactionEntry> replaced;
+    bool takenOver = false;
     if (!CommitTransaction::run(entries, CommitPaths::cleanAbsolute(m_outputPath), &replaced,
-                                &m_lastError))
+                                &m_lastError, &takenOver)) {
+        if (takenOver)
+            forgetTakenOver(entries);
         return false;
+    }
     noteCommitted(entries, replaced);
     return true;
+}
+
+void TempFileManager::forgetTakenOver(const QList<CommitEntry> &entries)
+{
+    for (const CommitEntry &entry : entries) {
+        if (m_trackedPaths.remove(entry.tempPath))
+            qDebug() << "TempFileManager: Left to the run that took its commit over:"
+                     << entry.tempPath;
+    }
 }
 
 void TempFileManager::noteCommitted(const QList<CommitEntry> &entries,
@@ -455,8 +468,14 @@ bool TempFileManager::commitTogether(const QList<TempFileManager *> &managers,
     if (all.isEmpty())
         return true;
     QList<TransactionEntry> replaced;
-    if (!CommitTransaction::run(all, root, &replaced, error))
+    bool takenOver = false;
+    if (!CommitTransaction::run(all, root, &replaced, error, &takenOver)) {
+        if (takenOver) {
+            for (int i = 0; i < managers.size(); ++i)
+                managers.at(i)->forgetTakenOver(entries.value(i));
+        }
         return false;
+    }
     for (int i = 0; i < managers.size(); ++i) {
         QList<TransactionEntry> own;
         for (const TransactionEntry &entry : std::as_const(replaced)) {

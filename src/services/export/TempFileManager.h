@@ -98,6 +98,9 @@ private:
     bool commitEntries(const QList<CommitEntry> &entries);
     // After a transaction committed `entries` of this manager: its bookkeeping. Under m_mutex.
     void noteCommitted(const QList<CommitEntry> &entries, const QList<TransactionEntry> &replaced);
+    // After another run took over the commit of `entries` and it failed here: their staged
+    // paths are that run's, and no rollback of this one removes them. Under m_mutex.
+    void forgetTakenOver(const QList<CommitEntry> &entries);
 
     mutable QMutex m_mutex;
     QString m_outputPath;

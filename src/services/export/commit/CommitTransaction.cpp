@@ -50,7 +50,7 @@ CommitTransaction::CommitTransaction(const QString &outputRoot, QString *error)
 CommitTransaction::~CommitTransaction() = default;
 
 bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &outputRoot,
-                            QList<TransactionEntry> *replaced, QString *error)
+                            QList<TransactionEntry> *replaced, QString *error, bool *takenOver)
 {
     FileMoves::clearLastError();
     // A transaction of another run that would replace one of these paths is accounted for
@@ -93,9 +93,13 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     for (const qsizetype i : std::as_const(order))
         ordered.append(entries.at(i));
     CommitTransaction transaction(outputRoot, error);
-    return transaction.makeSet() && transaction.plan(ordered) && transaction.makeDurable() &&
-           transaction.writeJournal() && transaction.apply(replaced) &&
-           (transaction.m_takenOver || transaction.finish(replaced));
+    const bool committed = transaction.makeSet() && transaction.plan(ordered) &&
+                           transaction.makeDurable() && transaction.writeJournal() &&
+                           transaction.apply(replaced) &&
+                           (transaction.m_takenOver || transaction.finish(replaced));
+    if (takenOver != nullptr)
+        *takenOver = transaction.m_takenOver;
+    return committed;
 }
 
 bool CommitTransaction::makeSet()
@@ -476,6 +480,7 @@ bool CommitTransaction::abandon()
                                   "and another conversion took it for one that had ended; nothing "
                                   "was changed in %1")
                        .arg(CommitPaths::native(m_outputRoot));
+        m_takenOver = true;
         if (m_besideLock)
             m_besideLock->unlock();
         m_setLock->unlock();

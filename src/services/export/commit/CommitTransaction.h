@@ -44,9 +44,11 @@ public:
 
     // Commits the entries as one transaction below the output root; `replaced` gets the entries
     // whose previous content the set keeps. False with the reason in `error`; what was done is
-    // undone (or, when even that fails, finished by the next start).
+    // undone (or, when even that fails, finished by the next start). `takenOver`, when given,
+    // says whether another run took the commit over: the staged paths are that run's then, to
+    // move or remove, and the caller leaves them alone.
     static bool run(const QList<CommitEntry> &entries, const QString &outputRoot,
-                    QList<TransactionEntry> *replaced, QString *error);
+                    QList<TransactionEntry> *replaced, QString *error, bool *takenOver = nullptr);
     // "yyyyMMddTHHmmsszzzZ_<random hex>", in UTC.
     static QString newTransactionId();
 

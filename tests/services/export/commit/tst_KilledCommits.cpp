@@ -1,5 +1,6 @@
 #include "services/export/TempFileManager.h"
 #include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/TransactionJournal.h"
@@ -138,6 +139,10 @@ int childScenario(const QString &scenario)
     CommitPaths::setBackupRootForTesting(qEnvironmentVariable("CRASH_BACKUPS"));
     FileMoves::setForceCopyForTesting(qEnvironmentVariable("CRASH_COPY") == "1");
     FileMoves::setExchangeUnavailableForTesting(qEnvironmentVariable("CRASH_NO_EXCHANGE") == "1");
+    bool waitSet = false;
+    const int liveWaitMs = qEnvironmentVariableIntValue("CRASH_LIVE_WAIT_MS", &waitSet);
+    if (waitSet)
+        TransactionRecovery::setLiveCommitWaitForTesting(liveWaitMs);
     int seen = 0;
     CommitCheckpoints::setForTesting([&](const QString &name) {
         if (name != point || ++seen != count)
@@ -198,6 +203,7 @@ private slots:
     void killedWithoutAnExchange();
     void takenOverWhilePausedChangesNothing_data();
     void takenOverWhilePausedChangesNothing();
+    void takenOverRunThatStopsWaitingLeavesItsStaging();
 
 private:
     // Prepares the old library and the staged new one below a fresh folder; with `otherFs`
@@ -218,6 +224,7 @@ private:
     QString m_backups;
     QString m_marker;
     bool m_noExchange = false; // the child's system has no atomic exchange
+    int m_liveWaitMs = -1;     // how long the child waits for a run that took its commit over
 };
 
 bool TestKilledCommits::prepare(const QString &kind, bool otherFs)
@@ -254,6 +261,8 @@ void TestKilledCommits::startChild(QProcess &process, const QString &kind, const
     environment.insert("CRASH_COPY", forceCopy ? "1" : "0");
     environment.insert("CRASH_NO_EXCHANGE", m_noExchange ? "1" : "0");
     environment.insert("CRASH_RESUME", resume);
+    if (m_liveWaitMs >= 0)
+        environment.insert("CRASH_LIVE_WAIT_MS", QString::number(m_liveWaitMs));
     Test::keepSanitizerPreload(environment);
     process.setProcessEnvironment(environment);
     process.setProgram(Test::ownExecutable());
@@ -704,6 +713,61 @@ void TestKilledCommits::takenOverWhilePausedChangesNothing()
     QCOMPARE(later, QStringList());
     QCOMPARE(snapshotTree(m_root), finished);
     CommitPaths::setBackupRootForTesting(QString());
+}
+
+// The run that took a stopped commit over has not finished it when the stopped run, resumed,
+// stops waiting for it: the stopped run fails, and leaves what it staged to that run, which
+// then finishes the commit from it.
+void TestKilledCommits::takenOverRunThatStopsWaitingLeavesItsStaging()
+{
+    QVERIFY(prepare(kPair));
+    const QString resume = QDir(m_dir->path()).filePath("resume");
+    m_liveWaitMs = 300;
+    QProcess child;
+    startChild(child, kPair, QStringLiteral("backed-up"), 1, true, resume);
+    m_liveWaitMs = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_marker) || child.state() == QProcess::NotRunning,
+                             120000);
+    QVERIFY2(QFileInfo::exists(m_marker), child.readAllStandardError().constData());
+
+    // Another run takes its locks, and holds them while the stopped one waits.
+    QStringList lockPaths;
+    for (const QString &root : {m_backups, m_root + QStringLiteral("/.tmp")}) {
+        QDirIterator found(root, {TransactionJournal::kLockName}, QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (found.hasNext())
+            lockPaths << found.next();
+    }
+    QCOMPARE(lockPaths.size(), 2);
+    std::vector<std::unique_ptr<CommitLock>> taken;
+    for (const QString &path : std::as_const(lockPaths)) {
+        QVERIFY(QFile::remove(path));
+        taken.push_back(std::make_unique<CommitLock>(path));
+        QVERIFY(taken.back()->tryLock());
+    }
+    const auto paused = snapshotTree(m_root);
+    QVERIFY(Test::writeFile(resume, "go"));
+    QVERIFY(child.waitForFinished(180000));
+    const QByteArray said = child.readAllStandardError();
+    QCOMPARE(child.exitCode(), 1);
+    QVERIFY2(said.contains("has not finished it yet"), said.constData());
+    QCOMPARE(snapshotTree(m_root), paused);
+
+    // That run finishes the commit from what the stopped one staged.
+    taken.clear();
+    FileMoves::setForceCopyForTesting(true);
+    CommitPaths::setBackupRootForTesting(m_backups);
+    QStringList notices;
+    TransactionRecovery::recoverOutputFolder(m_root, &notices);
+    FileMoves::setForceCopyForTesting(false);
+    CommitPaths::setBackupRootForTesting(QString());
+    QCOMPARE(notices.size(), 1);
+    QMap<QString, QByteArray> library = snapshotTree(m_root);
+    for (const QString &key : library.keys()) {
+        if (key.startsWith(QStringLiteral(".tmp/")))
+            library.remove(key);
+    }
+    QCOMPARE(library, withFolders(newTree(kPair)));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestKilledCommits)
