@@ -443,6 +443,7 @@ void BackupRootRecovery::finishUnfinished(const QDateTime &time, const QFileInfo
         bool journalReadable = false;
         TransactionJournal journal = TransactionJournal::load(journalPath, &journalReadable);
         if (journalReadable && journal.hasEnded()) {
+            const CommitOwnership ownership({&lock, &besideLock});
             manifest.committed = journal.committed;
             manifest.rolledBack = journal.rolledBack;
             manifest.recovered = journal.recovered;
@@ -453,7 +454,7 @@ void BackupRootRecovery::finishUnfinished(const QDateTime &time, const QFileInfo
             if (journal.hasNotice()) {
                 sayLeftNotice(&journal, m_notices);
                 if (keepsNothing(beside)) {
-                    QFile::remove(journalPath);
+                    FileMoves::removeAny(journalPath);
                     besideLock.unlock();
                     BackupPruning::removeBesideFolder(beside, manifest.outputRoot);
                 } else {
@@ -573,6 +574,8 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
         const QString beside = folder.filePath();
         const QString journalPath = beside + QLatin1Char('/') + TransactionJournal::kJournalName;
         CommitLock lock(beside + QLatin1Char('/') + TransactionJournal::kLockName);
+        // What this run changes of the commit, once it holds its lock (and its set's).
+        CommitOwnership ownership({&lock});
         bool readable = false;
         if (!QFileInfo::exists(journalPath)) {
             // Made by a commit that died before its journal was written (a live one holds its
@@ -594,8 +597,8 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
         if (!readable) {
             // Said once, and retired: it keeps no later conversion out.
             const QString retired = beside + QLatin1Char('/') + kUnreadableJournalName;
-            QFile::remove(retired);
-            QFile::rename(journalPath, retired);
+            FileMoves::removeAny(retired);
+            FileMoves::renamePlain(journalPath, retired);
             if (notices != nullptr)
                 notices->append(RecoveryReport::untouchedNotice(
                     root, retired, QStringLiteral("its record cannot be read")));
@@ -612,7 +615,7 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
         if (journal.hasEnded()) {
             // A run killed just past its commit left the folder with nothing in it to keep.
             if (!journal.hasNotice() && keepsNothing(beside)) {
-                QFile::remove(journalPath);
+                FileMoves::removeAny(journalPath);
                 lock.unlock();
                 BackupPruning::removeBesideFolder(beside, root);
                 continue;
@@ -637,7 +640,7 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
             CommitPaths::kBesidePrefix + QFileInfo(setDir).fileName())
             continue;
         // What waits for a later start stays where it is.
-        CommitOwnership ownership({&lock, &setLock});
+        ownership.add(&setLock);
         if (!finishDeadTransaction(setDir, journal, &lock, notices, &liveTemps))
             result = false;
     }
@@ -651,7 +654,8 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
             CommitLock lock(beside + QLatin1Char('/') + TransactionJournal::kLockName);
             if (!lock.tryLock())
                 continue;
-            QFile::remove(beside + QLatin1Char('/') + TransactionJournal::kJournalName);
+            const CommitOwnership ownership({&lock});
+            FileMoves::removeAny(beside + QLatin1Char('/') + TransactionJournal::kJournalName);
             lock.unlock();
             if (!BackupPruning::removeBesideFolder(beside, root))
                 result = false;
