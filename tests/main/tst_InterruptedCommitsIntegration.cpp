@@ -347,7 +347,8 @@ CORVANE_TEST_ACCOUNT_DEPENDENT(
     "killedRunThenWhatTheUserDid:before-final-manifest, other namespace",
     "killedRunThenWhatTheUserDid:before-final-manifest, other namespace, no flock",
     "successOnceReportedIsNeverTakenBack", "laterRunInItsOwnProcessNamespaceKeepsItsWork",
-    "readOnlyFolderAtTheRecoveringStart", "stoppedHolderWithoutFlockIsTakenOverThenResumed");
+    "readOnlyFolderAtTheRecoveringStart", "stoppedHolderWithoutFlockIsTakenOverThenResumed",
+    "takeoverIsToldToTheOwnerAtTheNextStart");
 
 // Console conversions killed inside their commit (SIGKILL at a commit point), followed by what
 // users and their machines do before the next start: a later run numbered from 1 in its own
@@ -382,6 +383,8 @@ private slots:
     void libraryOfSeveralFilesIsTheRunsOrTheUsers();
     void stoppedHolderWithoutFlockIsTakenOverThenResumed_data();
     void stoppedHolderWithoutFlockIsTakenOverThenResumed();
+    void takeoverIsToldToTheOwnerAtTheNextStart_data();
+    void takeoverIsToldToTheOwnerAtTheNextStart();
     void movedFolderIsFinishedByTheNextConversionIntoIt();
     void killedAfterReleasingItsJournalLeavesNoLock();
     void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data();
@@ -1600,6 +1603,118 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     checkWhole(output);
     const ChildRun next = runCorvane(kEnglishVersionStart, ownHome);
     QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
+    QCOMPARE(leftovers(output), QStringList());
+}
+
+void TestInterruptedCommitsIntegration::takeoverIsToldToTheOwnerAtTheNextStart_data()
+{
+    QTest::addColumn<bool>("recoveringStart"); // a start finishing a killed run's, else a run
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("told"); // how the owner's notice begins
+    const QString english = QStringLiteral("A conversion into %1 was interrupted; it was finished");
+    const QString chinese = QStringLiteral("转换到 %1 的过程曾被中断，已在本次启动时完成");
+    QTest::addRow("a stopped run, English") << false << "en" << english;
+    QTest::addRow("a stopped run, Chinese") << false << "zh_CN" << chinese;
+    QTest::addRow("a stopped recovering start, English") << true << "en" << english;
+    QTest::addRow("a stopped recovering start, Chinese") << true << "zh_CN" << chinese;
+}
+
+// Without advisory locks, the owner's conversion (or the owner's start that finishes a killed
+// conversion) is stopped in the middle of a commit for longer than its locks last, and another
+// account's conversion into the folder, in a process namespace of its own, takes the commit
+// over and finishes it. The owner is told what that conversion made of it, in the owner's
+// language, once: at the owner's next start (the resumed start itself, when the other one is
+// done by then). The library is whole, with the parts of every run.
+void TestInterruptedCommitsIntegration::takeoverIsToldToTheOwnerAtTheNextStart()
+{
+    QFETCH(bool, recoveringStart);
+    QFETCH(QString, language);
+    QFETCH(QString, told);
+    CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES();
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString ownHome = work.filePath(QStringLiteral("home"));
+    const QString anotherHome = work.filePath(QStringLiteral("another-home"));
+    QVERIFY(makeHome(ownHome));
+    QVERIFY(makeHome(anotherHome));
+    QVERIFY(copyMadeLibrary(output));
+    const QStringList second =
+        arguments(m_made.filePath(QStringLiteral("second.txt")), output, language);
+    const QStringList ownStart{QStringLiteral("--version"), QStringLiteral("--language"), language};
+    constexpr int kStaleMs = 1500;
+    const auto withoutFlock = [&work](const QString &home) {
+        QProcessEnvironment environment = consoleEnvironment(home);
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+        environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
+                           QFileInfo(work.path()).absoluteFilePath());
+        environment.insert(QStringLiteral("CORVANE_TEST_LOCK_STALE_MS"), QString::number(kStaleMs));
+        return environment;
+    };
+    if (recoveringStart) {
+        killRunAt(work.path(), second, QStringLiteral("promoted:1"), withoutFlock(ownHome), false);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QString resume = work.filePath(QStringLiteral("resume"));
+    QCOMPARE(::mkfifo(QFile::encodeName(resume).constData(), 0600), 0);
+    QProcessEnvironment paused = withoutFlock(ownHome);
+    // A run stops after its first path went in; a start after the first path it put in place.
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"),
+                  recoveringStart ? QStringLiteral("recovered-entry") : QStringLiteral("promoted"));
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"),
+                  work.filePath(QStringLiteral("paused")));
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_RESUME"), resume);
+    QProcess stopped;
+    stopped.setProcessEnvironment(paused);
+    stopped.start(corvaneExecutable(), recoveringStart ? ownStart : second);
+    QVERIFY(stopped.waitForStarted(30000));
+    const int writer = openWhenPaused(resume, stopped);
+    QVERIFY2(writer >= 0, stopped.readAllStandardError().constData());
+    QCOMPARE(::kill(pid_t(stopped.processId()), SIGSTOP), 0);
+    // The records of the commit's locks beside the output are refreshed no more.
+    const QFileInfoList commits =
+        QDir(output + QStringLiteral("/.tmp"))
+            .entryInfoList({QStringLiteral("corvane-backup-*")},
+                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(commits.size(), 1);
+    const QString commitLock = commits.first().filePath() + QStringLiteral("/transaction.lock");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo(commitLock).lastModified().msecsTo(QDateTime::currentDateTime()) > 2 * kStaleMs,
+        60000);
+
+    QProcess other;
+    other.setProcessEnvironment(withoutFlock(anotherHome));
+    other.start(QStringLiteral("unshare"),
+                ownProcessNamespace(corvaneExecutable()) +
+                    conversion(work.path(), QStringLiteral("other"), {kModelPart}, output));
+    QVERIFY(other.waitForFinished(300000));
+    QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0,
+             other.readAllStandardError().constData());
+    checkWhole(output);
+
+    // Resumed: it changes nothing more, and ends.
+    ::close(writer);
+    QCOMPARE(::kill(pid_t(stopped.processId()), SIGCONT), 0);
+    QVERIFY(stopped.waitForFinished(180000));
+    const QString resumedSaid = QString::fromUtf8(stopped.readAllStandardError());
+    QCOMPARE(stopped.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(stopped.exitCode() == 0, qPrintable(resumedSaid));
+
+    // Told once: by the resumed start, or else by the next one; the one after says nothing.
+    const QString notice = told.arg(QDir::toNativeSeparators(output));
+    const ChildRun next = runCorvane(ownStart, ownHome);
+    QCOMPARE(next.exitCode, 0);
+    const QString nextSaid = QString::fromUtf8(next.standardError);
+    QVERIFY2((recoveringStart ? resumedSaid + nextSaid : nextSaid).count(notice) == 1,
+             qPrintable(resumedSaid + QStringLiteral("\n---\n") + nextSaid));
+    const ChildRun after = runCorvane(ownStart, ownHome);
+    QVERIFY2(!QString::fromUtf8(after.standardError).contains(notice),
+             after.standardError.constData());
+    const QString symbolsText =
+        QString::fromUtf8(readBytes(output + QStringLiteral("/M.kicad_sym")));
+    for (const QString &part : kFirstParts + kSecondParts + QStringList{kModelPart})
+        QVERIFY2(symbolsText.contains(QStringLiteral("\"%1\"").arg(part)), qPrintable(part));
+    checkWhole(output);
     QCOMPARE(leftovers(output), QStringList());
 }
 

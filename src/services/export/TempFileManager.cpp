@@ -1,6 +1,7 @@
 #include "services/export/TempFileManager.h"
 
 #include "services/export/commit/CommitLock.h"
+#include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/CommitTransaction.h"
 #include "services/export/commit/FileMoves.h"
@@ -86,8 +87,12 @@ TempFileManager::TempFileManager(QObject *parent)
 TempFileManager::~TempFileManager()
 {
     QMutexLocker locker(&m_mutex);
-    for (const QString &path : std::as_const(m_trackedPaths))
-        FileMoves::removeAny(path);
+    {
+        // What is staged is removed only while the own folder is still this run's.
+        const CommitOwnership ownership({m_stagingLock.get()});
+        for (const QString &path : std::as_const(m_trackedPaths))
+            FileMoves::removeAny(path);
+    }
     m_trackedPaths.clear();
     const QString tempDir = m_registeredTempDir;
     releaseTempDir(tempDir);
@@ -183,11 +188,26 @@ void TempFileManager::releaseStagingFolder()
         return;
     const QString staging =
         m_stagingLock->fileName().chopped(CommitPaths::kStagingLockSuffix.size());
-    const QFileInfo info(staging);
-    if (info.isDir() && !info.isSymLink())
-        FileMoves::removeAny(staging);
+    bool own = true;
+    {
+        const CommitOwnership ownership({m_stagingLock.get()});
+        own = CommitOwnership::check();
+        const QFileInfo info(staging);
+        if (own && info.isDir() && !info.isSymLink())
+            FileMoves::removeAny(staging);
+    }
+    // The lock goes; its file stays when it is no longer this run's (CommitLock::unlock).
     m_stagingLock->unlock();
     m_stagingLock.reset();
+    if (!own) {
+        // Taken for a dead run's while this run was stopped: the run that took the folder over
+        // removed it, or keeps in it what a commit it finishes still needs. It is left to that
+        // run and to the next start, which the marker leads to it.
+        qWarning() << "TempFileManager: Another run took the staging folder over; it is left "
+                      "to it:"
+                   << staging;
+        return;
+    }
     QFile::remove(CommitPaths::stagingMarkerPath(m_stagingName));
     const QString tempDir = QFileInfo(staging).path();
     if (isTempDirShared(tempDir))
@@ -300,12 +320,16 @@ int TempFileManager::rollback()
     QMutexLocker locker(&m_mutex);
     ++m_generation;
     int count = 0;
-    for (const QString &path : std::as_const(m_trackedPaths)) {
-        // One that someone else removed counts as removed.
-        if (FileMoves::removeAny(path))
-            ++count;
-        else
-            qWarning() << "TempFileManager: Failed to delete:" << path;
+    {
+        // Only while the own folder is still this run's (CommitOwnership).
+        const CommitOwnership ownership({m_stagingLock.get()});
+        for (const QString &path : std::as_const(m_trackedPaths)) {
+            // One that someone else removed counts as removed.
+            if (FileMoves::removeAny(path))
+                ++count;
+            else
+                qWarning() << "TempFileManager: Failed to delete:" << path;
+        }
     }
     m_trackedPaths.clear();
     removeEmptyTempDir();
@@ -356,11 +380,24 @@ bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
         }
     }
     QList<TransactionEntry> replaced;
+    bool takenOver = false;
     if (!CommitTransaction::run(entries, CommitPaths::cleanAbsolute(m_outputPath), &replaced,
-                                &m_lastError))
+                                &m_lastError, &takenOver)) {
+        if (takenOver)
+            forgetTakenOver(entries);
         return false;
+    }
     noteCommitted(entries, replaced);
     return true;
+}
+
+void TempFileManager::forgetTakenOver(const QList<CommitEntry> &entries)
+{
+    for (const CommitEntry &entry : entries) {
+        if (m_trackedPaths.remove(entry.tempPath))
+            qDebug() << "TempFileManager: Left to the run that took its commit over:"
+                     << entry.tempPath;
+    }
 }
 
 void TempFileManager::noteCommitted(const QList<CommitEntry> &entries,
@@ -431,8 +468,14 @@ bool TempFileManager::commitTogether(const QList<TempFileManager *> &managers,
     if (all.isEmpty())
         return true;
     QList<TransactionEntry> replaced;
-    if (!CommitTransaction::run(all, root, &replaced, error))
+    bool takenOver = false;
+    if (!CommitTransaction::run(all, root, &replaced, error, &takenOver)) {
+        if (takenOver) {
+            for (int i = 0; i < managers.size(); ++i)
+                managers.at(i)->forgetTakenOver(entries.value(i));
+        }
         return false;
+    }
     for (int i = 0; i < managers.size(); ++i) {
         QList<TransactionEntry> own;
         for (const TransactionEntry &entry : std::as_const(replaced)) {

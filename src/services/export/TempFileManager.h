@@ -26,6 +26,10 @@ class CommitLock;
 // up) is removed by the next manager that stages in the same ".tmp"; nothing else in ".tmp" is
 // ever touched, so files a user keeps there stay.
 //
+// What the manager removes of its staging (a rollback, the release of its folder) passes the
+// check of its folder's lock (CommitOwnership): a run stopped for longer than that lock lasts
+// may have been taken for a dead one, and its folder left to the run that took it over.
+//
 // A commit hands the staged paths to CommitTransaction (services/export/commit), which puts
 // them in place as one transaction that the next start (TransactionRecovery) finishes should
 // the process die in the middle of it.
@@ -94,6 +98,9 @@ private:
     bool commitEntries(const QList<CommitEntry> &entries);
     // After a transaction committed `entries` of this manager: its bookkeeping. Under m_mutex.
     void noteCommitted(const QList<CommitEntry> &entries, const QList<TransactionEntry> &replaced);
+    // After another run took over the commit of `entries` and it failed here: their staged
+    // paths are that run's, and no rollback of this one removes them. Under m_mutex.
+    void forgetTakenOver(const QList<CommitEntry> &entries);
 
     mutable QMutex m_mutex;
     QString m_outputPath;

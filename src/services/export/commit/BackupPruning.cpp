@@ -73,7 +73,7 @@ bool BackupPruning::removeBesideFolder(const QString &folder, const QString &out
     const QString beside = folder;
     const QFileInfo info(beside);
     if (info.isSymLink())
-        return QFile::remove(beside);
+        return FileMoves::removeAny(beside);
     if (!info.isDir() || !CommitPaths::noLinkBelow(beside, outputRoot))
         return true;
     if (!FileMoves::removeAny(beside))

@@ -4,6 +4,7 @@
 #include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitLock.h"
+#include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
@@ -49,7 +50,7 @@ CommitTransaction::CommitTransaction(const QString &outputRoot, QString *error)
 CommitTransaction::~CommitTransaction() = default;
 
 bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &outputRoot,
-                            QList<TransactionEntry> *replaced, QString *error)
+                            QList<TransactionEntry> *replaced, QString *error, bool *takenOver)
 {
     FileMoves::clearLastError();
     // A transaction of another run that would replace one of these paths is accounted for
@@ -92,9 +93,13 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     for (const qsizetype i : std::as_const(order))
         ordered.append(entries.at(i));
     CommitTransaction transaction(outputRoot, error);
-    return transaction.makeSet() && transaction.plan(ordered) && transaction.makeDurable() &&
-           transaction.writeJournal() && transaction.apply(replaced) &&
-           (transaction.m_takenOver || transaction.finish(replaced));
+    const bool committed = transaction.makeSet() && transaction.plan(ordered) &&
+                           transaction.makeDurable() && transaction.writeJournal() &&
+                           transaction.apply(replaced) &&
+                           (transaction.m_takenOver || transaction.finish(replaced));
+    if (takenOver != nullptr)
+        *takenOver = transaction.m_takenOver;
+    return committed;
 }
 
 bool CommitTransaction::makeSet()
@@ -113,6 +118,9 @@ bool CommitTransaction::makeSet()
                                                       TransactionJournal::kLockName);
         if (candidate->tryLock()) {
             m_setLock = std::move(candidate);
+            // From here on every change of the commit passes the check of its locks.
+            m_ownership = std::make_unique<CommitOwnership>(
+                std::initializer_list<const CommitLock *>{m_setLock.get()});
         } else {
             // A full disk still makes empty files: the probe writes bytes.
             const QString reason = CheckedFileWrite::whyFolderTakesNoBytes(m_setDir);
@@ -295,6 +303,7 @@ bool CommitTransaction::writeJournal()
     m_besideLock =
         std::make_unique<CommitLock>(m_beside + QLatin1Char('/') + TransactionJournal::kLockName);
     const bool locked = m_besideLock->tryLock();
+    m_ownership->add(m_besideLock.get());
     if (!locked) {
         const QString reason = CheckedFileWrite::whyFolderTakesNoBytes(m_beside);
         if (!reason.isEmpty())
@@ -405,7 +414,7 @@ bool CommitTransaction::finish(QList<TransactionEntry> *replaced)
     // A commit that replaced nothing leaves no backup to keep: its set goes at once, so runs
     // that commit part by part (previews, datasheets) do not leave thousands of sets for the
     // next start to walk through.
-    if (finalized && !replacesAny(m_journal.entries) && !QDir(m_setDir).removeRecursively())
+    if (finalized && !replacesAny(m_journal.entries) && !FileMoves::removeAny(m_setDir))
         qWarning() << "CommitTransaction: Failed to remove an empty backup set:" << m_setDir;
     for (const TransactionEntry &entry : std::as_const(m_journal.entries)) {
         if (entry.existedBefore)
@@ -422,7 +431,8 @@ bool CommitTransaction::changedSincePlanned(const TransactionEntry &entry)
 
 bool CommitTransaction::ownsLocks() const
 {
-    return m_setLock->isStillOwn() && (!m_besideLock || m_besideLock->isStillOwn());
+    // The check every change of the run passes (FileMoves makes it before each operation).
+    return CommitOwnership::check();
 }
 
 bool CommitTransaction::takenOver(QList<TransactionEntry> *replaced)
@@ -466,10 +476,27 @@ bool CommitTransaction::takenOver(QList<TransactionEntry> *replaced)
 
 bool CommitTransaction::abandon()
 {
+    // Taken for dead before its journal beside the output was written: the run that took its
+    // locks found a commit that never began, and took what it staged and its set away. This one
+    // lets its locks go and removes nothing.
+    if (!ownsLocks()) {
+        qWarning() << "CommitTransaction: Another run took this commit for a dead one before it "
+                      "began; it changes nothing:"
+                   << m_setDir;
+        *m_error = QStringLiteral("This conversion was stopped for longer than its lock lasts, "
+                                  "and another conversion took it for one that had ended; nothing "
+                                  "was changed in %1")
+                       .arg(CommitPaths::native(m_outputRoot));
+        m_takenOver = true;
+        if (m_besideLock)
+            m_besideLock->unlock();
+        m_setLock->unlock();
+        return false;
+    }
     if (m_besideLock)
         releaseBeside(false);
     m_setLock->unlock();
-    QDir(m_setDir).removeRecursively();
+    FileMoves::removeAny(m_setDir);
     BackupPruning::removeBesideFolder(m_beside, m_outputRoot);
     return false;
 }
@@ -482,7 +509,7 @@ void CommitTransaction::releaseBeside(bool keep)
     if (keep)
         m_journal.save(journalPath);
     else
-        QFile::remove(journalPath);
+        FileMoves::removeAny(journalPath);
     m_besideLock->unlock();
     CommitCheckpoints::reach(QStringLiteral("output-journal-released"));
 }

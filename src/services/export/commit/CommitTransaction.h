@@ -11,6 +11,7 @@
 namespace Corvane {
 
 class CommitLock;
+class CommitOwnership;
 
 // One commit of staged paths below an output root, all old or all new after any kill, in
 // phases:
@@ -29,11 +30,13 @@ class CommitLock;
 //    while the run lives undoes the run's own swaps;
 // 5. finish: the renames are made durable and the manifest and journal say the commit is done.
 //
-// Before each swap, before it undoes its swaps and before it says the commit is done, the run
-// checks that its locks are still its own: a run stopped for longer than its lock records last
-// (without advisory locks) may have been taken for dead by another, which then finishes the
-// commit. A run that lost its locks moves and undoes nothing more, and reports what that run
-// made of the commit.
+// Every change of the commit (each move, copy and removal of a swap, an undo, the clean-up
+// after a failed step, a record written) first checks that the run's locks are still its own
+// (CommitOwnership): a run stopped for longer than its lock records last (without advisory
+// locks) may have been taken for dead by another, which then finishes the commit. A run that
+// lost its locks moves, copies, removes and undoes nothing more, even in the middle of a swap,
+// and reports what that run made of the commit; lost before its journal beside the output was
+// written, it says that nothing was changed.
 class CommitTransaction
 {
 public:
@@ -41,9 +44,11 @@ public:
 
     // Commits the entries as one transaction below the output root; `replaced` gets the entries
     // whose previous content the set keeps. False with the reason in `error`; what was done is
-    // undone (or, when even that fails, finished by the next start).
+    // undone (or, when even that fails, finished by the next start). `takenOver`, when given,
+    // says whether another run took the commit over: the staged paths are that run's then, to
+    // move or remove, and the caller leaves them alone.
     static bool run(const QList<CommitEntry> &entries, const QString &outputRoot,
-                    QList<TransactionEntry> *replaced, QString *error);
+                    QList<TransactionEntry> *replaced, QString *error, bool *takenOver = nullptr);
     // "yyyyMMddTHHmmsszzzZ_<random hex>", in UTC.
     static QString newTransactionId();
 
@@ -76,6 +81,8 @@ private:
     TransactionJournal m_journal;
     std::unique_ptr<CommitLock> m_setLock;
     std::unique_ptr<CommitLock> m_besideLock;
+    // The check of the two locks above, on the thread of the commit.
+    std::unique_ptr<CommitOwnership> m_ownership;
     bool m_anyBeside = false;
     // By entry of the journal: merged from what its final path held (CommitEntry::remerge).
     QList<bool> m_merged;

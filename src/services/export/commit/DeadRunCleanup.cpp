@@ -2,6 +2,7 @@
 
 #include "services/export/LibraryLock.h"
 #include "services/export/commit/CommitLock.h"
+#include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/FileMoves.h"
 
@@ -38,9 +39,10 @@ void DeadRunCleanup::removeDeadStaging(const QString &tempDir, const QString &ow
         CommitLock lock(lockPath);
         if (!lock.tryLock())
             continue;
+        const CommitOwnership ownership({&lock});
         const QFileInfo info(folder);
         if (info.isSymLink())
-            QFile::remove(folder);
+            FileMoves::removeAny(folder);
         else if (!info.isDir() || FileMoves::removeAny(folder))
             qInfo() << "DeadRunCleanup: Removed staging folder of a run that ended:" << folder;
         else

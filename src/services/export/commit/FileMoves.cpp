@@ -1,6 +1,7 @@
 #include "services/export/commit/FileMoves.h"
 
 #include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitOwnership.h"
 #include "utils/FolderMaker.h"
 
 #include <QDebug>
@@ -43,8 +44,21 @@ void noteError(const std::error_code &error)
     lastSystemError = QString::fromLocal8Bit(error.message().c_str());
 }
 
+// The check every change of the file system below passes first (CommitOwnership): a run that
+// another took over changes nothing more. False, with the reason kept for lastError, when the
+// change is refused.
+bool mayChange()
+{
+    if (CommitOwnership::check())
+        return true;
+    lastSystemError = CommitOwnership::refusal();
+    return false;
+}
+
 bool copyLink(const QString &source, const QString &target)
 {
+    if (!mayChange())
+        return false;
     std::error_code error;
     const std::filesystem::path original =
         std::filesystem::read_symlink(FileMoves::fsPath(source), error);
@@ -115,6 +129,9 @@ void letOwnerEmpty(const QString &folder)
 
 bool copyFileReplacing(const QString &source, const QString &target)
 {
+    // Checked before each file: a copy of a large library stops at the next file.
+    if (!mayChange())
+        return false;
     if (FileMoves::occupied(target) && !QFile::remove(target))
         return false;
     // Copied block by block, so that a failure gives what the system said (a full disk).
@@ -213,6 +230,8 @@ bool FileMoves::occupied(const QString &path)
 // across file systems). Refuses an occupied target, which rename(2) would replace.
 bool FileMoves::renamePlain(const QString &source, const QString &target)
 {
+    if (!mayChange())
+        return false;
     if (occupied(target) || !occupied(source)) {
         lastSystemError = occupied(target)
                               ? QDir::toNativeSeparators(target) + QStringLiteral(" is in the way")
@@ -232,7 +251,7 @@ bool FileMoves::renamePlain(const QString &source, const QString &target)
 bool FileMoves::exchangePaths(const QString &first, const QString &second)
 {
 #if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
-    if (isForcingCopy())
+    if (isForcingCopy() || !mayChange())
         return false;
     {
         QMutexLocker locker(&testSeamMutex);
@@ -272,6 +291,8 @@ bool FileMoves::sameFileSystem(const QString &first, const QString &second)
 
 bool FileMoves::makePath(const QString &path)
 {
+    if (!mayChange())
+        return false;
     QString reason;
     if (FolderMaker::make(path, &reason))
         return true;
@@ -282,6 +303,8 @@ bool FileMoves::makePath(const QString &path)
 // Removes whatever is at the path: a folder with its contents, a file or a link as itself.
 bool FileMoves::removeAny(const QString &path)
 {
+    if (!mayChange())
+        return false;
     const QFileInfo info(path);
     if (info.isSymLink())
         return QFile::remove(path);
@@ -308,7 +331,7 @@ bool FileMoves::tryRename(const QString &source, const QString &target)
 void FileMoves::takeSharedFileMode(const QString &folder, const QStringList &newFiles)
 {
 #ifdef Q_OS_UNIX
-    if (newFiles.isEmpty())
+    if (newFiles.isEmpty() || !mayChange())
         return;
     // A few of the library's files tell its mode: a run that adds one file to a large library
     // does not look at all of them.
@@ -339,7 +362,8 @@ void FileMoves::keepFileModes(const QString &previous, const QString &staged)
 #ifdef Q_OS_UNIX
     const QFileInfo old(previous);
     const QFileInfo now(staged);
-    if (old.isSymLink() || now.isSymLink() || !old.exists() || old.isDir() != now.isDir())
+    if (!mayChange() || old.isSymLink() || now.isSymLink() || !old.exists() ||
+        old.isDir() != now.isDir())
         return;
     if (!old.isDir()) {
         setFileMode(staged, fileModeOf(previous));

@@ -12,6 +12,10 @@ namespace Corvane {
 // renames that into place, and the source is renamed aside ("<source>.corvane-aside") before it
 // is deleted. None replaces an occupied target. What the system said of the last failure of
 // the calling thread is kept for the messages (lastError).
+//
+// Every operation that changes the file system (a rename, an exchange, a copy, each file of a
+// copy, a removal, a folder made, a file mode set) first passes CommitOwnership::check(), and
+// fails without changing anything when the run of the calling thread was taken over.
 class FileMoves
 {
 public:

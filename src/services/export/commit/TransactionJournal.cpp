@@ -1,5 +1,6 @@
 #include "services/export/commit/TransactionJournal.h"
 
+#include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/FileMoves.h"
 #include "utils/CheckedFileWrite.h"
 
@@ -102,6 +103,12 @@ QJsonObject TransactionJournal::toJson() const
 
 bool TransactionJournal::save(const QString &path) const
 {
+    // A run taken over writes no record: the run that took it over keeps them.
+    if (!CommitOwnership::check()) {
+        qInfo() << "TransactionJournal: Not written, this run was taken over:" << path;
+        FileMoves::setLastError(CommitOwnership::refusal());
+        return false;
+    }
     QString reason;
     if (!CheckedFileWrite::replaceWith(
             path, QJsonDocument(toJson()).toJson(QJsonDocument::Indented), &reason)) {

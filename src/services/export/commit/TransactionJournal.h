@@ -57,7 +57,8 @@ struct TransactionJournal
     // The JSON object written for the transaction (the time of writing included).
     QJsonObject toJson() const;
     // Writes the journal or manifest whole, and makes it durable with its name; false (logged,
-    // the reason in FileMoves::lastError) when it cannot.
+    // the reason in FileMoves::lastError) when it cannot, and when the run of the calling thread
+    // was taken over (CommitOwnership).
     bool save(const QString &path) const;
     // Reads a journal or manifest; `readable` false (logged) when it cannot be read as one.
     static TransactionJournal load(const QString &path, bool *readable);

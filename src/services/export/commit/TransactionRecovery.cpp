@@ -5,6 +5,7 @@
 #include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitLock.h"
+#include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/DeadRunCleanup.h"
 #include "services/export/commit/FileMoves.h"
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <utility>
 
 namespace Corvane {
@@ -197,7 +197,7 @@ void recordRecovery(const QString &setDir, TransactionJournal journal, const Rec
     if (ended && ownerTold && keepsNothing(beside)) {
         // The journal goes before its lock: an unfinished journal without a holder reads as a
         // run that died.
-        QFile::remove(journalPath);
+        FileMoves::removeAny(journalPath);
         besideLock->unlock();
         BackupPruning::removeBesideFolder(beside, root);
         return;
@@ -208,14 +208,14 @@ void recordRecovery(const QString &setDir, TransactionJournal journal, const Rec
 }
 
 // Finishes the transaction of a dead run, recorded in the set `setDir` and (where there is one)
-// in the journal beside its output, whose lock `besideLock` holds; `stillOwn` says whether this
-// start still holds the transaction's locks. Then records it (recordRecovery): retired, or, when
-// some entries wait (a folder that cannot be written yet), kept with each entry's outcome for a
-// later start; `waitingTemps` then gets the staged paths that still hold content of it. Fills
-// `notices`; false when something could not be finished.
+// in the journal beside its output, whose lock `besideLock` holds; the caller holds the
+// transaction's locks with a CommitOwnership, whose check every change passes. Then records it
+// (recordRecovery): retired, or, when some entries wait (a folder that cannot be written yet), kept
+// with each entry's outcome for a later start; `waitingTemps` then gets the staged paths that still
+// hold content of it. Fills `notices`; false when something could not be finished.
 bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
-                           CommitLock *besideLock, const std::function<bool()> &stillOwn,
-                           QStringList *notices, QStringList *waitingTemps = nullptr)
+                           CommitLock *besideLock, QStringList *notices,
+                           QStringList *waitingTemps = nullptr)
 {
     const QString root = journal.outputRoot;
     const QString beside = CommitPaths::besideFolder(root, setDir);
@@ -256,7 +256,7 @@ bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
                 journal.save(record);
         }
     }
-    const bool finished = UnfinishedCommit::finish(journal, beside, &report, stillOwn);
+    const bool finished = UnfinishedCommit::finish(journal, beside, &report);
     // Taken over by a start that took this one for dead: that one finishes it and says so.
     if (report.lostLocks)
         return false;
@@ -312,6 +312,8 @@ private:
     const QString m_root;
     bool m_result = true;
     QSet<QString> m_recoveredOutputs;
+    // The sets read once more after another run took this start's recovery of them over.
+    QSet<QString> m_readAgain;
     QList<QPair<QDateTime, QFileInfo>> m_dated;
     QList<BackupSetOrder::Set> m_finished;
     FinishedSetSummary m_summary;
@@ -328,6 +330,9 @@ bool BackupRootRecovery::run()
                 << m_root;
         return true;
     }
+    // A start taken for a dead one by another start, which recovers and prunes in its place,
+    // changes nothing more.
+    CommitOwnership ownership({&startLock});
     if (ownSets)
         readSets();
     for (const auto &[time, set] : std::as_const(m_dated))
@@ -444,6 +449,7 @@ void BackupRootRecovery::finishUnfinished(const QDateTime &time, const QFileInfo
         bool journalReadable = false;
         TransactionJournal journal = TransactionJournal::load(journalPath, &journalReadable);
         if (journalReadable && journal.hasEnded()) {
+            const CommitOwnership ownership({&lock, &besideLock});
             manifest.committed = journal.committed;
             manifest.rolledBack = journal.rolledBack;
             manifest.recovered = journal.recovered;
@@ -454,7 +460,7 @@ void BackupRootRecovery::finishUnfinished(const QDateTime &time, const QFileInfo
             if (journal.hasNotice()) {
                 sayLeftNotice(&journal, m_notices);
                 if (keepsNothing(beside)) {
-                    QFile::remove(journalPath);
+                    FileMoves::removeAny(journalPath);
                     besideLock.unlock();
                     BackupPruning::removeBesideFolder(beside, manifest.outputRoot);
                 } else {
@@ -482,13 +488,28 @@ void BackupRootRecovery::finishUnfinished(const QDateTime &time, const QFileInfo
         sayLeftNotice(&manifest, m_notices);
         sayLeftNotice(&record, m_notices);
     }
-    const auto stillOwn = [&lock, &besideLock] {
-        return lock.isStillOwn() && (!besideLock.isLocked() || besideLock.isStillOwn());
-    };
-    if (!finishDeadTransaction(setDir, record, &besideLock, stillOwn, m_notices))
-        m_result = false;
+    bool lost = false;
+    {
+        CommitOwnership ownership({&lock, &besideLock});
+        if (!finishDeadTransaction(setDir, record, &besideLock, m_notices))
+            m_result = false;
+        lost = !ownership.holds();
+    }
     besideLock.unlock();
     m_recoveredOutputs.insert(manifest.outputRoot);
+    if (lost) {
+        // Stopped for longer than its locks last, this start was taken for a dead one by a run
+        // that finishes the commit now, and changed nothing since. The set is not counted as
+        // finished: it is read again as the next start reads it, so that what that run made
+        // of the commit, and the notice it left for this account, is said once it is done
+        // with it (here, or by the next start).
+        lock.unlock();
+        if (!m_readAgain.contains(setDir)) {
+            m_readAgain.insert(setDir);
+            takeSet(time, set);
+        }
+        return;
+    }
     bool stillReadable = false;
     const TransactionJournal now = TransactionJournal::load(manifestPath, &stillReadable);
     // One that waits is not finished: it is neither summarised nor pruned.
@@ -559,6 +580,8 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
         const QString beside = folder.filePath();
         const QString journalPath = beside + QLatin1Char('/') + TransactionJournal::kJournalName;
         CommitLock lock(beside + QLatin1Char('/') + TransactionJournal::kLockName);
+        // What this run changes of the commit, once it holds its lock (and its set's).
+        CommitOwnership ownership({&lock});
         bool readable = false;
         if (!QFileInfo::exists(journalPath)) {
             // Made by a commit that died before its journal was written (a live one holds its
@@ -580,8 +603,8 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
         if (!readable) {
             // Said once, and retired: it keeps no later conversion out.
             const QString retired = beside + QLatin1Char('/') + kUnreadableJournalName;
-            QFile::remove(retired);
-            QFile::rename(journalPath, retired);
+            FileMoves::removeAny(retired);
+            FileMoves::renamePlain(journalPath, retired);
             if (notices != nullptr)
                 notices->append(RecoveryReport::untouchedNotice(
                     root, retired, QStringLiteral("its record cannot be read")));
@@ -598,7 +621,7 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
         if (journal.hasEnded()) {
             // A run killed just past its commit left the folder with nothing in it to keep.
             if (!journal.hasNotice() && keepsNothing(beside)) {
-                QFile::remove(journalPath);
+                FileMoves::removeAny(journalPath);
                 lock.unlock();
                 BackupPruning::removeBesideFolder(beside, root);
                 continue;
@@ -622,11 +645,9 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
         if (QFileInfo(beside).fileName() !=
             CommitPaths::kBesidePrefix + QFileInfo(setDir).fileName())
             continue;
-        const auto stillOwn = [&lock, &setLock] {
-            return lock.isStillOwn() && (!setLock.isLocked() || setLock.isStillOwn());
-        };
         // What waits for a later start stays where it is.
-        if (!finishDeadTransaction(setDir, journal, &lock, stillOwn, notices, &liveTemps))
+        ownership.add(&setLock);
+        if (!finishDeadTransaction(setDir, journal, &lock, notices, &liveTemps))
             result = false;
     }
 
@@ -639,7 +660,8 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
             CommitLock lock(beside + QLatin1Char('/') + TransactionJournal::kLockName);
             if (!lock.tryLock())
                 continue;
-            QFile::remove(beside + QLatin1Char('/') + TransactionJournal::kJournalName);
+            const CommitOwnership ownership({&lock});
+            FileMoves::removeAny(beside + QLatin1Char('/') + TransactionJournal::kJournalName);
             lock.unlock();
             if (!BackupPruning::removeBesideFolder(beside, root))
                 result = false;

@@ -2,6 +2,7 @@
 
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
@@ -567,8 +568,14 @@ void UnfinishedCommit::discard(const TransactionJournal &journal)
 }
 
 bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFolder,
-                              RecoveryReport *report, const std::function<bool()> &stillOwn)
+                              RecoveryReport *report)
 {
+    const auto takenOver = [&journal, report] {
+        qInfo() << "UnfinishedCommit: Another start took this recovery over; it finishes it:"
+                << journal.setDir;
+        report->lostLocks = true;
+        return false;
+    };
     // By rank, and in the journal's order within one.
     QList<qsizetype> order(journal.entries.size());
     std::iota(order.begin(), order.end(), 0);
@@ -645,12 +652,8 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
                 leftRank = qMin(leftRank, rank);
             continue;
         }
-        if (stillOwn && !stillOwn()) {
-            qInfo() << "UnfinishedCommit: Another start took this recovery over; it finishes it:"
-                    << journal.setDir;
-            report->lostLocks = true;
-            return false;
-        }
+        if (!CommitOwnership::check())
+            return takenOver();
         const bool changedBefore = report->changedAnything;
         report->changedAnything = false;
         EntryFinisher finisher(entry, int(i), keepFolder, report);
@@ -679,6 +682,9 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
             CommitCheckpoints::reach(QStringLiteral("recovered-entry"));
         report->changedAnything = report->changedAnything || changedBefore;
     }
+    // Taken over during the last entry: what this start made of it is not what happened.
+    if (!CommitOwnership::check())
+        return takenOver();
     // A move that failed on the way, which nothing above foresaw, leaves a unit mixed: what of
     // it was put in place goes back, and waits with the rest, or stays out for good when the
     // rest is lost. Not where the user changed what the run had put in place: that unit is
@@ -722,6 +728,9 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
     for (qsizetype i = 0; i < journal.entries.size(); ++i)
         report->outcomeChanged =
             report->outcomeChanged || journal.entries.at(i).outcome != before.value(i);
+    // Or while a unit was taken back.
+    if (!CommitOwnership::check())
+        return takenOver();
     return ok && report->failed.isEmpty();
 }
 

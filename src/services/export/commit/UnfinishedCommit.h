@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <functional>
-
 namespace Corvane {
 
 class RecoveryReport;
@@ -43,11 +41,13 @@ public:
     static void discard(const TransactionJournal &journal);
     // Finishes every entry that an earlier start did not settle, and records each one's outcome
     // in `journal`; the run's versions of paths left as the user had them, and of paths that
-    // wait, go into `keepFolder`. Before each entry `stillOwn` tells whether the start still
-    // holds the transaction's locks: when not, it stops at once (report->lostLocks). False when
-    // some entry could not be finished or waits (named in the report).
+    // wait, go into `keepFolder`. The caller holds the transaction's locks with a
+    // CommitOwnership: every move passes its check, and once the start no longer holds them
+    // (another took it for dead) it stops at once, before the next entry and after the last
+    // (report->lostLocks), having moved nothing since. False when some entry could not be
+    // finished or waits (named in the report).
     static bool finish(TransactionJournal &journal, const QString &keepFolder,
-                       RecoveryReport *report, const std::function<bool()> &stillOwn = {});
+                       RecoveryReport *report);
 };
 
 } // namespace Corvane
