@@ -5339,4 +5339,165 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Horizon: part %2 of symbol %1 has a pin without a number</translation>
     </message>
 </context>
+<context>
+    <name>CommitMessages</name>
+    <message>
+        <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
+        <translation>Cannot write into %1: the conversion recorded in %2 has not finished and writes the same libraries; nothing was changed</translation>
+    </message>
+    <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</source>
+        <translation>Cannot add to %1, which another conversion changed while this one ran: %2; nothing was changed</translation>
+    </message>
+    <message>
+        <source>无法在备份文件夹 %1 中备份：%2</source>
+        <translation>Cannot make a backup in the backup folder %1: %2</translation>
+    </message>
+    <message>
+        <source>没有要提交的内容</source>
+        <translation>Nothing to commit</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1：%2</source>
+        <translation>Cannot create the folder %1: %2</translation>
+    </message>
+    <message>
+        <source>拒绝写入：%1</source>
+        <translation>Refusing to write: %1</translation>
+    </message>
+    <message>
+        <source>%1 已被另一种类型的条目占用</source>
+        <translation>%1 is taken by an entry of another kind</translation>
+    </message>
+    <message>
+        <source>无法将新库可靠地写入 %1：%2</source>
+        <translation>Cannot make the new libraries durable in %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入备份文件夹 %1：%2</source>
+        <translation>Cannot write into the backup folder %1: %2</translation>
+    </message>
+    <message>
+        <source>无法在 %1 中备份：%2</source>
+        <translation>Cannot make a backup in %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入输出文件夹 %1：%2</source>
+        <translation>Cannot write into the output folder %1: %2</translation>
+    </message>
+    <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</source>
+        <translation>Cannot add to %1, which another conversion changed while this one ran; nothing was changed</translation>
+    </message>
+    <message>
+        <source>无法将新的 %1 放到位：%2</source>
+        <translation>Cannot put the new %1 in place: %2</translation>
+    </message>
+    <message>
+        <source>本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它的提交；那个转换尚未完成提交，下次启动时会完成它：%1</source>
+        <translation>This conversion was stopped for longer than its lock lasts, and another conversion took its commit over; that one has not finished it yet, and the next start finishes it: %1</translation>
+    </message>
+    <message>
+        <source>本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：%3 中的 %2 个路径里有 %1 个保存着本次转换写入的内容，其余的由那个转换列出</source>
+        <translation>This conversion was stopped for longer than its lock lasts, and another conversion finished its commit: %1 of %2 paths in %3 hold what this one wrote, and that conversion named the others</translation>
+    </message>
+    <message>
+        <source>通往最终路径的途中有符号链接</source>
+        <translation>symbolic link on the way to the final path</translation>
+    </message>
+    <message>
+        <source>最终路径在输出文件夹之外</source>
+        <translation>final path outside the output root</translation>
+    </message>
+    <message>
+        <source>路径不是规范的绝对路径：%1</source>
+        <translation>path not absolute and clean: %1</translation>
+    </message>
+    <message>
+        <source>意外的备份路径：%1</source>
+        <translation>unexpected backup path: %1</translation>
+    </message>
+    <message>
+        <source>临时路径在暂存文件夹之外：%1</source>
+        <translation>temp path outside the staging folder: %1</translation>
+    </message>
+    <message>
+        <source>无法在 %2 中保留 %1 的备份：%3</source>
+        <translation>Cannot keep a backup of %1 in %2: %3</translation>
+    </message>
+    <message>
+        <source>备份路径已被占用</source>
+        <translation>the backup path is taken</translation>
+    </message>
+    <message>
+        <source>它的暂存文件夹正在使用中</source>
+        <translation>its staging folder is in use</translation>
+    </message>
+    <message>
+        <source>暂存的文件 %1 不见了</source>
+        <translation>The staged file %1 is missing</translation>
+    </message>
+    <message>
+        <source>转换在提交库之前已取消</source>
+        <translation>The run was cancelled before its libraries were committed</translation>
+    </message>
+</context>
+<context>
+    <name>CacheMessages</name>
+    <message>
+        <source>再次读取时，%1 的缓存 CAD 数据没有给出符号</source>
+        <translation>The cached CAD data of %1 gave no symbol when read again</translation>
+    </message>
+    <message>
+        <source>再次读取时，%1 的缓存 CAD 数据没有给出封装</source>
+        <translation>The cached CAD data of %1 gave no footprint when read again</translation>
+    </message>
+    <message>
+        <source>%1 的缓存 CAD 数据在转换期间已更改或丢失；请重新转换该元器件</source>
+        <translation>The cached CAD data of %1 changed or went missing during the conversion; convert the part again</translation>
+    </message>
+    <message>
+        <source>无法再次读取 %1 的缓存 CAD 数据</source>
+        <translation>The cached CAD data of %1 cannot be read again</translation>
+    </message>
+    <message>
+        <source>CAD 数据请求失败</source>
+        <translation>CAD request failed</translation>
+    </message>
+    <message>
+        <source>无法解析 CAD 数据应答的 JSON</source>
+        <translation>Failed to parse CAD response JSON</translation>
+    </message>
+    <message>
+        <source>API 返回了 success=false</source>
+        <translation>API returned success=false</translation>
+    </message>
+    <message>
+        <source>API 应答缺少 result 字段</source>
+        <translation>API response missing result field</translation>
+    </message>
+    <message>
+        <source>CAD 数据为空</source>
+        <translation>Empty CAD data</translation>
+    </message>
+    <message>
+        <source>无法从 EasyEDA JSON 中解析符号数据</source>
+        <translation>Failed to parse Symbol data from EasyEDA JSON</translation>
+    </message>
+    <message>
+        <source>无法从 EasyEDA JSON 中解析封装数据（库可能已损坏）</source>
+        <translation>Failed to parse Footprint data from EasyEDA JSON (Library might be corrupted)</translation>
+    </message>
+</context>
+<context>
+    <name>ExportServiceMessages</name>
+    <message>
+        <source>符号库导出失败：%1</source>
+        <translation>Failed to export symbol library: %1</translation>
+    </message>
+    <message>
+        <source>封装库导出失败：%1</source>
+        <translation>Failed to export footprint library: %1</translation>
+    </message>
+</context>
 </TS>

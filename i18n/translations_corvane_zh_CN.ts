@@ -5339,4 +5339,165 @@
         <translation>Horizon: 符号 %1 Part %2 存在空引脚编号</translation>
     </message>
 </context>
+<context>
+    <name>CommitMessages</name>
+    <message>
+        <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
+        <translation>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</translation>
+    </message>
+    <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</source>
+        <translation>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</translation>
+    </message>
+    <message>
+        <source>无法在备份文件夹 %1 中备份：%2</source>
+        <translation>无法在备份文件夹 %1 中备份：%2</translation>
+    </message>
+    <message>
+        <source>没有要提交的内容</source>
+        <translation>没有要提交的内容</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1：%2</source>
+        <translation>无法创建文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>拒绝写入：%1</source>
+        <translation>拒绝写入：%1</translation>
+    </message>
+    <message>
+        <source>%1 已被另一种类型的条目占用</source>
+        <translation>%1 已被另一种类型的条目占用</translation>
+    </message>
+    <message>
+        <source>无法将新库可靠地写入 %1：%2</source>
+        <translation>无法将新库可靠地写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法写入备份文件夹 %1：%2</source>
+        <translation>无法写入备份文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法在 %1 中备份：%2</source>
+        <translation>无法在 %1 中备份：%2</translation>
+    </message>
+    <message>
+        <source>无法写入输出文件夹 %1：%2</source>
+        <translation>无法写入输出文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</source>
+        <translation>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</translation>
+    </message>
+    <message>
+        <source>无法将新的 %1 放到位：%2</source>
+        <translation>无法将新的 %1 放到位：%2</translation>
+    </message>
+    <message>
+        <source>本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它的提交；那个转换尚未完成提交，下次启动时会完成它：%1</source>
+        <translation>本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它的提交；那个转换尚未完成提交，下次启动时会完成它：%1</translation>
+    </message>
+    <message>
+        <source>本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：%3 中的 %2 个路径里有 %1 个保存着本次转换写入的内容，其余的由那个转换列出</source>
+        <translation>本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：%3 中的 %2 个路径里有 %1 个保存着本次转换写入的内容，其余的由那个转换列出</translation>
+    </message>
+    <message>
+        <source>通往最终路径的途中有符号链接</source>
+        <translation>通往最终路径的途中有符号链接</translation>
+    </message>
+    <message>
+        <source>最终路径在输出文件夹之外</source>
+        <translation>最终路径在输出文件夹之外</translation>
+    </message>
+    <message>
+        <source>路径不是规范的绝对路径：%1</source>
+        <translation>路径不是规范的绝对路径：%1</translation>
+    </message>
+    <message>
+        <source>意外的备份路径：%1</source>
+        <translation>意外的备份路径：%1</translation>
+    </message>
+    <message>
+        <source>临时路径在暂存文件夹之外：%1</source>
+        <translation>临时路径在暂存文件夹之外：%1</translation>
+    </message>
+    <message>
+        <source>无法在 %2 中保留 %1 的备份：%3</source>
+        <translation>无法在 %2 中保留 %1 的备份：%3</translation>
+    </message>
+    <message>
+        <source>备份路径已被占用</source>
+        <translation>备份路径已被占用</translation>
+    </message>
+    <message>
+        <source>它的暂存文件夹正在使用中</source>
+        <translation>它的暂存文件夹正在使用中</translation>
+    </message>
+    <message>
+        <source>暂存的文件 %1 不见了</source>
+        <translation>暂存的文件 %1 不见了</translation>
+    </message>
+    <message>
+        <source>转换在提交库之前已取消</source>
+        <translation>转换在提交库之前已取消</translation>
+    </message>
+</context>
+<context>
+    <name>CacheMessages</name>
+    <message>
+        <source>再次读取时，%1 的缓存 CAD 数据没有给出符号</source>
+        <translation>再次读取时，%1 的缓存 CAD 数据没有给出符号</translation>
+    </message>
+    <message>
+        <source>再次读取时，%1 的缓存 CAD 数据没有给出封装</source>
+        <translation>再次读取时，%1 的缓存 CAD 数据没有给出封装</translation>
+    </message>
+    <message>
+        <source>%1 的缓存 CAD 数据在转换期间已更改或丢失；请重新转换该元器件</source>
+        <translation>%1 的缓存 CAD 数据在转换期间已更改或丢失；请重新转换该元器件</translation>
+    </message>
+    <message>
+        <source>无法再次读取 %1 的缓存 CAD 数据</source>
+        <translation>无法再次读取 %1 的缓存 CAD 数据</translation>
+    </message>
+    <message>
+        <source>CAD 数据请求失败</source>
+        <translation>CAD 数据请求失败</translation>
+    </message>
+    <message>
+        <source>无法解析 CAD 数据应答的 JSON</source>
+        <translation>无法解析 CAD 数据应答的 JSON</translation>
+    </message>
+    <message>
+        <source>API 返回了 success=false</source>
+        <translation>API 返回了 success=false</translation>
+    </message>
+    <message>
+        <source>API 应答缺少 result 字段</source>
+        <translation>API 应答缺少 result 字段</translation>
+    </message>
+    <message>
+        <source>CAD 数据为空</source>
+        <translation>CAD 数据为空</translation>
+    </message>
+    <message>
+        <source>无法从 EasyEDA JSON 中解析符号数据</source>
+        <translation>无法从 EasyEDA JSON 中解析符号数据</translation>
+    </message>
+    <message>
+        <source>无法从 EasyEDA JSON 中解析封装数据（库可能已损坏）</source>
+        <translation>无法从 EasyEDA JSON 中解析封装数据（库可能已损坏）</translation>
+    </message>
+</context>
+<context>
+    <name>ExportServiceMessages</name>
+    <message>
+        <source>符号库导出失败：%1</source>
+        <translation>符号库导出失败：%1</translation>
+    </message>
+    <message>
+        <source>封装库导出失败：%1</source>
+        <translation>封装库导出失败：%1</translation>
+    </message>
+</context>
 </TS>

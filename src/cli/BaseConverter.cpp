@@ -5,9 +5,9 @@
 #include "cli/CommandLineParser.h"
 #include "cli/ConsoleSignalWatcher.h"
 #include "core/AppConstants.h"
+#include "export/core/ExportMessageText.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
-#include "viewmodels/ExportMessageText.h"
 
 #include <QDir>
 #include <QEventLoop>

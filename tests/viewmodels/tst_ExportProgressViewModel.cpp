@@ -1,5 +1,5 @@
+#include "export/core/ExportMessageText.h"
 #include "viewmodels/ComponentListViewModel.h"
-#include "viewmodels/ExportMessageText.h"
 #include "viewmodels/ExportProgressViewModel.h"
 #include "viewmodels/ExportSettingsViewModel.h"
 

@@ -1,4 +1,4 @@
-#include "viewmodels/ExportMessageText.h"
+#include "export/core/ExportMessageText.h"
 
 #include "export/core/ExporterFactory.h"
 #include "export/core/WriterMessages.h"

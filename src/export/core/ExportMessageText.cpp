@@ -1,7 +1,7 @@
-#include "viewmodels/ExportMessageText.h"
+#include "export/core/ExportMessageText.h"
 
+#include "core/network/FetchErrorClassifiers.h"
 #include "export/core/WriterMessages.h"
-#include "viewmodels/FetchErrorClassifiers.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -605,8 +605,9 @@ QString withCaptures(const QString &text, const QRegularExpressionMatch &match)
     }
 }
 
-// A writer's note or refusal in the current language, with the messages among its arguments
-// (a label, a reason) said so too and its names and paths as they are.
+// A message of the catalogue (a writer's note or refusal, a failure of a stage, the commit, the
+// staging or the cache) in the current language, with the texts among its arguments (a label,
+// a reason, the system's words) said so too and its names and paths as they are.
 std::optional<QString> writerMessageText(const QString &message)
 {
     const std::optional<WriterMessages::Match> made = WriterMessages::match(message);
@@ -614,8 +615,10 @@ std::optional<QString> writerMessageText(const QString &message)
         return std::nullopt;
     QStringList arguments;
     arguments.reserve(made->arguments.size());
-    for (const QString &argument : made->arguments)
-        arguments.append(writerMessageText(argument).value_or(argument));
+    for (const QString &argument : made->arguments) {
+        // An argument is shorter than the text it stands in: the fixed text is not empty.
+        arguments.append(argument.size() < message.size() ? messageBodyText(argument) : argument);
+    }
     return WriterMessages::filled(QCoreApplication::translate(made->context, made->source),
                                   arguments);
 }
