@@ -5469,11 +5469,11 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Failed to parse CAD response JSON</translation>
     </message>
     <message>
-        <source>API 返回了 success=false</source>
+        <source>API 返回了失败</source>
         <translation>API returned success=false</translation>
     </message>
     <message>
-        <source>API 应答缺少 result 字段</source>
+        <source>API 应答缺少结果字段</source>
         <translation>API response missing result field</translation>
     </message>
     <message>
@@ -5491,6 +5491,18 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>The previous versions of the files this run replaced in the library %1 are kept for three days in %2 (or until three newer backups of it are made)</translation>
+    </message>
+    <message>
+        <source>原来的库 %1 在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>The previous library %1 is kept for three days in %2 (or until three newer backups of it are made)</translation>
+    </message>
+    <message>
+        <source>已替换现有的库 %1（此格式无法合并）；原来的库在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>Replaced the existing library %1 (this format cannot be merged); the previous one is kept for three days in %2 (or until three newer backups of it are made)</translation>
+    </message>
     <message>
         <source>符号库导出失败：%1</source>
         <translation>Failed to export symbol library: %1</translation>

@@ -5469,12 +5469,12 @@
         <translation>无法解析 CAD 数据应答的 JSON</translation>
     </message>
     <message>
-        <source>API 返回了 success=false</source>
-        <translation>API 返回了 success=false</translation>
+        <source>API 返回了失败</source>
+        <translation>API 返回了失败</translation>
     </message>
     <message>
-        <source>API 应答缺少 result 字段</source>
-        <translation>API 应答缺少 result 字段</translation>
+        <source>API 应答缺少结果字段</source>
+        <translation>API 应答缺少结果字段</translation>
     </message>
     <message>
         <source>CAD 数据为空</source>
@@ -5491,6 +5491,18 @@
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</translation>
+    </message>
+    <message>
+        <source>原来的库 %1 在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>原来的库 %1 在 %2 中保留三天（或直到它有三个更新的备份）</translation>
+    </message>
+    <message>
+        <source>已替换现有的库 %1（此格式无法合并）；原来的库在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>已替换现有的库 %1（此格式无法合并）；原来的库在 %2 中保留三天（或直到它有三个更新的备份）</translation>
+    </message>
     <message>
         <source>符号库导出失败：%1</source>
         <translation>符号库导出失败：%1</translation>

@@ -365,7 +365,7 @@ void BaseConverter::printNotices(const ExportOverallProgress &progress)
                 if (m_printedDiagnostics.contains(notice))
                     continue;
                 m_printedDiagnostics << notice;
-                printLine(notice);
+                printLine(exportMessageText(notice));
             }
         }
     }

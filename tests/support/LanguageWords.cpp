@@ -18,10 +18,13 @@ QStringList englishWordsOf(const QString &chineseText)
 {
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
     static const QStringList names{
-        QStringLiteral("KiCad"),   QStringLiteral("PADS"), QStringLiteral("Eagle"),
-        QStringLiteral("STEP"),    QStringLiteral("WRL"),  QStringLiteral("ASCII"),
-        QStringLiteral("ZIP"),     QStringLiteral("XML"),  QStringLiteral("Altium"),
-        QStringLiteral("Horizon"), QStringLiteral("Pool"), QStringLiteral("LibrePCB")};
+        QStringLiteral("KiCad"), QStringLiteral("PADS"), QStringLiteral("Eagle"),
+        QStringLiteral("STEP"), QStringLiteral("WRL"), QStringLiteral("ASCII"),
+        QStringLiteral("ZIP"), QStringLiteral("XML"), QStringLiteral("Altium"),
+        QStringLiteral("Horizon"), QStringLiteral("Pool"), QStringLiteral("LibrePCB"),
+        // The names of the data and the service the parts come from.
+        QStringLiteral("CAD"), QStringLiteral("JSON"), QStringLiteral("API"),
+        QStringLiteral("EasyEDA")};
     QStringList words;
     const QString rest = withoutPaths(chineseText);
     for (auto it = word.globalMatch(rest); it.hasNext();) {

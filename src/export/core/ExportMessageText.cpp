@@ -862,7 +862,8 @@ QString statusLineText(const QString &line)
     }
     if (const std::optional<QString> whole = knownStatusText(line))
         return *whole;
-    return line;
+    // A notice of the run made from the catalogue.
+    return writerMessageText(line).value_or(line);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ CadFetchTaskResult CadResponseParser(const QString &componentId, INetworkClient 
         } else {
             outcome.errorMessage = message.isEmpty()
                                        ? CacheMessages::text(QT_TRANSLATE_NOOP(
-                                             "CacheMessages", "API 返回了 success=false"))
+                                             "CacheMessages", "API 返回了失败"))
                                        : message;
         }
         return outcome;
@@ -64,7 +64,7 @@ CadFetchTaskResult CadResponseParser(const QString &componentId, INetworkClient 
     const QJsonValue result = envelope.value(QLatin1String("result"));
     if (result.isUndefined() || result.isNull()) {
         outcome.errorMessage =
-            CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages", "API 应答缺少 result 字段"));
+            CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages", "API 应答缺少结果字段"));
         return outcome;
     }
     if (result.isObject() && result.toObject().isEmpty()) {
