@@ -53,10 +53,10 @@ CadFetchTaskResult CadResponseParser(const QString &componentId, INetworkClient 
             outcome.errorMessage =
                 QCoreApplication::translate("CadResponseParser", "元器件不存在（404）");
         } else {
-            outcome.errorMessage = message.isEmpty()
-                                       ? CacheMessages::text(QT_TRANSLATE_NOOP(
-                                             "CacheMessages", "API 返回了失败"))
-                                       : message;
+            outcome.errorMessage =
+                message.isEmpty()
+                    ? CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages", "API 返回了失败"))
+                    : message;
         }
         return outcome;
     }
