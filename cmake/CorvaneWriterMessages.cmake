@@ -11,7 +11,10 @@
 # The text of a catalogue line (XML, with the characters CMake's lists give a meaning set aside)
 # as the inside of a C string literal, in `variable`.
 function(corvane_catalogue_literal variable text)
-    # XML's escapes, then C's.
+    # The characters set aside, then XML's escapes (";" ends each), then C's.
+    string(REPLACE "__corvane_semicolon__" ";" text "${text}")
+    string(REPLACE "__corvane_open__" "[" text "${text}")
+    string(REPLACE "__corvane_close__" "]" text "${text}")
     string(REPLACE "&lt;" "<" text "${text}")
     string(REPLACE "&gt;" ">" text "${text}")
     string(REPLACE "&quot;" "\"" text "${text}")
@@ -19,9 +22,6 @@ function(corvane_catalogue_literal variable text)
     string(REPLACE "&amp;" "&" text "${text}")
     string(REPLACE "\\" "\\\\" text "${text}")
     string(REPLACE "\"" "\\\"" text "${text}")
-    string(REPLACE "__corvane_semicolon__" ";" text "${text}")
-    string(REPLACE "__corvane_open__" "[" text "${text}")
-    string(REPLACE "__corvane_close__" "]" text "${text}")
     set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 

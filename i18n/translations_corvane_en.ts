@@ -5342,6 +5342,34 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 <context>
     <name>CommitMessages</name>
     <message>
+        <source>进程 %1</source>
+        <translation>process %1</translation>
+    </message>
+    <message>
+        <source>主机“%2”上的进程 %1</source>
+        <translation>process %1 on host &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>本机另一个进程命名空间中的转换</source>
+        <translation>a conversion in another process namespace of this computer</translation>
+    </message>
+    <message>
+        <source>本机另一个进程命名空间中的转换（主机“%1”）</source>
+        <translation>a conversion in another process namespace of this computer (host &quot;%1&quot;)</translation>
+    </message>
+    <message>
+        <source>主机“%1”上位于独立进程命名空间中的转换</source>
+        <translation>a conversion in a process namespace of its own on host &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1 挡住了去路</source>
+        <translation>%1 is in the way</translation>
+    </message>
+    <message>
+        <source>%1 不见了</source>
+        <translation>%1 is missing</translation>
+    </message>
+    <message>
         <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
         <translation>Cannot write into %1: the conversion recorded in %2 has not finished and writes the same libraries; nothing was changed</translation>
     </message>
@@ -5491,6 +5519,66 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>管理员可以删除它</source>
+        <translation>an administrator can</translation>
+    </message>
+    <message>
+        <source>它属于账户“%1”：该账户或管理员可以删除它</source>
+        <translation>it belongs to the account &quot;%1&quot;: that account or an administrator can</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这是本账户无法读取的锁文件（%4）；未做任何更改。如果没有转换在运行，请删除该文件（%5）后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is locked by %3, a lock file this account cannot read (%4); nothing was changed. If no conversion is running, delete that file (%5) and run again.</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这个锁文件没有指明任何转换，且无法删除（%4）；未做任何更改。请删除该文件后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is locked by %3, a lock file that names no conversion and cannot be removed (%4); nothing was changed. Delete that file and run again.</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）正在被另一个转换写入（锁文件 %3）；未做任何更改。请在它完成后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is being written by another conversion (lock file %3); nothing was changed. Run again when it has finished.</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这是一个已结束的转换的锁文件（%4 已不再持有它），且无法删除：%5。未做任何更改。请删除该文件（%6）后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is locked by %3, the lock file of a conversion that has ended (%4 holds it no longer), and it cannot be removed: %5. Nothing was changed. Delete that file (%6) and run again.</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定（锁文件 %4）；未做任何更改。本机无法判断该进程是否仍在运行：如果 %5 上没有转换在运行，请删除该锁文件后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is locked by %3 (lock file %4); nothing was changed. This computer cannot tell whether that process still runs: if no conversion is running on %5, delete the lock file and run again.</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）正在被另一个转换写入（%3）；未做任何更改。请在它完成后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is being written by another conversion (%3); nothing was changed. Run again when it has finished.</translation>
+    </message>
+    <message>
+        <source>仅导出了 %2 张预览图中的 %1 张</source>
+        <translation>Partial export failure: %1 of %2 images exported</translation>
+    </message>
+    <message>
+        <source>无法写入 %1 3D 模型：%2</source>
+        <translation>Failed to write the %1 model: %2</translation>
+    </message>
+    <message>
+        <source>没有 3D 模型 UUID，已跳过</source>
+        <translation>3D model UUID not available, skipped</translation>
+    </message>
+    <message>
+        <source>3D 模型 UUID 无效</source>
+        <translation>Invalid 3D model UUID</translation>
+    </message>
+    <message>
+        <source>无法下载用于 WRL 导出的 OBJ 数据</source>
+        <translation>Failed to download OBJ data for WRL export</translation>
+    </message>
+    <message>
+        <source>下载的 OBJ 数据没有可用的几何图形</source>
+        <translation>Downloaded OBJ data has no usable geometry</translation>
+    </message>
+    <message>
+        <source>用于 WRL 导出的 OBJ 数据为空</source>
+        <translation>OBJ data is empty for WRL export</translation>
+    </message>
     <message>
         <source>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</source>
         <translation>The previous versions of the files this run replaced in the library %1 are kept for three days in %2 (or until three newer backups of it are made)</translation>

@@ -5342,6 +5342,34 @@
 <context>
     <name>CommitMessages</name>
     <message>
+        <source>进程 %1</source>
+        <translation>进程 %1</translation>
+    </message>
+    <message>
+        <source>主机“%2”上的进程 %1</source>
+        <translation>主机“%2”上的进程 %1</translation>
+    </message>
+    <message>
+        <source>本机另一个进程命名空间中的转换</source>
+        <translation>本机另一个进程命名空间中的转换</translation>
+    </message>
+    <message>
+        <source>本机另一个进程命名空间中的转换（主机“%1”）</source>
+        <translation>本机另一个进程命名空间中的转换（主机“%1”）</translation>
+    </message>
+    <message>
+        <source>主机“%1”上位于独立进程命名空间中的转换</source>
+        <translation>主机“%1”上位于独立进程命名空间中的转换</translation>
+    </message>
+    <message>
+        <source>%1 挡住了去路</source>
+        <translation>%1 挡住了去路</translation>
+    </message>
+    <message>
+        <source>%1 不见了</source>
+        <translation>%1 不见了</translation>
+    </message>
+    <message>
         <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
         <translation>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</translation>
     </message>
@@ -5491,6 +5519,66 @@
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>管理员可以删除它</source>
+        <translation>管理员可以删除它</translation>
+    </message>
+    <message>
+        <source>它属于账户“%1”：该账户或管理员可以删除它</source>
+        <translation>它属于账户“%1”：该账户或管理员可以删除它</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这是本账户无法读取的锁文件（%4）；未做任何更改。如果没有转换在运行，请删除该文件（%5）后重试。</source>
+        <translation>库“%1”（%2）被 %3 锁定，这是本账户无法读取的锁文件（%4）；未做任何更改。如果没有转换在运行，请删除该文件（%5）后重试。</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这个锁文件没有指明任何转换，且无法删除（%4）；未做任何更改。请删除该文件后重试。</source>
+        <translation>库“%1”（%2）被 %3 锁定，这个锁文件没有指明任何转换，且无法删除（%4）；未做任何更改。请删除该文件后重试。</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）正在被另一个转换写入（锁文件 %3）；未做任何更改。请在它完成后重试。</source>
+        <translation>库“%1”（%2）正在被另一个转换写入（锁文件 %3）；未做任何更改。请在它完成后重试。</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这是一个已结束的转换的锁文件（%4 已不再持有它），且无法删除：%5。未做任何更改。请删除该文件（%6）后重试。</source>
+        <translation>库“%1”（%2）被 %3 锁定，这是一个已结束的转换的锁文件（%4 已不再持有它），且无法删除：%5。未做任何更改。请删除该文件（%6）后重试。</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定（锁文件 %4）；未做任何更改。本机无法判断该进程是否仍在运行：如果 %5 上没有转换在运行，请删除该锁文件后重试。</source>
+        <translation>库“%1”（%2）被 %3 锁定（锁文件 %4）；未做任何更改。本机无法判断该进程是否仍在运行：如果 %5 上没有转换在运行，请删除该锁文件后重试。</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）正在被另一个转换写入（%3）；未做任何更改。请在它完成后重试。</source>
+        <translation>库“%1”（%2）正在被另一个转换写入（%3）；未做任何更改。请在它完成后重试。</translation>
+    </message>
+    <message>
+        <source>仅导出了 %2 张预览图中的 %1 张</source>
+        <translation>仅导出了 %2 张预览图中的 %1 张</translation>
+    </message>
+    <message>
+        <source>无法写入 %1 3D 模型：%2</source>
+        <translation>无法写入 %1 3D 模型：%2</translation>
+    </message>
+    <message>
+        <source>没有 3D 模型 UUID，已跳过</source>
+        <translation>没有 3D 模型 UUID，已跳过</translation>
+    </message>
+    <message>
+        <source>3D 模型 UUID 无效</source>
+        <translation>3D 模型 UUID 无效</translation>
+    </message>
+    <message>
+        <source>无法下载用于 WRL 导出的 OBJ 数据</source>
+        <translation>无法下载用于 WRL 导出的 OBJ 数据</translation>
+    </message>
+    <message>
+        <source>下载的 OBJ 数据没有可用的几何图形</source>
+        <translation>下载的 OBJ 数据没有可用的几何图形</translation>
+    </message>
+    <message>
+        <source>用于 WRL 导出的 OBJ 数据为空</source>
+        <translation>用于 WRL 导出的 OBJ 数据为空</translation>
+    </message>
     <message>
         <source>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</source>
         <translation>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</translation>

@@ -22,9 +22,11 @@ QStringList englishWordsOf(const QString &chineseText)
         QStringLiteral("STEP"), QStringLiteral("WRL"), QStringLiteral("ASCII"),
         QStringLiteral("ZIP"), QStringLiteral("XML"), QStringLiteral("Altium"),
         QStringLiteral("Horizon"), QStringLiteral("Pool"), QStringLiteral("LibrePCB"),
+        QStringLiteral("Allegro"), QStringLiteral("Import"), QStringLiteral("Package"),
+        QStringLiteral("CADSTAR"), QStringLiteral("PcbLib"), QStringLiteral("SchLib"),
         // The names of the data and the service the parts come from.
         QStringLiteral("CAD"), QStringLiteral("JSON"), QStringLiteral("API"),
-        QStringLiteral("EasyEDA")};
+        QStringLiteral("EasyEDA"), QStringLiteral("OBJ"), QStringLiteral("UUID")};
     QStringList words;
     const QString rest = withoutPaths(chineseText);
     for (auto it = word.globalMatch(rest); it.hasNext();) {
