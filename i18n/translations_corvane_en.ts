@@ -2074,10 +2074,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Failed to write the STEP 3D model: %1</translation>
     </message>
     <message>
-        <source>无法写入输出文件夹 %1：%2</source>
-        <translation>Cannot write into the output folder %1: %2</translation>
-    </message>
-    <message>
         <source>设备上没有空间</source>
         <translation>No space left on device</translation>
     </message>
@@ -2114,28 +2110,8 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>%1 (%2)</translation>
     </message>
     <message>
-        <source>无法写入备份文件夹 %1：%2</source>
-        <translation>Cannot write into the backup folder %1: %2</translation>
-    </message>
-    <message>
         <source>无法创建文件夹 %1：%2</source>
         <translation>Cannot create the folder %1: %2</translation>
-    </message>
-    <message>
-        <source>无法将新库可靠地写入 %1：%2</source>
-        <translation>Cannot make the new libraries durable in %1: %2</translation>
-    </message>
-    <message>
-        <source>无法在备份文件夹 %1 中备份：%2</source>
-        <translation>Cannot make a backup in the backup folder %1: %2</translation>
-    </message>
-    <message>
-        <source>无法在 %1 中备份：%2</source>
-        <translation>Cannot make a backup in %1: %2</translation>
-    </message>
-    <message>
-        <source>无法将新的 %1 放到位：%2</source>
-        <translation>Cannot put the new %1 in place: %2</translation>
     </message>
     <message>
         <source>符号库文件提交失败：%1</source>
@@ -2322,22 +2298,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Unknown error</translation>
     </message>
     <message>
-        <source>暂存的文件 %1 不见了</source>
-        <translation>The staged file %1 is missing</translation>
-    </message>
-    <message>
-        <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
-        <translation>Cannot write into %1: the conversion recorded in %2 has not finished and writes the same libraries; nothing was changed</translation>
-    </message>
-    <message>
-        <source>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</source>
-        <translation>Cannot add to %1, which another conversion changed while this one ran: %2; nothing was changed</translation>
-    </message>
-    <message>
-        <source>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</source>
-        <translation>Cannot add to %1, which another conversion changed while this one ran; nothing was changed</translation>
-    </message>
-    <message>
         <source>库表现在是一个链接</source>
         <translation>the library table is now a link</translation>
     </message>
@@ -2376,26 +2336,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>无法写入</source>
         <translation>it cannot be written</translation>
-    </message>
-    <message>
-        <source>无法在 %2 中保留 %1 的备份：%3</source>
-        <translation>Cannot keep a backup of %1 in %2: %3</translation>
-    </message>
-    <message>
-        <source>拒绝写入：%1</source>
-        <translation>Refusing to write: %1</translation>
-    </message>
-    <message>
-        <source>路径不是规范的绝对路径：%1</source>
-        <translation>The path is not absolute and clean: %1</translation>
-    </message>
-    <message>
-        <source>意外的备份路径：%1</source>
-        <translation>Unexpected backup path: %1</translation>
-    </message>
-    <message>
-        <source>临时路径在暂存文件夹之外：%1</source>
-        <translation>Staged path outside the staging folder: %1</translation>
     </message>
     <message>
         <source>无法打开现有的符号库以读取：%1</source>
@@ -2510,10 +2450,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Cannot write the 3D model manifest: %1</translation>
     </message>
     <message>
-        <source>仅导出了 %2 张预览图中的 %1 张</source>
-        <translation>Only %1 of %2 preview images were exported</translation>
-    </message>
-    <message>
         <source>无法为目标格式创建符号写入器</source>
         <translation>Cannot create the symbol writer for the target format</translation>
     </message>
@@ -2602,18 +2538,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Not written: the part failed in another library of this run, and a library is written only with the others</translation>
     </message>
     <message>
-        <source>没有要提交的内容</source>
-        <translation>Nothing to commit</translation>
-    </message>
-    <message>
-        <source>通往最终路径的途中有符号链接</source>
-        <translation>A symbolic link is on the way to the final path</translation>
-    </message>
-    <message>
-        <source>最终路径在输出文件夹之外</source>
-        <translation>The final path is outside the output folder</translation>
-    </message>
-    <message>
         <source>预加载尚未完成</source>
         <translation>The preload has not completed</translation>
     </message>
@@ -2636,22 +2560,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>元器件数据不完整</source>
         <translation>Incomplete component data</translation>
-    </message>
-    <message>
-        <source>3D 模型 UUID 无效</source>
-        <translation>Invalid 3D model UUID</translation>
-    </message>
-    <message>
-        <source>无法下载用于 WRL 导出的 OBJ 数据</source>
-        <translation>Cannot download the OBJ data for the WRL model</translation>
-    </message>
-    <message>
-        <source>下载的 OBJ 数据没有可用的几何图形</source>
-        <translation>The downloaded OBJ data has no usable geometry</translation>
-    </message>
-    <message>
-        <source>用于 WRL 导出的 OBJ 数据为空</source>
-        <translation>The OBJ data for the WRL model is empty</translation>
     </message>
     <message>
         <source>无法下载 STEP 数据</source>

@@ -2074,10 +2074,6 @@
         <translation>无法写入 STEP 3D 模型：%1</translation>
     </message>
     <message>
-        <source>无法写入输出文件夹 %1：%2</source>
-        <translation>无法写入输出文件夹 %1：%2</translation>
-    </message>
-    <message>
         <source>设备上没有空间</source>
         <translation>设备上没有空间</translation>
     </message>
@@ -2114,28 +2110,8 @@
         <translation>%1（%2）</translation>
     </message>
     <message>
-        <source>无法写入备份文件夹 %1：%2</source>
-        <translation>无法写入备份文件夹 %1：%2</translation>
-    </message>
-    <message>
         <source>无法创建文件夹 %1：%2</source>
         <translation>无法创建文件夹 %1：%2</translation>
-    </message>
-    <message>
-        <source>无法将新库可靠地写入 %1：%2</source>
-        <translation>无法将新库可靠地写入 %1：%2</translation>
-    </message>
-    <message>
-        <source>无法在备份文件夹 %1 中备份：%2</source>
-        <translation>无法在备份文件夹 %1 中备份：%2</translation>
-    </message>
-    <message>
-        <source>无法在 %1 中备份：%2</source>
-        <translation>无法在 %1 中备份：%2</translation>
-    </message>
-    <message>
-        <source>无法将新的 %1 放到位：%2</source>
-        <translation>无法将新的 %1 放到位：%2</translation>
     </message>
     <message>
         <source>符号库文件提交失败：%1</source>
@@ -2322,22 +2298,6 @@
         <translation>未知错误</translation>
     </message>
     <message>
-        <source>暂存的文件 %1 不见了</source>
-        <translation>暂存的文件 %1 不见了</translation>
-    </message>
-    <message>
-        <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
-        <translation>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</translation>
-    </message>
-    <message>
-        <source>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</source>
-        <translation>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</translation>
-    </message>
-    <message>
-        <source>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</source>
-        <translation>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</translation>
-    </message>
-    <message>
         <source>库表现在是一个链接</source>
         <translation>库表现在是一个链接</translation>
     </message>
@@ -2376,26 +2336,6 @@
     <message>
         <source>无法写入</source>
         <translation>无法写入</translation>
-    </message>
-    <message>
-        <source>无法在 %2 中保留 %1 的备份：%3</source>
-        <translation>无法在 %2 中保留 %1 的备份：%3</translation>
-    </message>
-    <message>
-        <source>拒绝写入：%1</source>
-        <translation>拒绝写入：%1</translation>
-    </message>
-    <message>
-        <source>路径不是规范的绝对路径：%1</source>
-        <translation>路径不是规范的绝对路径：%1</translation>
-    </message>
-    <message>
-        <source>意外的备份路径：%1</source>
-        <translation>意外的备份路径：%1</translation>
-    </message>
-    <message>
-        <source>临时路径在暂存文件夹之外：%1</source>
-        <translation>临时路径在暂存文件夹之外：%1</translation>
     </message>
     <message>
         <source>无法打开现有的符号库以读取：%1</source>
@@ -2510,10 +2450,6 @@
         <translation>无法写入 3D 关联清单：%1</translation>
     </message>
     <message>
-        <source>仅导出了 %2 张预览图中的 %1 张</source>
-        <translation>仅导出了 %2 张预览图中的 %1 张</translation>
-    </message>
-    <message>
         <source>无法为目标格式创建符号写入器</source>
         <translation>无法为目标格式创建符号写入器</translation>
     </message>
@@ -2602,18 +2538,6 @@
         <translation>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</translation>
     </message>
     <message>
-        <source>没有要提交的内容</source>
-        <translation>没有要提交的内容</translation>
-    </message>
-    <message>
-        <source>通往最终路径的途中有符号链接</source>
-        <translation>通往最终路径的途中有符号链接</translation>
-    </message>
-    <message>
-        <source>最终路径在输出文件夹之外</source>
-        <translation>最终路径在输出文件夹之外</translation>
-    </message>
-    <message>
         <source>预加载尚未完成</source>
         <translation>预加载尚未完成</translation>
     </message>
@@ -2636,22 +2560,6 @@
     <message>
         <source>元器件数据不完整</source>
         <translation>元器件数据不完整</translation>
-    </message>
-    <message>
-        <source>3D 模型 UUID 无效</source>
-        <translation>3D 模型 UUID 无效</translation>
-    </message>
-    <message>
-        <source>无法下载用于 WRL 导出的 OBJ 数据</source>
-        <translation>无法下载用于 WRL 导出的 OBJ 数据</translation>
-    </message>
-    <message>
-        <source>下载的 OBJ 数据没有可用的几何图形</source>
-        <translation>下载的 OBJ 数据没有可用的几何图形</translation>
-    </message>
-    <message>
-        <source>用于 WRL 导出的 OBJ 数据为空</source>
-        <translation>用于 WRL 导出的 OBJ 数据为空</translation>
     </message>
     <message>
         <source>无法下载 STEP 数据</source>
