@@ -40,6 +40,7 @@ private slots:
     void everyWriterTextInTheLanguage_data();
     void everyWriterTextInTheLanguage();
     void everyTextOfTheServicesInTheLanguage();
+    void noFolderBelowTheViewModelsIncludesOne();
 };
 
 void TestExportMessageText::shownInTheLanguage_data()
@@ -956,6 +957,31 @@ void TestExportMessageText::everyTextOfTheServicesInTheLanguage()
     for (const QString &text : std::as_const(english))
         qWarning().noquote() << "Not in the catalogue:" << text;
     QVERIFY2(english.isEmpty(), qPrintable(QString::number(english.size())));
+}
+
+// The window, the console and the services say the export's texts with one function below them
+// all: no folder below the view models includes one.
+void TestExportMessageText::noFolderBelowTheViewModelsIncludesOne()
+{
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s+\"viewmodels/"),
+                                            QRegularExpression::MultilineOption);
+    QStringList upward;
+    for (const QString &folder :
+         {QStringLiteral("services"), QStringLiteral("cli"), QStringLiteral("export"),
+          QStringLiteral("core"), QStringLiteral("model"), QStringLiteral("import"),
+          QStringLiteral("bom"), QStringLiteral("utils")}) {
+        QDirIterator it(QStringLiteral(CORVANE_SOURCE_DIR "/src/") + folder,
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            if (QString::fromUtf8(file.readAll()).contains(include))
+                upward << path.mid(path.indexOf(QLatin1String("src/")));
+        }
+    }
+    QVERIFY2(upward.isEmpty(), qPrintable(upward.join(u'\n')));
 }
 
 CORVANE_TEST_MAIN(TestExportMessageText)
