@@ -260,6 +260,49 @@ void TestExportMessageText::shownInTheLanguage_data()
     const QString notFinite =
         QStringLiteral("Failed to export footprint library: Eagle: 封装 "
                        "R0603 的数值 pads[1].width 不是有限数，已拒绝写入该封装");
+    // The commit's texts, as the commit makes them from the catalogue.
+    const QString takenOver =
+        CommitMessages::text(
+            QT_TRANSLATE_NOOP("CommitMessages",
+                              "本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它的提交；"
+                              "那个转换尚未完成提交，下次启动时会完成它：%1"))
+            .arg(QStringLiteral("/o/.corvane-commit/journal.json"));
+    QTest::addRow("commit taken over, English")
+        << "en" << takenOver
+        << "This conversion was stopped for longer than its lock lasts, and another conversion "
+           "took its commit over; that one has not finished it yet, and the next start finishes "
+           "it: /o/.corvane-commit/journal.json";
+    QTest::addRow("commit taken over, Chinese")
+        << "zh_CN" << takenOver
+        << "本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它的提交；那个转换尚未完成提交，"
+           "下次启动时会完成它：/o/.corvane-commit/journal.json";
+    const QString finishedByAnother =
+        CommitMessages::text(
+            QT_TRANSLATE_NOOP("CommitMessages",
+                              "本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：%3 "
+                              "中的 %2 个路径里有 %1 个保存着本次转换写入的内容，其余的由那个转换"
+                              "列出"))
+            .arg(QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("/o"));
+    QTest::addRow("commit finished by another, English")
+        << "en" << finishedByAnother
+        << "This conversion was stopped for longer than its lock lasts, and another conversion "
+           "finished its commit: 2 of 3 paths in /o hold what this one wrote, and that conversion "
+           "named the others";
+    QTest::addRow("commit finished by another, Chinese")
+        << "zh_CN" << finishedByAnother
+        << "本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：/o 中的 3 个路径里有 2 "
+           "个保存着本次转换写入的内容，其余的由那个转换列出";
+    // A reason within a reason: the backup path, taken.
+    const QString backupTaken =
+        CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "无法在 %2 中保留 %1 的备份：%3"))
+            .arg(QStringLiteral("/o/Lib.kicad_sym"), QStringLiteral("/b/set"),
+                 CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "备份路径已被占用")));
+    QTest::addRow("backup path taken, English")
+        << "en" << backupTaken
+        << "Cannot keep a backup of /o/Lib.kicad_sym in /b/set: the backup path is taken";
+    QTest::addRow("backup path taken, Chinese")
+        << "zh_CN" << backupTaken
+        << "无法在 /b/set 中保留 /o/Lib.kicad_sym 的备份：备份路径已被占用";
     QTest::addRow("value not finite, English")
         << "en" << notFinite
         << "Failed to export the footprint library: Eagle: a value of footprint R0603 cannot be "
