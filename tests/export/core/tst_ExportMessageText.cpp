@@ -920,13 +920,16 @@ QList<QPair<QString, QString>> servicesEnglishTexts()
 void TestExportMessageText::everyTextOfTheServicesInTheLanguage()
 {
     // The files whose English texts no user reads as a message: what they write into a file
-    // (the detailed report, the shell completion scripts) or the words they look for in an
-    // answer.
+    // (the detailed report, the shell completion scripts), the words they look for in an
+    // answer, or failures no one shows.
     const QStringList notShownFiles{
         QStringLiteral("src/services/export/ParallelExportServiceReport.cpp"),
         QStringLiteral("src/cli/ShellCompletion.cpp"),
         QStringLiteral("src/services/component/LcscProductParser.cpp"),
         QStringLiteral("src/services/cache/CacheValidators.cpp"),
+        // The preview images' failures of the component list, which it waits for, not shows.
+        QStringLiteral("src/services/component/LcscImageService.cpp"),
+        QStringLiteral("src/services/component/ComponentMediaCallbackCoordinator.cpp"),
     };
     // Texts of other files that are no message: the log's own notes and labels, what a file
     // written for the user holds (the KiCad import guide, the backup sets' summary), the
@@ -960,16 +963,13 @@ void TestExportMessageText::everyTextOfTheServicesInTheLanguage()
         QStringLiteral("the library %4 is to be added to it by hand"),
     };
     // Texts a user may read that the catalogue does not hold yet: the reasons of a recovery
-    // that cannot finish an interrupted commit, the preview images' failures of the component
-    // list, and option descriptions of the console's help that name commands. Each is to be
-    // made from the catalogue; none may be added here.
+    // that cannot finish an interrupted commit, and the option descriptions of the console's
+    // help. Each is to be made from the catalogue; none may be added here.
     const QStringList notYetInTheCatalogue{
         QStringLiteral("src/services/export/commit/TransactionRecovery.cpp: unsafe output root: "),
         QStringLiteral("src/services/export/commit/TransactionRecovery.cpp: unsafe backup set: "),
         QStringLiteral(
             "src/services/export/commit/TransactionRecovery.cpp: its record cannot be read"),
-        QStringLiteral("src/services/component/LcscImageService.cpp"),
-        QStringLiteral("src/services/component/ComponentMediaCallbackCoordinator.cpp"),
         QStringLiteral("src/cli/CommandLineParser.cpp"),
     };
     QTranslator translator;
