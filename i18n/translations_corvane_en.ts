@@ -2150,10 +2150,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Cannot create the temporary files of the 3D model</translation>
     </message>
     <message>
-        <source>转换在提交库之前已取消</source>
-        <translation>The run was cancelled before its libraries were committed</translation>
-    </message>
-    <message>
         <source>未写入：它的封装未能写入</source>
         <translation>Left out: its footprint was not written</translation>
     </message>
@@ -2528,14 +2524,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>写入器拒绝了此元器件</source>
         <translation>The writer refused the part</translation>
-    </message>
-    <message>
-        <source>本次转换的库已经提交</source>
-        <translation>The libraries of this run were already committed</translation>
-    </message>
-    <message>
-        <source>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</source>
-        <translation>Not written: the part failed in another library of this run, and a library is written only with the others</translation>
     </message>
     <message>
         <source>预加载尚未完成</source>
@@ -5427,6 +5415,18 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>本次转换的库已经提交</source>
+        <translation>The libraries of this run were already committed</translation>
+    </message>
+    <message>
+        <source>转换在提交库之前已取消</source>
+        <translation>The run was cancelled before its libraries were committed</translation>
+    </message>
+    <message>
+        <source>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</source>
+        <translation>Not written: the part failed in another library of this run, and a library is written only with the others</translation>
+    </message>
     <message>
         <source>管理员可以删除它</source>
         <translation>an administrator can</translation>

@@ -2150,10 +2150,6 @@
         <translation>无法创建 3D 模型的临时文件</translation>
     </message>
     <message>
-        <source>转换在提交库之前已取消</source>
-        <translation>转换在提交库之前已取消</translation>
-    </message>
-    <message>
         <source>未写入：它的封装未能写入</source>
         <translation>未写入：它的封装未能写入</translation>
     </message>
@@ -2528,14 +2524,6 @@
     <message>
         <source>写入器拒绝了此元器件</source>
         <translation>写入器拒绝了此元器件</translation>
-    </message>
-    <message>
-        <source>本次转换的库已经提交</source>
-        <translation>本次转换的库已经提交</translation>
-    </message>
-    <message>
-        <source>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</source>
-        <translation>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</translation>
     </message>
     <message>
         <source>预加载尚未完成</source>
@@ -5427,6 +5415,18 @@
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>本次转换的库已经提交</source>
+        <translation>本次转换的库已经提交</translation>
+    </message>
+    <message>
+        <source>转换在提交库之前已取消</source>
+        <translation>转换在提交库之前已取消</translation>
+    </message>
+    <message>
+        <source>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</source>
+        <translation>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</translation>
+    </message>
     <message>
         <source>管理员可以删除它</source>
         <translation>管理员可以删除它</translation>
