@@ -2109,10 +2109,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Failed to write the STEP 3D model: %1</translation>
     </message>
     <message>
-        <source>无法写入输出文件夹 %1：%2</source>
-        <translation>Cannot write into the output folder %1: %2</translation>
-    </message>
-    <message>
         <source>设备上没有空间</source>
         <translation>No space left on device</translation>
     </message>
@@ -2149,28 +2145,8 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>%1 (%2)</translation>
     </message>
     <message>
-        <source>无法写入备份文件夹 %1：%2</source>
-        <translation>Cannot write into the backup folder %1: %2</translation>
-    </message>
-    <message>
         <source>无法创建文件夹 %1：%2</source>
         <translation>Cannot create the folder %1: %2</translation>
-    </message>
-    <message>
-        <source>无法将新库可靠地写入 %1：%2</source>
-        <translation>Cannot make the new libraries durable in %1: %2</translation>
-    </message>
-    <message>
-        <source>无法在备份文件夹 %1 中备份：%2</source>
-        <translation>Cannot make a backup in the backup folder %1: %2</translation>
-    </message>
-    <message>
-        <source>无法在 %1 中备份：%2</source>
-        <translation>Cannot make a backup in %1: %2</translation>
-    </message>
-    <message>
-        <source>无法将新的 %1 放到位：%2</source>
-        <translation>Cannot put the new %1 in place: %2</translation>
     </message>
     <message>
         <source>符号库文件提交失败：%1</source>
@@ -2207,10 +2183,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>无法创建 3D 模型的临时文件</source>
         <translation>Cannot create the temporary files of the 3D model</translation>
-    </message>
-    <message>
-        <source>转换在提交库之前已取消</source>
-        <translation>The run was cancelled before its libraries were committed</translation>
     </message>
     <message>
         <source>未写入：它的封装未能写入</source>
@@ -2357,22 +2329,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Unknown error</translation>
     </message>
     <message>
-        <source>暂存的文件 %1 不见了</source>
-        <translation>The staged file %1 is missing</translation>
-    </message>
-    <message>
-        <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
-        <translation>Cannot write into %1: the conversion recorded in %2 has not finished and writes the same libraries; nothing was changed</translation>
-    </message>
-    <message>
-        <source>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</source>
-        <translation>Cannot add to %1, which another conversion changed while this one ran: %2; nothing was changed</translation>
-    </message>
-    <message>
-        <source>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</source>
-        <translation>Cannot add to %1, which another conversion changed while this one ran; nothing was changed</translation>
-    </message>
-    <message>
         <source>库表现在是一个链接</source>
         <translation>the library table is now a link</translation>
     </message>
@@ -2411,26 +2367,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>无法写入</source>
         <translation>it cannot be written</translation>
-    </message>
-    <message>
-        <source>无法在 %2 中保留 %1 的备份：%3</source>
-        <translation>Cannot keep a backup of %1 in %2: %3</translation>
-    </message>
-    <message>
-        <source>拒绝写入：%1</source>
-        <translation>Refusing to write: %1</translation>
-    </message>
-    <message>
-        <source>路径不是规范的绝对路径：%1</source>
-        <translation>The path is not absolute and clean: %1</translation>
-    </message>
-    <message>
-        <source>意外的备份路径：%1</source>
-        <translation>Unexpected backup path: %1</translation>
-    </message>
-    <message>
-        <source>临时路径在暂存文件夹之外：%1</source>
-        <translation>Staged path outside the staging folder: %1</translation>
     </message>
     <message>
         <source>无法打开现有的符号库以读取：%1</source>
@@ -2545,10 +2481,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Cannot write the 3D model manifest: %1</translation>
     </message>
     <message>
-        <source>仅导出了 %2 张预览图中的 %1 张</source>
-        <translation>Only %1 of %2 preview images were exported</translation>
-    </message>
-    <message>
         <source>无法为目标格式创建符号写入器</source>
         <translation>Cannot create the symbol writer for the target format</translation>
     </message>
@@ -2629,26 +2561,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>The writer refused the part</translation>
     </message>
     <message>
-        <source>本次转换的库已经提交</source>
-        <translation>The libraries of this run were already committed</translation>
-    </message>
-    <message>
-        <source>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</source>
-        <translation>Not written: the part failed in another library of this run, and a library is written only with the others</translation>
-    </message>
-    <message>
-        <source>没有要提交的内容</source>
-        <translation>Nothing to commit</translation>
-    </message>
-    <message>
-        <source>通往最终路径的途中有符号链接</source>
-        <translation>A symbolic link is on the way to the final path</translation>
-    </message>
-    <message>
-        <source>最终路径在输出文件夹之外</source>
-        <translation>The final path is outside the output folder</translation>
-    </message>
-    <message>
         <source>预加载尚未完成</source>
         <translation>The preload has not completed</translation>
     </message>
@@ -2671,22 +2583,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>元器件数据不完整</source>
         <translation>Incomplete component data</translation>
-    </message>
-    <message>
-        <source>3D 模型 UUID 无效</source>
-        <translation>Invalid 3D model UUID</translation>
-    </message>
-    <message>
-        <source>无法下载用于 WRL 导出的 OBJ 数据</source>
-        <translation>Cannot download the OBJ data for the WRL model</translation>
-    </message>
-    <message>
-        <source>下载的 OBJ 数据没有可用的几何图形</source>
-        <translation>The downloaded OBJ data has no usable geometry</translation>
-    </message>
-    <message>
-        <source>用于 WRL 导出的 OBJ 数据为空</source>
-        <translation>The OBJ data for the WRL model is empty</translation>
     </message>
     <message>
         <source>无法下载 STEP 数据</source>
@@ -5388,6 +5284,287 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>Horizon: 符号 %1 Part %2 存在空引脚编号</source>
         <translation>Horizon: part %2 of symbol %1 has a pin without a number</translation>
+    </message>
+</context>
+<context>
+    <name>CommitMessages</name>
+    <message>
+        <source>进程 %1</source>
+        <translation>process %1</translation>
+    </message>
+    <message>
+        <source>主机“%2”上的进程 %1</source>
+        <translation>process %1 on host &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>本机另一个进程命名空间中的转换</source>
+        <translation>a conversion in another process namespace of this computer</translation>
+    </message>
+    <message>
+        <source>本机另一个进程命名空间中的转换（主机“%1”）</source>
+        <translation>a conversion in another process namespace of this computer (host &quot;%1&quot;)</translation>
+    </message>
+    <message>
+        <source>主机“%1”上位于独立进程命名空间中的转换</source>
+        <translation>a conversion in a process namespace of its own on host &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1 挡住了去路</source>
+        <translation>%1 is in the way</translation>
+    </message>
+    <message>
+        <source>%1 不见了</source>
+        <translation>%1 is missing</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
+        <translation>Cannot write into %1: the conversion recorded in %2 has not finished and writes the same libraries; nothing was changed</translation>
+    </message>
+    <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</source>
+        <translation>Cannot add to %1, which another conversion changed while this one ran: %2; nothing was changed</translation>
+    </message>
+    <message>
+        <source>无法在备份文件夹 %1 中备份：%2</source>
+        <translation>Cannot make a backup in the backup folder %1: %2</translation>
+    </message>
+    <message>
+        <source>没有要提交的内容</source>
+        <translation>Nothing to commit</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1：%2</source>
+        <translation>Cannot create the folder %1: %2</translation>
+    </message>
+    <message>
+        <source>拒绝写入：%1</source>
+        <translation>Refusing to write: %1</translation>
+    </message>
+    <message>
+        <source>本次转换暂停的时间超过了其锁的有效期，另一个转换将其视为已结束的转换；%1 中未做任何更改</source>
+        <translation>This conversion was stopped for longer than its lock lasts, and another conversion took it for one that had ended; nothing was changed in %1</translation>
+    </message>
+    <message>
+        <source>另一个运行接管了本次运行的锁，以及它所更改的内容</source>
+        <translation>another run took the lock of this one over, and with it what it changes</translation>
+    </message>
+    <message>
+        <source>%1 已被另一种类型的条目占用</source>
+        <translation>%1 is taken by an entry of another kind</translation>
+    </message>
+    <message>
+        <source>无法将新库可靠地写入 %1：%2</source>
+        <translation>Cannot make the new libraries durable in %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入备份文件夹 %1：%2</source>
+        <translation>Cannot write into the backup folder %1: %2</translation>
+    </message>
+    <message>
+        <source>无法在 %1 中备份：%2</source>
+        <translation>Cannot make a backup in %1: %2</translation>
+    </message>
+    <message>
+        <source>无法写入输出文件夹 %1：%2</source>
+        <translation>Cannot write into the output folder %1: %2</translation>
+    </message>
+    <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</source>
+        <translation>Cannot add to %1, which another conversion changed while this one ran; nothing was changed</translation>
+    </message>
+    <message>
+        <source>无法将新的 %1 放到位：%2</source>
+        <translation>Cannot put the new %1 in place: %2</translation>
+    </message>
+    <message>
+        <source>本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它的提交；那个转换尚未完成提交，下次启动时会完成它：%1</source>
+        <translation>This conversion was stopped for longer than its lock lasts, and another conversion took its commit over; that one has not finished it yet, and the next start finishes it: %1</translation>
+    </message>
+    <message>
+        <source>本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：%3 中的 %2 个路径里有 %1 个保存着本次转换写入的内容，其余的由那个转换列出</source>
+        <translation>This conversion was stopped for longer than its lock lasts, and another conversion finished its commit: %1 of %2 paths in %3 hold what this one wrote, and that conversion named the others</translation>
+    </message>
+    <message>
+        <source>通往最终路径的途中有符号链接</source>
+        <translation>symbolic link on the way to the final path</translation>
+    </message>
+    <message>
+        <source>最终路径在输出文件夹之外</source>
+        <translation>final path outside the output root</translation>
+    </message>
+    <message>
+        <source>路径不是规范的绝对路径：%1</source>
+        <translation>path not absolute and clean: %1</translation>
+    </message>
+    <message>
+        <source>意外的备份路径：%1</source>
+        <translation>unexpected backup path: %1</translation>
+    </message>
+    <message>
+        <source>临时路径在暂存文件夹之外：%1</source>
+        <translation>temp path outside the staging folder: %1</translation>
+    </message>
+    <message>
+        <source>无法在 %2 中保留 %1 的备份：%3</source>
+        <translation>Cannot keep a backup of %1 in %2: %3</translation>
+    </message>
+    <message>
+        <source>备份路径已被占用</source>
+        <translation>the backup path is taken</translation>
+    </message>
+    <message>
+        <source>它的暂存文件夹正在使用中</source>
+        <translation>its staging folder is in use</translation>
+    </message>
+    <message>
+        <source>暂存的文件 %1 不见了</source>
+        <translation>The staged file %1 is missing</translation>
+    </message>
+    <message>
+        <source>转换在提交库之前已取消</source>
+        <translation>The run was cancelled before its libraries were committed</translation>
+    </message>
+</context>
+<context>
+    <name>CacheMessages</name>
+    <message>
+        <source>再次读取时，%1 的缓存 CAD 数据没有给出符号</source>
+        <translation>The cached CAD data of %1 gave no symbol when read again</translation>
+    </message>
+    <message>
+        <source>再次读取时，%1 的缓存 CAD 数据没有给出封装</source>
+        <translation>The cached CAD data of %1 gave no footprint when read again</translation>
+    </message>
+    <message>
+        <source>%1 的缓存 CAD 数据在转换期间已更改或丢失；请重新转换该元器件</source>
+        <translation>The cached CAD data of %1 changed or went missing during the conversion; convert the part again</translation>
+    </message>
+    <message>
+        <source>无法再次读取 %1 的缓存 CAD 数据</source>
+        <translation>The cached CAD data of %1 cannot be read again</translation>
+    </message>
+    <message>
+        <source>CAD 数据请求失败</source>
+        <translation>CAD request failed</translation>
+    </message>
+    <message>
+        <source>无法解析 CAD 数据应答的 JSON</source>
+        <translation>Failed to parse CAD response JSON</translation>
+    </message>
+    <message>
+        <source>API 返回了失败</source>
+        <translation>API returned success=false</translation>
+    </message>
+    <message>
+        <source>API 应答缺少结果字段</source>
+        <translation>API response missing result field</translation>
+    </message>
+    <message>
+        <source>CAD 数据为空</source>
+        <translation>Empty CAD data</translation>
+    </message>
+    <message>
+        <source>无法从 EasyEDA JSON 中解析符号数据</source>
+        <translation>Failed to parse Symbol data from EasyEDA JSON</translation>
+    </message>
+    <message>
+        <source>无法从 EasyEDA JSON 中解析封装数据（库可能已损坏）</source>
+        <translation>Failed to parse Footprint data from EasyEDA JSON (Library might be corrupted)</translation>
+    </message>
+</context>
+<context>
+    <name>ExportServiceMessages</name>
+    <message>
+        <source>本次转换的库已经提交</source>
+        <translation>The libraries of this run were already committed</translation>
+    </message>
+    <message>
+        <source>转换在提交库之前已取消</source>
+        <translation>The run was cancelled before its libraries were committed</translation>
+    </message>
+    <message>
+        <source>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</source>
+        <translation>Not written: the part failed in another library of this run, and a library is written only with the others</translation>
+    </message>
+    <message>
+        <source>管理员可以删除它</source>
+        <translation>an administrator can</translation>
+    </message>
+    <message>
+        <source>它属于账户“%1”：该账户或管理员可以删除它</source>
+        <translation>it belongs to the account &quot;%1&quot;: that account or an administrator can</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这是本账户无法读取的锁文件（%4）；未做任何更改。如果没有转换在运行，请删除该文件（%5）后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is locked by %3, a lock file this account cannot read (%4); nothing was changed. If no conversion is running, delete that file (%5) and run again.</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这个锁文件没有指明任何转换，且无法删除（%4）；未做任何更改。请删除该文件后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is locked by %3, a lock file that names no conversion and cannot be removed (%4); nothing was changed. Delete that file and run again.</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）正在被另一个转换写入（锁文件 %3）；未做任何更改。请在它完成后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is being written by another conversion (lock file %3); nothing was changed. Run again when it has finished.</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这是一个已结束的转换的锁文件（%4 已不再持有它），且无法删除：%5。未做任何更改。请删除该文件（%6）后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is locked by %3, the lock file of a conversion that has ended (%4 holds it no longer), and it cannot be removed: %5. Nothing was changed. Delete that file (%6) and run again.</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定（锁文件 %4）；未做任何更改。本机无法判断该进程是否仍在运行：如果 %5 上没有转换在运行，请删除该锁文件后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is locked by %3 (lock file %4); nothing was changed. This computer cannot tell whether that process still runs: if no conversion is running on %5, delete the lock file and run again.</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）正在被另一个转换写入（%3）；未做任何更改。请在它完成后重试。</source>
+        <translation>Library &quot;%1&quot; in %2 is being written by another conversion (%3); nothing was changed. Run again when it has finished.</translation>
+    </message>
+    <message>
+        <source>仅导出了 %2 张预览图中的 %1 张</source>
+        <translation>Partial export failure: %1 of %2 images exported</translation>
+    </message>
+    <message>
+        <source>无法写入 %1 3D 模型：%2</source>
+        <translation>Failed to write the %1 model: %2</translation>
+    </message>
+    <message>
+        <source>没有 3D 模型 UUID，已跳过</source>
+        <translation>3D model UUID not available, skipped</translation>
+    </message>
+    <message>
+        <source>3D 模型 UUID 无效</source>
+        <translation>Invalid 3D model UUID</translation>
+    </message>
+    <message>
+        <source>无法下载用于 WRL 导出的 OBJ 数据</source>
+        <translation>Failed to download OBJ data for WRL export</translation>
+    </message>
+    <message>
+        <source>下载的 OBJ 数据没有可用的几何图形</source>
+        <translation>Downloaded OBJ data has no usable geometry</translation>
+    </message>
+    <message>
+        <source>用于 WRL 导出的 OBJ 数据为空</source>
+        <translation>OBJ data is empty for WRL export</translation>
+    </message>
+    <message>
+        <source>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>The previous versions of the files this run replaced in the library %1 are kept for three days in %2 (or until three newer backups of it are made)</translation>
+    </message>
+    <message>
+        <source>原来的库 %1 在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>The previous library %1 is kept for three days in %2 (or until three newer backups of it are made)</translation>
+    </message>
+    <message>
+        <source>已替换现有的库 %1（此格式无法合并）；原来的库在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>Replaced the existing library %1 (this format cannot be merged); the previous one is kept for three days in %2 (or until three newer backups of it are made)</translation>
+    </message>
+    <message>
+        <source>符号库导出失败：%1</source>
+        <translation>Failed to export symbol library: %1</translation>
+    </message>
+    <message>
+        <source>封装库导出失败：%1</source>
+        <translation>Failed to export footprint library: %1</translation>
     </message>
 </context>
 </TS>

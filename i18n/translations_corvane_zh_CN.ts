@@ -2109,10 +2109,6 @@
         <translation>无法写入 STEP 3D 模型：%1</translation>
     </message>
     <message>
-        <source>无法写入输出文件夹 %1：%2</source>
-        <translation>无法写入输出文件夹 %1：%2</translation>
-    </message>
-    <message>
         <source>设备上没有空间</source>
         <translation>设备上没有空间</translation>
     </message>
@@ -2149,28 +2145,8 @@
         <translation>%1（%2）</translation>
     </message>
     <message>
-        <source>无法写入备份文件夹 %1：%2</source>
-        <translation>无法写入备份文件夹 %1：%2</translation>
-    </message>
-    <message>
         <source>无法创建文件夹 %1：%2</source>
         <translation>无法创建文件夹 %1：%2</translation>
-    </message>
-    <message>
-        <source>无法将新库可靠地写入 %1：%2</source>
-        <translation>无法将新库可靠地写入 %1：%2</translation>
-    </message>
-    <message>
-        <source>无法在备份文件夹 %1 中备份：%2</source>
-        <translation>无法在备份文件夹 %1 中备份：%2</translation>
-    </message>
-    <message>
-        <source>无法在 %1 中备份：%2</source>
-        <translation>无法在 %1 中备份：%2</translation>
-    </message>
-    <message>
-        <source>无法将新的 %1 放到位：%2</source>
-        <translation>无法将新的 %1 放到位：%2</translation>
     </message>
     <message>
         <source>符号库文件提交失败：%1</source>
@@ -2207,10 +2183,6 @@
     <message>
         <source>无法创建 3D 模型的临时文件</source>
         <translation>无法创建 3D 模型的临时文件</translation>
-    </message>
-    <message>
-        <source>转换在提交库之前已取消</source>
-        <translation>转换在提交库之前已取消</translation>
     </message>
     <message>
         <source>未写入：它的封装未能写入</source>
@@ -2357,22 +2329,6 @@
         <translation>未知错误</translation>
     </message>
     <message>
-        <source>暂存的文件 %1 不见了</source>
-        <translation>暂存的文件 %1 不见了</translation>
-    </message>
-    <message>
-        <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
-        <translation>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</translation>
-    </message>
-    <message>
-        <source>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</source>
-        <translation>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</translation>
-    </message>
-    <message>
-        <source>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</source>
-        <translation>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</translation>
-    </message>
-    <message>
         <source>库表现在是一个链接</source>
         <translation>库表现在是一个链接</translation>
     </message>
@@ -2411,26 +2367,6 @@
     <message>
         <source>无法写入</source>
         <translation>无法写入</translation>
-    </message>
-    <message>
-        <source>无法在 %2 中保留 %1 的备份：%3</source>
-        <translation>无法在 %2 中保留 %1 的备份：%3</translation>
-    </message>
-    <message>
-        <source>拒绝写入：%1</source>
-        <translation>拒绝写入：%1</translation>
-    </message>
-    <message>
-        <source>路径不是规范的绝对路径：%1</source>
-        <translation>路径不是规范的绝对路径：%1</translation>
-    </message>
-    <message>
-        <source>意外的备份路径：%1</source>
-        <translation>意外的备份路径：%1</translation>
-    </message>
-    <message>
-        <source>临时路径在暂存文件夹之外：%1</source>
-        <translation>临时路径在暂存文件夹之外：%1</translation>
     </message>
     <message>
         <source>无法打开现有的符号库以读取：%1</source>
@@ -2545,10 +2481,6 @@
         <translation>无法写入 3D 关联清单：%1</translation>
     </message>
     <message>
-        <source>仅导出了 %2 张预览图中的 %1 张</source>
-        <translation>仅导出了 %2 张预览图中的 %1 张</translation>
-    </message>
-    <message>
         <source>无法为目标格式创建符号写入器</source>
         <translation>无法为目标格式创建符号写入器</translation>
     </message>
@@ -2629,26 +2561,6 @@
         <translation>写入器拒绝了此元器件</translation>
     </message>
     <message>
-        <source>本次转换的库已经提交</source>
-        <translation>本次转换的库已经提交</translation>
-    </message>
-    <message>
-        <source>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</source>
-        <translation>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</translation>
-    </message>
-    <message>
-        <source>没有要提交的内容</source>
-        <translation>没有要提交的内容</translation>
-    </message>
-    <message>
-        <source>通往最终路径的途中有符号链接</source>
-        <translation>通往最终路径的途中有符号链接</translation>
-    </message>
-    <message>
-        <source>最终路径在输出文件夹之外</source>
-        <translation>最终路径在输出文件夹之外</translation>
-    </message>
-    <message>
         <source>预加载尚未完成</source>
         <translation>预加载尚未完成</translation>
     </message>
@@ -2671,22 +2583,6 @@
     <message>
         <source>元器件数据不完整</source>
         <translation>元器件数据不完整</translation>
-    </message>
-    <message>
-        <source>3D 模型 UUID 无效</source>
-        <translation>3D 模型 UUID 无效</translation>
-    </message>
-    <message>
-        <source>无法下载用于 WRL 导出的 OBJ 数据</source>
-        <translation>无法下载用于 WRL 导出的 OBJ 数据</translation>
-    </message>
-    <message>
-        <source>下载的 OBJ 数据没有可用的几何图形</source>
-        <translation>下载的 OBJ 数据没有可用的几何图形</translation>
-    </message>
-    <message>
-        <source>用于 WRL 导出的 OBJ 数据为空</source>
-        <translation>用于 WRL 导出的 OBJ 数据为空</translation>
     </message>
     <message>
         <source>无法下载 STEP 数据</source>
@@ -5388,6 +5284,287 @@
     <message>
         <source>Horizon: 符号 %1 Part %2 存在空引脚编号</source>
         <translation>Horizon: 符号 %1 Part %2 存在空引脚编号</translation>
+    </message>
+</context>
+<context>
+    <name>CommitMessages</name>
+    <message>
+        <source>进程 %1</source>
+        <translation>进程 %1</translation>
+    </message>
+    <message>
+        <source>主机“%2”上的进程 %1</source>
+        <translation>主机“%2”上的进程 %1</translation>
+    </message>
+    <message>
+        <source>本机另一个进程命名空间中的转换</source>
+        <translation>本机另一个进程命名空间中的转换</translation>
+    </message>
+    <message>
+        <source>本机另一个进程命名空间中的转换（主机“%1”）</source>
+        <translation>本机另一个进程命名空间中的转换（主机“%1”）</translation>
+    </message>
+    <message>
+        <source>主机“%1”上位于独立进程命名空间中的转换</source>
+        <translation>主机“%1”上位于独立进程命名空间中的转换</translation>
+    </message>
+    <message>
+        <source>%1 挡住了去路</source>
+        <translation>%1 挡住了去路</translation>
+    </message>
+    <message>
+        <source>%1 不见了</source>
+        <translation>%1 不见了</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</source>
+        <translation>无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改</translation>
+    </message>
+    <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</source>
+        <translation>无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改</translation>
+    </message>
+    <message>
+        <source>无法在备份文件夹 %1 中备份：%2</source>
+        <translation>无法在备份文件夹 %1 中备份：%2</translation>
+    </message>
+    <message>
+        <source>没有要提交的内容</source>
+        <translation>没有要提交的内容</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1：%2</source>
+        <translation>无法创建文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>拒绝写入：%1</source>
+        <translation>拒绝写入：%1</translation>
+    </message>
+    <message>
+        <source>本次转换暂停的时间超过了其锁的有效期，另一个转换将其视为已结束的转换；%1 中未做任何更改</source>
+        <translation>本次转换暂停的时间超过了其锁的有效期，另一个转换将其视为已结束的转换；%1 中未做任何更改</translation>
+    </message>
+    <message>
+        <source>另一个运行接管了本次运行的锁，以及它所更改的内容</source>
+        <translation>另一个运行接管了本次运行的锁，以及它所更改的内容</translation>
+    </message>
+    <message>
+        <source>%1 已被另一种类型的条目占用</source>
+        <translation>%1 已被另一种类型的条目占用</translation>
+    </message>
+    <message>
+        <source>无法将新库可靠地写入 %1：%2</source>
+        <translation>无法将新库可靠地写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法写入备份文件夹 %1：%2</source>
+        <translation>无法写入备份文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法在 %1 中备份：%2</source>
+        <translation>无法在 %1 中备份：%2</translation>
+    </message>
+    <message>
+        <source>无法写入输出文件夹 %1：%2</source>
+        <translation>无法写入输出文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</source>
+        <translation>无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改</translation>
+    </message>
+    <message>
+        <source>无法将新的 %1 放到位：%2</source>
+        <translation>无法将新的 %1 放到位：%2</translation>
+    </message>
+    <message>
+        <source>本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它的提交；那个转换尚未完成提交，下次启动时会完成它：%1</source>
+        <translation>本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它的提交；那个转换尚未完成提交，下次启动时会完成它：%1</translation>
+    </message>
+    <message>
+        <source>本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：%3 中的 %2 个路径里有 %1 个保存着本次转换写入的内容，其余的由那个转换列出</source>
+        <translation>本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：%3 中的 %2 个路径里有 %1 个保存着本次转换写入的内容，其余的由那个转换列出</translation>
+    </message>
+    <message>
+        <source>通往最终路径的途中有符号链接</source>
+        <translation>通往最终路径的途中有符号链接</translation>
+    </message>
+    <message>
+        <source>最终路径在输出文件夹之外</source>
+        <translation>最终路径在输出文件夹之外</translation>
+    </message>
+    <message>
+        <source>路径不是规范的绝对路径：%1</source>
+        <translation>路径不是规范的绝对路径：%1</translation>
+    </message>
+    <message>
+        <source>意外的备份路径：%1</source>
+        <translation>意外的备份路径：%1</translation>
+    </message>
+    <message>
+        <source>临时路径在暂存文件夹之外：%1</source>
+        <translation>临时路径在暂存文件夹之外：%1</translation>
+    </message>
+    <message>
+        <source>无法在 %2 中保留 %1 的备份：%3</source>
+        <translation>无法在 %2 中保留 %1 的备份：%3</translation>
+    </message>
+    <message>
+        <source>备份路径已被占用</source>
+        <translation>备份路径已被占用</translation>
+    </message>
+    <message>
+        <source>它的暂存文件夹正在使用中</source>
+        <translation>它的暂存文件夹正在使用中</translation>
+    </message>
+    <message>
+        <source>暂存的文件 %1 不见了</source>
+        <translation>暂存的文件 %1 不见了</translation>
+    </message>
+    <message>
+        <source>转换在提交库之前已取消</source>
+        <translation>转换在提交库之前已取消</translation>
+    </message>
+</context>
+<context>
+    <name>CacheMessages</name>
+    <message>
+        <source>再次读取时，%1 的缓存 CAD 数据没有给出符号</source>
+        <translation>再次读取时，%1 的缓存 CAD 数据没有给出符号</translation>
+    </message>
+    <message>
+        <source>再次读取时，%1 的缓存 CAD 数据没有给出封装</source>
+        <translation>再次读取时，%1 的缓存 CAD 数据没有给出封装</translation>
+    </message>
+    <message>
+        <source>%1 的缓存 CAD 数据在转换期间已更改或丢失；请重新转换该元器件</source>
+        <translation>%1 的缓存 CAD 数据在转换期间已更改或丢失；请重新转换该元器件</translation>
+    </message>
+    <message>
+        <source>无法再次读取 %1 的缓存 CAD 数据</source>
+        <translation>无法再次读取 %1 的缓存 CAD 数据</translation>
+    </message>
+    <message>
+        <source>CAD 数据请求失败</source>
+        <translation>CAD 数据请求失败</translation>
+    </message>
+    <message>
+        <source>无法解析 CAD 数据应答的 JSON</source>
+        <translation>无法解析 CAD 数据应答的 JSON</translation>
+    </message>
+    <message>
+        <source>API 返回了失败</source>
+        <translation>API 返回了失败</translation>
+    </message>
+    <message>
+        <source>API 应答缺少结果字段</source>
+        <translation>API 应答缺少结果字段</translation>
+    </message>
+    <message>
+        <source>CAD 数据为空</source>
+        <translation>CAD 数据为空</translation>
+    </message>
+    <message>
+        <source>无法从 EasyEDA JSON 中解析符号数据</source>
+        <translation>无法从 EasyEDA JSON 中解析符号数据</translation>
+    </message>
+    <message>
+        <source>无法从 EasyEDA JSON 中解析封装数据（库可能已损坏）</source>
+        <translation>无法从 EasyEDA JSON 中解析封装数据（库可能已损坏）</translation>
+    </message>
+</context>
+<context>
+    <name>ExportServiceMessages</name>
+    <message>
+        <source>本次转换的库已经提交</source>
+        <translation>本次转换的库已经提交</translation>
+    </message>
+    <message>
+        <source>转换在提交库之前已取消</source>
+        <translation>转换在提交库之前已取消</translation>
+    </message>
+    <message>
+        <source>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</source>
+        <translation>未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入</translation>
+    </message>
+    <message>
+        <source>管理员可以删除它</source>
+        <translation>管理员可以删除它</translation>
+    </message>
+    <message>
+        <source>它属于账户“%1”：该账户或管理员可以删除它</source>
+        <translation>它属于账户“%1”：该账户或管理员可以删除它</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这是本账户无法读取的锁文件（%4）；未做任何更改。如果没有转换在运行，请删除该文件（%5）后重试。</source>
+        <translation>库“%1”（%2）被 %3 锁定，这是本账户无法读取的锁文件（%4）；未做任何更改。如果没有转换在运行，请删除该文件（%5）后重试。</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这个锁文件没有指明任何转换，且无法删除（%4）；未做任何更改。请删除该文件后重试。</source>
+        <translation>库“%1”（%2）被 %3 锁定，这个锁文件没有指明任何转换，且无法删除（%4）；未做任何更改。请删除该文件后重试。</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）正在被另一个转换写入（锁文件 %3）；未做任何更改。请在它完成后重试。</source>
+        <translation>库“%1”（%2）正在被另一个转换写入（锁文件 %3）；未做任何更改。请在它完成后重试。</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定，这是一个已结束的转换的锁文件（%4 已不再持有它），且无法删除：%5。未做任何更改。请删除该文件（%6）后重试。</source>
+        <translation>库“%1”（%2）被 %3 锁定，这是一个已结束的转换的锁文件（%4 已不再持有它），且无法删除：%5。未做任何更改。请删除该文件（%6）后重试。</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）被 %3 锁定（锁文件 %4）；未做任何更改。本机无法判断该进程是否仍在运行：如果 %5 上没有转换在运行，请删除该锁文件后重试。</source>
+        <translation>库“%1”（%2）被 %3 锁定（锁文件 %4）；未做任何更改。本机无法判断该进程是否仍在运行：如果 %5 上没有转换在运行，请删除该锁文件后重试。</translation>
+    </message>
+    <message>
+        <source>库“%1”（%2）正在被另一个转换写入（%3）；未做任何更改。请在它完成后重试。</source>
+        <translation>库“%1”（%2）正在被另一个转换写入（%3）；未做任何更改。请在它完成后重试。</translation>
+    </message>
+    <message>
+        <source>仅导出了 %2 张预览图中的 %1 张</source>
+        <translation>仅导出了 %2 张预览图中的 %1 张</translation>
+    </message>
+    <message>
+        <source>无法写入 %1 3D 模型：%2</source>
+        <translation>无法写入 %1 3D 模型：%2</translation>
+    </message>
+    <message>
+        <source>没有 3D 模型 UUID，已跳过</source>
+        <translation>没有 3D 模型 UUID，已跳过</translation>
+    </message>
+    <message>
+        <source>3D 模型 UUID 无效</source>
+        <translation>3D 模型 UUID 无效</translation>
+    </message>
+    <message>
+        <source>无法下载用于 WRL 导出的 OBJ 数据</source>
+        <translation>无法下载用于 WRL 导出的 OBJ 数据</translation>
+    </message>
+    <message>
+        <source>下载的 OBJ 数据没有可用的几何图形</source>
+        <translation>下载的 OBJ 数据没有可用的几何图形</translation>
+    </message>
+    <message>
+        <source>用于 WRL 导出的 OBJ 数据为空</source>
+        <translation>用于 WRL 导出的 OBJ 数据为空</translation>
+    </message>
+    <message>
+        <source>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</translation>
+    </message>
+    <message>
+        <source>原来的库 %1 在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>原来的库 %1 在 %2 中保留三天（或直到它有三个更新的备份）</translation>
+    </message>
+    <message>
+        <source>已替换现有的库 %1（此格式无法合并）；原来的库在 %2 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>已替换现有的库 %1（此格式无法合并）；原来的库在 %2 中保留三天（或直到它有三个更新的备份）</translation>
+    </message>
+    <message>
+        <source>符号库导出失败：%1</source>
+        <translation>符号库导出失败：%1</translation>
+    </message>
+    <message>
+        <source>封装库导出失败：%1</source>
+        <translation>封装库导出失败：%1</translation>
     </message>
 </context>
 </TS>

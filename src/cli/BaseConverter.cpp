@@ -5,10 +5,10 @@
 #include "cli/CommandLineParser.h"
 #include "cli/ConsoleSignalWatcher.h"
 #include "core/AppConstants.h"
+#include "export/core/ExportMessageText.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
-#include "viewmodels/ExportMessageText.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -367,10 +367,11 @@ void BaseConverter::printNotices(const ExportOverallProgress &progress)
                     continue;
                 m_printedDiagnostics << notice;
                 // One that asks the user to act is said in quiet mode too, with the errors.
+                const QString text = exportMessageText(notice);
                 if (m_printer.isQuiet() && KiCadLibraryTableManager::isByHandNotice(notice))
-                    ConsolePrinter::printErrorLine(notice);
+                    ConsolePrinter::printErrorLine(text);
                 else
-                    printLine(notice);
+                    printLine(text);
             }
         }
     }

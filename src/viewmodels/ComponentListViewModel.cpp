@@ -2,11 +2,11 @@
 
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageChangeWatcher.h"
+#include "core/network/FetchErrorClassifiers.h"
 #include "model/ComponentId.h"
 #include "services/component/ComponentService.h"
 #include "utils/TextUtils.h"
 #include "viewmodels/ComponentListItemData.h"
-#include "viewmodels/FetchErrorClassifiers.h"
 #include "viewmodels/ValidationStateManager.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "viewmodels/ExportProgressViewModel.h"
 
+#include "export/core/ExportMessageText.h"
 #include "viewmodels/ComponentListViewModel.h"
-#include "viewmodels/ExportMessageText.h"
 #include "viewmodels/ExportSettingsViewModel.h"
 #include "viewmodels/ExportTargetModel.h"
 

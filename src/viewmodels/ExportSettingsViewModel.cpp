@@ -1,11 +1,11 @@
 #include "viewmodels/ExportSettingsViewModel.h"
 
 #include "core/config/ConfigService.h"
+#include "export/core/ExportMessageText.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
-#include "viewmodels/ExportMessageText.h"
 #include "viewmodels/ExportTargetModel.h"
 
 #include <QCoreApplication>

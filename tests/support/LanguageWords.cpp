@@ -18,12 +18,21 @@ QStringList englishWordsOf(const QString &chineseText)
 {
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
     static const QStringList names{
-        QStringLiteral("KiCad"),   QStringLiteral("PADS"), QStringLiteral("Eagle"),
-        QStringLiteral("STEP"),    QStringLiteral("WRL"),  QStringLiteral("ASCII"),
-        QStringLiteral("ZIP"),     QStringLiteral("XML"),  QStringLiteral("Altium"),
-        QStringLiteral("Horizon"), QStringLiteral("Pool"), QStringLiteral("LibrePCB")};
+        QStringLiteral("KiCad"), QStringLiteral("PADS"), QStringLiteral("Eagle"),
+        QStringLiteral("STEP"), QStringLiteral("WRL"), QStringLiteral("ASCII"),
+        QStringLiteral("ZIP"), QStringLiteral("XML"), QStringLiteral("Altium"),
+        QStringLiteral("Horizon"), QStringLiteral("Pool"), QStringLiteral("LibrePCB"),
+        QStringLiteral("Allegro"), QStringLiteral("CADSTAR"), QStringLiteral("PcbLib"),
+        QStringLiteral("SchLib"),
+        // The names of the data and the service the parts come from.
+        QStringLiteral("CAD"), QStringLiteral("JSON"), QStringLiteral("API"),
+        QStringLiteral("EasyEDA"), QStringLiteral("OBJ"), QStringLiteral("UUID")};
+    // Names of more than one word, taken out whole.
+    static const QStringList phrases{QStringLiteral("Allegro Import Package")};
     QStringList words;
-    const QString rest = withoutPaths(chineseText);
+    QString rest = withoutPaths(chineseText);
+    for (const QString &phrase : phrases)
+        rest.remove(phrase);
     for (auto it = word.globalMatch(rest); it.hasNext();) {
         const QString found = it.next().captured();
         if (!names.contains(found))

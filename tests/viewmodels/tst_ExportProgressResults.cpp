@@ -1,4 +1,4 @@
-#include "viewmodels/ExportMessageText.h"
+#include "export/core/ExportMessageText.h"
 #include "viewmodels/ExportProgressViewModel.h"
 
 #include "services/cache/ComponentCacheService.h"

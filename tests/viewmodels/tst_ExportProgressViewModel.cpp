@@ -1,5 +1,5 @@
+#include "export/core/ExportMessageText.h"
 #include "viewmodels/ComponentListViewModel.h"
-#include "viewmodels/ExportMessageText.h"
 #include "viewmodels/ExportProgressViewModel.h"
 #include "viewmodels/ExportSettingsViewModel.h"
 
@@ -160,6 +160,8 @@ private slots:
     void fullDiskIsTheRowsReason();
     void everyFailureSaysWhyInBothLanguages_data();
     void everyFailureSaysWhyInBothLanguages();
+    void entryInTheWayFollowsTheLanguage_data();
+    void entryInTheWayFollowsTheLanguage();
     void writerRefusalFollowsTheLanguage();
     void failedPartRetriedAfterTheServerIsFixed_data();
     void failedPartRetriedAfterTheServerIsFixed();
@@ -951,6 +953,82 @@ void TestExportProgressViewModel::everyFailureSaysWhyInBothLanguages()
     languages.setLanguage("en", true);
     QTRY_VERIFY(published.size() > 0);
     check("en", english, englishCause);
+}
+
+void TestExportProgressViewModel::entryInTheWayFollowsTheLanguage_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("entry"); // below the output folder
+    QTest::addColumn<bool>("entryIsFile");
+    QTest::addColumn<QString>("key"); // the failed type's text
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+    QTest::addRow("KiCad footprint folder")
+        << static_cast<int>(TargetFormat::KiCad) << "Lib.pretty" << true << "footprintMessage"
+        << "%1 已被另一种类型的条目占用"
+        << "%1 is taken by an entry of another kind";
+    QTest::addRow("KiCad symbol library")
+        << static_cast<int>(TargetFormat::KiCad) << "Lib.kicad_sym" << false << "symbolMessage"
+        << "无法打开现有的符号库以读取：%1（要打开的文件是一个目录）"
+        << "Cannot open the existing symbol library for reading: %1 (file to open is a directory)";
+    QTest::addRow("LibrePCB library")
+        << static_cast<int>(TargetFormat::LibrePcb) << "Lib.lplib" << true << "footprintMessage"
+        << "%1 已被另一种类型的条目占用"
+        << "%1 is taken by an entry of another kind";
+    QTest::addRow("Horizon pool") << static_cast<int>(TargetFormat::Horizon) << "Lib.pool" << true
+                                  << "footprintMessage"
+                                  << "%1 已被另一种类型的条目占用"
+                                  << "%1 is taken by an entry of another kind";
+}
+
+// An entry of another kind where a library goes fails the parts of that library: the row and
+// the failed type's text (its badge's tool tip) say so in the window's language, naming the
+// entry, and in the other language after a switch.
+void TestExportProgressViewModel::entryInTheWayFollowsTheLanguage()
+{
+    QFETCH(int, target);
+    QFETCH(QString, entry);
+    QFETCH(bool, entryIsFile);
+    QFETCH(QString, key);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    Start start;
+    start.ids = QStringList{"C2040"};
+    start.outputPath = m_output->filePath("out");
+    start.targetFormat = target;
+    const QString inTheWay = start.outputPath + QLatin1Char('/') + entry;
+    if (entryIsFile) {
+        QVERIFY(QDir().mkpath(start.outputPath));
+        QVERIFY(writeFile(inTheWay, "not a library"));
+    } else {
+        QVERIFY(QDir().mkpath(inTheWay));
+        QVERIFY(writeFile(inTheWay + QStringLiteral("/kept.txt"), "kept"));
+    }
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage("zh_CN", true);
+    const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    QVERIFY(runToEnd(*m_model, start));
+
+    const auto check = [&](const QString &language, const QString &said) {
+        const QVariantMap status = m_model->getComponentExportStatus("C2040");
+        QCOMPARE(status.value("status").toString(), QStringLiteral("failed"));
+        const QString told = said.arg(QDir::toNativeSeparators(inTheWay));
+        for (const QString &shownKey : {QStringLiteral("message"), key}) {
+            const QString shown = status.value(shownKey).toString();
+            QVERIFY2(shown.contains(told), qPrintable(shownKey + ": " + shown));
+            const QStringList other = otherLanguageWordsOf(shown, language);
+            QVERIFY2(other.isEmpty(), qPrintable(shown + " | " + other.join(u' ')));
+        }
+    };
+    check("zh_CN", chinese);
+    if (QTest::currentTestFailed())
+        return;
+    QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+    languages.setLanguage("en", true);
+    QTRY_VERIFY(published.size() > 0);
+    check("en", english);
 }
 
 // A writer's refusal reads in the window's language, and in the other one once the language

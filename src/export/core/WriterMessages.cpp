@@ -25,9 +25,11 @@ struct MadeMessage
     qsizetype fixedLength = 0;
 };
 
-MadeMessage madeMessage(const char *context, const char *source)
+// The message `source` of `context`, made with the words `words` (the source's own, or the
+// English ones).
+MadeMessage madeMessage(const char *context, const char *source, const char *words)
 {
-    MadeMessage made{context, source, QString::fromUtf8(source), {}, {}, 0};
+    MadeMessage made{context, source, QString::fromUtf8(words), {}, {}, 0};
     const QString &text = made.text;
     QString piece;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -85,6 +87,24 @@ const CatalogueMessage kCatalogue[] = {
 #include "WriterMessageCatalogue.inc"
 };
 
+// The messages made in English (context, source, English words), made from the English
+// catalogue at build time.
+struct EnglishMessage
+{
+    const char *context;
+    const char *source;
+    const char *english;
+};
+
+const EnglishMessage kEnglishCatalogue[] = {
+#include "EnglishMessageCatalogue.inc"
+};
+
+QString messageKey(const char *context, const char *source)
+{
+    return QString::fromUtf8(context) + QChar(u'\n') + QString::fromUtf8(source);
+}
+
 // The messages of the catalogue and those the writers made, each once, never forgotten: there
 // are only as many as the writers have.
 class MadeMessages
@@ -92,7 +112,12 @@ class MadeMessages
 public:
     MadeMessages()
     {
+        for (const EnglishMessage &message : kEnglishCatalogue) {
+            m_english.insert(messageKey(message.context, message.source), message.english);
+        }
         for (const CatalogueMessage &message : kCatalogue)
+            remember(message.context, message.source);
+        for (const EnglishMessage &message : kEnglishCatalogue)
             remember(message.context, message.source);
     }
 
@@ -100,12 +125,12 @@ public:
     {
         {
             std::shared_lock reading(m_lock);
-            if (const auto it = m_bySource.constFind(source); it != m_bySource.cend())
+            if (const auto it = m_bySource.constFind({context, source}); it != m_bySource.cend())
                 return it.value()->text;
         }
         std::unique_lock writing(m_lock);
         const MadeMessage *known = remember(context, source);
-        m_bySource.insert(source, known);
+        m_bySource.insert({context, source}, known);
         return known->text;
     }
 
@@ -125,11 +150,14 @@ private:
     const MadeMessage *remember(const char *context, const char *source)
     {
         // The same message may stand in several places, at several addresses.
-        const QString key = QString::fromUtf8(context) + QChar(u'\n') + QString::fromUtf8(source);
+        const QString key = messageKey(context, source);
         const MadeMessage *&known = m_byKey[key];
         if (known != nullptr)
             return known;
-        m_messages.push_back(madeMessage(context, source));
+        // A message of a context made in English that the English catalogue lacks is made in
+        // the source language (and the catalogues' test names it).
+        const char *english = m_english.value(key, nullptr);
+        m_messages.push_back(madeMessage(context, source, english != nullptr ? english : source));
         known = &m_messages.back();
         const QString &head = known->pieces.constFirst();
         if (known->numbers.isEmpty())
@@ -209,8 +237,11 @@ private:
     // Readers at once, one writer alone (a pthread lock, which the thread sanitizer sees).
     mutable std::shared_mutex m_lock;
     std::deque<MadeMessage> m_messages; // stays where it is as more are added
-    QHash<const void *, const MadeMessage *> m_bySource;
+    // By the addresses of the context and the source: a linker may give one address to the same
+    // source of two contexts.
+    QHash<std::pair<const void *, const void *>, const MadeMessage *> m_bySource;
     QHash<QString, const MadeMessage *> m_byKey;
+    QHash<QString, const char *> m_english;      // by key; only read after the constructor
     QHash<QString, const MadeMessage *> m_whole; // the messages without arguments
     QHash<QString, QList<const MadeMessage *>> m_byStart;
     QHash<QChar, QList<const MadeMessage *>> m_shortStart;

@@ -7,15 +7,18 @@
 
 namespace Corvane {
 
-// The notes and refusals of the library writers, as they are made and as they are shown.
+// The notes and refusals of the library writers, and the failures of the stages, the commit and
+// its staging, the component cache and the console, as they are made and as they are shown.
 //
-// A writer makes each text from a message of the catalogue: its source text (Chinese, marked
-// with QT_TRANSLATE_NOOP in the writer's context, "PadsMessages", "EagleMessages", ...) with
-// its %1, %2 filled in. The writer keeps and reports that text as it is: the stages pass it on,
-// the log records it. Where a user reads it (a row, a badge, the card, the console),
-// exportMessageText finds the message again with match() and says it in the interface
-// language, so that a text made in one language reads in another after the window's language
-// changes.
+// Each text is made from a message of the catalogue where the failure happens: the message
+// (marked with QT_TRANSLATE_NOOP in its context, "PadsMessages", "CommitMessages", ...) with
+// its %1, %2 filled in. A writer's context makes it in the catalogue's source language
+// (Chinese); the contexts of the stages, the commit, the cache and the console (those of
+// EnglishMadeContexts) make it in the English catalogue's words, so that their log stays
+// English. The text is kept and reported as it is: the stages pass it on, the log records it.
+// Where a user reads it (a row, a badge, the card, the console), exportMessageText finds the
+// message again with match() and says it in the interface language, so that a text made in one
+// language reads in another after the window's language changes.
 //
 // The writers run on worker threads: text() and match() may be called from any thread at once.
 // The messages are known from the catalogue (a table made from it at build time) and from the
@@ -25,8 +28,8 @@ class WriterMessages
 {
 public:
     // The message `source` of `context` (both string literals, as QT_TRANSLATE_NOOP marks
-    // them: they are kept, and must live as long as the program), to be filled in with
-    // QString::arg.
+    // them: they are kept, and must live as long as the program), in the context's own
+    // language, to be filled in with QString::arg.
     static QString text(const char *context, const char *source);
 
     // A message a writer made, found in a text: the message and its arguments in their number
@@ -71,6 +74,20 @@ inline constexpr char kOrcad[] = "OrcadMessages";
 inline constexpr char kAltium[] = "AltiumMessages";
 inline constexpr char kHorizon[] = "HorizonMessages";
 } // namespace WriterContexts
+
+// The contexts whose messages are made in English (i18n/translations_corvane_en.ts).
+namespace EnglishMadeContexts {
+// The export service and its stages: the libraries' tables, a stage's failure.
+inline constexpr char kService[] = "ExportServiceMessages";
+// The commit and its staging: the locks, the journal, the swap of a library into place.
+inline constexpr char kCommit[] = "CommitMessages";
+// The component cache and the preload: the cached answers and their parsing.
+inline constexpr char kCache[] = "CacheMessages";
+} // namespace EnglishMadeContexts
+
+using ExportServiceMessages = WriterContextMessages<EnglishMadeContexts::kService>;
+using CommitMessages = WriterContextMessages<EnglishMadeContexts::kCommit>;
+using CacheMessages = WriterContextMessages<EnglishMadeContexts::kCache>;
 
 using SharedWriterMessages = WriterContextMessages<WriterContexts::kShared>;
 using PadsMessages = WriterContextMessages<WriterContexts::kPads>;

@@ -1,6 +1,7 @@
 #include "services/component/CadDataParser.h"
 
 #include "core/network/UrlPolicy.h"
+#include "export/core/WriterMessages.h"
 #include "import/EasyedaImporter.h"
 #include "services/cache/CacheValidators.h"
 
@@ -20,7 +21,8 @@ CadParseResult CadDataParser(const QString &componentId, const QJsonObject &json
                                    ? json.value(QLatin1String("result")).toObject()
                                    : json;
     if (result.isEmpty()) {
-        parsed.errorMessage = QStringLiteral("Empty CAD data");
+        parsed.errorMessage =
+            CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages", "CAD 数据为空"));
         return parsed;
     }
     // An answer that names another part is that part's: never converted under this number.
@@ -42,7 +44,8 @@ CadParseResult CadDataParser(const QString &componentId, const QJsonObject &json
     const QSharedPointer<SymbolData> symbol =
         EasyedaImporter::importSymbolData(result, componentId);
     if (!symbol) {
-        parsed.errorMessage = QStringLiteral("Failed to parse Symbol data from EasyEDA JSON");
+        parsed.errorMessage = CacheMessages::text(
+            QT_TRANSLATE_NOOP("CacheMessages", "无法从 EasyEDA JSON 中解析符号数据"));
         return parsed;
     }
     data.symbolData = symbol;
@@ -56,8 +59,8 @@ CadParseResult CadDataParser(const QString &componentId, const QJsonObject &json
 
     const QSharedPointer<FootprintData> footprint = EasyedaImporter::importFootprintData(result);
     if (!footprint) {
-        parsed.errorMessage = QStringLiteral(
-            "Failed to parse Footprint data from EasyEDA JSON (Library might be corrupted)");
+        parsed.errorMessage = CacheMessages::text(QT_TRANSLATE_NOOP(
+            "CacheMessages", "无法从 EasyEDA JSON 中解析封装数据（库可能已损坏）"));
         return parsed;
     }
     data.footprintData = footprint;

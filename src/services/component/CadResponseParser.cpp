@@ -6,6 +6,7 @@
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkRequestProfile.h"
 #include "core/network/RetryPolicy.h"
+#include "export/core/WriterMessages.h"
 #include "services/component/CadDataParser.h"
 
 #include <QCoreApplication>
@@ -29,14 +30,17 @@ CadFetchTaskResult CadResponseParser(const QString &componentId, INetworkClient 
 
     if (!reply.success) {
         outcome.errorMessage =
-            reply.error.isEmpty() ? QStringLiteral("CAD request failed") : reply.error;
+            reply.error.isEmpty()
+                ? CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages", "CAD 数据请求失败"))
+                : reply.error;
         return outcome;
     }
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(reply.data, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        outcome.errorMessage = QStringLiteral("Failed to parse CAD response JSON");
+        outcome.errorMessage =
+            CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages", "无法解析 CAD 数据应答的 JSON"));
         return outcome;
     }
     const QJsonObject envelope = document.object();
@@ -50,18 +54,22 @@ CadFetchTaskResult CadResponseParser(const QString &componentId, INetworkClient 
                 QCoreApplication::translate("CadResponseParser", "元器件不存在（404）");
         } else {
             outcome.errorMessage =
-                message.isEmpty() ? QStringLiteral("API returned success=false") : message;
+                message.isEmpty()
+                    ? CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages", "API 返回了失败"))
+                    : message;
         }
         return outcome;
     }
 
     const QJsonValue result = envelope.value(QLatin1String("result"));
     if (result.isUndefined() || result.isNull()) {
-        outcome.errorMessage = QStringLiteral("API response missing result field");
+        outcome.errorMessage =
+            CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages", "API 应答缺少结果字段"));
         return outcome;
     }
     if (result.isObject() && result.toObject().isEmpty()) {
-        outcome.errorMessage = QStringLiteral("Empty CAD data");
+        outcome.errorMessage =
+            CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages", "CAD 数据为空"));
         return outcome;
     }
 

@@ -1,5 +1,6 @@
 #include "services/component/PartGeometry.h"
 
+#include "export/core/WriterMessages.h"
 #include "import/EasyedaImporter.h"
 #include "services/cache/ComponentCacheService.h"
 
@@ -145,8 +146,10 @@ bool readParkedCad(const ParkedGeometry &parked, const QByteArray &unused, QJson
             : readExactly(QDir(folder).filePath(QStringLiteral("cad_data.json")), parked.cadSize);
     if (bytes.isEmpty() || PartGeometry::keyedHash(bytes) != parked.cadHash) {
         if (error != nullptr)
-            *error = QStringLiteral("The cached CAD data of %1 changed or went missing during the "
-                                    "conversion; convert the part again")
+            *error = CacheMessages::text(
+                         QT_TRANSLATE_NOOP(
+                             "CacheMessages",
+                             "%1 的缓存 CAD 数据在转换期间已更改或丢失；请重新转换该元器件"))
                          .arg(parked.componentId);
         return false;
     }
@@ -161,7 +164,8 @@ bool readParkedCad(const ParkedGeometry &parked, const QByteArray &unused, QJson
         document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         if (error != nullptr)
-            *error = QStringLiteral("The cached CAD data of %1 cannot be read again")
+            *error = CacheMessages::text(
+                         QT_TRANSLATE_NOOP("CacheMessages", "无法再次读取 %1 的缓存 CAD 数据"))
                          .arg(parked.componentId);
         return false;
     }
@@ -169,10 +173,14 @@ bool readParkedCad(const ParkedGeometry &parked, const QByteArray &unused, QJson
     return true;
 }
 
-QString importFailure(const QString &componentId, const char *what)
+// The failure of a read-back that gave no symbol (`symbol`) or no footprint.
+QString importFailure(const QString &componentId, bool symbol)
 {
-    return QStringLiteral("The cached CAD data of %1 gave no %2 when read again")
-        .arg(componentId, QLatin1String(what));
+    return (symbol ? CacheMessages::text(QT_TRANSLATE_NOOP(
+                         "CacheMessages", "再次读取时，%1 的缓存 CAD 数据没有给出符号"))
+                   : CacheMessages::text(QT_TRANSLATE_NOOP(
+                         "CacheMessages", "再次读取时，%1 的缓存 CAD 数据没有给出封装")))
+        .arg(componentId);
 }
 
 } // namespace
@@ -243,7 +251,7 @@ bool fillSymbol(const QJsonObject &cad, const QString &componentId, SymbolData &
     const QSharedPointer<SymbolData> fresh = EasyedaImporter::importSymbolData(cad);
     if (!fresh) {
         if (error != nullptr)
-            *error = importFailure(componentId, "symbol");
+            *error = importFailure(componentId, true);
         return false;
     }
     SymbolData full = *fresh;
@@ -259,7 +267,7 @@ bool fillFootprint(const QJsonObject &cad, const QString &componentId, Footprint
     const QSharedPointer<FootprintData> fresh = EasyedaImporter::importFootprintData(cad);
     if (!fresh) {
         if (error != nullptr)
-            *error = importFailure(componentId, "footprint");
+            *error = importFailure(componentId, false);
         return false;
     }
     FootprintData full = *fresh;

@@ -6,6 +6,7 @@
 #include "export/core/IrNumberCheck.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
+#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonPoolTooling.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/PartGeometry.h"
@@ -605,7 +606,8 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         return;
     }
     if (!result) {
-        failStage(run, QStringLiteral("Failed to export footprint library: %1")
+        failStage(run, ExportServiceMessages::text(
+                           QT_TRANSLATE_NOOP("ExportServiceMessages", "封装库导出失败：%1"))
                            .arg(refusalReason(run.messages, QStringLiteral("no reason given"))));
         return;
     }

@@ -1,12 +1,12 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
 #include "core/logging/LogTypes.h"
+#include "export/core/ExportMessageText.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitLock.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
 #include "utils/TextUtils.h"
-#include "viewmodels/ExportMessageText.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,5 +1,6 @@
 #include "services/export/LibraryCommitGroup.h"
 
+#include "export/core/WriterMessages.h"
 #include <QDebug>
 #include <QMutexLocker>
 
@@ -17,7 +18,8 @@ bool LibraryCommitGroup::commit(TempFileManager *manager, const QList<CommitEntr
     QMutexLocker locker(&m_mutex);
     if (m_done || m_arrived.contains(manager)) {
         if (reason != nullptr)
-            *reason = QStringLiteral("The libraries of this run were already committed");
+            *reason = ExportServiceMessages::text(
+                QT_TRANSLATE_NOOP("ExportServiceMessages", "本次转换的库已经提交"));
         return false;
     }
     m_arrived.insert(manager);
@@ -53,7 +55,8 @@ void LibraryCommitGroup::offerCompanion(const QSharedPointer<TempFileManager> &m
             settled(false, {},
                     m_done && !m_result && !m_reason.isEmpty()
                         ? m_reason
-                        : QStringLiteral("The libraries of this run were already committed"));
+                        : ExportServiceMessages::text(
+                              QT_TRANSLATE_NOOP("ExportServiceMessages", "本次转换的库已经提交")));
         return;
     }
     m_arrived.insert(manager.data());
@@ -134,10 +137,12 @@ void LibraryCommitGroup::settle()
     }
 
     if (cancelled) {
-        m_reason = QStringLiteral("The run was cancelled before its libraries were committed");
+        m_reason = ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "转换在提交库之前已取消"));
     } else if (m_anyLeft || common.isEmpty()) {
-        m_reason = QStringLiteral("Not written: the part failed in another library of this "
-                                  "run, and a library is written only with the others");
+        m_reason = ExportServiceMessages::text(QT_TRANSLATE_NOOP(
+            "ExportServiceMessages",
+            "未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入"));
     } else {
         QList<TempFileManager *> managers;
         QList<QList<CommitEntry>> entries;

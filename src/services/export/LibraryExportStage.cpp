@@ -1,5 +1,6 @@
 #include "services/export/LibraryExportStage.h"
 
+#include "export/core/WriterMessages.h"
 #include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/KiCadLibraryTableManager.h"
@@ -244,19 +245,22 @@ void LibraryExportStage::reportReplacedTargets(bool merged)
             // Files of a library committed one by one: one notice for the library.
             const QString text =
                 !entry.library.isEmpty()
-                    ? QStringLiteral("The previous versions of the files this run replaced in "
-                                     "the library %1 are kept for three days in %2 (or until "
-                                     "three newer backups of it are made)")
+                    ? ExportServiceMessages::text(
+                          QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                            "本次转换替换的库 %1 中文件的原有版本在 %2 "
+                                            "中保留三天（或直到它有三个更新的备份）"))
                           .arg(QDir::toNativeSeparators(entry.library),
                                QDir::toNativeSeparators(QFileInfo(entry.backupPath).path()))
-                : merged ? QStringLiteral("The previous library %1 is kept for three days in %2 "
-                                          "(or until three newer backups of it are made)")
+                : merged ? ExportServiceMessages::text(
+                               QT_TRANSLATE_NOOP(
+                                   "ExportServiceMessages",
+                                   "原来的库 %1 在 %2 中保留三天（或直到它有三个更新的备份）"))
                                .arg(QDir::toNativeSeparators(entry.finalPath),
                                     QDir::toNativeSeparators(entry.backupPath))
-                         : QStringLiteral(
-                               "Replaced the existing library %1 (this format cannot be merged); "
-                               "the previous one is kept for three days in %2 (or until three "
-                               "newer backups of it are made)")
+                         : ExportServiceMessages::text(
+                               QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                                 "已替换现有的库 %1（此格式无法合并）；原来的库在 "
+                                                 "%2 中保留三天（或直到它有三个更新的备份）"))
                                .arg(QDir::toNativeSeparators(entry.finalPath),
                                     QDir::toNativeSeparators(entry.backupPath));
             // The files of one library give one notice, logged once.

@@ -1,5 +1,6 @@
 #include "services/export/LibraryLock.h"
 
+#include "export/core/WriterMessages.h"
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
 #include "utils/FolderMaker.h"
@@ -28,9 +29,11 @@ QString whyUnreadable(const QString &path)
 QString whoMayDelete(const QString &path)
 {
     const QString owner = QFileInfo(path).owner();
-    return owner.isEmpty() ? QStringLiteral("an administrator can")
-                           : QStringLiteral("it belongs to the account \"%1\": that account or "
-                                            "an administrator can")
+    return owner.isEmpty() ? ExportServiceMessages::text(
+                                 QT_TRANSLATE_NOOP("ExportServiceMessages", "管理员可以删除它"))
+                           : ExportServiceMessages::text(
+                                 QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                                   "它属于账户“%1”：该账户或管理员可以删除它"))
                                  .arg(owner);
 }
 
@@ -110,42 +113,52 @@ QString LibraryLock::refusal(const CommitLock &lock, const QString &outputDirect
     const QString file = QDir::toNativeSeparators(path);
     const QString unreadable = known ? QString() : whyUnreadable(path);
     if (!unreadable.isEmpty()) {
-        return QStringLiteral("Library \"%1\" in %2 is locked by %3, a lock file this account "
-                              "cannot read (%4); nothing was changed. If no conversion is "
-                              "running, delete that file (%5) and run again.")
+        return ExportServiceMessages::text(
+                   QT_TRANSLATE_NOOP(
+                       "ExportServiceMessages",
+                       "库“%1”（%2）被 %3 "
+                       "锁定，这是本账户无法读取的锁文件（%"
+                       "4）；未做任何更改。如果没有转换在运行，请删除该文件（%5）后重试。"))
             .arg(libraryName, library, file, unreadable, whoMayDelete(path));
     }
     if (!known && undeletable) {
-        return QStringLiteral("Library \"%1\" in %2 is locked by %3, a lock file that names no "
-                              "conversion and cannot be removed (%4); nothing was changed. "
-                              "Delete that file and run again.")
+        return ExportServiceMessages::text(
+                   QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                     "库“%1”（%2）被 %3 "
+                                     "锁定，这个锁文件没有指明任何转换，且无法删除（%"
+                                     "4）；未做任何更改。请删除该文件后重试。"))
             .arg(libraryName, library, file, lock.errorString());
     }
     if (!known) {
         // Just made by a run that has not written its content yet.
-        return QStringLiteral("Library \"%1\" in %2 is being written by another conversion "
-                              "(lock file %3); nothing was changed. Run again when it has "
-                              "finished.")
+        return ExportServiceMessages::text(
+                   QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                     "库“%1”（%2）正在被另一个转换写入（锁文件 "
+                                     "%3）；未做任何更改。请在它完成后重试。"))
             .arg(libraryName, library, file);
     }
     const QString holder = CommitLock::describeHolder(path);
     if (undeletable) {
-        return QStringLiteral("Library \"%1\" in %2 is locked by %3, the lock file of a "
-                              "conversion that has ended (%4 holds it no longer), and it cannot "
-                              "be removed: %5. Nothing was changed. Delete that file (%6) and run "
-                              "again.")
+        return ExportServiceMessages::text(
+                   QT_TRANSLATE_NOOP(
+                       "ExportServiceMessages",
+                       "库“%1”（%2）被 %3 锁定，这是一个已结束的转换的锁文件（%4 "
+                       "已不再持有它），且无法删除：%5。未做任何更改。请删除该文件（%6）后重试。"))
             .arg(libraryName, library, file, holder, lock.errorString(), whoMayDelete(path));
     }
     if (!record.thisHost && !record.thisKernel && !record.refreshed) {
         // Held by an advisory lock on another host, or by an older version there.
-        return QStringLiteral("Library \"%1\" in %2 is locked by %3 (lock file %4); nothing "
-                              "was changed. This computer cannot tell whether that process "
-                              "still runs: if no conversion is running on %5, delete the lock "
-                              "file and run again.")
+        return ExportServiceMessages::text(
+                   QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                     "库“%1”（%2）被 %3 锁定（锁文件 "
+                                     "%4）；未做任何更改。本机无法判断该进程是否仍在运行：如果 %5 "
+                                     "上没有转换在运行，请删除该锁文件后重试。"))
             .arg(libraryName, library, holder, file, record.host);
     }
-    return QStringLiteral("Library \"%1\" in %2 is being written by another conversion (%3); "
-                          "nothing was changed. Run again when it has finished.")
+    return ExportServiceMessages::text(
+               QT_TRANSLATE_NOOP(
+                   "ExportServiceMessages",
+                   "库“%1”（%2）正在被另一个转换写入（%3）；未做任何更改。请在它完成后重试。"))
         .arg(libraryName, library, holder);
 }
 

@@ -2,6 +2,7 @@
 
 #include "export/core/Exporter3DModel.h"
 #include "export/core/FootprintIrBuilder.h"
+#include "export/core/WriterMessages.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportFolder.h"
 #include "utils/FileUtils.h"
@@ -25,7 +26,8 @@ bool ensureFolderOf(const QString &path, QString *failure)
 // Why a model file could not be written, with the system's words.
 QString writeFailure(const char *format, const QString &reason)
 {
-    return QStringLiteral("Failed to write the %1 model: %2")
+    return ExportServiceMessages::text(
+               QT_TRANSLATE_NOOP("ExportServiceMessages", "无法写入 %1 3D 模型：%2"))
         .arg(QLatin1String(format), reason.isEmpty() ? QStringLiteral("unknown error") : reason);
 }
 
@@ -86,13 +88,17 @@ void Model3DExportWorker::work()
     const Model3DData model = chooseModel();
     if (model.uuid.isEmpty()) {
         qDebug() << "Model3DExportWorker: 3D model UUID not available, skipping" << m_componentId;
-        emit completed(m_componentId, true, QStringLiteral("3D model UUID not available, skipped"));
+        emit completed(m_componentId, true,
+                       ExportServiceMessages::text(QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                                                     "没有 3D 模型 UUID，已跳过")));
         return;
     }
     // The uuid names cache files and goes into a download address: only the store's own form.
     if (!Model3DData::isValidUuid(model.uuid)) {
         qWarning() << "Model3DExportWorker: Refusing malformed 3D model UUID for" << m_componentId;
-        emit completed(m_componentId, false, QStringLiteral("Invalid 3D model UUID"));
+        emit completed(m_componentId, false,
+                       ExportServiceMessages::text(
+                           QT_TRANSLATE_NOOP("ExportServiceMessages", "3D 模型 UUID 无效")));
         return;
     }
     const bool needWrl = (m_options.exportModel3DFormat & 1) != 0;
@@ -194,12 +200,14 @@ bool Model3DExportWorker::exportWrl(const Model3DData &model, const QString &tar
             QString downloadError;
             if (!downloader.downloadObjModel(uuid, &downloaded, &downloadError)) {
                 error = downloadError.isEmpty()
-                            ? QStringLiteral("Failed to download OBJ data for WRL export")
+                            ? ExportServiceMessages::text(QT_TRANSLATE_NOOP(
+                                  "ExportServiceMessages", "无法下载用于 WRL 导出的 OBJ 数据"))
                             : downloadError;
             } else if (!Exporter3DModel::isValidObjData(downloaded)) {
                 qWarning() << "Model3DExportWorker: Rejecting invalid downloaded OBJ for"
                            << m_componentId << uuid;
-                error = QStringLiteral("Downloaded OBJ data has no usable geometry");
+                error = ExportServiceMessages::text(QT_TRANSLATE_NOOP(
+                    "ExportServiceMessages", "下载的 OBJ 数据没有可用的几何图形"));
             } else {
                 obj = downloaded;
                 cache->saveModel3D(uuid, obj, QStringLiteral("obj"), m_cacheGeneration);
@@ -211,7 +219,8 @@ bool Model3DExportWorker::exportWrl(const Model3DData &model, const QString &tar
     if (obj.isEmpty()) {
         if (error.isEmpty())
             error = m_cancelled ? QStringLiteral("Cancelled")
-                                : QStringLiteral("OBJ data is empty for WRL export");
+                                : ExportServiceMessages::text(QT_TRANSLATE_NOOP(
+                                      "ExportServiceMessages", "用于 WRL 导出的 OBJ 数据为空"));
         return false;
     }
 

@@ -1,5 +1,6 @@
 #include "services/export/PreviewImagesExportWorker.h"
 
+#include "export/core/WriterMessages.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
@@ -161,12 +162,14 @@ void PreviewImagesExportWorker::work()
     } else {
         qWarning() << "PreviewImagesExportWorker: Partially exported" << exported << "/" << total
                    << "- treating as failure";
-        emit completed(m_componentId, false,
-                       CheckedFileWrite::withReason(
-                           QStringLiteral("Partial export failure: %1 of %2 images exported")
-                               .arg(exported)
-                               .arg(total),
-                           systemWords));
+        emit completed(
+            m_componentId, false,
+            CheckedFileWrite::withReason(
+                ExportServiceMessages::text(
+                    QT_TRANSLATE_NOOP("ExportServiceMessages", "仅导出了 %2 张预览图中的 %1 张"))
+                    .arg(exported)
+                    .arg(total),
+                systemWords));
     }
 }
 

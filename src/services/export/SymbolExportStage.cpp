@@ -3,6 +3,7 @@
 #include "core/AppConstants.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
+#include "export/core/WriterMessages.h"
 #include "export/kicad/ExporterSymbol.h"
 #include "export/kicad/KicadLibraryCopy.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
@@ -431,7 +432,8 @@ void SymbolExportStage::writeLibrary(Run &run)
         return;
     }
     if (!exported) {
-        failStage(run, QStringLiteral("Failed to export symbol library: %1")
+        failStage(run, ExportServiceMessages::text(
+                           QT_TRANSLATE_NOOP("ExportServiceMessages", "符号库导出失败：%1"))
                            .arg(refusalReason(diagnostics, QStringLiteral("no reason given"))));
         return;
     }

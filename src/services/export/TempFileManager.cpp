@@ -1,5 +1,6 @@
 #include "services/export/TempFileManager.h"
 
+#include "export/core/WriterMessages.h"
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"
@@ -155,8 +156,10 @@ bool TempFileManager::ensureTempDirectory()
                        << staging << "error:" << int(lock->error());
             QString reason = whyNotWritable(tempDir);
             if (reason.isEmpty())
-                reason = QStringLiteral("its staging folder is in use");
-            m_lastError = QStringLiteral("Cannot write into the output folder %1: %2")
+                reason = CommitMessages::text(
+                    QT_TRANSLATE_NOOP("CommitMessages", "它的暂存文件夹正在使用中"));
+            m_lastError = CommitMessages::text(
+                              QT_TRANSLATE_NOOP("CommitMessages", "无法写入输出文件夹 %1：%2"))
                               .arg(QDir::toNativeSeparators(m_outputPath), reason);
             return false;
         }
@@ -177,8 +180,9 @@ bool TempFileManager::ensureTempDirectory()
     const bool created = FileMoves::makePath(staging);
     qDebug() << "TempFileManager::ensureTempDirectory: Created" << staging << "result:" << created;
     if (!created)
-        m_lastError = QStringLiteral("Cannot write into the output folder %1: %2")
-                          .arg(QDir::toNativeSeparators(m_outputPath), whyNotWritable(staging));
+        m_lastError =
+            CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "无法写入输出文件夹 %1：%2"))
+                .arg(QDir::toNativeSeparators(m_outputPath), whyNotWritable(staging));
     return created;
 }
 
@@ -374,8 +378,9 @@ bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
             !FileMoves::entryExists(entry.tempPath, entry.isDirectory)) {
             qWarning() << "TempFileManager: Temp path does not exist:" << entry.tempPath;
             m_trackedPaths.remove(entry.tempPath);
-            m_lastError = QStringLiteral("The staged file %1 is missing")
-                              .arg(QDir::toNativeSeparators(entry.tempPath));
+            m_lastError =
+                CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "暂存的文件 %1 不见了"))
+                    .arg(QDir::toNativeSeparators(entry.tempPath));
             return false;
         }
     }
@@ -433,7 +438,8 @@ bool TempFileManager::commitTogether(const QList<TempFileManager *> &managers,
     for (int i = 0; i < managers.size(); ++i) {
         TempFileManager *manager = managers.at(i);
         if (manager->m_generation != generations.value(i)) {
-            *error = QStringLiteral("The run was cancelled before its libraries were committed");
+            *error =
+                CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "转换在提交库之前已取消"));
             return false;
         }
         // A manager with nothing to commit (a stage that wrote nothing) stages nowhere.
@@ -446,7 +452,8 @@ bool TempFileManager::commitTogether(const QList<TempFileManager *> &managers,
         for (const CommitEntry &entry : entries.value(i)) {
             if (!entry.tempPath.isEmpty() &&
                 !FileMoves::entryExists(entry.tempPath, entry.isDirectory)) {
-                *error = QStringLiteral("The staged file %1 is missing")
+                *error = CommitMessages::text(
+                             QT_TRANSLATE_NOOP("CommitMessages", "暂存的文件 %1 不见了"))
                              .arg(QDir::toNativeSeparators(entry.tempPath));
                 return false;
             }

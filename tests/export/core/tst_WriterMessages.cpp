@@ -33,6 +33,8 @@ private slots:
     void madeAndFoundOnManyThreads();
     void everyMessageInBothCatalogues();
     void noWriterTextOutsideTheCatalogue();
+    void madeInEnglishForTheServices();
+    void everyServiceMessageInBothCatalogues();
 };
 
 namespace {
@@ -55,7 +57,26 @@ QStringList writerContexts()
             QString::fromLatin1(LibrePcbMessages::kContext)};
 }
 
-// The writers' sources: every file below src/export, with its text.
+// The sources below `folders` (of src/), each with its text.
+QList<QPair<QString, QString>> sourcesIn(const QStringList &folders)
+{
+    QList<QPair<QString, QString>> files;
+    for (const QString &folder : folders) {
+        QDirIterator it(QStringLiteral(CORVANE_SOURCE_DIR "/src/") + folder,
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                files.append({path, QString::fromUtf8(file.readAll())});
+        }
+    }
+    return files;
+}
+
+// The writers' sources: every file below src/export, with its text, but for the display of the
+// messages (which names texts of the other catalogues to say them in the interface language).
 QList<QPair<QString, QString>> writerSources()
 {
     QList<QPair<QString, QString>> files;
@@ -64,6 +85,8 @@ QList<QPair<QString, QString>> writerSources()
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (path.endsWith(QLatin1String("/export/core/ExportMessageText.cpp")))
+            continue;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             files.append({path, QString::fromUtf8(file.readAll())});
@@ -320,6 +343,92 @@ void TestWriterMessages::noWriterTextOutsideTheCatalogue()
         }
     }
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+}
+
+// The stages, the commit, the staging and the cache make their texts in the English words of
+// the catalogue, which their log keeps; the message is found again in such a text as in a
+// writer's.
+void TestWriterMessages::madeInEnglishForTheServices()
+{
+    QCOMPARE(CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "备份路径已被占用")),
+             QStringLiteral("the backup path is taken"));
+    const QString taken =
+        CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "%1 已被另一种类型的条目占用"))
+            .arg(QStringLiteral("/o/Lib.pretty"));
+    QCOMPARE(taken, QStringLiteral("/o/Lib.pretty is taken by an entry of another kind"));
+    // Found also where no text of it was made in this process: from the catalogue.
+    const QStringList texts{taken, QStringLiteral("The cached CAD data of C2040 changed or went "
+                                                  "missing during the conversion; convert the "
+                                                  "part again")};
+    const QStringList contexts{QStringLiteral("CommitMessages"), QStringLiteral("CacheMessages")};
+    const QStringList arguments{QStringLiteral("/o/Lib.pretty"), QStringLiteral("C2040")};
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const std::optional<WriterMessages::Match> found = WriterMessages::match(texts.at(i));
+        QVERIFY2(found.has_value(), qPrintable(texts.at(i)));
+        QCOMPARE(QString::fromUtf8(found->context), contexts.at(i));
+        QCOMPARE(found->arguments, QStringList{arguments.at(i)});
+    }
+}
+
+// Every message the stages, the commit, the staging, the cache and the console mark is in both
+// catalogues, made by its own context (so in English), and every message of their contexts in
+// the catalogues is one they mark: a text reworded where it is made, without its catalogue
+// entry, fails here.
+void TestWriterMessages::everyServiceMessageInBothCatalogues()
+{
+    const TranslationCatalogue english = readProjectCatalogue(QStringLiteral("en"));
+    const TranslationCatalogue chinese = readProjectCatalogue(QStringLiteral("zh_CN"));
+    QVERIFY2(english.error.isEmpty(), qPrintable(english.error));
+    QVERIFY2(chinese.error.isEmpty(), qPrintable(chinese.error));
+    const QStringList contexts{QString::fromLatin1(EnglishMadeContexts::kService),
+                               QString::fromLatin1(EnglishMadeContexts::kCommit),
+                               QString::fromLatin1(EnglishMadeContexts::kCache)};
+    QHash<QString, QSet<QString>> marked;
+    QStringList notMadeByItsContext;
+    const QStringList folders{QStringLiteral("services"), QStringLiteral("cli"),
+                              QStringLiteral("export"), QStringLiteral("core"),
+                              QStringLiteral("viewmodels")};
+    for (const auto &[path, text] : sourcesIn(folders)) {
+        for (auto it = markedMessage().globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const QString context = match.captured(1);
+            if (!contexts.contains(context) || inComment(text, match.capturedStart()))
+                continue;
+            const QString source = literalText(match.captured(2));
+            marked[context].insert(source);
+            const QString before = text.left(match.capturedStart()).trimmed();
+            if (!before.endsWith(context + QStringLiteral("::text(")))
+                notMadeByItsContext << path + QStringLiteral(": ") + source;
+        }
+    }
+    QVERIFY2(notMadeByItsContext.isEmpty(), qPrintable(notMadeByItsContext.join(u'\n')));
+    const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    int count = 0;
+    for (const QString &context : contexts) {
+        QVERIFY2(marked.contains(context), qPrintable(context));
+        QCOMPARE(english.blocks.value(context), 1);
+        QCOMPARE(chinese.blocks.value(context), 1);
+        for (const QString &source : std::as_const(marked[context])) {
+            const QString where = context + QStringLiteral(": ") + source;
+            const CatalogueMessage own = english.message(context, source);
+            QVERIFY2(own.finished, qPrintable(where));
+            QVERIFY2(!own.translation.contains(han), qPrintable(own.translation));
+            QCOMPARE(argumentsOf(own.translation), argumentsOf(source));
+            // Made in those words, as the log has them: a text in them is found as the message.
+            const QString made = WriterMessages::filled(
+                own.translation, {"/a/1", "/a/2", "/a/3", "/a/4", "/a/5", "/a/6"});
+            const std::optional<WriterMessages::Match> found = WriterMessages::match(made);
+            QVERIFY2(found && QString::fromUtf8(found->source) == source, qPrintable(made));
+            const CatalogueMessage same = chinese.message(context, source);
+            QVERIFY2(same.finished && same.translation == source, qPrintable(where));
+            ++count;
+        }
+        for (const QString &source : english.context(context).keys())
+            QVERIFY2(marked[context].contains(source), qPrintable(context + ": " + source));
+        for (const QString &source : chinese.context(context).keys())
+            QVERIFY2(marked[context].contains(source), qPrintable(context + ": " + source));
+    }
+    QVERIFY2(count >= 36, qPrintable(QString::number(count)));
 }
 
 QTEST_GUILESS_MAIN(TestWriterMessages)

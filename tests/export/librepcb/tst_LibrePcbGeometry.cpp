@@ -1,9 +1,9 @@
+#include "export/core/ExportMessageText.h"
 #include "export/librepcb/LibrePcbGeometry.h"
 #include "export/librepcb/LibrePcbMessages.h"
 #include "export/librepcb/SExpressionWriter.h"
 #include "support/TestSupport.h"
 #include "support/TranslationCatalogue.h"
-#include "viewmodels/ExportMessageText.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -1,14 +1,17 @@
 #include "services/component/PartGeometry.h"
 
+#include "export/core/ExportMessageText.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentCacheLoadCoordinator.h"
 #include "support/CacheTestSupport.h"
 #include "support/CachedParts.h"
 #include "support/ExportTestSupport.h"
+#include "support/LanguageWords.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace Corvane;
@@ -221,6 +224,21 @@ void TestPartGeometry::changedOrMissingFileIsAnError()
     QVERIFY(!PartGeometry::restoreSymbol(record, symbol, &error));
     QVERIFY2(error.contains(id) && error.contains(QLatin1String("changed or went missing")),
              qPrintable(error));
+    // Said in the language of the window or the console, whichever it is.
+    const QList<std::pair<QString, QString>> said{
+        {QStringLiteral("en"), QStringLiteral("The cached CAD data of %1 changed or went missing "
+                                              "during the conversion; convert the part again")},
+        {QStringLiteral("zh_CN"),
+         QStringLiteral("%1 的缓存 CAD 数据在转换期间已更改或丢失；请重新转换该元器件")}};
+    for (const auto &[language, text] : said) {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QString shown = exportMessageText(error);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(shown, text.arg(id));
+        QVERIFY2(Test::otherLanguageWordsOf(shown, language).isEmpty(), qPrintable(shown));
+    }
     QVERIFY(symbol.pins.isEmpty());
     error.clear();
     QVERIFY(!PartGeometry::restoreFootprint(record, footprint, &error));

@@ -4,6 +4,7 @@
 #include "core/AppConstants.h"
 #include "core/config/ConfigService.h"
 #include "core/network/NetworkClient.h"
+#include "export/core/ExportMessageText.h"
 #include "export/core/Exporter3DModel.h"
 #include "export/core/ExporterFactory.h"
 #include "export/core/TargetFormat.h"
@@ -23,6 +24,7 @@
 #include "support/ExportTestSupport.h"
 #include "support/HeldCommit.h"
 #include "support/HorizonTestSupport.h"
+#include "support/LanguageWords.h"
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -39,6 +41,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtEndian>
 
 #include <QtTest>
@@ -951,6 +954,22 @@ void TestParallelExportService::partChangedInTheCacheAfterThePreloadFailsAlone()
         QVERIFY2(changed.errorMessage.contains("C6186") &&
                      changed.errorMessage.contains("changed or went missing"),
                  qPrintable(changed.errorMessage));
+        // Said in the language of the window or the console, with no word of the other one.
+        const QList<std::pair<QString, QString>> said{
+            {QStringLiteral("en"), QStringLiteral("The cached CAD data of C6186 changed or went "
+                                                  "missing during the conversion")},
+            {QStringLiteral("zh_CN"),
+             QStringLiteral("C6186 的缓存 CAD 数据在转换期间已更改或丢失；请重新转换该元器件")}};
+        for (const auto &[language, text] : said) {
+            QTranslator translator;
+            QVERIFY(
+                translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+            QVERIFY(QCoreApplication::installTranslator(&translator));
+            const QString shown = exportMessageText(changed.errorMessage);
+            QCoreApplication::removeTranslator(&translator);
+            QVERIFY2(shown.contains(text), qPrintable(shown));
+            QVERIFY2(otherLanguageWordsOf(shown, language).isEmpty(), qPrintable(shown));
+        }
         for (const QString &id : {QStringLiteral("C2040"), QStringLiteral("C8545")})
             QVERIFY2(warm.statuses.value(type).value(id).status == ExportItemState::Success,
                      qPrintable(warm.failedItems()));

@@ -1,6 +1,8 @@
+#include "export/core/ExportMessageText.h"
 #include "services/export/TempFileManager.h"
 #include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
@@ -10,6 +12,7 @@
 #include "support/ChildProcess.h"
 #include "support/CommitFixture.h"
 #include "support/ExportTestSupport.h"
+#include "support/LanguageWords.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -25,6 +28,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <atomic>
 #include <thread>
@@ -51,6 +55,8 @@ private slots:
     void rollbackWaitsForACommitAndRefusesLaterOnes();
     void missingTempPathFailsBeforeMoving();
     void managersNeverShareStaging();
+    void stagingInUseIsToldInTheLanguage_data();
+    void stagingInUseIsToldInTheLanguage();
     void onlyDeadRunsStagingIsRemoved();
 };
 
@@ -211,6 +217,42 @@ void TestTempFileManager::managersNeverShareStaging()
     QVERIFY(second.commitFile(b, path("Lib.kicad_sym")));
     QCOMPARE(Test::readFile(path("Lib.kicad_sym")), QByteArray("second"));
     QVERIFY(!QFileInfo::exists(path(".tmp")));
+}
+
+void TestTempFileManager::stagingInUseIsToldInTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("said"); // %1 the output folder
+    QTest::addRow("en") << "en"
+                        << "Cannot write into the output folder %1: its staging folder is in use";
+    QTest::addRow("zh_CN") << "zh_CN"
+                           << "无法写入输出文件夹 %1：它的暂存文件夹正在使用中";
+}
+
+// A staging folder whose lock another holds is never used: the stage fails, and says why in the
+// language of the window or the console.
+void TestTempFileManager::stagingInUseIsToldInTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, said);
+    TempFileManager manager;
+    manager.setOutputPath(m_root);
+    const QString staging = manager.tempDirectoryPath();
+    QVERIFY(!staging.isEmpty());
+    QVERIFY(QDir().mkpath(QFileInfo(staging).path()));
+    CommitLock holder(staging + CommitPaths::kStagingLockSuffix);
+    QVERIFY(holder.tryLock(0));
+    QVERIFY(
+        manager.createTempPath(QStringLiteral("C2040"), QStringLiteral(".kicad_mod")).isEmpty());
+    QVERIFY(!QFileInfo::exists(staging));
+
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const QString shown = exportMessageText(manager.lastError());
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(shown, said.arg(QDir::toNativeSeparators(m_root)));
+    QVERIFY2(Test::otherLanguageWordsOf(shown, language).isEmpty(), qPrintable(shown));
 }
 
 void TestTempFileManager::onlyDeadRunsStagingIsRemoved()

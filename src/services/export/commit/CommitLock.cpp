@@ -1,5 +1,6 @@
 #include "services/export/commit/CommitLock.h"
 
+#include "export/core/WriterMessages.h"
 #include "services/export/commit/CommitLockRefresher.h"
 
 #include <QCoreApplication>
@@ -361,17 +362,27 @@ QString CommitLock::describeHolder(const QString &path)
     Record record;
     if (!readRecord(path, &record))
         return QString();
-    const QString host = QStringLiteral(" on host \"%1\"").arg(record.host);
+    const QString pid = QString::number(record.pid);
+    if (record.thisNamespace && record.thisHost)
+        return CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "进程 %1")).arg(pid);
     if (record.thisNamespace)
-        return QStringLiteral("process %1").arg(record.pid) + (record.thisHost ? QString() : host);
+        return CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "主机“%2”上的进程 %1"))
+            .arg(pid, record.host);
+    if (record.thisKernel && record.thisHost)
+        return CommitMessages::text(
+            QT_TRANSLATE_NOOP("CommitMessages", "本机另一个进程命名空间中的转换"));
     if (record.thisKernel)
-        return QStringLiteral("a conversion in another process namespace of this computer") +
-               (record.thisHost ? QString() : QStringLiteral(" (host \"%1\")").arg(record.host));
+        return CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages",
+                                                      "本机另一个进程命名空间中的转换（主机“%1”）"))
+            .arg(record.host);
     // Another machine, or an earlier boot of this one: its process id means something there
     // only in the first namespace of its kernel (or when its lock file does not say).
     if (record.pidNamespace.isEmpty() || record.pidNamespace == kInitialPidNamespace)
-        return QStringLiteral("process %1").arg(record.pid) + host;
-    return QStringLiteral("a conversion in a process namespace of its own") + host;
+        return CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "主机“%2”上的进程 %1"))
+            .arg(pid, record.host);
+    return CommitMessages::text(
+               QT_TRANSLATE_NOOP("CommitMessages", "主机“%1”上位于独立进程命名空间中的转换"))
+        .arg(record.host);
 }
 
 int CommitLock::refreshIntervalMs()

@@ -1,5 +1,6 @@
 #include "services/export/commit/CommitOwnership.h"
 
+#include "export/core/WriterMessages.h"
 #include "services/export/commit/CommitLock.h"
 
 #include <QDebug>
@@ -58,8 +59,8 @@ bool CommitOwnership::check()
 
 QString CommitOwnership::refusal()
 {
-    return QStringLiteral("another run took the lock of this one over, and with it what it "
-                          "changes");
+    return CommitMessages::text(
+        QT_TRANSLATE_NOOP("CommitMessages", "另一个运行接管了本次运行的锁，以及它所更改的内容"));
 }
 
 } // namespace Corvane

@@ -1,5 +1,6 @@
 #include "services/export/commit/CommitPaths.h"
 
+#include "export/core/WriterMessages.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryInstallation.h"
 
@@ -111,7 +112,8 @@ bool CommitPaths::isAllowedFinalPath(const QString &finalPath, const QString &ou
     }
     if (isInside(finalPath, outputRoot)) {
         if (!noLinkBelow(finalPath, outputRoot)) {
-            *reason = QStringLiteral("symbolic link on the way to the final path");
+            *reason = CommitMessages::text(
+                QT_TRANSLATE_NOOP("CommitMessages", "通往最终路径的途中有符号链接"));
             return false;
         }
         return true;
@@ -123,7 +125,7 @@ bool CommitPaths::isAllowedFinalPath(const QString &finalPath, const QString &ou
         if (QFileInfo(finalPath).path() == libraries && noLinkBelow(finalPath, workspace))
             return true;
     }
-    *reason = QStringLiteral("final path outside the output root");
+    *reason = CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "最终路径在输出文件夹之外"));
     return false;
 }
 
@@ -147,7 +149,9 @@ bool CommitPaths::isSafeEntry(const TransactionEntry &entry, int index, const QS
 {
     for (const QString &path : {entry.finalPath, entry.backupPath, entry.tempPath}) {
         if (!isSafeAbsolute(path)) {
-            *reason = QStringLiteral("path not absolute and clean: ") + path;
+            *reason = CommitMessages::text(
+                          QT_TRANSLATE_NOOP("CommitMessages", "路径不是规范的绝对路径：%1"))
+                          .arg(path);
             return false;
         }
     }
@@ -157,12 +161,15 @@ bool CommitPaths::isSafeEntry(const TransactionEntry &entry, int index, const QS
     const bool besideTarget = entry.backupPath == beside + QLatin1Char('/') + name &&
                               noLinkBelow(entry.backupPath, outputRoot);
     if (!inSet && !besideTarget) {
-        *reason = QStringLiteral("unexpected backup path: ") + entry.backupPath;
+        *reason = CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "意外的备份路径：%1"))
+                      .arg(entry.backupPath);
         return false;
     }
     const QString tempDir = outputRoot + QStringLiteral("/.tmp");
     if (!isInside(entry.tempPath, tempDir) || !noLinkBelow(entry.tempPath, outputRoot)) {
-        *reason = QStringLiteral("temp path outside the staging folder: ") + entry.tempPath;
+        *reason = CommitMessages::text(
+                      QT_TRANSLATE_NOOP("CommitMessages", "临时路径在暂存文件夹之外：%1"))
+                      .arg(entry.tempPath);
         return false;
     }
     if (!isAllowedFinalPath(entry.finalPath, outputRoot, reason)) {

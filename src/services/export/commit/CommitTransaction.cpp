@@ -1,5 +1,6 @@
 #include "services/export/commit/CommitTransaction.h"
 
+#include "export/core/WriterMessages.h"
 #include "services/export/commit/BackupPruning.h"
 #include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitCheckpoints.h"
@@ -61,8 +62,10 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
         finalPaths.append(CommitPaths::cleanAbsolute(entry.finalPath));
     const QStringList unfinished = TransactionRecovery::unfinishedJournals(outputRoot, finalPaths);
     if (!unfinished.isEmpty()) {
-        *error = QStringLiteral("Cannot write into %1: the conversion recorded in %2 has not "
-                                "finished and writes the same libraries; nothing was changed")
+        *error = CommitMessages::text(
+                     QT_TRANSLATE_NOOP(
+                         "CommitMessages",
+                         "无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改"))
                      .arg(CommitPaths::native(outputRoot), CommitPaths::native(unfinished.first()));
         qWarning().noquote() << "CommitTransaction:" << *error;
         return false;
@@ -72,8 +75,10 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     for (qsizetype i = 0; i < entries.size(); ++i) {
         QString reason;
         if (entries.at(i).remerge && !entries.at(i).remerge(&reason)) {
-            *error = QStringLiteral("Cannot add to %1, which another conversion changed while "
-                                    "this one ran: %2; nothing was changed")
+            *error = CommitMessages::text(
+                         QT_TRANSLATE_NOOP(
+                             "CommitMessages",
+                             "无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改"))
                          .arg(CommitPaths::native(finalPaths.at(i)), reason);
             qWarning().noquote() << "CommitTransaction:" << *error;
             return false;
@@ -131,7 +136,8 @@ bool CommitTransaction::makeSet()
     if (!m_setLock) {
         qWarning() << "CommitTransaction: Failed to create backup transaction directory:"
                    << m_setDir << FileMoves::lastError();
-        *m_error = QStringLiteral("Cannot make a backup in the backup folder %1: %2")
+        *m_error = CommitMessages::text(
+                       QT_TRANSLATE_NOOP("CommitMessages", "无法在备份文件夹 %1 中备份：%2"))
                        .arg(CommitPaths::native(root), FileMoves::lastError());
         return false;
     }
@@ -149,7 +155,8 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         const CommitEntry &entry = entries.at(i);
         if (entry.tempPath.isEmpty() || entry.finalPath.isEmpty()) {
             qWarning() << "CommitTransaction: Cannot commit empty temp/final path";
-            *m_error = QStringLiteral("Nothing to commit");
+            *m_error =
+                CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "没有要提交的内容"));
             return abandon();
         }
         TransactionEntry planned;
@@ -169,8 +176,9 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         if (!FileMoves::ensureParentDir(planned.finalPath)) {
             qWarning() << "CommitTransaction: Failed to create final parent directory:"
                        << planned.finalPath;
-            *m_error = QStringLiteral("Cannot create the folder %1: %2")
-                           .arg(CommitPaths::native(finalFolder), FileMoves::lastError());
+            *m_error =
+                CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "无法创建文件夹 %1：%2"))
+                    .arg(CommitPaths::native(finalFolder), FileMoves::lastError());
             return abandon();
         }
         planned.existedBefore = FileMoves::entryExists(planned.finalPath, planned.isDirectory);
@@ -225,13 +233,15 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         QString reason;
         if (!CommitPaths::isSafeEntry(planned, i, m_setDir, m_outputRoot, &reason)) {
             qWarning() << "CommitTransaction: Refusing to commit:" << reason;
-            *m_error = QStringLiteral("Refusing to write: ") + reason;
+            *m_error = CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "拒绝写入：%1"))
+                           .arg(reason);
             return abandon();
         }
         if (!planned.existedBefore && FileMoves::occupied(planned.finalPath)) {
             qWarning() << "CommitTransaction: Final path is taken by an entry of another kind:"
                        << planned.finalPath;
-            *m_error = QStringLiteral("%1 is taken by an entry of another kind")
+            *m_error = CommitMessages::text(
+                           QT_TRANSLATE_NOOP("CommitMessages", "%1 已被另一种类型的条目占用"))
                            .arg(CommitPaths::native(planned.finalPath));
             return abandon();
         }
@@ -279,8 +289,9 @@ bool CommitTransaction::makeDurable()
     }
     if (durable)
         return true;
-    *m_error = QStringLiteral("Cannot make the new libraries durable in %1: %2")
-                   .arg(CommitPaths::native(m_outputRoot), FileMoves::lastError());
+    *m_error =
+        CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "无法将新库可靠地写入 %1：%2"))
+            .arg(CommitPaths::native(m_outputRoot), FileMoves::lastError());
     return abandon();
 }
 
@@ -288,15 +299,16 @@ bool CommitTransaction::writeJournal()
 {
     const QString manifestPath = m_setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
     if (!m_journal.save(manifestPath)) {
-        *m_error = QStringLiteral("Cannot write into the backup folder %1: %2")
-                       .arg(CommitPaths::native(m_setDir), FileMoves::lastError());
+        *m_error =
+            CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "无法写入备份文件夹 %1：%2"))
+                .arg(CommitPaths::native(m_setDir), FileMoves::lastError());
         return abandon();
     }
     // The journal beside the output, with its own lock: any run into that output finds it, of
     // any account, whose starts never see this account's backup root. Once it is written the
     // commit is only ever finished.
     if (!FileMoves::makePath(m_beside)) {
-        *m_error = QStringLiteral("Cannot make a backup in %1: %2")
+        *m_error = CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "无法在 %1 中备份：%2"))
                        .arg(CommitPaths::native(m_beside), FileMoves::lastError());
         return abandon();
     }
@@ -313,8 +325,9 @@ bool CommitTransaction::writeJournal()
     }
     if (!locked ||
         !m_journal.save(m_beside + QLatin1Char('/') + TransactionJournal::kJournalName)) {
-        *m_error = QStringLiteral("Cannot write into the output folder %1: %2")
-                       .arg(CommitPaths::native(m_outputRoot), FileMoves::lastError());
+        *m_error =
+            CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "无法写入输出文件夹 %1：%2"))
+                .arg(CommitPaths::native(m_outputRoot), FileMoves::lastError());
         return abandon();
     }
     CommitCheckpoints::reach(QStringLiteral("manifest-written"));
@@ -333,8 +346,10 @@ bool CommitTransaction::apply(QList<TransactionEntry> *replaced)
             // Merged from what its final path held, which another run's commit has replaced
             // since (a run into another folder of the same project, finished by a start in
             // between): put in place, it would take that run's part out again.
-            *m_error = QStringLiteral("Cannot add to %1, which another conversion changed "
-                                      "while this one ran; nothing was changed")
+            *m_error = CommitMessages::text(
+                           QT_TRANSLATE_NOOP(
+                               "CommitMessages",
+                               "无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改"))
                            .arg(CommitPaths::native(entry.finalPath));
             qWarning().noquote() << "CommitTransaction:" << *m_error;
         } else if (entry.existedBefore) {
@@ -346,7 +361,8 @@ bool CommitTransaction::apply(QList<TransactionEntry> *replaced)
             if (done) {
                 CommitCheckpoints::reach(QStringLiteral("promoted"));
             } else {
-                *m_error = QStringLiteral("Cannot put the new %1 in place: %2")
+                *m_error = CommitMessages::text(
+                               QT_TRANSLATE_NOOP("CommitMessages", "无法将新的 %1 放到位：%2"))
                                .arg(CommitPaths::native(entry.finalPath), FileMoves::lastError());
                 qWarning() << "CommitTransaction: Failed to promote temp path:" << entry.tempPath
                            << "to" << entry.finalPath << FileMoves::lastError();
@@ -446,9 +462,10 @@ bool CommitTransaction::takenOver(QList<TransactionEntry> *replaced)
     const QString journalPath = m_beside + QLatin1Char('/') + TransactionJournal::kJournalName;
     TransactionJournal outcome;
     if (!TransactionRecovery::awaitTakenOverCommit(manifestPath, journalPath, &outcome)) {
-        *m_error = QStringLiteral("This conversion was stopped for longer than its lock lasts, "
-                                  "and another conversion took its commit over; that one has not "
-                                  "finished it yet, and the next start finishes it: %1")
+        *m_error = CommitMessages::text(
+                       QT_TRANSLATE_NOOP("CommitMessages",
+                                         "本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它"
+                                         "的提交；那个转换尚未完成提交，下次启动时会完成它：%1"))
                        .arg(CommitPaths::native(journalPath));
         return false;
     }
@@ -456,13 +473,15 @@ bool CommitTransaction::takenOver(QList<TransactionEntry> *replaced)
         std::count_if(outcome.entries.cbegin(), outcome.entries.cend(),
                       [](const TransactionEntry &e) { return e.outcome == EntryOutcome::Placed; });
     if (outcome.entries.size() != m_journal.entries.size() || placed != m_journal.entries.size()) {
-        *m_error = QStringLiteral("This conversion was stopped for longer than its lock lasts, "
-                                  "and another conversion finished its commit: %1 of %2 paths in "
-                                  "%3 hold what this one wrote, and that conversion named the "
-                                  "others")
-                       .arg(placed)
-                       .arg(m_journal.entries.size())
-                       .arg(CommitPaths::native(m_outputRoot));
+        *m_error =
+            CommitMessages::text(
+                QT_TRANSLATE_NOOP(
+                    "CommitMessages",
+                    "本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：%3 中的 %2 "
+                    "个路径里有 %1 个保存着本次转换写入的内容，其余的由那个转换列出"))
+                .arg(placed)
+                .arg(m_journal.entries.size())
+                .arg(CommitPaths::native(m_outputRoot));
         return false;
     }
     qInfo() << "CommitTransaction: The run that took this commit over put every entry in place:"
@@ -483,10 +502,11 @@ bool CommitTransaction::abandon()
         qWarning() << "CommitTransaction: Another run took this commit for a dead one before it "
                       "began; it changes nothing:"
                    << m_setDir;
-        *m_error = QStringLiteral("This conversion was stopped for longer than its lock lasts, "
-                                  "and another conversion took it for one that had ended; nothing "
-                                  "was changed in %1")
-                       .arg(CommitPaths::native(m_outputRoot));
+        *m_error =
+            CommitMessages::text(
+                QT_TRANSLATE_NOOP("CommitMessages", "本次转换暂停的时间超过了其锁的有效期，另一个转"
+                                                    "换将其视为已结束的转换；%1 中未做任何更改"))
+                .arg(CommitPaths::native(m_outputRoot));
         m_takenOver = true;
         if (m_besideLock)
             m_besideLock->unlock();

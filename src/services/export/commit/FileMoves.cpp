@@ -1,5 +1,6 @@
 #include "services/export/commit/FileMoves.h"
 
+#include "export/core/WriterMessages.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitOwnership.h"
 #include "utils/FolderMaker.h"
@@ -233,9 +234,12 @@ bool FileMoves::renamePlain(const QString &source, const QString &target)
     if (!mayChange())
         return false;
     if (occupied(target) || !occupied(source)) {
-        lastSystemError = occupied(target)
-                              ? QDir::toNativeSeparators(target) + QStringLiteral(" is in the way")
-                              : QDir::toNativeSeparators(source) + QStringLiteral(" is missing");
+        lastSystemError =
+            occupied(target)
+                ? CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "%1 挡住了去路"))
+                      .arg(QDir::toNativeSeparators(target))
+                : CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "%1 不见了"))
+                      .arg(QDir::toNativeSeparators(source));
         return false;
     }
     std::error_code error;

@@ -1,5 +1,6 @@
 #include "services/export/commit/TargetSwap.h"
 
+#include "export/core/WriterMessages.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/FileMoves.h"
@@ -37,7 +38,8 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
     const QString finalFolder = QFileInfo(finalPath).path();
     const bool backupBeside = FileMoves::sameFileSystem(finalFolder, QFileInfo(backupPath).path());
     const auto backupFailed = [&](const QString &reason) {
-        *error = QStringLiteral("Cannot keep a backup of %1 in %2: %3")
+        *error = CommitMessages::text(
+                     QT_TRANSLATE_NOOP("CommitMessages", "无法在 %2 中保留 %1 的备份：%3"))
                      .arg(CommitPaths::native(finalPath),
                           CommitPaths::native(QFileInfo(backupPath).path()), reason);
         // Logged only: the caller reports the failure (a run's error, a start's notice).
@@ -48,8 +50,9 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
     const auto promotionFailed = [&](const QString &reason) {
         qInfo() << "TargetSwap: Failed to promote temp path:" << tempPath << "to" << finalPath
                 << reason;
-        *error = QStringLiteral("Cannot put the new %1 in place: %2")
-                     .arg(CommitPaths::native(finalPath), reason);
+        *error =
+            CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "无法将新的 %1 放到位：%2"))
+                .arg(CommitPaths::native(finalPath), reason);
         return false;
     };
     const QString partial = finalPath + FileMoves::kPartialSuffix;
@@ -65,7 +68,8 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
 
     if (backupBeside && !FileMoves::isForcingCopy()) {
         if (FileMoves::occupied(backupPath))
-            return backupFailed(QStringLiteral("the backup path is taken"));
+            return backupFailed(
+                CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "备份路径已被占用")));
         if (!placeStaged(tempPath, backupPath))
             return promotionFailed(FileMoves::lastError());
         if (FileMoves::exchangePaths(backupPath, finalPath)) {
@@ -111,9 +115,10 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
         FileMoves::renamePlain(backupPartial, backupPath);
     FileMoves::setCopyCheckpoint(QString());
     if (!copied) {
-        const QString reason = FileMoves::occupied(backupPath)
-                                   ? QStringLiteral("the backup path is taken")
-                                   : FileMoves::lastError();
+        const QString reason =
+            FileMoves::occupied(backupPath)
+                ? CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "备份路径已被占用"))
+                : FileMoves::lastError();
         FileMoves::removeAny(backupPartial);
         return backupFailed(reason);
     }

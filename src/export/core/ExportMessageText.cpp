@@ -1,7 +1,7 @@
-#include "viewmodels/ExportMessageText.h"
+#include "export/core/ExportMessageText.h"
 
+#include "core/network/FetchErrorClassifiers.h"
 #include "export/core/WriterMessages.h"
-#include "viewmodels/FetchErrorClassifiers.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -201,20 +201,8 @@ const KnownWriteFailure kWriteFailures[] = {
      QT_TRANSLATE_NOOP("ExportMessages", "无法写入 WRL 3D 模型：%1")},
     {"Failed to write the STEP model: (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "无法写入 STEP 3D 模型：%1")},
-    {"Cannot write into the output folder (.*): (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法写入输出文件夹 %1：%2")},
-    {"Cannot write into the backup folder (.*): (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法写入备份文件夹 %1：%2")},
     {"Cannot create the folder (.*): (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "无法创建文件夹 %1：%2")},
-    {"Cannot make the new libraries durable in (.*): (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法将新库可靠地写入 %1：%2")},
-    {"Cannot make a backup in the backup folder (.*): (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法在备份文件夹 %1 中备份：%2")},
-    {"Cannot make a backup in (.*): (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法在 %1 中备份：%2")},
-    {"Cannot put the new (.*) in place: (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法将新的 %1 放到位：%2")},
     {"Failed to commit symbol library files: (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "符号库文件提交失败：%1")},
     {"Failed to commit 3D model files: (.*)",
@@ -226,28 +214,6 @@ const KnownWriteFailure kWriteFailures[] = {
     // The stages' own texts: the staging and merging of a library, the refusals of a library
     // that cannot be extended, the commit's refusals, the 3D model manifest and the preview
     // images. A system's reason comes after such a text in parentheses.
-    {"The staged file (.*) is missing",
-     QT_TRANSLATE_NOOP("ExportMessages", "暂存的文件 %1 不见了")},
-    {"Cannot write into (.*): the conversion recorded in (.*) has not finished and writes the "
-     "same libraries; nothing was changed",
-     QT_TRANSLATE_NOOP("ExportMessages",
-                       "无法写入 %1：%2 中记录的转换尚未完成，且写入相同的库；未做任何更改")},
-    {"Cannot add to (.*), which another conversion changed while this one ran: (.*); nothing "
-     "was changed",
-     QT_TRANSLATE_NOOP("ExportMessages",
-                       "无法添加到 %1：另一个转换在本次转换期间更改了它（%2）；未做任何更改")},
-    {"Cannot add to (.*), which another conversion changed while this one ran; nothing was "
-     "changed",
-     QT_TRANSLATE_NOOP("ExportMessages",
-                       "无法添加到 %1：另一个转换在本次转换期间更改了它；未做任何更改")},
-    {"Cannot keep a backup of (.*) in (.*): (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法在 %2 中保留 %1 的备份：%3")},
-    {"Refusing to write: (.*)", QT_TRANSLATE_NOOP("ExportMessages", "拒绝写入：%1")},
-    {"path not absolute and clean: (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "路径不是规范的绝对路径：%1")},
-    {"unexpected backup path: (.*)", QT_TRANSLATE_NOOP("ExportMessages", "意外的备份路径：%1")},
-    {"temp path outside the staging folder: (.*)",
-     QT_TRANSLATE_NOOP("ExportMessages", "临时路径在暂存文件夹之外：%1")},
     {"Failed to open existing symbol library for reading: (.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "无法打开现有的符号库以读取：%1")},
     {"Failed to remove stale temp symbol library: (.*)",
@@ -328,8 +294,6 @@ const KnownWriteFailure kWriteFailures[] = {
     {"3D 关联清单已存在且禁止覆盖：(.*)",
      QT_TRANSLATE_NOOP("ExportMessages", "3D 关联清单已存在且禁止覆盖：%1")},
     {"无法写入 3D 关联清单：(.*)", QT_TRANSLATE_NOOP("ExportMessages", "无法写入 3D 关联清单：%1")},
-    {"Partial export failure: (\\d+) of (\\d+) images exported",
-     QT_TRANSLATE_NOOP("ExportMessages", "仅导出了 %2 张预览图中的 %1 张")},
 };
 
 // Whole texts of the commit and of the writers that carry no detail.
@@ -340,8 +304,6 @@ const KnownText kFixedFailures[] = {
     {"Failed to commit the libraries", QT_TRANSLATE_NOOP("ExportMessages", "库提交失败")},
     {"Failed to create 3D model temporary path",
      QT_TRANSLATE_NOOP("ExportMessages", "无法创建 3D 模型的临时文件")},
-    {"The run was cancelled before its libraries were committed",
-     QT_TRANSLATE_NOOP("ExportMessages", "转换在提交库之前已取消")},
     {"Left out: its footprint was not written",
      QT_TRANSLATE_NOOP("ExportMessages", "未写入：它的封装未能写入")},
     {"Left out: its symbol was not written",
@@ -393,17 +355,6 @@ const KnownText kFixedFailures[] = {
     {"Internal error: unusable export worker",
      QT_TRANSLATE_NOOP("ExportMessages", "内部错误：导出任务不可用")},
     {"The writer refused the part", QT_TRANSLATE_NOOP("ExportMessages", "写入器拒绝了此元器件")},
-    {"The libraries of this run were already committed",
-     QT_TRANSLATE_NOOP("ExportMessages", "本次转换的库已经提交")},
-    {"Not written: the part failed in another library of this run, and a library is written "
-     "only with the others",
-     QT_TRANSLATE_NOOP("ExportMessages",
-                       "未写入：此元器件在本次转换的另一个库中失败，而一个库只与其他库一同写入")},
-    {"Nothing to commit", QT_TRANSLATE_NOOP("ExportMessages", "没有要提交的内容")},
-    {"symbolic link on the way to the final path",
-     QT_TRANSLATE_NOOP("ExportMessages", "通往最终路径的途中有符号链接")},
-    {"final path outside the output root",
-     QT_TRANSLATE_NOOP("ExportMessages", "最终路径在输出文件夹之外")},
     {"Preload has not completed", QT_TRANSLATE_NOOP("ExportMessages", "预加载尚未完成")},
     {"No components to export", QT_TRANSLATE_NOOP("ExportMessages", "没有要导出的元器件")},
     {"No exportable components after preload",
@@ -411,13 +362,6 @@ const KnownText kFixedFailures[] = {
     {"Invalid part number", QT_TRANSLATE_NOOP("ExportMessages", "元器件编号无效")},
     {"No valid data found", QT_TRANSLATE_NOOP("ExportMessages", "未找到有效数据")},
     {"Incomplete component data", QT_TRANSLATE_NOOP("ExportMessages", "元器件数据不完整")},
-    {"Invalid 3D model UUID", QT_TRANSLATE_NOOP("ExportMessages", "3D 模型 UUID 无效")},
-    {"Failed to download OBJ data for WRL export",
-     QT_TRANSLATE_NOOP("ExportMessages", "无法下载用于 WRL 导出的 OBJ 数据")},
-    {"Downloaded OBJ data has no usable geometry",
-     QT_TRANSLATE_NOOP("ExportMessages", "下载的 OBJ 数据没有可用的几何图形")},
-    {"OBJ data is empty for WRL export",
-     QT_TRANSLATE_NOOP("ExportMessages", "用于 WRL 导出的 OBJ 数据为空")},
     {"Failed to download STEP data", QT_TRANSLATE_NOOP("ExportMessages", "无法下载 STEP 数据")},
     {"Downloaded STEP data has invalid structure",
      QT_TRANSLATE_NOOP("ExportMessages", "下载的 STEP 数据结构无效")},
@@ -605,8 +549,9 @@ QString withCaptures(const QString &text, const QRegularExpressionMatch &match)
     }
 }
 
-// A writer's note or refusal in the current language, with the messages among its arguments
-// (a label, a reason) said so too and its names and paths as they are.
+// A message of the catalogue (a writer's note or refusal, a failure of a stage, the commit, the
+// staging or the cache) in the current language, with the texts among its arguments (a label,
+// a reason, the system's words) said so too and its names and paths as they are.
 std::optional<QString> writerMessageText(const QString &message)
 {
     const std::optional<WriterMessages::Match> made = WriterMessages::match(message);
@@ -614,8 +559,10 @@ std::optional<QString> writerMessageText(const QString &message)
         return std::nullopt;
     QStringList arguments;
     arguments.reserve(made->arguments.size());
-    for (const QString &argument : made->arguments)
-        arguments.append(writerMessageText(argument).value_or(argument));
+    for (const QString &argument : made->arguments) {
+        // An argument is shorter than the text it stands in: the fixed text is not empty.
+        arguments.append(argument.size() < message.size() ? messageBodyText(argument) : argument);
+    }
     return WriterMessages::filled(QCoreApplication::translate(made->context, made->source),
                                   arguments);
 }
@@ -872,7 +819,8 @@ QString statusLineText(const QString &line)
     }
     if (const std::optional<QString> whole = knownStatusText(line))
         return *whole;
-    return line;
+    // A notice of the run made from the catalogue.
+    return writerMessageText(line).value_or(line);
 }
 
 } // namespace

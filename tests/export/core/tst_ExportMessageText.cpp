@@ -1,4 +1,4 @@
-#include "viewmodels/ExportMessageText.h"
+#include "export/core/ExportMessageText.h"
 
 #include "export/core/ExporterFactory.h"
 #include "export/core/WriterMessages.h"
@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -38,6 +39,8 @@ private slots:
     void statusShownInTheLanguage();
     void everyWriterTextInTheLanguage_data();
     void everyWriterTextInTheLanguage();
+    void everyTextOfTheServicesInTheLanguage();
+    void noFolderBelowTheViewModelsIncludesOne();
 };
 
 void TestExportMessageText::shownInTheLanguage_data()
@@ -257,6 +260,49 @@ void TestExportMessageText::shownInTheLanguage_data()
     const QString notFinite =
         QStringLiteral("Failed to export footprint library: Eagle: 封装 "
                        "R0603 的数值 pads[1].width 不是有限数，已拒绝写入该封装");
+    // The commit's texts, as the commit makes them from the catalogue.
+    const QString takenOver =
+        CommitMessages::text(
+            QT_TRANSLATE_NOOP("CommitMessages",
+                              "本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它的提交；"
+                              "那个转换尚未完成提交，下次启动时会完成它：%1"))
+            .arg(QStringLiteral("/o/.corvane-commit/journal.json"));
+    QTest::addRow("commit taken over, English")
+        << "en" << takenOver
+        << "This conversion was stopped for longer than its lock lasts, and another conversion "
+           "took its commit over; that one has not finished it yet, and the next start finishes "
+           "it: /o/.corvane-commit/journal.json";
+    QTest::addRow("commit taken over, Chinese")
+        << "zh_CN" << takenOver
+        << "本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它的提交；那个转换尚未完成提交，"
+           "下次启动时会完成它：/o/.corvane-commit/journal.json";
+    const QString finishedByAnother =
+        CommitMessages::text(
+            QT_TRANSLATE_NOOP("CommitMessages",
+                              "本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：%3 "
+                              "中的 %2 个路径里有 %1 个保存着本次转换写入的内容，其余的由那个转换"
+                              "列出"))
+            .arg(QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("/o"));
+    QTest::addRow("commit finished by another, English")
+        << "en" << finishedByAnother
+        << "This conversion was stopped for longer than its lock lasts, and another conversion "
+           "finished its commit: 2 of 3 paths in /o hold what this one wrote, and that conversion "
+           "named the others";
+    QTest::addRow("commit finished by another, Chinese")
+        << "zh_CN" << finishedByAnother
+        << "本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：/o 中的 3 个路径里有 2 "
+           "个保存着本次转换写入的内容，其余的由那个转换列出";
+    // A reason within a reason: the backup path, taken.
+    const QString backupTaken =
+        CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "无法在 %2 中保留 %1 的备份：%3"))
+            .arg(QStringLiteral("/o/Lib.kicad_sym"), QStringLiteral("/b/set"),
+                 CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "备份路径已被占用")));
+    QTest::addRow("backup path taken, English")
+        << "en" << backupTaken
+        << "Cannot keep a backup of /o/Lib.kicad_sym in /b/set: the backup path is taken";
+    QTest::addRow("backup path taken, Chinese")
+        << "zh_CN" << backupTaken
+        << "无法在 /b/set 中保留 /o/Lib.kicad_sym 的备份：备份路径已被占用";
     QTest::addRow("value not finite, English")
         << "en" << notFinite
         << "Failed to export the footprint library: Eagle: a value of footprint R0603 cannot be "
@@ -826,6 +872,178 @@ void TestExportMessageText::everyWriterTextInTheLanguage()
                      qPrintable(language + QStringLiteral(": ") + shown.join(QLatin1Char('\n'))));
         }
     }
+}
+
+namespace {
+
+// The English texts of the stages, the commit, the staging, the cache, the preload and the
+// console (src/services/{export,cache,component}, src/cli) that are no log line and no message
+// marked for the catalogue:
+// each a run of adjacent string literals ("a" "b") with two English words or more, with its
+// file. Comments, the log's statements (qWarning() << ...;) and the marked messages are set
+// aside first.
+QList<QPair<QString, QString>> servicesEnglishTexts()
+{
+    static const QRegularExpression blockComment(QStringLiteral("/\\*.*?\\*/"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression logStatement(
+        QStringLiteral("\\b(?:qDebug|qInfo|qWarning|qCritical|qCDebug|qCInfo|qCWarning|"
+                       "qCCritical|CORVANE_LOG_\\w+)\\b(?:[^;\"]|\"(?:[^\"\\\\]|\\\\.)*\")*;"));
+    static const QRegularExpression marked(
+        QStringLiteral("(?:QT_TRANSLATE_NOOP|QT_TR_NOOP|translate|\\btr|cliText)\\(\\s*"
+                       "(?:\"\\w+\"\\s*,\\s*)?(?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+"));
+    static const QRegularExpression literals(
+        QStringLiteral("(?:\"(?:[^\"\\\\\\n]|\\\\.)*\"\\s*)+"));
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+    static const QRegularExpression words(QStringLiteral("[A-Za-z]{2,} [A-Za-z]{2,}"));
+    QList<QPair<QString, QString>> found;
+    for (const QString &folder :
+         {QStringLiteral("services/export"), QStringLiteral("services/cache"),
+          QStringLiteral("services/component"), QStringLiteral("cli")}) {
+        QDirIterator it(QStringLiteral(CORVANE_SOURCE_DIR "/src/") + folder,
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            for (QString &line : lines) {
+                const qsizetype slashes = line.indexOf(QLatin1String("//"));
+                if (slashes >= 0 && line.left(slashes).count(QLatin1Char('"')) % 2 == 0)
+                    line.truncate(slashes);
+            }
+            QString code = lines.join(QLatin1Char('\n'));
+            code.remove(blockComment);
+            code.remove(logStatement);
+            code.remove(marked);
+            for (auto run = literals.globalMatch(code); run.hasNext();) {
+                QString text;
+                for (auto part = literal.globalMatch(run.next().captured()); part.hasNext();)
+                    text +=
+                        part.next().captured(1).replace(QLatin1String("\\\""), QLatin1String("\""));
+                if (text.contains(words))
+                    found.append({path.mid(path.indexOf(QLatin1String("src/"))), text});
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Every English text of the services and the console that can reach a user reads in Chinese
+// in a Chinese window: it is a message of the catalogue, or the window knows it. A text
+// reworded where it is made, or a new one, that the catalogue does not hold fails here.
+void TestExportMessageText::everyTextOfTheServicesInTheLanguage()
+{
+    // The files whose English texts no user reads as a message: what they write into a file
+    // (the detailed report, the shell completion scripts), the words they look for in an
+    // answer, or failures no one shows.
+    const QStringList notShownFiles{
+        QStringLiteral("src/services/export/ParallelExportServiceReport.cpp"),
+        QStringLiteral("src/cli/ShellCompletion.cpp"),
+        QStringLiteral("src/services/component/LcscProductParser.cpp"),
+        QStringLiteral("src/services/cache/CacheValidators.cpp"),
+        // The preview images' failures of the component list, which it waits for, not shows.
+        QStringLiteral("src/services/component/LcscImageService.cpp"),
+        QStringLiteral("src/services/component/ComponentMediaCallbackCoordinator.cpp"),
+    };
+    // Texts of other files that are no message: the log's own notes and labels, what a file
+    // written for the user holds (the KiCad import guide, the backup sets' summary), the
+    // commands of the console's help, and the causes of an unchanged library table, logged in
+    // English beside the catalogue's words (KiCadLibraryTableManager's Cause).
+    const QStringList notShownTexts{
+        // Log labels and notes.
+        QStringLiteral("CAD data JSON"),
+        QStringLiteral("preview image"),
+        QStringLiteral("Preview image"),
+        QStringLiteral("Preserved broken cad_data.json:"),
+        QStringLiteral("Preserved invalid preview cache file:"),
+        QStringLiteral("Preserved invalid legacy datasheet cache file:"),
+        QStringLiteral("Preserved invalid datasheet cache file:"),
+        QStringLiteral("Preserved broken 3D cache file:"),
+        QStringLiteral("%1: footprint %2 of the library, which no symbol of it names, is replaced"),
+        QStringLiteral("%1: footprint %2 differs from the one of %3, written as %4"),
+        QStringLiteral("%1: the library holds another footprint %2, written as %3"),
+        QStringLiteral("%1: symbol name %2 is taken, written as %3"),
+        // Written into files.
+        QStringLiteral("Symbol Library Entry"),
+        QStringLiteral("Footprint Library Entry"),
+        QStringLiteral("corvane finished backup sets 1"),
+        QStringLiteral("corvane finished backup sets 2"),
+        // Logged causes of a library table left unchanged.
+        QStringLiteral("it is a link"),
+        QStringLiteral("its lock could not be taken"),
+        QStringLiteral("it cannot be read"),
+        QStringLiteral("it is not one balanced list"),
+        QStringLiteral("it cannot be written"),
+        QStringLiteral("the library %4 is to be added to it by hand"),
+    };
+    // Texts a user may read that the catalogue does not hold yet: the reasons of a recovery
+    // that cannot finish an interrupted commit, and the option descriptions of the console's
+    // help. Each is to be made from the catalogue; none may be added here.
+    const QStringList notYetInTheCatalogue{
+        QStringLiteral("src/services/export/commit/TransactionRecovery.cpp: unsafe output root: "),
+        QStringLiteral("src/services/export/commit/TransactionRecovery.cpp: unsafe backup set: "),
+        QStringLiteral(
+            "src/services/export/commit/TransactionRecovery.cpp: its record cannot be read"),
+        QStringLiteral("src/cli/CommandLineParser.cpp"),
+    };
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_zh_CN.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const auto removed = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    const QList<QPair<QString, QString>> texts = servicesEnglishTexts();
+    QVERIFY(texts.size() > 100);
+    QStringList english;
+    for (const auto &[path, text] : texts) {
+        if (notShownFiles.contains(path) || notShownTexts.contains(text) ||
+            text.startsWith(QLatin1String("#")) || text.startsWith(QLatin1String("  corvane ")) ||
+            text.startsWith(QLatin1String("Project-specific KiCad library tables")) ||
+            notYetInTheCatalogue.contains(path) ||
+            notYetInTheCatalogue.contains(path + QStringLiteral(": ") + text))
+            continue;
+        // Its arguments a path each; a text that a detail follows ("...: " + path) with one.
+        QString filled = text;
+        for (int n = 1; n <= 9; ++n)
+            filled.replace(QStringLiteral("%%1").arg(n), QStringLiteral("/p/%1").arg(n));
+        if (filled.endsWith(QLatin1Char(' ')) || filled.endsWith(QLatin1Char(':')))
+            filled += QStringLiteral("/p/0");
+        // A text the system's reason may follow in parentheses is known with it.
+        if (!englishWordsOf(exportMessageText(filled)).isEmpty() &&
+            !englishWordsOf(exportMessageText(filled + QStringLiteral(" (Broken pipe)"))).isEmpty())
+            english << path + QStringLiteral(": ") + text;
+    }
+    for (const QString &text : std::as_const(english))
+        qWarning().noquote() << "Not in the catalogue:" << text;
+    QVERIFY2(english.isEmpty(), qPrintable(QString::number(english.size())));
+}
+
+// The window, the console and the services say the export's texts with one function below them
+// all: no folder below the view models includes one.
+void TestExportMessageText::noFolderBelowTheViewModelsIncludesOne()
+{
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s+\"viewmodels/"),
+                                            QRegularExpression::MultilineOption);
+    QStringList upward;
+    for (const QString &folder :
+         {QStringLiteral("services"), QStringLiteral("cli"), QStringLiteral("export"),
+          QStringLiteral("core"), QStringLiteral("model"), QStringLiteral("import"),
+          QStringLiteral("bom"), QStringLiteral("utils")}) {
+        QDirIterator it(QStringLiteral(CORVANE_SOURCE_DIR "/src/") + folder,
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            if (QString::fromUtf8(file.readAll()).contains(include))
+                upward << path.mid(path.indexOf(QLatin1String("src/")));
+        }
+    }
+    QVERIFY2(upward.isEmpty(), qPrintable(upward.join(u'\n')));
 }
 
 CORVANE_TEST_MAIN(TestExportMessageText)

@@ -1,4 +1,4 @@
-#include "viewmodels/FetchErrorClassifiers.h"
+#include "core/network/FetchErrorClassifiers.h"
 
 #include <QRegularExpression>
 #include <QStringList>
