@@ -256,6 +256,9 @@ bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
     // Taken over by a start that took this one for dead: that one finishes it and says so.
     if (report.lostLocks)
         return false;
+    // Its staging went before it moved anything: it changed nothing, and nothing is said.
+    if (report.neverMoved.size() == journal.entries.size())
+        report.diedInCommit = false;
     if (!report.worthANotice())
         qInfo() << "TransactionRecovery: Nothing new to say of:" << setDir;
     else if (notices != nullptr)
@@ -461,8 +464,24 @@ void BackupRootRecovery::finishUnfinished(const QDateTime &time, const QFileInfo
         }
         if (journalReadable)
             record = journal;
+    } else if (whyUntouchable(setDir, manifest).isEmpty() &&
+               !QFileInfo(manifest.outputRoot).isDir()) {
+        // The output folder is gone: moved, with its journal (the next conversion into it
+        // finishes the commit where it is now, and names that place), or removed. This start
+        // cannot tell which: it changes nothing and says nothing, and the set is kept like a
+        // finished one.
+        qInfo() << "TransactionRecovery: The output folder of an unfinished commit is gone:"
+                << manifest.outputRoot << setDir;
+        manifest.committed = true;
+        manifest.recovered = true;
+        manifest.save(manifestPath);
+        lock.unlock();
+        countFinished(time, set, setDir, manifest);
+        return;
     } else if (whyUntouchable(setDir, manifest).isEmpty() && !UnfinishedCommit::began(manifest)) {
-        // Died before its journal was complete: it changed nothing, and what it staged goes.
+        // Died before its journal was complete, or its staging went before it moved anything
+        // (the user's `rm -rf .tmp`, or another run's clean-up of a dead run's staging): it
+        // changed nothing, nothing is said, and what is left of it goes.
         UnfinishedCommit::discard(manifest);
         qInfo() << "TransactionRecovery: Removed a commit that never began:" << setDir;
         m_recoveredOutputs.insert(manifest.outputRoot);
