@@ -256,9 +256,13 @@ bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
     // Taken over by a start that took this one for dead: that one finishes it and says so.
     if (report.lostLocks)
         return false;
-    // Its staging went before it moved anything: it changed nothing, and nothing is said.
+    // Its staging went before it moved anything: it changed nothing, and nothing is said. Went
+    // once it had moved some paths (its journal gone with it, or not): it died in the middle of
+    // its commit, and the user hears what it put in place and what it could not.
     if (report.neverMoved.size() == journal.entries.size())
         report.diedInCommit = false;
+    else if (!report.neverMoved.isEmpty() && !report.retried)
+        report.diedInCommit = true;
     if (!report.worthANotice())
         qInfo() << "TransactionRecovery: Nothing new to say of:" << setDir;
     else if (notices != nullptr)
