@@ -473,6 +473,11 @@ EntryOutcome EntryFinisher::run()
 
 bool UnfinishedCommit::began(const TransactionJournal &journal)
 {
+    // Every staged path still there: nothing left its staging, and no final path is read.
+    if (std::all_of(
+            journal.entries.cbegin(), journal.entries.cend(),
+            [](const TransactionEntry &entry) { return FileMoves::occupied(entry.tempPath); }))
+        return false;
     QList<qsizetype> order(journal.entries.size());
     std::iota(order.begin(), order.end(), 0);
     return lastStep(journal, order) >= 0;
