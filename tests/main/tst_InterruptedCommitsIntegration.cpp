@@ -1410,64 +1410,83 @@ void TestInterruptedCommitsIntegration::movedFolderIsFinishedByTheNextConversion
 
 void TestInterruptedCommitsIntegration::movedFolderNoticeNamesWhereItWasFinished_data()
 {
-    QTest::addColumn<QString>("language"); // of every start after the kill
-    QTest::addColumn<bool>("startFirst");  // a start of the program before the conversion
+    QTest::addColumn<QString>("language");  // of every run and start after the kill
+    QTest::addColumn<bool>("startFirst");   // a start of the program before the conversion
+    QTest::addColumn<bool>("otherAccount"); // the conversion is another account's
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_CN")}) {
-        QTest::addRow("%s, the next conversion", qPrintable(language)) << language << false;
-        QTest::addRow("%s, a start, then the next conversion", qPrintable(language))
-            << language << true;
+        for (const bool startFirst : {false, true}) {
+            for (const bool otherAccount : {false, true})
+                QTest::addRow("%s, %s%s", qPrintable(language), startFirst ? "a start, then " : "",
+                              otherAccount ? "another account's conversion" : "the next conversion")
+                    << language << startFirst << otherAccount;
+        }
     }
 }
 
 // A run is killed in its commit, and the user moves the output folder elsewhere. A start that
 // comes first cannot finish the commit where the folder was, and says nothing of it; the next
-// conversion into the folder finishes it where the folder is now, and its notice, in the
-// run's language, names that place and never the old one.
+// conversion into the folder finishes it where the folder is now. The notice, in the language
+// asked for, names that place and never the old one: with the conversion's own notices, and,
+// when the conversion was another account's, at the next start of the account whose run it
+// was too.
 void TestInterruptedCommitsIntegration::movedFolderNoticeNamesWhereItWasFinished()
 {
     QFETCH(QString, language);
     QFETCH(bool, startFirst);
+    QFETCH(bool, otherAccount);
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     const QString moved = work.filePath(QStringLiteral("moved"));
     const QString ownHome = work.filePath(QStringLiteral("home"));
-    QVERIFY(makeHome(ownHome));
+    const QString anotherHome = work.filePath(QStringLiteral("another-home"));
+    QVERIFY(makeHome(ownHome) && makeHome(anotherHome));
     QVERIFY(copyMadeLibrary(output));
     killRunAt(work.path(), arguments(m_made.filePath(QStringLiteral("second.txt")), output),
               QStringLiteral("promoted:1"), consoleEnvironment(ownHome), false);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(QDir().rename(output, moved));
+    const QStringList start{QStringLiteral("--version"), QStringLiteral("--language"), language};
     const QByteArray oldPlace = QDir::toNativeSeparators(output).toUtf8();
-    const QByteArray newPlace = QDir::toNativeSeparators(moved).toUtf8();
     const QByteArray interrupted =
         language == QLatin1String("en") ? QByteArray("was interrupted") : QByteArray("中断");
+    const QString noticeOfMoved = QString::fromUtf8(QDir::toNativeSeparators(moved).toUtf8() +
+                                                    (language == QLatin1String("en")
+                                                         ? " was interrupted; it was finished"
+                                                         : " 的过程曾被中断，已在本次启动时完成"));
 
     if (startFirst) {
-        const ChildRun start = runCorvane(
-            {QStringLiteral("--version"), QStringLiteral("--language"), language}, ownHome);
-        QCOMPARE(start.exitCode, 0);
-        QVERIFY2(errorLines(start.standardError).isEmpty(), start.standardError.constData());
+        const ChildRun first = runCorvane(start, ownHome);
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY2(errorLines(first.standardError).isEmpty(), first.standardError.constData());
         QVERIFY(!QFileInfo::exists(output));
     }
-    const ChildRun next = runCorvane(
-        arguments(m_made.filePath(QStringLiteral("second.txt")), moved, language), ownHome);
+    const ChildRun next =
+        runCorvane(arguments(m_made.filePath(QStringLiteral("second.txt")), moved, language),
+                   otherAccount ? anotherHome : ownHome);
     QVERIFY2(next.exitCode == 0, next.standardError.constData());
-    const QByteArray said = next.standardOutput + next.standardError;
-    // One notice, with the conversion's own, of the place where the commit was finished.
-    const QStringList notices = linesWith(said, interrupted);
-    QVERIFY2(notices.size() == 1, qPrintable(notices.join(QLatin1Char('\n'))));
-    QVERIFY2(
-        notices.first().contains(QString::fromUtf8(
-            newPlace + (language == QLatin1String("en") ? " was interrupted" : " 的过程曾被中断"))),
-        said.constData());
-    QVERIFY2(!said.contains(oldPlace + '/') && !said.contains(oldPlace + ' '), said.constData());
+    // One notice, of the place where the commit was finished: with the conversion's own, and
+    // when the conversion was another account's, also at the next start of the account whose
+    // run it was.
+    QList<QByteArray> said{next.standardOutput + next.standardError};
+    if (otherAccount) {
+        const ChildRun told = runCorvane(start, ownHome);
+        QCOMPARE(told.exitCode, 0);
+        said.append(told.standardError);
+    }
+    for (const QByteArray &each : std::as_const(said)) {
+        const QStringList notices = linesWith(each, interrupted);
+        QVERIFY2(notices.size() == 1, qPrintable(notices.join(QLatin1Char('\n'))));
+        QVERIFY2(notices.first().contains(noticeOfMoved), qPrintable(notices.first()));
+        QVERIFY2(!each.contains(oldPlace + '/') && !each.contains(oldPlace + ' '),
+                 each.constData());
+    }
     QCOMPARE(libraries(moved), m_expected);
     QCOMPARE(leftovers(moved), QStringList());
     QVERIFY(!QFileInfo::exists(output));
     checkWhole(moved);
     // Nothing is left to say.
-    const ChildRun quiet = runCorvane(kEnglishVersionStart, ownHome);
+    const ChildRun quiet = runCorvane(start, ownHome);
     QVERIFY2(errorLines(quiet.standardError).isEmpty(), quiet.standardError.constData());
 }
 

@@ -469,18 +469,22 @@ void BackupRootRecovery::finishUnfinished(const QDateTime &time, const QFileInfo
         if (journalReadable)
             record = journal;
     } else if (whyUntouchable(setDir, manifest).isEmpty() &&
-               !QFileInfo(manifest.outputRoot).isDir()) {
+               (manifest.outputGone || !QFileInfo(manifest.outputRoot).isDir())) {
         // The output folder is gone: moved, with its journal (the next conversion into it
         // finishes the commit where it is now, and names that place), or removed. This start
-        // cannot tell which: it changes nothing and says nothing, and the set is kept like a
-        // finished one.
-        qInfo() << "TransactionRecovery: The output folder of an unfinished commit is gone:"
-                << manifest.outputRoot << setDir;
-        manifest.committed = true;
-        manifest.recovered = true;
-        manifest.save(manifestPath);
+        // cannot tell which: it changes nothing and says nothing, now or once a folder is at
+        // that place again. The set is pruned like a finished one, but stays unfinished and is
+        // read again by each start, which says what a run of another account that finished it
+        // where it lies now left to say.
+        if (!manifest.outputGone) {
+            qInfo() << "TransactionRecovery: The output folder of an unfinished commit is gone:"
+                    << manifest.outputRoot << setDir;
+            manifest.outputGone = true;
+            manifest.save(manifestPath);
+        }
         lock.unlock();
-        countFinished(time, set, setDir, manifest);
+        m_finished.append({set.filePath(), BackupSetOrder::numberOf(setDir), time,
+                           keptTargets(manifest.entries), manifest.madeIn});
         return;
     } else if (whyUntouchable(setDir, manifest).isEmpty() && !UnfinishedCommit::began(manifest)) {
         // Died before its journal was complete, or its staging went before it moved anything
