@@ -82,6 +82,7 @@ private slots:
     void whatNamesWaitsForWhatItNames();
     void stagingGoneBeforeTheStart_data();
     void stagingGoneBeforeTheStart();
+    void folderGoneIsLeftToItsJournal();
 
 private:
     QTranslator m_english;
@@ -818,6 +819,53 @@ void TestTransactionRecovery::stagingGoneBeforeTheStart()
     notices.clear();
     TransactionRecovery::recoverTransactions(&notices);
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+}
+
+// A run is killed in its commit, and its output folder is moved away (its journal with it). The
+// start of its account leaves the commit alone and says nothing, also once a folder is made at
+// the old place again; the next conversion into the moved folder finishes it there, and its
+// notice names that place and not the old one. Then the set is finished.
+void TestTransactionRecovery::folderGoneIsLeftToItsJournal()
+{
+    const QString root = QDir::cleanPath(m_root);
+    const QString moved = QDir::cleanPath(m_dir->path() + "/moved");
+    const QString set = QDir(m_backups).filePath(setMadeAt(QDateTime::currentDateTimeUtc(), "7"));
+    QVERIFY(Test::writeTree(root, {{"Lib.kicad_sym", "old"},
+                                   {".tmp/corvane-run-7/Lib.kicad_sym", "new"},
+                                   {".tmp/corvane-run-7.lock", "999999\n"}}));
+    QVERIFY(leaveInterruptedCommit(set, root,
+                                   {{root + "/Lib.kicad_sym", set + "/0000_Lib.kicad_sym",
+                                     root + "/.tmp/corvane-run-7/Lib.kicad_sym", false, true}},
+                                   true));
+    QVERIFY(QDir().rename(root, moved));
+
+    QStringList notices;
+    TransactionRecovery::recoverTransactions(&notices);
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    QVERIFY(readJson(set + "/manifest.json").value("outputGone").toBool());
+    QVERIFY(!readJson(set + "/manifest.json").value("committed").toBool());
+    // A folder made at the old place again is not the one the commit was into.
+    QVERIFY(Test::writeTree(root, {{"Lib.kicad_sym", "another library"}}));
+    TransactionRecovery::recoverTransactions(&notices);
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    QCOMPARE(Test::readFile(root + "/Lib.kicad_sym"), QByteArray("another library"));
+
+    QVERIFY(TransactionRecovery::recoverOutputFolder(moved, &notices));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains("A conversion into " + QDir::toNativeSeparators(moved) +
+                                      " was interrupted; it was finished"),
+             qPrintable(notices.first()));
+    QVERIFY2(!notices.first().contains(QDir::toNativeSeparators(root) + '/') &&
+                 !notices.first().contains(QDir::toNativeSeparators(root) + ' '),
+             qPrintable(notices.first()));
+    QCOMPARE(Test::readFile(moved + "/Lib.kicad_sym"), QByteArray("new"));
+    QCOMPARE(Test::readFile(set + "/0000_Lib.kicad_sym"), QByteArray("old"));
+    QVERIFY(!QFileInfo::exists(moved + "/.tmp"));
+    QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
+    notices.clear();
+    TransactionRecovery::recoverTransactions(&notices);
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    QCOMPARE(Test::readFile(root + "/Lib.kicad_sym"), QByteArray("another library"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestTransactionRecovery)
