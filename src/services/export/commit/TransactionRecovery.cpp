@@ -483,8 +483,14 @@ void BackupRootRecovery::finishUnfinished(const QDateTime &time, const QFileInfo
             manifest.save(manifestPath);
         }
         lock.unlock();
+        // It keeps the previous content of what its run had moved out of the way.
+        QList<TransactionEntry> backedUp;
+        for (const TransactionEntry &entry : std::as_const(manifest.entries)) {
+            if (FileMoves::occupied(entry.backupPath))
+                backedUp.append(entry);
+        }
         m_finished.append({set.filePath(), BackupSetOrder::numberOf(setDir), time,
-                           keptTargets(manifest.entries), manifest.madeIn});
+                           keptTargets(backedUp), manifest.madeIn});
         return;
     } else if (whyUntouchable(setDir, manifest).isEmpty() && !UnfinishedCommit::began(manifest)) {
         // Died before its journal was complete, or its staging went before it moved anything
