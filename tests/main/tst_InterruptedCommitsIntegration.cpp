@@ -292,6 +292,17 @@ QStringList errorLines(const QByteArray &standardError)
     return QString::fromUtf8(standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The lines of what a program wrote that contain `text`.
+QStringList linesWith(const QByteArray &written, const QByteArray &text)
+{
+    QStringList found;
+    for (const QString &line : QString::fromUtf8(written).split(QLatin1Char('\n'))) {
+        if (line.contains(QString::fromUtf8(text)))
+            found << line;
+    }
+    return found;
+}
+
 // Every file of an output folder but what runs leave in ".tmp".
 QMap<QString, QByteArray> outputFiles(const QString &output)
 {
@@ -386,6 +397,10 @@ private slots:
     void takeoverIsToldToTheOwnerAtTheNextStart_data();
     void takeoverIsToldToTheOwnerAtTheNextStart();
     void movedFolderIsFinishedByTheNextConversionIntoIt();
+    void movedFolderNoticeNamesWhereItWasFinished_data();
+    void movedFolderNoticeNamesWhereItWasFinished();
+    void stagingRemovedBeforeTheJournal_data();
+    void stagingRemovedBeforeTheJournal();
     void killedAfterReleasingItsJournalLeavesNoLock();
     void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data();
     void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary();
@@ -1745,6 +1760,208 @@ void TestInterruptedCommitsIntegration::movedFolderIsFinishedByTheNextConversion
     QCOMPARE(libraries(moved), m_expected);
     QCOMPARE(leftovers(moved), QStringList());
     checkWhole(moved);
+}
+
+void TestInterruptedCommitsIntegration::movedFolderNoticeNamesWhereItWasFinished_data()
+{
+    QTest::addColumn<QString>("language");  // of every run and start after the kill
+    QTest::addColumn<bool>("startFirst");   // a start of the program before the conversion
+    QTest::addColumn<bool>("otherAccount"); // the conversion is another account's
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_CN")}) {
+        for (const bool startFirst : {false, true}) {
+            for (const bool otherAccount : {false, true})
+                QTest::addRow("%s, %s%s", qPrintable(language), startFirst ? "a start, then " : "",
+                              otherAccount ? "another account's conversion" : "the next conversion")
+                    << language << startFirst << otherAccount;
+        }
+    }
+}
+
+// A run is killed in its commit, and the user moves the output folder elsewhere. A start that
+// comes first cannot finish the commit where the folder was, and says nothing of it; the next
+// conversion into the folder finishes it where the folder is now. The notice, in the language
+// asked for, names that place and never the old one: with the conversion's own notices, and,
+// when the conversion was another account's, at the next start of the account whose run it
+// was too.
+void TestInterruptedCommitsIntegration::movedFolderNoticeNamesWhereItWasFinished()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, startFirst);
+    QFETCH(bool, otherAccount);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString moved = work.filePath(QStringLiteral("moved"));
+    const QString ownHome = work.filePath(QStringLiteral("home"));
+    const QString anotherHome = work.filePath(QStringLiteral("another-home"));
+    QVERIFY(makeHome(ownHome) && makeHome(anotherHome));
+    QVERIFY(copyMadeLibrary(output));
+    killRunAt(work.path(), arguments(m_made.filePath(QStringLiteral("second.txt")), output),
+              QStringLiteral("promoted:1"), consoleEnvironment(ownHome), false);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QDir().rename(output, moved));
+    const QStringList start{QStringLiteral("--version"), QStringLiteral("--language"), language};
+    const QByteArray oldPlace = QDir::toNativeSeparators(output).toUtf8();
+    const QByteArray interrupted =
+        language == QLatin1String("en") ? QByteArray("was interrupted") : QByteArray("中断");
+    const QString noticeOfMoved = QString::fromUtf8(QDir::toNativeSeparators(moved).toUtf8() +
+                                                    (language == QLatin1String("en")
+                                                         ? " was interrupted; it was finished"
+                                                         : " 的过程曾被中断，已在本次启动时完成"));
+
+    if (startFirst) {
+        const ChildRun first = runCorvane(start, ownHome);
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY2(errorLines(first.standardError).isEmpty(), first.standardError.constData());
+        QVERIFY(!QFileInfo::exists(output));
+    }
+    const ChildRun next =
+        runCorvane(arguments(m_made.filePath(QStringLiteral("second.txt")), moved, language),
+                   otherAccount ? anotherHome : ownHome);
+    QVERIFY2(next.exitCode == 0, next.standardError.constData());
+    // One notice, of the place where the commit was finished: with the conversion's own, and
+    // when the conversion was another account's, also at the next start of the account whose
+    // run it was.
+    QList<QByteArray> said{next.standardOutput + next.standardError};
+    if (otherAccount) {
+        const ChildRun told = runCorvane(start, ownHome);
+        QCOMPARE(told.exitCode, 0);
+        said.append(told.standardError);
+    }
+    for (const QByteArray &each : std::as_const(said)) {
+        const QStringList notices = linesWith(each, interrupted);
+        QVERIFY2(notices.size() == 1, qPrintable(notices.join(QLatin1Char('\n'))));
+        QVERIFY2(notices.first().contains(noticeOfMoved), qPrintable(notices.first()));
+        QVERIFY2(!each.contains(oldPlace + '/') && !each.contains(oldPlace + ' '),
+                 each.constData());
+    }
+    QCOMPARE(libraries(moved), m_expected);
+    QCOMPARE(leftovers(moved), QStringList());
+    QVERIFY(!QFileInfo::exists(output));
+    checkWhole(moved);
+    // Nothing is left to say.
+    const ChildRun quiet = runCorvane(start, ownHome);
+    QVERIFY2(errorLines(quiet.standardError).isEmpty(), quiet.standardError.constData());
+}
+
+void TestInterruptedCommitsIntegration::stagingRemovedBeforeTheJournal_data()
+{
+    QTest::addColumn<QString>("target");   // "kicad" (with the part's 3D model), "pads", "altium"
+    QTest::addColumn<QString>("removal");  // how the dead run's staging went: see below
+    QTest::addColumn<QString>("language"); // of the start after it
+    const QStringList removals{
+        "rm .tmp",          // the user's `rm -rf .tmp`
+        "another account",  // a conversion into the folder by another account
+        "another run first" // the same, and then a conversion of this account
+    };
+    for (const QString &target :
+         {QStringLiteral("kicad"), QStringLiteral("pads"), QStringLiteral("altium")}) {
+        for (const QString &removal : removals) {
+            for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_CN")})
+                QTest::addRow("%s, %s, %s", qPrintable(target), qPrintable(removal),
+                              qPrintable(language))
+                    << target << removal << language;
+        }
+    }
+}
+
+// A run is killed once it has recorded its commit in its backup set and locked the folder for
+// its journal beside the output, before that journal exists: it has moved nothing. Its staging
+// goes before the next start (the user removes ".tmp", or a conversion into the folder by
+// another account cleans what dead runs left). That start, or this account's next conversion,
+// says nothing of it, in either language: the libraries are as they were, the run's backup set
+// and leftovers are gone.
+void TestInterruptedCommitsIntegration::stagingRemovedBeforeTheJournal()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, removal);
+    QFETCH(QString, language);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString ownHome = work.filePath(QStringLiteral("home"));
+    QVERIFY(makeHome(ownHome));
+    const bool kicad = target == QLatin1String("kicad");
+    const QStringList format =
+        kicad ? QStringList() : QStringList{QStringLiteral("--target-format"), target};
+    const QStringList firstParts = kicad ? kFirstParts : QStringList{kFirstParts.first()};
+    // The KiCad run adds a part with its 3D model; the others a part whose footprint they write.
+    const QStringList secondParts =
+        kicad ? QStringList{kModelPart} : QStringList{kSecondParts.first()};
+    const QStringList secondMore = kicad ? QStringList{QStringLiteral("--3d-model")} : format;
+    const QStringList first =
+        conversion(work.path(), QStringLiteral("first"), firstParts, output, format);
+    const ChildRun made = runCorvane(first, ownHome);
+    QVERIFY2(made.exitCode == 0, made.standardError.constData());
+    const QStringList setsBefore = backupSetsOf(ownHome);
+    // The first run was made without models: its footprints name models it never wrote.
+    const QStringList namedBefore = missingModels(output);
+    killRunAt(work.path(),
+              conversion(work.path(), QStringLiteral("second"), secondParts, output, secondMore),
+              QStringLiteral("output-journal-locked"), consoleEnvironment(ownHome), false);
+    if (QTest::currentTestFailed())
+        return;
+    // Its set is recorded; beside the output, only the lock of its journal.
+    QStringList killedSet = backupSetsOf(ownHome);
+    for (const QString &set : setsBefore)
+        killedSet.removeAll(set);
+    QCOMPARE(killedSet.size(), 1);
+    const QStringList beside =
+        QDir(output + QStringLiteral("/.tmp"))
+            .entryList({QStringLiteral("corvane-backup-*")}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(beside.size(), 1);
+    QVERIFY(!QFileInfo::exists(output + QStringLiteral("/.tmp/") + beside.first() +
+                               QStringLiteral("/journal.json")));
+
+    if (removal == QLatin1String("rm .tmp")) {
+        runTool(QStringLiteral("rm"), {QStringLiteral("-rf"), output + QStringLiteral("/.tmp")});
+    } else {
+        QVERIFY(makeHome(otherHome()));
+        const ChildRun other = runCorvane(first, otherHome());
+        QVERIFY2(other.exitCode == 0, other.standardError.constData());
+        const QStringList noticed =
+            linesWith(other.standardOutput + other.standardError, "interrupted");
+        QVERIFY2(noticed.isEmpty(), qPrintable(noticed.join(QLatin1Char('\n'))));
+        QCOMPARE(leftovers(output), QStringList());
+    }
+    if (QTest::currentTestFailed())
+        return;
+    // The libraries, without the library lock the dead run left (the next run's to remove).
+    const auto librariesOf = [](const QString &folder) {
+        QMap<QString, QByteArray> files = outputFiles(folder);
+        files.removeIf([](const auto &file) { return file.key().contains(".corvane-lock"); });
+        return files;
+    };
+    const QMap<QString, QByteArray> libraries = librariesOf(output);
+    const QByteArray interrupted =
+        language == QLatin1String("en") ? QByteArray("interrupted") : QByteArray("中断");
+
+    if (removal == QLatin1String("another run first")) {
+        // This account's next conversion adds the part, and says nothing of the dead run.
+        const ChildRun next = runCorvane(
+            arguments(work.filePath(QStringLiteral("second.txt")), output, language) + secondMore,
+            ownHome);
+        QVERIFY2(next.exitCode == 0, next.standardError.constData());
+        const QStringList noticed =
+            linesWith(next.standardOutput + next.standardError, interrupted);
+        QVERIFY2(noticed.isEmpty(), qPrintable(noticed.join(QLatin1Char('\n'))));
+    } else {
+        const ChildRun start = runCorvane(
+            {QStringLiteral("--version"), QStringLiteral("--language"), language}, ownHome);
+        QCOMPARE(start.exitCode, 0);
+        // No notice at all, and no log line.
+        QVERIFY2(errorLines(start.standardError).isEmpty(), start.standardError.constData());
+        QVERIFY2(linesWith(start.standardOutput, interrupted).isEmpty(),
+                 start.standardOutput.constData());
+        QCOMPARE(librariesOf(output), libraries);
+    }
+    QVERIFY(!backupSetsOf(ownHome).contains(killedSet.first()));
+    QCOMPARE(leftovers(output), QStringList());
+    if (target != QLatin1String("altium"))
+        checkLinks(output, target == QLatin1String("pads"), namedBefore);
+    // Nor has a later start anything to say.
+    const ChildRun quiet =
+        runCorvane({QStringLiteral("--version"), QStringLiteral("--language"), language}, ownHome);
+    QVERIFY2(errorLines(quiet.standardError).isEmpty(), quiet.standardError.constData());
 }
 
 // A run killed just past its commit, once it let its journal beside the output go, leaves a

@@ -503,9 +503,9 @@ bool CommitTransaction::abandon()
                       "began; it changes nothing:"
                    << m_setDir;
         *m_error =
-            CommitMessages::text(
-                QT_TRANSLATE_NOOP("CommitMessages", "本次转换暂停的时间超过了其锁的有效期，另一个转"
-                                                    "换将其视为已结束的转换；%1 中未做任何更改"))
+            CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages",
+                                                   "本次转换暂停的时间超过了其锁的有效期，另一个转"
+                                                   "换将其视为已结束的转换；%1 中未做任何更改"))
                 .arg(CommitPaths::native(m_outputRoot));
         m_takenOver = true;
         if (m_besideLock)

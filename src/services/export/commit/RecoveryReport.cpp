@@ -90,8 +90,12 @@ QString RecoveryReport::notice(const QString &outputRoot) const
         text += tr("。以下路径在中断之后被更改，已保持您的版本：%1").arg(described(changed));
     if (!removed.isEmpty())
         text += tr("。以下路径在中断之后被删除，保持删除：%1").arg(described(removed));
-    if (!failed.isEmpty())
-        text += tr("。无法完成：%1").arg(described(failed));
+    // A path the run never moved could not be finished either: its content was gone.
+    QList<Left> unfinished = failed;
+    for (const QString &path : neverMoved)
+        unfinished.append({path, QString(), QString()});
+    if (!unfinished.isEmpty())
+        text += tr("。无法完成：%1").arg(described(unfinished));
     if (!withheld.isEmpty())
         text += tr("。以下路径保持原样，因为它们引用的内容没有放入：%1").arg(described(withheld));
     if (!withLibrary.isEmpty())
@@ -138,6 +142,7 @@ const QString kInPlace = QStringLiteral("inPlace");
 const QString kChanged = QStringLiteral("changed");
 const QString kRemoved = QStringLiteral("removed");
 const QString kFailed = QStringLiteral("failed");
+const QString kNeverMoved = QStringLiteral("neverMoved");
 const QString kWithheld = QStringLiteral("withheld");
 const QString kWithLibrary = QStringLiteral("withLibrary");
 const QString kWaiting = QStringLiteral("waiting");
@@ -181,6 +186,7 @@ QJsonObject RecoveryReport::toJson() const
                        {kChanged, leftArray(changed)},
                        {kRemoved, leftArray(removed)},
                        {kFailed, leftArray(failed)},
+                       {kNeverMoved, QJsonArray::fromStringList(neverMoved)},
                        {kWithheld, leftArray(withheld)},
                        {kWithLibrary, leftArray(withLibrary)},
                        {kWaiting, leftArray(waiting)},
@@ -207,6 +213,7 @@ RecoveryReport RecoveryReport::fromJson(const QJsonObject &object)
     report.changed = leftList(object.value(kChanged));
     report.removed = leftList(object.value(kRemoved));
     report.failed = leftList(object.value(kFailed));
+    report.neverMoved = stringList(object.value(kNeverMoved));
     report.withheld = leftList(object.value(kWithheld));
     report.withLibrary = leftList(object.value(kWithLibrary));
     report.waiting = leftList(object.value(kWaiting));

@@ -57,6 +57,10 @@ public:
     // another file of their library unit (LibraryUnit), which they do not name, was left as
     // the user had it: a library is the run's whole or the user's whole.
     QList<Left> withLibrary;
+    // Never moved by the run, and its content was gone before the start (its staging removed
+    // by the user, or by another run's clean-up): left as it was. Named only beside what the
+    // start did, as what could not be finished.
+    QStringList neverMoved;
     // Not put in place yet, because a move failed (a folder that cannot be written): the run's
     // content waits at runVersion for a later start.
     QList<Left> waiting;
@@ -70,8 +74,8 @@ public:
     // Whether this start moved anything of the transaction, or an earlier start had begun to.
     bool changedAnything = false;
     // Whether the run died in the middle of its commit (its journal beside the output still
-    // said so), as opposed to after its last step: the user hears of it even when the run had
-    // put everything in place.
+    // said so, and it had moved something), as opposed to after its last step: the user hears
+    // of it even when the run had put everything in place.
     bool diedInCommit = false;
     // An earlier start finished part of the commit and left the rest waiting: only a path whose
     // outcome this start changes is worth a notice (`outcomeChanged`).
@@ -82,7 +86,8 @@ public:
     bool lostLocks = false;
 
     // Whether the user hears of it: the run died in its commit, or the start changed or left
-    // something of it; after an earlier start, only when an outcome changed.
+    // something of it; after an earlier start, only when an outcome changed. A path the run
+    // never moved is no reason to.
     bool worthANotice() const;
     // Whether some path waits for a later start.
     bool anyWaiting() const

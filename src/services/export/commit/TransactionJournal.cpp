@@ -98,6 +98,8 @@ QJsonObject TransactionJournal::toJson() const
         object.insert(QStringLiteral("notice"), noticeText);
     if (recoveryBegun)
         object.insert(QStringLiteral("recoveryBegun"), true);
+    if (outputGone)
+        object.insert(QStringLiteral("outputGone"), true);
     return object;
 }
 
@@ -155,6 +157,7 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
     else
         journal.noticeText = notice.toString();
     journal.recoveryBegun = object.value(QStringLiteral("recoveryBegun")).toBool();
+    journal.outputGone = object.value(QStringLiteral("outputGone")).toBool();
     const QJsonArray entries = object.value(QStringLiteral("entries")).toArray();
     for (const QJsonValue &value : entries) {
         const QJsonObject item = value.toObject();

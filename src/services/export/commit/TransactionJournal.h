@@ -49,6 +49,10 @@ struct TransactionJournal
     // A recovery began to finish this transaction (and may have been killed since): the next
     // one tells the user even when it finds nothing left to do.
     bool recoveryBegun = false;
+    // A start of the account whose run it was found the output folder gone, the journal beside
+    // it with it (moved, or removed): the commit is left to that journal, wherever it lies now,
+    // also once a folder is at that place again.
+    bool outputGone = false;
 
     // Whether the transaction has ended, one way or the other.
     bool hasEnded() const { return committed || rolledBack; }

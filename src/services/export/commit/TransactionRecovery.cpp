@@ -260,6 +260,13 @@ bool finishDeadTransaction(const QString &setDir, TransactionJournal journal,
     // Taken over by a start that took this one for dead: that one finishes it and says so.
     if (report.lostLocks)
         return false;
+    // Its staging went before it moved anything: it changed nothing, and nothing is said. Went
+    // once it had moved some paths (its journal gone with it, or not): it died in the middle of
+    // its commit, and the user hears what it put in place and what it could not.
+    if (report.neverMoved.size() == journal.entries.size())
+        report.diedInCommit = false;
+    else if (!report.neverMoved.isEmpty() && !report.retried)
+        report.diedInCommit = true;
     if (!report.worthANotice())
         qInfo() << "TransactionRecovery: Nothing new to say of:" << setDir;
     else if (notices != nullptr)
@@ -473,8 +480,34 @@ void BackupRootRecovery::finishUnfinished(const QDateTime &time, const QFileInfo
         }
         if (journalReadable)
             record = journal;
+    } else if (whyUntouchable(setDir, manifest).isEmpty() &&
+               (manifest.outputGone || !QFileInfo(manifest.outputRoot).isDir())) {
+        // The output folder is gone: moved, with its journal (the next conversion into it
+        // finishes the commit where it is now, and names that place), or removed. This start
+        // cannot tell which: it changes nothing and says nothing, now or once a folder is at
+        // that place again. The set is pruned like a finished one, but stays unfinished and is
+        // read again by each start, which says what a run of another account that finished it
+        // where it lies now left to say.
+        if (!manifest.outputGone) {
+            qInfo() << "TransactionRecovery: The output folder of an unfinished commit is gone:"
+                    << manifest.outputRoot << setDir;
+            manifest.outputGone = true;
+            manifest.save(manifestPath);
+        }
+        lock.unlock();
+        // It keeps the previous content of what its run had moved out of the way.
+        QList<TransactionEntry> backedUp;
+        for (const TransactionEntry &entry : std::as_const(manifest.entries)) {
+            if (FileMoves::occupied(entry.backupPath))
+                backedUp.append(entry);
+        }
+        m_finished.append({set.filePath(), BackupSetOrder::numberOf(setDir), time,
+                           keptTargets(backedUp), manifest.madeIn});
+        return;
     } else if (whyUntouchable(setDir, manifest).isEmpty() && !UnfinishedCommit::began(manifest)) {
-        // Died before its journal was complete: it changed nothing, and what it staged goes.
+        // Died before its journal was complete, or its staging went before it moved anything
+        // (the user's `rm -rf .tmp`, or another run's clean-up of a dead run's staging): it
+        // changed nothing, nothing is said, and what is left of it goes.
         UnfinishedCommit::discard(manifest);
         qInfo() << "TransactionRecovery: Removed a commit that never began:" << setDir;
         m_recoveredOutputs.insert(manifest.outputRoot);

@@ -11,11 +11,14 @@ namespace Corvane {
 // 1. read the sets: the finished backup sets of this account, and the unfinished ones;
 // 2. finish the unfinished: a transaction whose journal beside the output is complete is only
 //    ever finished (UnfinishedCommit), never undone, so no success once reported is taken back;
-//    one that died before its journal was complete changed nothing, and its staging goes.
-//    What cannot be finished is said once. A journal with paths that wait for a later start (a
-//    folder that cannot be written yet) stays, and each start tries them again; any other is
-//    retired. No journal keeps a later conversion out of its folder, and one that lies in a
-//    folder moved since is finished there;
+//    one that died before its journal was complete, or whose staging went before it moved
+//    anything, changed nothing: what is left of it goes, and nothing is said. What cannot be
+//    finished is said once; a path the run never moved is never said to be changed or left. A
+//    journal with paths that wait for a later start (a folder that cannot be written yet)
+//    stays, and each start tries them again; any other is retired. No journal keeps a later
+//    conversion out of its folder, and one that lies in a folder moved since is finished there,
+//    and named there: the start of the account whose run it was leaves a commit whose folder
+//    is gone as it is, and says nothing of the place it was in;
 // 3. clean: the staging folders, markers, locks and empty folders of dead runs;
 // 4. prune: finished sets, and the backups kept beside outputs, in the order they were made
 //    (BackupSetOrder).

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -44,16 +45,58 @@ QString folderRefusal(const QString &path)
     return QString();
 }
 
+// Whether the paths of an entry show a step its commit took: its backup (the previous content
+// moved out of the way, or the new content waiting for its exchange), a copy on its way beside
+// the target or the staged path, or the staged path gone from a staging folder that is still
+// there. With `byContent` also, read from the final path, that it holds what the run wrote
+// where it held something else before: the only step a path that was new shows once its
+// staging folder is gone.
+bool showsAStep(const TransactionEntry &entry, bool byContent)
+{
+    for (const QString &path :
+         {entry.backupPath, entry.backupPath + FileMoves::kPartialSuffix,
+          entry.finalPath + FileMoves::kPartialSuffix, entry.finalPath + FileMoves::kAsideSuffix,
+          entry.tempPath + FileMoves::kAsideSuffix}) {
+        if (FileMoves::occupied(path))
+            return true;
+    }
+    if (!FileMoves::occupied(entry.tempPath) && QFileInfo(QFileInfo(entry.tempPath).path()).isDir())
+        return true;
+    if (!byContent || (entry.existedBefore && entry.newFingerprint == entry.oldFingerprint))
+        return false;
+    return ContentFingerprint::holds(entry.finalPath, entry.newFingerprint);
+}
+
+// The position in `order` (the order the commit moved its entries in) of the last entry that
+// shows a step of the commit, -1 when none does: every entry before it was moved by the run.
+// What the final paths hold is read only for the entries after the last one that shows a
+// step without it.
+qsizetype lastStep(const TransactionJournal &journal, const QList<qsizetype> &order)
+{
+    qsizetype last = -1;
+    for (qsizetype at = order.size() - 1; at >= 0 && last < 0; --at) {
+        if (showsAStep(journal.entries.at(order.at(at)), false))
+            last = at;
+    }
+    for (qsizetype at = order.size() - 1; at > last; --at) {
+        if (showsAStep(journal.entries.at(order.at(at)), true))
+            return at;
+    }
+    return last;
+}
+
 // One entry of the journal and the paths its commit used on the way.
 class EntryFinisher
 {
 public:
+    // `movedLater` tells whether the commit moved an entry after this one, in its order.
     EntryFinisher(const TransactionEntry &entry, int index, const QString &keepFolder,
-                  RecoveryReport *report)
+                  RecoveryReport *report, const std::function<bool()> &movedLater)
         : m_entry(entry)
         , m_index(index)
         , m_keepFolder(keepFolder)
         , m_report(report)
+        , m_movedLater(movedLater)
         , m_partial(entry.finalPath + FileMoves::kPartialSuffix)
         , m_aside(entry.finalPath + FileMoves::kAsideSuffix)
         , m_tempAside(entry.tempPath + FileMoves::kAsideSuffix)
@@ -136,11 +179,23 @@ private:
     // a live run adds its own, or, where the table cannot be changed, the user is told to add
     // it by hand.
     EntryOutcome addRow();
+    // Whether the run's content is nowhere and the run never moved the entry: its staging
+    // went before this start (the user's `rm`, or another run's clean-up of a dead run's
+    // staging), and the path holds what it held before the run, or what someone else put there.
+    // Called once the final path is known not to hold what the run wrote.
+    bool goneBeforeItMoved()
+    {
+        return stagedContent().isEmpty() && !showsAStep(m_entry, false) && !m_movedLater();
+    }
+    // Such an entry is left as it is, and not said to be changed or left by anyone: the run
+    // changed nothing of it.
+    EntryOutcome neverMoved();
 
     const TransactionEntry &m_entry;
     const int m_index;
     const QString m_keepFolder;
     RecoveryReport *const m_report;
+    const std::function<bool()> m_movedLater;
     const QString m_partial;
     const QString m_aside;
     const QString m_tempAside;
@@ -369,6 +424,13 @@ EntryOutcome EntryFinisher::addRow()
     return EntryOutcome::Placed;
 }
 
+EntryOutcome EntryFinisher::neverMoved()
+{
+    removeLeftovers();
+    m_report->neverMoved.append(m_entry.finalPath);
+    return EntryOutcome::Left;
+}
+
 EntryOutcome EntryFinisher::withhold(bool forGood)
 {
     const QString &finalPath = m_entry.finalPath;
@@ -379,6 +441,8 @@ EntryOutcome EntryFinisher::withhold(bool forGood)
         m_report->inPlace.append(finalPath);
         return EntryOutcome::Placed;
     }
+    if (goneBeforeItMoved())
+        return neverMoved();
     m_report->changedAnything = true;
     restorePrevious();
     if (forGood) {
@@ -510,6 +574,8 @@ EntryOutcome EntryFinisher::run()
     if (there && !holdsOld(finalPath) && !m_entry.isDirectory &&
         KiCadLibraryTableManager::isTableRow(m_entry.tableRowName, m_entry.tableRow))
         return addRow();
+    if (goneBeforeItMoved())
+        return neverMoved();
     // Written as it was: the target needed nothing, and holds something else now (the user's
     // edit), or nothing.
     if (m_entry.existedBefore && m_entry.newFingerprint == m_entry.oldFingerprint) {
@@ -550,11 +616,14 @@ EntryOutcome EntryFinisher::run()
 
 bool UnfinishedCommit::began(const TransactionJournal &journal)
 {
-    for (const TransactionEntry &entry : journal.entries) {
-        if (!FileMoves::occupied(entry.tempPath))
-            return true;
-    }
-    return false;
+    // Every staged path still there: nothing left its staging, and no final path is read.
+    if (std::all_of(
+            journal.entries.cbegin(), journal.entries.cend(),
+            [](const TransactionEntry &entry) { return FileMoves::occupied(entry.tempPath); }))
+        return false;
+    QList<qsizetype> order(journal.entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    return lastStep(journal, order) >= 0;
 }
 
 void UnfinishedCommit::discard(const TransactionJournal &journal)
@@ -614,8 +683,9 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
             unit.settledPlaced = true;
             continue;
         }
+        // Where an entry stands does not ask what the commit moved after it.
         const EntryFinisher::Standing standing =
-            EntryFinisher(entry, int(i), keepFolder, report).standing();
+            EntryFinisher(entry, int(i), keepFolder, report, [] { return false; }).standing();
         standings.insert(i, standing);
         if (standing == EntryFinisher::Standing::Kept) {
             unit.users = true;
@@ -638,7 +708,16 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
     int leftRank = kNone;
     int waitingRank = kNone;
     bool ok = true;
-    for (const qsizetype i : std::as_const(order)) {
+    // Where the last step of the commit shows, found once an entry's content is nowhere: read
+    // before this start moves anything after that entry.
+    std::optional<qsizetype> last;
+    for (qsizetype at = 0; at < order.size(); ++at) {
+        const qsizetype i = order.at(at);
+        const auto movedLater = [&journal, &order, &last, at] {
+            if (!last)
+                last = lastStep(journal, order);
+            return *last > at;
+        };
         TransactionEntry &entry = journal.entries[i];
         const int rank = int(entry.rank);
         const EntryOutcome settled = entry.outcome;
@@ -656,7 +735,7 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
             return takenOver();
         const bool changedBefore = report->changedAnything;
         report->changedAnything = false;
-        EntryFinisher finisher(entry, int(i), keepFolder, report);
+        EntryFinisher finisher(entry, int(i), keepFolder, report, movedLater);
         const Unit unit = units.value(entry.unit);
         const bool asUserHadIt = standing == EntryFinisher::Standing::Kept ||
                                  standing == EntryFinisher::Standing::ChangedRuns;
@@ -714,7 +793,8 @@ bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFo
             before.value(i) == EntryOutcome::Placed)
             continue;
         const QString placedFrom = entry.backupPath;
-        EntryFinisher finisher(entry, int(i), keepFolder, report);
+        // It was put in place: the commit had moved it.
+        EntryFinisher finisher(entry, int(i), keepFolder, report, [] { return true; });
         entry.outcome = finisher.takeBack(broken.value(entry.unit), false);
         if (entry.outcome == EntryOutcome::Placed)
             continue;

@@ -15,7 +15,9 @@ class RecoveryReport;
 // folder was removed) stays removed; the run's content of such a path is kept in the folder
 // beside the output for the notice to name. Every step is one rename or exchange of the run's
 // own content (a copy only where the file systems differ, as in the commit), so a start that is
-// killed while it finishes leaves a state the next one reads the same way.
+// killed while it finishes leaves a state the next one reads the same way. An entry the run
+// never moved (no step of the commit shows at it or after it), whose staged content is gone,
+// is left as it is: the run changed nothing of it, and the report does not say otherwise.
 //
 // No library links to what another lacks: the entries go in by rank (CommitRank), and an entry
 // is put in place only while every entry of a lower rank holds what the run wrote. One of a
@@ -34,8 +36,9 @@ class RecoveryReport;
 class UnfinishedCommit
 {
 public:
-    // Whether the commit may have changed a target: some staged path is no longer there (moved
-    // into place, or on its way).
+    // Whether the commit took a step: some path shows it (a backup, a copy on its way, a staged
+    // path gone from its staging folder, a final path that holds what the run wrote). A commit
+    // whose staging went before the start, before it moved anything, shows none.
     static bool began(const TransactionJournal &journal);
     // Removes the staged content of a commit that never began.
     static void discard(const TransactionJournal &journal);

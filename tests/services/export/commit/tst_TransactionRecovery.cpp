@@ -85,6 +85,9 @@ private slots:
     void whatNamesWaitsForWhatItNames();
     void libraryUnitIsTheRunsWholeOrTheUsers_data();
     void libraryUnitIsTheRunsWholeOrTheUsers();
+    void stagingGoneBeforeTheStart_data();
+    void stagingGoneBeforeTheStart();
+    void folderGoneIsLeftToItsJournal();
 
 private:
     QTranslator m_english;
@@ -946,6 +949,165 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
     TransactionRecovery::recoverTransactions(&notices);
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
+}
+
+void TestTransactionRecovery::stagingGoneBeforeTheStart_data()
+{
+    // How far the run came: whether its journal beside the output was written, and how many
+    // of its entries (a new model file, a new footprint that names it, the symbol library it
+    // replaces, in the order it moves them) it had moved. Then its staging went (the user's
+    // `rm -rf`, or another run's clean-up); with "userRemovedModel", the model file it had put
+    // in place went too.
+    QTest::addColumn<bool>("journal");
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<bool>("userRemovedModel");
+    QTest::addColumn<QStringList>("expected"); // what the three paths hold afterwards
+    QTest::addColumn<QStringList>("notice");   // parts of the notice; empty: none
+    QTest::addColumn<QStringList>("never");    // what the notice never says
+
+    const QStringList neverClaimed{"Removed after the interruption", "Left as"};
+    QTest::newRow("before its journal")
+        << false << 0 << false << QStringList{"-", "-", "old"} << QStringList() << QStringList();
+    QTest::newRow("its journal written, nothing moved")
+        << true << 0 << false << QStringList{"-", "-", "old"} << QStringList() << QStringList();
+    QTest::newRow("the model moved")
+        << true << 1 << false << QStringList{"new", "-", "old"}
+        << QStringList{"was interrupted", "M.3dmodels (1 path) hold what it wrote",
+                       "Could not be finished: %1/M.pretty/a.kicad_mod; %1/M.kicad_sym"}
+        << neverClaimed;
+    QTest::newRow("the model moved, its journal gone")
+        << false << 1 << false << QStringList{"new", "-", "old"}
+        << QStringList{"was interrupted", "M.3dmodels (1 path) hold what it wrote",
+                       "Could not be finished: %1/M.pretty/a.kicad_mod; %1/M.kicad_sym"}
+        << neverClaimed;
+    // The symbol library's backup shows that the run moved what comes before it too.
+    QTest::newRow("everything moved, then the user removed the model")
+        << true << 3 << true << QStringList{"-", "new", "new"}
+        << QStringList{"was interrupted",
+                       "Removed after the interruption, and left so: %1/M.3dmodels/a.wrl"}
+        << QStringList{"Could not be finished", "Left as"};
+}
+
+// A run's staging goes before the next start (removed by the user, or by another run's
+// clean-up of dead runs' staging). A notice names only what the run moved, or could not
+// finish once it had moved something: a path it never moved is never said to have been
+// removed or left as it was, and a run that moved nothing gets no notice at all.
+void TestTransactionRecovery::stagingGoneBeforeTheStart()
+{
+    QFETCH(bool, journal);
+    QFETCH(int, moved);
+    QFETCH(bool, userRemovedModel);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, notice);
+    QFETCH(QStringList, never);
+    const QString root = QDir::cleanPath(m_root);
+    const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "6");
+    const QString set = QDir(m_backups).filePath(setName);
+    const QString staging = root + "/.tmp/corvane-run-6";
+    const QStringList files{"M.3dmodels/a.wrl", "M.pretty/a.kicad_mod", "M.kicad_sym"};
+    const CommitRank ranks[] = {CommitRank::Model, CommitRank::Footprint, CommitRank::Symbol};
+    QVERIFY(Test::writeTree(
+        root, {{"M.kicad_sym", "old M.kicad_sym"}, {".tmp/corvane-run-6.lock", "999999\n"}}));
+    QList<TransactionEntry> entries;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
+        QVERIFY(Test::writeTree(staging, {{file, "new " + file.toUtf8()}}));
+        TransactionEntry entry{root + '/' + file, set + '/' + CommitPaths::backupName(i, file),
+                               staging + '/' + file, false, file == "M.kicad_sym"};
+        entry.rank = ranks[i];
+        entries.append(entry);
+    }
+    QVERIFY(leaveInterruptedCommit(set, root, entries, journal));
+    // What the run moved, as its commit moves it.
+    for (int i = 0; i < moved; ++i) {
+        const TransactionEntry &entry = entries.at(i);
+        QVERIFY(QDir().mkpath(QFileInfo(entry.finalPath).path()));
+        if (entry.existedBefore)
+            QVERIFY(QFile::rename(entry.finalPath, entry.backupPath));
+        QVERIFY(QFile::rename(entry.tempPath, entry.finalPath));
+    }
+    QVERIFY(QDir(staging).removeRecursively());
+    QVERIFY(QFile::remove(staging + ".lock"));
+    if (userRemovedModel)
+        QVERIFY(QFile::remove(root + "/M.3dmodels/a.wrl"));
+    const auto holds = [&](int i) {
+        const QString path = root + '/' + files.at(i);
+        return QFileInfo::exists(path)
+                   ? QString::fromUtf8(Test::readFile(path)).section(QLatin1Char(' '), 0, 0)
+                   : QStringLiteral("-");
+    };
+
+    QStringList notices;
+    TransactionRecovery::recoverTransactions(&notices);
+    QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
+    if (notice.isEmpty()) {
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+        // It changed nothing: its set goes with the rest of it.
+        if (!journal)
+            QVERIFY(!QFileInfo::exists(set));
+    } else {
+        QCOMPARE(notices.size(), 1);
+        for (const QString &part : notice)
+            QVERIFY2(notices.first().contains(part.arg(QDir::toNativeSeparators(root))),
+                     qPrintable(notices.first()));
+        for (const QString &part : never)
+            QVERIFY2(!notices.first().contains(part), qPrintable(notices.first()));
+    }
+    // The symbol library's previous content is kept while the run's is in place.
+    if (moved == 3)
+        QCOMPARE(Test::readFile(entries.at(2).backupPath), QByteArray("old M.kicad_sym"));
+    QVERIFY(!QFileInfo::exists(root + "/.tmp"));
+    // Nothing is left to say.
+    notices.clear();
+    TransactionRecovery::recoverTransactions(&notices);
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+}
+
+// A run is killed in its commit, and its output folder is moved away (its journal with it). The
+// start of its account leaves the commit alone and says nothing, also once a folder is made at
+// the old place again; the next conversion into the moved folder finishes it there, and its
+// notice names that place and not the old one. Then the set is finished.
+void TestTransactionRecovery::folderGoneIsLeftToItsJournal()
+{
+    const QString root = QDir::cleanPath(m_root);
+    const QString moved = QDir::cleanPath(m_dir->path() + "/moved");
+    const QString set = QDir(m_backups).filePath(setMadeAt(QDateTime::currentDateTimeUtc(), "7"));
+    QVERIFY(Test::writeTree(root, {{"Lib.kicad_sym", "old"},
+                                   {".tmp/corvane-run-7/Lib.kicad_sym", "new"},
+                                   {".tmp/corvane-run-7.lock", "999999\n"}}));
+    QVERIFY(leaveInterruptedCommit(set, root,
+                                   {{root + "/Lib.kicad_sym", set + "/0000_Lib.kicad_sym",
+                                     root + "/.tmp/corvane-run-7/Lib.kicad_sym", false, true}},
+                                   true));
+    QVERIFY(QDir().rename(root, moved));
+
+    QStringList notices;
+    TransactionRecovery::recoverTransactions(&notices);
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    QVERIFY(readJson(set + "/manifest.json").value("outputGone").toBool());
+    QVERIFY(!readJson(set + "/manifest.json").value("committed").toBool());
+    // A folder made at the old place again is not the one the commit was into.
+    QVERIFY(Test::writeTree(root, {{"Lib.kicad_sym", "another library"}}));
+    TransactionRecovery::recoverTransactions(&notices);
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    QCOMPARE(Test::readFile(root + "/Lib.kicad_sym"), QByteArray("another library"));
+
+    QVERIFY(TransactionRecovery::recoverOutputFolder(moved, &notices));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains("A conversion into " + QDir::toNativeSeparators(moved) +
+                                      " was interrupted; it was finished"),
+             qPrintable(notices.first()));
+    QVERIFY2(!notices.first().contains(QDir::toNativeSeparators(root) + '/') &&
+                 !notices.first().contains(QDir::toNativeSeparators(root) + ' '),
+             qPrintable(notices.first()));
+    QCOMPARE(Test::readFile(moved + "/Lib.kicad_sym"), QByteArray("new"));
+    QCOMPARE(Test::readFile(set + "/0000_Lib.kicad_sym"), QByteArray("old"));
+    QVERIFY(!QFileInfo::exists(moved + "/.tmp"));
+    QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
+    notices.clear();
+    TransactionRecovery::recoverTransactions(&notices);
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    QCOMPARE(Test::readFile(root + "/Lib.kicad_sym"), QByteArray("another library"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestTransactionRecovery)
