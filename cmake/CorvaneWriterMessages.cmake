@@ -48,45 +48,9 @@ function(corvane_write_table output table)
     endif()
 endfunction()
 
-function(corvane_write_writer_messages catalogue output)
-    set(contexts ${ARGN})
-    corvane_catalogue_lines(lines "${catalogue}")
-    set(table "// Made by cmake/CorvaneWriterMessages.cmake from ${catalogue}; do not edit.\n")
-    set(context "")
-    set(wanted FALSE)
-    set(count 0)
-    foreach(line IN LISTS lines)
-        if(line MATCHES "^[ \t]*<name>(.*)</name>[ \t]*$")
-            set(context "${CMAKE_MATCH_1}")
-            list(FIND contexts "${context}" found)
-            if(found EQUAL -1)
-                set(wanted FALSE)
-            else()
-                set(wanted TRUE)
-            endif()
-        elseif(wanted AND line MATCHES "<source>")
-            if(NOT line MATCHES "^[ \t]*<source>(.*)</source>[ \t]*$")
-                message(FATAL_ERROR "${catalogue}: a source of ${context} spans lines: ${line}")
-            endif()
-            corvane_catalogue_literal(text "${CMAKE_MATCH_1}")
-            string(APPEND table "{\"${context}\", \"${text}\"},\n")
-            math(EXPR count "${count} + 1")
-        endif()
-    endforeach()
-    if(count EQUAL 0)
-        message(FATAL_ERROR "${catalogue} holds no message of ${contexts}")
-    endif()
-    corvane_write_table("${output}" "${table}")
-endfunction()
-
-# The messages made in English of the English catalogue: those of the stages, the commit and its
-# staging, the cache and the console, which make each text from its message's English words, so
-# that their log stays English (src/export/core/WriterMessages.h).
-#
-# corvane_write_english_messages(<English catalogue .ts> <output .inc> <context>...)
-# writes one line {"<context>", "<source>", "<translation>"}, for each message of the contexts
-# named.
-function(corvane_write_english_messages catalogue output)
+# The messages of `contexts` in `catalogue` as table lines written to `output`: each message's
+# context and source and, when `translated` is true, its translation too.
+function(corvane_write_message_table catalogue output translated)
     set(contexts ${ARGN})
     corvane_catalogue_lines(lines "${catalogue}")
     set(table "// Made by cmake/CorvaneWriterMessages.cmake from ${catalogue}; do not edit.\n")
@@ -108,7 +72,11 @@ function(corvane_write_english_messages catalogue output)
                 message(FATAL_ERROR "${catalogue}: a source of ${context} spans lines: ${line}")
             endif()
             corvane_catalogue_literal(source "${CMAKE_MATCH_1}")
-        elseif(wanted AND line MATCHES "<translation")
+            if(NOT translated)
+                string(APPEND table "{\"${context}\", \"${source}\"},\n")
+                math(EXPR count "${count} + 1")
+            endif()
+        elseif(translated AND wanted AND line MATCHES "<translation")
             if(NOT line MATCHES "^[ \t]*<translation>(.*)</translation>[ \t]*$")
                 message(FATAL_ERROR
                     "${catalogue}: a translation of ${context} is unfinished or spans lines: ${line}")
@@ -122,4 +90,19 @@ function(corvane_write_english_messages catalogue output)
         message(FATAL_ERROR "${catalogue} holds no message of ${contexts}")
     endif()
     corvane_write_table("${output}" "${table}")
+endfunction()
+
+function(corvane_write_writer_messages catalogue output)
+    corvane_write_message_table("${catalogue}" "${output}" FALSE ${ARGN})
+endfunction()
+
+# The messages made in English of the English catalogue: those of the stages, the commit and its
+# staging, the cache and the console, which make each text from its message's English words, so
+# that their log stays English (src/export/core/WriterMessages.h).
+#
+# corvane_write_english_messages(<English catalogue .ts> <output .inc> <context>...)
+# writes one line {"<context>", "<source>", "<translation>"}, for each message of the contexts
+# named.
+function(corvane_write_english_messages catalogue output)
+    corvane_write_message_table("${catalogue}" "${output}" TRUE ${ARGN})
 endfunction()
