@@ -368,14 +368,9 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
                         &text))
         return unchanged(kUnbalancedCause);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return unchanged(kWriteCause, CheckedFileWrite::whyNotOpened(file));
-    if (!CheckedFileWrite::writeAll(file, text.toUtf8()) || !CheckedFileWrite::commit(file)) {
-        const QString reason = CheckedFileWrite::reasonOf(file);
-        file.cancelWriting();
+    QString reason;
+    if (!CheckedFileWrite::replaceWith(path, text.toUtf8(), &reason))
         return unchanged(kWriteCause, reason);
-    }
     qDebug() << "KiCadLibraryTableManager: Updated project library table:" << path;
     return true;
 }
@@ -566,14 +561,9 @@ bool KiCadLibraryTableManager::addRecordedRow(const QString &tablePath, const QS
         return unchanged(kUnbalancedCause);
     if (text.toUtf8() == bytes)
         return true;
-    QSaveFile file(tablePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return unchanged(kWriteCause, CheckedFileWrite::whyNotOpened(file));
-    if (!CheckedFileWrite::writeAll(file, text.toUtf8()) || !CheckedFileWrite::commit(file)) {
-        const QString why = CheckedFileWrite::reasonOf(file);
-        file.cancelWriting();
-        return unchanged(kWriteCause, why);
-    }
+    QString notSaved;
+    if (!CheckedFileWrite::replaceWith(tablePath, text.toUtf8(), &notSaved))
+        return unchanged(kWriteCause, notSaved);
     qInfo() << "KiCadLibraryTableManager: Added the row of an interrupted conversion to the "
                "library table as it is now:"
             << tablePath << libraryName;
