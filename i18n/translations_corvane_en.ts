@@ -760,6 +760,106 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>参数 %1 中有不是 UTF-8 文本的字节，无法按原样使用</source>
         <translation>Argument %1 holds bytes that are not UTF-8 text and cannot be used as given</translation>
     </message>
+    <message>
+        <source>启用调试模式（显示详细日志和控制台窗口）</source>
+        <translation>Enable debug mode (detailed log and console window)</translation>
+    </message>
+    <message>
+        <source>设置日志级别 (trace/debug/info/warn/error/fatal)</source>
+        <translation>Set the log level (trace/debug/info/warn/error/fatal)</translation>
+    </message>
+    <message>
+        <source>指定日志文件路径</source>
+        <translation>Log file path</translation>
+    </message>
+    <message>
+        <source>指定配置文件路径</source>
+        <translation>Configuration file path</translation>
+    </message>
+    <message>
+        <source>设置界面语言 (zh_CN/en)</source>
+        <translation>Set the interface language (zh_CN/en)</translation>
+    </message>
+    <message>
+        <source>设置界面主题 (dark/light，只用于窗口)</source>
+        <translation>Set the interface theme (dark/light, window only)</translation>
+    </message>
+    <message>
+        <source>便携模式（配置文件保存在程序目录）</source>
+        <translation>Portable mode (configuration kept in the program folder)</translation>
+    </message>
+    <message>
+        <source>启用同步控制台日志输出（确保彩色日志显示，方便调试）</source>
+        <translation>Write console log lines synchronously (keeps colored log lines, for debugging)</translation>
+    </message>
+    <message>
+        <source>输入文件路径 (convert bom 的 BOM 表或 convert batch 的元器件列表文件，一个)</source>
+        <translation>Input file path (the BOM of convert bom or the part list file of convert batch, one)</translation>
+    </message>
+    <message>
+        <source>输出目录路径</source>
+        <translation>Output directory path</translation>
+    </message>
+    <message>
+        <source>导出库名称</source>
+        <translation>Library name</translation>
+    </message>
+    <message>
+        <source>LCSC 元器件编号 (convert component，一个)</source>
+        <translation>LCSC part number (convert component, one)</translation>
+    </message>
+    <message>
+        <source>导出符号库 (默认: true)</source>
+        <translation>Export the symbol library (default: true)</translation>
+    </message>
+    <message>
+        <source>导出封装库 (默认: true)</source>
+        <translation>Export the footprint library (default: true)</translation>
+    </message>
+    <message>
+        <source>3D 模型格式 (wrl/step/both，默认: wrl)</source>
+        <translation>3D model format (wrl/step/both, default: wrl)</translation>
+    </message>
+    <message>
+        <source>启用弱网模式（超时翻倍、增加重试次数、降低并发）</source>
+        <translation>Weak network mode (doubled time-outs, more retries, fewer parallel requests)</translation>
+    </message>
+    <message>
+        <source>3D 模型路径模式 (relative/absolute，默认: relative)</source>
+        <translation>3D model path mode (relative/absolute, default: relative)</translation>
+    </message>
+    <message>
+        <source>目标 EDA 格式 (kicad/altium/xpedition/allegro/pads/eagle/pcad/cadstar/orcad/librepcb/horizon，默认: kicad)</source>
+        <translation>Target EDA format (kicad/altium/xpedition/allegro/pads/eagle/pcad/cadstar/orcad/librepcb/horizon, default: kicad)</translation>
+    </message>
+    <message>
+        <source>生成 Shell 补全脚本 (bash/zsh/fish)</source>
+        <translation>Generate a shell completion script (bash/zsh/fish)</translation>
+    </message>
+    <message>
+        <source>内部选项：输出动态补全数据</source>
+        <translation>Internal option: print dynamic completion data</translation>
+    </message>
+    <message>
+        <source>显示此帮助</source>
+        <translation>Show this help</translation>
+    </message>
+    <message>
+        <source>显示版本信息</source>
+        <translation>Show version information</translation>
+    </message>
+    <message>
+        <source>转换元器件: convert bom -i &lt;BOM 表&gt;、convert component -c &lt;编号&gt; 或 convert batch -i &lt;列表文件&gt;，各带 -o &lt;输出目录&gt;（用法见 corvane convert）</source>
+        <translation>Convert parts: convert bom -i &lt;BOM&gt;, convert component -c &lt;number&gt; or convert batch -i &lt;list file&gt;, each with -o &lt;output directory&gt; (usage: corvane convert)</translation>
+    </message>
+    <message>
+        <source>用法: %1 [选项] %2</source>
+        <translation>Usage: %1 [options] %2</translation>
+    </message>
+    <message>
+        <source>参数:</source>
+        <translation>Arguments:</translation>
+    </message>
 </context>
 <context>
     <name>ComponentService</name>
@@ -5424,6 +5524,18 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>转换在提交库之前已取消</source>
         <translation>The run was cancelled before its libraries were committed</translation>
     </message>
+    <message>
+        <source>输出文件夹不安全：%1</source>
+        <translation>unsafe output root: %1</translation>
+    </message>
+    <message>
+        <source>备份集不安全：%1</source>
+        <translation>unsafe backup set: %1</translation>
+    </message>
+    <message>
+        <source>它的记录无法读取</source>
+        <translation>its record cannot be read</translation>
+    </message>
 </context>
 <context>
     <name>CacheMessages</name>
@@ -5565,6 +5677,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>封装库导出失败：%1</source>
         <translation>Failed to export footprint library: %1</translation>
+    </message>
+    <message>
+        <source>预加载后没有可导出的元器件</source>
+        <translation>No exportable components after preload</translation>
     </message>
 </context>
 </TS>

@@ -387,7 +387,8 @@ void BaseConverter::onExportCompleted(int successCount, int failedCount)
 
 void BaseConverter::onExportFailed(const QString &error)
 {
-    m_error = withFailedParts(error);
+    // The service makes its refusal in its log's words; the user reads it in the run's.
+    m_error = withFailedParts(exportMessageText(error));
     m_success = false;
     m_exportRefused = true;
 }

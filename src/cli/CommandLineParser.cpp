@@ -123,87 +123,91 @@ CommandLineParser::CommandLineParser(int argc, char **argv)
     : m_argc(argc)
     , m_argv(argv)
     , m_debugOption({QStringLiteral("d"), QStringLiteral("debug")},
-                    QStringLiteral("启用调试模式（显示详细日志和控制台窗口）"))
-    , m_logLevelOption(QStringLiteral("log-level"),
-                       QStringLiteral("设置日志级别 (trace/debug/info/warn/error/fatal)"),
-                       QStringLiteral("level"), QStringLiteral("info"))
-    , m_logFileOption(QStringLiteral("log-file"), QStringLiteral("指定日志文件路径"),
+                    QString::fromUtf8(QT_TR_NOOP("启用调试模式（显示详细日志和控制台窗口）")))
+    , m_logLevelOption(
+          QStringLiteral("log-level"),
+          QString::fromUtf8(QT_TR_NOOP("设置日志级别 (trace/debug/info/warn/error/fatal)")),
+          QStringLiteral("level"), QStringLiteral("info"))
+    , m_logFileOption(QStringLiteral("log-file"), QString::fromUtf8(QT_TR_NOOP("指定日志文件路径")),
                       QStringLiteral("path"))
-    , m_configOption(QStringLiteral("config"), QStringLiteral("指定配置文件路径"),
+    , m_configOption(QStringLiteral("config"), QString::fromUtf8(QT_TR_NOOP("指定配置文件路径")),
                      QStringLiteral("path"))
-    , m_languageOption(QStringLiteral("language"), QStringLiteral("设置界面语言 (zh_CN/en)"),
+    , m_languageOption(QStringLiteral("language"),
+                       QString::fromUtf8(QT_TR_NOOP("设置界面语言 (zh_CN/en)")),
                        QStringLiteral("lang"), QStringLiteral("zh_CN"))
     , m_themeOption(QStringLiteral("theme"),
-                    QStringLiteral("设置界面主题 (dark/light，只用于窗口)"),
+                    QString::fromUtf8(QT_TR_NOOP("设置界面主题 (dark/light，只用于窗口)")),
                     QStringLiteral("theme"), QStringLiteral("dark"))
     , m_portableOption(QStringLiteral("portable"),
-                       QStringLiteral("便携模式（配置文件保存在程序目录）"))
-    , m_syncLoggingOption(QStringLiteral("sync-logging"),
-                          QStringLiteral("启用同步控制台日志输出（确保彩色日志显示，方便调试）"))
-    , m_cacheDirOption(QStringLiteral("cache-dir"), QStringLiteral("设置磁盘缓存目录"),
-                       QStringLiteral("path"))
+                       QString::fromUtf8(QT_TR_NOOP("便携模式（配置文件保存在程序目录）")))
+    , m_syncLoggingOption(
+          QStringLiteral("sync-logging"),
+          QString::fromUtf8(QT_TR_NOOP("启用同步控制台日志输出（确保彩色日志显示，方便调试）")))
+    , m_cacheDirOption(QStringLiteral("cache-dir"),
+                       QString::fromUtf8(QT_TR_NOOP("设置磁盘缓存目录")), QStringLiteral("path"))
     , m_cacheSizeMbOption(QStringLiteral("cache-size-mb"),
-                          QStringLiteral("设置磁盘缓存大小限制 (MB)"), QStringLiteral("mb"))
+                          QString::fromUtf8(QT_TR_NOOP("设置磁盘缓存大小限制 (MB)")),
+                          QStringLiteral("mb"))
     , m_inputOption(
           {QStringLiteral("i"), QStringLiteral("input")},
-          QStringLiteral(
-              "输入文件路径 (convert bom 的 BOM 表或 convert batch 的元器件列表文件，一个)"),
+          QString::fromUtf8(QT_TR_NOOP(
+              "输入文件路径 (convert bom 的 BOM 表或 convert batch 的元器件列表文件，一个)")),
           QStringLiteral("path"))
     , m_outputOption({QStringLiteral("o"), QStringLiteral("output")},
-                     QStringLiteral("输出目录路径"), QStringLiteral("path"))
-    , m_libNameOption(QStringLiteral("lib-name"), QStringLiteral("导出库名称"),
+                     QString::fromUtf8(QT_TR_NOOP("输出目录路径")), QStringLiteral("path"))
+    , m_libNameOption(QStringLiteral("lib-name"), QString::fromUtf8(QT_TR_NOOP("导出库名称")),
                       QStringLiteral("name"), QStringLiteral("Corvane"))
     , m_componentOption({QStringLiteral("c"), QStringLiteral("component")},
-                        QStringLiteral("LCSC 元器件编号 (convert component，一个)"),
+                        QString::fromUtf8(QT_TR_NOOP("LCSC 元器件编号 (convert component，一个)")),
                         QStringLiteral("id"))
-    , m_symbolOption(QStringLiteral("symbol"), QStringLiteral("导出符号库 (默认: true)"))
-    , m_footprintOption(QStringLiteral("footprint"), QStringLiteral("导出封装库 (默认: true)"))
-    , m_model3DOption(QStringLiteral("3d-model"), QStringLiteral("导出 3D 模型"))
+    , m_symbolOption(QStringLiteral("symbol"),
+                     QString::fromUtf8(QT_TR_NOOP("导出符号库 (默认: true)")))
+    , m_footprintOption(QStringLiteral("footprint"),
+                        QString::fromUtf8(QT_TR_NOOP("导出封装库 (默认: true)")))
+    , m_model3DOption(QStringLiteral("3d-model"), QString::fromUtf8(QT_TR_NOOP("导出 3D 模型")))
     , m_model3DFormatOption(QStringLiteral("3d-model-format"),
-                            QStringLiteral("3D 模型格式 (wrl/step/both，默认: wrl)"),
+                            QString::fromUtf8(QT_TR_NOOP("3D 模型格式 (wrl/step/both，默认: wrl)")),
                             QStringLiteral("format"), QStringLiteral("wrl"))
-    , m_datasheetOption(QStringLiteral("datasheet"), QStringLiteral("导出数据手册"))
-    , m_previewOption(QStringLiteral("preview"), QStringLiteral("导出预览图"))
-    , m_progressOption(QStringLiteral("progress"), QStringLiteral("显示进度条"))
+    , m_datasheetOption(QStringLiteral("datasheet"), QString::fromUtf8(QT_TR_NOOP("导出数据手册")))
+    , m_previewOption(QStringLiteral("preview"), QString::fromUtf8(QT_TR_NOOP("导出预览图")))
+    , m_progressOption(QStringLiteral("progress"), QString::fromUtf8(QT_TR_NOOP("显示进度条")))
     , m_quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
-                    QStringLiteral("安静模式，减少输出"))
-    , m_weakNetworkOption(QStringLiteral("weak-network"),
-                          QStringLiteral("启用弱网模式（超时翻倍、增加重试次数、降低并发）"))
+                    QString::fromUtf8(QT_TR_NOOP("安静模式，减少输出")))
+    , m_weakNetworkOption(
+          QStringLiteral("weak-network"),
+          QString::fromUtf8(QT_TR_NOOP("启用弱网模式（超时翻倍、增加重试次数、降低并发）")))
     , m_updateModeOption(QStringLiteral("update-mode"),
-                         QStringLiteral("更新模式（仅导出缺失或已更改的文件）"))
-    , m_model3DPathModeOption(QStringLiteral("3d-path-mode"),
-                              QStringLiteral("3D 模型路径模式 (relative/absolute，默认: relative)"),
-                              QStringLiteral("mode"), QStringLiteral("relative"))
+                         QString::fromUtf8(QT_TR_NOOP("更新模式（仅导出缺失或已更改的文件）")))
+    , m_model3DPathModeOption(
+          QStringLiteral("3d-path-mode"),
+          QString::fromUtf8(QT_TR_NOOP("3D 模型路径模式 (relative/absolute，默认: relative)")),
+          QStringLiteral("mode"), QStringLiteral("relative"))
     , m_noOverwriteOption(QStringLiteral("no-overwrite"),
-                          QStringLiteral("不覆盖已存在的文件（默认: 覆盖）"))
+                          QString::fromUtf8(QT_TR_NOOP("不覆盖已存在的文件（默认: 覆盖）")))
     , m_symbolDescriptionOption(QStringLiteral("symbol-description"),
-                                QStringLiteral("符号库描述文本"), QStringLiteral("text"))
+                                QString::fromUtf8(QT_TR_NOOP("符号库描述文本")),
+                                QStringLiteral("text"))
     , m_footprintDescriptionOption(QStringLiteral("footprint-description"),
-                                   QStringLiteral("封装库描述文本"), QStringLiteral("text"))
+                                   QString::fromUtf8(QT_TR_NOOP("封装库描述文本")),
+                                   QStringLiteral("text"))
     , m_targetFormatOption(
           QStringLiteral("target-format"),
-          QStringLiteral("目标 EDA 格式 (kicad/altium/xpedition/allegro/pads/eagle/pcad/cadstar/"
-                         "orcad/librepcb/horizon，默认: kicad)"),
+          QString::fromUtf8(
+              QT_TR_NOOP("目标 EDA 格式 (kicad/altium/xpedition/allegro/pads/eagle/pcad/cadstar/"
+                         "orcad/librepcb/horizon，默认: kicad)")),
           QStringLiteral("format"), QStringLiteral("kicad"))
     , m_completionOption(QStringLiteral("completion"),
-                         QStringLiteral("生成 Shell 补全脚本 (bash/zsh/fish)"),
+                         QString::fromUtf8(QT_TR_NOOP("生成 Shell 补全脚本 (bash/zsh/fish)")),
                          QStringLiteral("shell"))
-    , m_completeOption(QStringLiteral("complete"), QStringLiteral("内部选项：输出动态补全数据"),
+    , m_completeOption(QStringLiteral("complete"),
+                       QString::fromUtf8(QT_TR_NOOP("内部选项：输出动态补全数据")),
                        QStringLiteral("type"))
 {
-    // No catalogue is installed yet, so the help shows the source text.
-    m_parser.setApplicationDescription(
-        QCoreApplication::translate("main", "Corvane - LCSC/EasyEDA 元件 EDA 库转换工具"));
+    // The help is made by helpText() in the language of the run, known only after the parse.
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     for (const auto &[option, uses] : optionUses())
         m_parser.addOption(*option);
-    // Shown in the help only: the positional words are read by parse().
-    m_parser.addPositionalArgument(
-        kConvertWord,
-        QStringLiteral("转换元器件: convert bom -i <BOM 表>、convert component -c <编号> 或 "
-                       "convert batch -i <列表文件>，各带 -o <输出目录>（用法见 corvane convert）"),
-        QStringLiteral("[convert <bom|component|batch>]"));
 }
 
 QList<std::pair<const QCommandLineOption *, unsigned>> CommandLineParser::optionUses() const
@@ -744,7 +748,43 @@ QString CommandLineParser::validationError() const
 
 QString CommandLineParser::helpText() const
 {
-    return m_parser.helpText();
+    // Made when it is shown, once the run's language is installed: each option's description
+    // is the source text of its catalogue entry, said here in that language.
+    QList<std::pair<QString, QString>> rows{
+        {QStringLiteral("-h, --help"), tr("显示此帮助")},
+        {QStringLiteral("-v, --version"), tr("显示版本信息")},
+    };
+    for (const auto &[option, uses] : optionUses()) {
+        QStringList names;
+        for (const QString &name : option->names())
+            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString shown = names.join(QStringLiteral(", "));
+        if (takesValue(*option))
+            shown += QStringLiteral(" <") + option->valueName() + QLatin1Char('>');
+        rows.append({shown, QCoreApplication::translate(
+                                "CommandLineParser", option->description().toUtf8().constData())});
+    }
+    const QString convertUsage = QStringLiteral("[convert <bom|component|batch>]");
+    rows.append({QStringLiteral("convert"),
+                 tr("转换元器件: convert bom -i <BOM 表>、convert component -c <编号> 或 "
+                    "convert batch -i <列表文件>，各带 -o <输出目录>（用法见 corvane convert）")});
+    qsizetype width = 0;
+    for (const auto &[shown, description] : std::as_const(rows))
+        width = std::max(width, shown.size());
+    const auto row = [width](const std::pair<QString, QString> &entry) {
+        return QStringLiteral("  ") + entry.first.leftJustified(width + 2) + entry.second +
+               QLatin1Char('\n');
+    };
+
+    QString text =
+        tr("用法: %1 [选项] %2").arg(QStringLiteral("corvane"), convertUsage) + QLatin1Char('\n');
+    text += QCoreApplication::translate("main", "Corvane - LCSC/EasyEDA 元件 EDA 库转换工具") +
+            QStringLiteral("\n\n");
+    text += tr("选项:") + QLatin1Char('\n');
+    for (qsizetype i = 0; i + 1 < rows.size(); ++i)
+        text += row(rows.at(i));
+    text += QLatin1Char('\n') + tr("参数:") + QLatin1Char('\n') + row(rows.constLast());
+    return text;
 }
 
 QString CommandLineParser::cliHelpText() const

@@ -3,6 +3,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliText.h"
 #include "cli/CommandLineParser.h"
+#include "export/core/ExportMessageText.h"
 #include "model/ComponentId.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/TextUtils.h"
@@ -62,7 +63,8 @@ void ComponentConverter::onExportCompleted(int successCount, int failedCount)
 
 void ComponentConverter::onExportFailed(const QString &error)
 {
-    m_error = withFailedParts(error);
+    // The service makes its refusal in its log's words; the user reads it in the run's.
+    m_error = withFailedParts(exportMessageText(error));
     m_componentSuccess = false;
     m_exportRefused = true;
     // The preload's counts stood until now; a refused export converted none of its parts.

@@ -473,8 +473,7 @@ void TestCliConverter::unknownPartNamesItsAnswer()
         QStringLiteral("开始转换单个元器件...\n元器件编号: C911202\n"
                        "预加载完成，开始导出...\n转换完成: 成功 0, 失败 1\n没有写入任何文件\n"));
     const QString error = run.converter->errorMessage();
-    QVERIFY2(error.startsWith(QStringLiteral("No exportable components after preload\n")),
-             qPrintable(error));
+    QVERIFY2(error.startsWith(QStringLiteral("预加载后没有可导出的元器件\n")), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("1 个元器件转换失败:\n  C911202: ")), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("404")), qPrintable(error));
     QVERIFY(!QFileInfo::exists(output + QStringLiteral("/Corvane.kicad_sym")));
@@ -711,10 +710,11 @@ void TestCliConverter::lockedLibraryCountsNothingConverted()
     Conversion run(arguments + QStringList{"-o", output.path()});
     QVERIFY(!run.converter->run());
     QVERIFY2(run.lines().endsWith(lines), qPrintable(run.lines()));
-    QVERIFY2(run.converter->errorMessage().contains(
-                 QStringLiteral("is being written by another conversion (process %1)")
-                     .arg(QCoreApplication::applicationPid())),
-             qPrintable(run.converter->errorMessage()));
+    // Said in the program's language (the catalogue's own, Chinese, in this process).
+    QVERIFY2(
+        run.converter->errorMessage().contains(QStringLiteral("正在被另一个转换写入（进程 %1）")
+                                                   .arg(QCoreApplication::applicationPid())),
+        qPrintable(run.converter->errorMessage()));
     QCOMPARE(snapshotTree(output.path()), before);
 }
 

@@ -224,6 +224,8 @@ private slots:
     void quietSampleRunPrintsNothing();
     void smallCacheLimitKeepsTheRunsParts();
     void previewNotWrittenFailsThePart();
+    void noPartLeftAfterThePreloadIsSaidInTheLanguage_data();
+    void noPartLeftAfterThePreloadIsSaidInTheLanguage();
     void otherPartsAnswerInTheCacheFailsOffline_data();
     void otherPartsAnswerInTheCacheFailsOffline();
     void cacheFileTakenByAnotherKindIsToldOffline_data();
@@ -1700,6 +1702,42 @@ void TestConsoleConversion::previewNotWrittenFailsThePart()
     // The libraries are written; no empty preview folder is left behind.
     QVERIFY(QFile::exists(output + QStringLiteral("/Corvane.kicad_sym")));
     QVERIFY(!QFileInfo::exists(output + QStringLiteral("/Corvane.preview")));
+}
+
+void TestConsoleConversion::noPartLeftAfterThePreloadIsSaidInTheLanguage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("error"); // the first line of standard error
+
+    const QStringList component{"convert", "component", "-c", "C2040"};
+    QTest::addRow("default") << component << "zh_CN"
+                             << QStringLiteral("错误: 预加载后没有可导出的元器件");
+    QTest::addRow("English") << component + QStringList{"--language", "en"} << "en"
+                             << QStringLiteral("Error: No exportable components after the preload");
+}
+
+// A run whose every part fails its preload (an empty cache, the network closed) is refused by
+// the export service, and the console says so in the language of the run.
+void TestConsoleConversion::noPartLeftAfterThePreloadIsSaidInTheLanguage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, language);
+    QFETCH(QString, error);
+
+    QTemporaryDir work;
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    QVERIFY(QDir().mkpath(cache));
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const ChildRun run = convertOffline(arguments, output, cache);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = QString::fromUtf8(run.standardError).split(QLatin1Char('\n'));
+    QCOMPARE(lines.constFirst(), error);
+    QCOMPARE(otherLanguageWordsOf(lines.constFirst(), language), QStringList());
+    // The part's own line follows it; nothing was written.
+    QVERIFY2(run.standardError.contains("  C2040: "), run.standardError.constData());
+    QVERIFY(!QFileInfo::exists(output + QStringLiteral("/Corvane.kicad_sym")));
 }
 
 void TestConsoleConversion::otherPartsAnswerInTheCacheFailsOffline_data()

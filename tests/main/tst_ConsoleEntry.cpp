@@ -23,7 +23,8 @@ using namespace Corvane::Test;
 namespace {
 
 const QByteArray kConvertUsageZh = QByteArrayLiteral("Corvane CLI 模式\n\n用法:\n");
-const QByteArray kHelpStart = QByteArrayLiteral("Usage: ");
+// The help of the default language, Chinese.
+const QByteArray kHelpStart = QByteArrayLiteral("用法: corvane [选项]");
 
 QString text(const QByteArray &bytes)
 {
@@ -79,6 +80,8 @@ private slots:
     void graphicalModeChosen();
     void languageFollowsTheCommandLine_data();
     void languageFollowsTheCommandLine();
+    void helpInTheLanguage_data();
+    void helpInTheLanguage();
     void completionScripts_data();
     void completionScripts();
     void cachedPartNumbers_data();
@@ -159,19 +162,18 @@ void TestConsoleEntry::exitCodes_data()
     // The window opens only for a line it takes whole: anything else is said on the console.
     QTest::addRow("mistyped option")
         << QStringList{"--verison"} << 1 << QByteArray() << true
-        << QByteArrayLiteral("错误: 未知选项: --verison（是否要写 --version？）\n\nUsage: ");
+        << QByteArrayLiteral("错误: 未知选项: --verison（是否要写 --version？）\n\n用法: ");
     QTest::addRow("mistyped option, English")
         << QStringList{"--language", "en", "--verison"} << 1 << QByteArray() << true
         << QByteArrayLiteral("Error: Unknown option: --verison (did you mean --version?)\n\n"
                              "Usage: ");
-    QTest::addRow("unknown option alone")
-        << QStringList{"--bogus"} << 1 << QByteArray() << true
-        << QByteArrayLiteral("错误: 未知选项: --bogus\n\nUsage: ");
+    QTest::addRow("unknown option alone") << QStringList{"--bogus"} << 1 << QByteArray() << true
+                                          << QByteArrayLiteral("错误: 未知选项: --bogus\n\n用法: ");
     QTest::addRow("help token in another case")
         << QStringList{"/H"} << 1 << QByteArray() << true
         << QByteArrayLiteral("错误: 参数值无效\n"
                              "未知的命令: /H（corvane 只有 convert 一个命令，见 corvane --help）"
-                             "\n\nUsage: ");
+                             "\n\n用法: ");
     QTest::addRow("subcommand without convert, English")
         << QStringList{"batch", "-i", "parts.txt", "--language", "en"} << 1 << QByteArray() << true
         << QByteArrayLiteral("Error: Invalid parameter values\n"
@@ -182,14 +184,14 @@ void TestConsoleEntry::exitCodes_data()
     QTest::addRow("window line with a bad value")
         << QStringList{"--theme", "Blue"} << 1 << QByteArray() << true
         << QByteArrayLiteral("错误: 参数值无效\n无效的主题设置: blue（有效值: dark, light）\n\n"
-                             "Usage: ");
+                             "用法: ");
     QTest::addRow("empty configuration path")
         << QStringList{"--config", ""} << 1 << QByteArray() << true
-        << QByteArrayLiteral("错误: 参数值无效\n配置文件路径不能为空\n\nUsage: ");
+        << QByteArrayLiteral("错误: 参数值无效\n配置文件路径不能为空\n\n用法: ");
     QTest::addRow("long option with one dash")
         << QStringList{"-version"} << 1 << QByteArray() << true
         << QByteArrayLiteral("错误: 选项 -version 要写两个短横线: --version（单个短横线后的每个字母"
-                             "都是一个短选项）\n\nUsage: ");
+                             "都是一个短选项）\n\n用法: ");
     QTest::addRow("convert alone") << QStringList{"convert"} << 1 << QByteArray() << true
                                    << QByteArrayLiteral("错误: 无效的 convert 子命令\n"
                                                         "有效的子命令: bom, component, batch\n\n") +
@@ -203,7 +205,7 @@ void TestConsoleEntry::exitCodes_data()
                kConvertUsageZh;
     QTest::addRow("refused line with completion")
         << QStringList{"--completion"} << 1 << QByteArray() << true
-        << QByteArrayLiteral("错误: 选项 --completion 缺少值\n\nUsage: ");
+        << QByteArrayLiteral("错误: 选项 --completion 缺少值\n\n用法: ");
     QTest::addRow("refused line with complete, English")
         << QStringList{"--complete", "lcsc-id", "--language", "en", "--what"} << 1 << QByteArray()
         << true << QByteArrayLiteral("Error: Unknown option: --what\n\nUsage: ");
@@ -211,7 +213,7 @@ void TestConsoleEntry::exitCodes_data()
     QTest::addRow("unknown completion shell")
         << QStringList{"--completion", "powershell"} << 1 << QByteArray() << true
         << QByteArrayLiteral("错误: 参数值无效\n"
-                             "无效的补全 Shell: powershell（有效值: bash, zsh, fish）\n\nUsage: ");
+                             "无效的补全 Shell: powershell（有效值: bash, zsh, fish）\n\n用法: ");
     QTest::addRow("unknown completion shell, English")
         << QStringList{"--completion", "tcsh", "--language", "en"} << 1 << QByteArray() << true
         << QByteArrayLiteral("Error: Invalid parameter values\n"
@@ -312,6 +314,63 @@ void TestConsoleEntry::languageFollowsTheCommandLine()
     QVERIFY(config.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(config.readAll()).object().value(QStringLiteral("language")),
              QJsonValue(saved));
+}
+
+void TestConsoleEntry::helpInTheLanguage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("start");
+    QTest::addRow("default") << QStringList{"--help"} << "zh_CN"
+                             << "用法: corvane [选项] ";
+    QTest::addRow("Chinese") << QStringList{"-h", "--language", "zh_CN"} << "zh_CN"
+                             << "用法: corvane [选项] ";
+    QTest::addRow("English") << QStringList{"--help", "--language", "en"} << "en"
+                             << "Usage: corvane [options] ";
+    QTest::addRow("English asked after help") << QStringList{"--language", "en", "/?"} << "en"
+                                              << "Usage: corvane [options] ";
+}
+
+// The help says every option in the language of the run, the one asked for or the default,
+// with no word of the other language but the option names and the values they take.
+void TestConsoleEntry::helpInTheLanguage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, language);
+    QFETCH(QString, start);
+
+    const ChildRun run = runCorvane(arguments, home());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(text(run.standardError), QString());
+    const QString help = text(run.standardOutput);
+    QVERIFY2(help.startsWith(start), qPrintable(help));
+
+    // Each option of the parser is listed with a description.
+    static const QRegularExpression optionLine(
+        QStringLiteral("^  (-[^ ,]*(?:, --[^ ]+)?(?: <[^>]+>)?) +(\\S.*)$"),
+        QRegularExpression::MultilineOption);
+    QStringList described;
+    QString descriptions;
+    for (auto it = optionLine.globalMatch(help); it.hasNext();) {
+        const QRegularExpressionMatch line = it.next();
+        described << line.captured(1);
+        descriptions += line.captured(2) + QLatin1Char('\n');
+    }
+    for (const char *option : {"--help", "--language <lang>", "--cache-dir <path>",
+                               "-o, --output <path>", "--target-format <format>", "--quiet"})
+        QVERIFY2(!described.filter(QString::fromUtf8(option)).isEmpty(), option);
+    QVERIFY(described.size() >= 30);
+
+    // What is the same in both languages: the option names, the values they take (lists of them
+    // with '/', the defaults, the commands), and the names of the program, the service and
+    // the units.
+    QString words = help;
+    words.remove(QRegularExpression(QStringLiteral("--?[a-z0-9-]+|<[^>]*>|\\b\\w+(?:/\\w+)+")));
+    words.remove(QRegularExpression(
+        QStringLiteral("\\b(?:corvane|Corvane|convert|bom|component|batch|true|wrl|kicad|"
+                       "relative|LCSC|EDA|BOM|MB|Shell)\\b")));
+    QCOMPARE(otherLanguageWordsOf(words, language), QStringList());
 }
 
 void TestConsoleEntry::completionScripts_data()

@@ -2,6 +2,7 @@
 
 #include "core/AppConstants.h"
 #include "core/network/NetworkClient.h"
+#include "export/core/WriterMessages.h"
 #include "services/cache/CacheFileReader.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
@@ -254,7 +255,8 @@ void ParallelExportService::startExport()
         m_activeStageCount = 0;
         writeReport(QStringLiteral("export-failed-no-exportable-components"));
         releaseLibraryLockWhenIdle();
-        emit failed(QStringLiteral("No exportable components after preload"));
+        emit failed(ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "预加载后没有可导出的元器件")));
         retireAllStages();
         return;
     }

@@ -981,16 +981,6 @@ void TestExportMessageText::everyTextOfTheServicesInTheLanguage()
         QStringLiteral("it cannot be written"),
         QStringLiteral("the library %4 is to be added to it by hand"),
     };
-    // Texts a user may read that the catalogue does not hold yet: the reasons of a recovery
-    // that cannot finish an interrupted commit, and the option descriptions of the console's
-    // help. Each is to be made from the catalogue; none may be added here.
-    const QStringList notYetInTheCatalogue{
-        QStringLiteral("src/services/export/commit/TransactionRecovery.cpp: unsafe output root: "),
-        QStringLiteral("src/services/export/commit/TransactionRecovery.cpp: unsafe backup set: "),
-        QStringLiteral(
-            "src/services/export/commit/TransactionRecovery.cpp: its record cannot be read"),
-        QStringLiteral("src/cli/CommandLineParser.cpp"),
-    };
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_zh_CN.qm")));
     QVERIFY(QCoreApplication::installTranslator(&translator));
@@ -1001,9 +991,7 @@ void TestExportMessageText::everyTextOfTheServicesInTheLanguage()
     for (const auto &[path, text] : texts) {
         if (notShownFiles.contains(path) || notShownTexts.contains(text) ||
             text.startsWith(QLatin1String("#")) || text.startsWith(QLatin1String("  corvane ")) ||
-            text.startsWith(QLatin1String("Project-specific KiCad library tables")) ||
-            notYetInTheCatalogue.contains(path) ||
-            notYetInTheCatalogue.contains(path + QStringLiteral(": ") + text))
+            text.startsWith(QLatin1String("Project-specific KiCad library tables")))
             continue;
         // Its arguments a path each; a text that a detail follows ("...: " + path) with one.
         QString filled = text;

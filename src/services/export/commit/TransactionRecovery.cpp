@@ -1,5 +1,6 @@
 #include "services/export/commit/TransactionRecovery.h"
 
+#include "export/core/WriterMessages.h"
 #include "services/export/LibraryLock.h"
 #include "services/export/commit/BackupPruning.h"
 #include "services/export/commit/BackupSetOrder.h"
@@ -116,9 +117,11 @@ QString whyUntouchable(const QString &setDir, const TransactionJournal &journal)
 {
     const QString &outputRoot = journal.outputRoot;
     if (!CommitPaths::isSafeAbsolute(outputRoot) || outputRoot == QLatin1String("/"))
-        return QStringLiteral("unsafe output root: ") + outputRoot;
+        return CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "输出文件夹不安全：%1"))
+            .arg(outputRoot);
     if (!CommitPaths::isSafeAbsolute(setDir))
-        return QStringLiteral("unsafe backup set: ") + setDir;
+        return CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "备份集不安全：%1"))
+            .arg(setDir);
     for (int i = 0; i < journal.entries.size(); ++i) {
         QString reason;
         if (!CommitPaths::isSafeEntry(journal.entries.at(i), i, setDir, outputRoot, &reason))
@@ -640,7 +643,8 @@ bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QString
             FileMoves::renamePlain(journalPath, retired);
             if (notices != nullptr)
                 notices->append(RecoveryReport::untouchedNotice(
-                    root, retired, QStringLiteral("its record cannot be read")));
+                    root, retired,
+                    CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "它的记录无法读取"))));
             result = false;
             continue;
         }
