@@ -672,6 +672,18 @@ QString textWithSystemReason(const QString &text, const QString &systemReason)
         .arg(text, reason != known.cend() ? translated(reason.value()) : systemReason);
 }
 
+QString exportReasonText(const QString &reason)
+{
+    const QString plain = withPlainSystemWords(reason);
+    for (const SystemCause &cause : kSystemCauses) {
+        if (plain == QLatin1String(cause.reason))
+            return translated(cause.reasonSource);
+    }
+    const QHash<QString, const char *> &known = messageCatalogue().wholeTexts;
+    const auto whole = known.constFind(plain);
+    return whole != known.cend() ? translated(whole.value()) : exportMessageText(reason);
+}
+
 QString exportCauseStatusWords(const QString &systemReason)
 {
     for (const SystemCause &cause : kSystemCauses) {

@@ -24,6 +24,11 @@ QString exportSystemReason(const QString &message);
 // "Unable to create cache directory: /c (Not a directory)". The text is taken as it is given.
 QString textWithSystemReason(const QString &text, const QString &systemReason);
 
+// A reason said inside another text, in the current language: the system's own words alone
+// ("Read-only file system" as "只读文件系统"), a message of the catalogue as exportMessageText
+// says it, any other text as it came.
+QString exportReasonText(const QString &reason);
+
 // The plain-English words with which a run's status names a system reason that all its failures
 // share ("the disk is full (No space left on device)"); empty for another reason.
 QString exportCauseStatusWords(const QString &systemReason);

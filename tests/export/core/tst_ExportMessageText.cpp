@@ -35,6 +35,8 @@ class TestExportMessageText : public QObject
 private slots:
     void shownInTheLanguage_data();
     void shownInTheLanguage();
+    void reasonShownInTheLanguage_data();
+    void reasonShownInTheLanguage();
     void statusShownInTheLanguage_data();
     void statusShownInTheLanguage();
     void everyWriterTextInTheLanguage_data();
@@ -404,6 +406,41 @@ void TestExportMessageText::shownInTheLanguage()
     QVERIFY(QCoreApplication::installTranslator(&translator));
     QCOMPARE(exportMessageText(message), expected);
     QCoreApplication::removeTranslator(&translator);
+}
+
+// A reason inside another text (a recovery notice's) is said alone, in the language.
+void TestExportMessageText::reasonShownInTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("system's words, Chinese") << "zh_CN"
+                                             << "Read-only file system"
+                                             << "只读文件系统";
+    QTest::addRow("system's words, English") << "en"
+                                             << "Permission denied"
+                                             << "Permission denied";
+    QTest::addRow("commit's reason, Chinese") << "zh_CN"
+                                              << "its record cannot be read"
+                                              << "它的记录无法读取";
+    QTest::addRow("commit's reason with a path, Chinese") << "zh_CN"
+                                                          << "unsafe output root: /x"
+                                                          << "输出文件夹不安全：/x";
+    QTest::addRow("another text") << "zh_CN"
+                                  << "Lib 42 is odd"
+                                  << "Lib 42 is odd";
+}
+
+void TestExportMessageText::reasonShownInTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, reason);
+    QFETCH(QString, expected);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const auto removed = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    QCOMPARE(exportReasonText(reason), expected);
 }
 
 // The run's status line (plain English in the view model) is shown in the window's language,

@@ -1,5 +1,6 @@
 #include "services/export/commit/RecoveryReport.h"
 
+#include "export/core/ExportMessageText.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/commit/CommitPaths.h"
 
@@ -103,7 +104,8 @@ QString RecoveryReport::notice(const QString &outputRoot) const
                     .arg(described(withLibrary));
     if (anyWaiting()) {
         if (!waiting.isEmpty())
-            text += tr("。暂时无法放入（%1）：%2").arg(waitingReason, named(waiting));
+            text +=
+                tr("。暂时无法放入（%1）：%2").arg(exportReasonText(waitingReason), named(waiting));
         if (!waitingWith.isEmpty())
             text += tr("。引用它们的以下路径在此之前也保持原样：%1").arg(named(waitingWith));
         if (!waitingWithLibrary.isEmpty())
@@ -233,7 +235,8 @@ QString RecoveryReport::untouchedNotice(const QString &outputRoot, const QString
                                         const QString &reason)
 {
     return tr("转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3")
-        .arg(CommitPaths::native(outputRoot), reason, CommitPaths::native(journalPath));
+        .arg(CommitPaths::native(outputRoot), exportReasonText(reason),
+             CommitPaths::native(journalPath));
 }
 
 } // namespace Corvane
