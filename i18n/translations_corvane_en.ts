@@ -3280,6 +3280,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>. Its libraries were added to these library tables, which changed after the interruption: %1</translation>
     </message>
     <message>
+        <source>。以下 LibrePCB 项目库在中断之后被更改，已将它的元件添加到其中：%1</source>
+        <translation>. Its elements were added to these LibrePCB project libraries, which changed after the interruption: %1</translation>
+    </message>
+    <message>
         <source>。以下路径在中断之后被更改，已保持您的版本：%1</source>
         <translation>. Left as you had them, because they changed after the interruption: %1</translation>
     </message>

@@ -315,6 +315,39 @@ QMap<QString, QByteArray> outputFiles(const QString &output)
     return files;
 }
 
+// The names of the devices of the LibrePCB library `library`, sorted; a test failure where a
+// device names a component or package the library does not hold.
+QStringList projectLibraryDevices(const QString &library)
+{
+    static const QRegularExpression device(
+        QStringLiteral("\\(name \"([^\"]+)\" \\).*\\(component ([0-9a-f-]+) \\) "
+                       "\\(package ([0-9a-f-]+) \\)"));
+    QStringList devices;
+    for (const QString &folder :
+         QDir(library + QStringLiteral("/dev")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = device.match(QString::fromUtf8(
+            readBytes(library + QStringLiteral("/dev/") + folder + QStringLiteral("/device.lp"))));
+        if (!match.hasMatch() ||
+            !QFileInfo::exists(library + QStringLiteral("/cmp/") + match.captured(2) +
+                               QStringLiteral("/component.lp")) ||
+            !QFileInfo::exists(library + QStringLiteral("/pkg/") + match.captured(3) +
+                               QStringLiteral("/package.lp"))) {
+            QTest::qFail(qPrintable(QStringLiteral("device %1 names what is missing").arg(folder)),
+                         __FILE__, __LINE__);
+            return {};
+        }
+        devices << match.captured(1);
+    }
+    devices.sort();
+    return devices;
+}
+
+QStringList sortedParts(QStringList parts)
+{
+    parts.sort();
+    return parts;
+}
+
 // Makes a home folder with an empty configuration.
 bool makeHome(const QString &home)
 {
@@ -407,6 +440,8 @@ private slots:
     void tableReplacedByAStartBeforeItsSwapStopsTheCommit();
     void tablesKeepTheRowsOfAKilledRunOfAnotherAccount_data();
     void tablesKeepTheRowsOfAKilledRunOfAnotherAccount();
+    void projectLibraryKeepsTheElementsOfAKilledRunOfAnotherAccount_data();
+    void projectLibraryKeepsTheElementsOfAKilledRunOfAnotherAccount();
 
 private:
     // The console batch conversion of `list` into the LibrePCB library "M" in `output`.
@@ -2050,30 +2085,8 @@ void TestInterruptedCommitsIntegration::sharedFileKeepsTheRowOfAKilledRunOfAnoth
     QVERIFY2(out.contains("A conversion into"), out.constData());
 
     if (librePcb) {
-        // The project library holds a device of each part of both runs, and every component
-        // and package a device names.
-        static const QRegularExpression device(
-            QStringLiteral("\\(name \"([^\"]+)\" \\).*\\(component ([0-9a-f-]+) \\) "
-                           "\\(package ([0-9a-f-]+) \\)"));
-        const QString library = project + QStringLiteral("/library");
-        QStringList devices;
-        for (const QString &folder :
-             QDir(library + QStringLiteral("/dev")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QRegularExpressionMatch match = device.match(QString::fromUtf8(readBytes(
-                library + QStringLiteral("/dev/") + folder + QStringLiteral("/device.lp"))));
-            QVERIFY2(match.hasMatch(), qPrintable(folder));
-            QVERIFY2(QFileInfo::exists(library + QStringLiteral("/cmp/") + match.captured(2) +
-                                       QStringLiteral("/component.lp")),
-                     qPrintable(match.captured(1)));
-            QVERIFY2(QFileInfo::exists(library + QStringLiteral("/pkg/") + match.captured(3) +
-                                       QStringLiteral("/package.lp")),
-                     qPrintable(match.captured(1)));
-            devices << match.captured(1);
-        }
-        devices.sort();
-        QStringList parts = kFirstParts + kSecondParts;
-        parts.sort();
-        QCOMPARE(devices, parts);
+        QCOMPARE(projectLibraryDevices(project + QStringLiteral("/library")),
+                 sortedParts(kFirstParts + kSecondParts));
         return;
     }
     checkLinkedByTables(project, project, {QStringLiteral("A"), QStringLiteral("B")});
@@ -2316,6 +2329,73 @@ void TestInterruptedCommitsIntegration::tablesKeepTheRowsOfAKilledRunOfAnotherAc
     QVERIFY2(!quiet.standardError.contains("A conversion into") &&
                  !quiet.standardError.contains("by hand"),
              quiet.standardError.constData());
+}
+
+void TestInterruptedCommitsIntegration::
+    projectLibraryKeepsTheElementsOfAKilledRunOfAnotherAccount_data()
+{
+    QTest::addColumn<QString>("point");      // where A is killed
+    QTest::addColumn<bool>("libraryBefore"); // the project had its library folder before A
+    QTest::addColumn<QString>("language");   // of B's run and A's next start
+    const QString before = QStringLiteral("manifest-written");
+    QTest::addRow("a new project library, en") << before << false << "en";
+    QTest::addRow("a new project library, zh_CN") << before << false << "zh_CN";
+    QTest::addRow("the project's library, en") << before << true << "en";
+    // A's project library was in place before B merged into it: B's holds A's elements.
+    QTest::addRow("before the commit was recorded, en") << "before-final-manifest" << false << "en";
+}
+
+// Runs of different libraries into one LibrePCB project, of two accounts (homes): A, into the
+// project folder, is killed in its commit; B, into the project's "library" folder, merges its
+// elements into the project's library. Whichever start finishes A's commit (B's, which finds A
+// dead, or A's own next start) adds A's elements to the project library as it is then: both
+// libraries' devices are there, each naming what it needs, the library is not said to be left
+// as the user had it (no one but the program changed it), and the interruption is told once.
+void TestInterruptedCommitsIntegration::projectLibraryKeepsTheElementsOfAKilledRunOfAnotherAccount()
+{
+    QFETCH(QString, point);
+    QFETCH(bool, libraryBefore);
+    QFETCH(QString, language);
+    QTemporaryDir work;
+    const QString project = work.filePath(QStringLiteral("proj"));
+    const QString library = project + QStringLiteral("/library");
+    QVERIFY(writeBytes(project + QStringLiteral("/.librepcb-project"), QByteArray()));
+    if (libraryBefore)
+        QVERIFY(QDir().mkpath(library));
+    QVERIFY(makeHome(otherHome()));
+    killRunAt(work.path(),
+              projectConversion(work.path(), QStringLiteral("A"), kFirstParts, project, true),
+              point, consoleEnvironment(home()), false);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList convertB =
+        projectConversion(work.path(), QStringLiteral("B"), kSecondParts, library, true);
+    convertB[convertB.indexOf(QStringLiteral("--language")) + 1] = language;
+    const ChildRun runB = runCorvane(convertB, otherHome());
+    QVERIFY2(runB.exitCode == 0, runB.standardError.constData());
+    const ChildRun start =
+        runCorvane({QStringLiteral("--version"), QStringLiteral("--language"), language}, home());
+    QVERIFY2(start.exitCode == 0, start.standardError.constData());
+
+    const QString said = QString::fromUtf8(runB.standardOutput + runB.standardError +
+                                           start.standardOutput + start.standardError);
+    const bool english = language == QLatin1String("en");
+    static const QRegularExpression interrupted(
+        QStringLiteral("(A conversion into [^\\n]*proj was interrupted|转换到 [^\\n]*proj "
+                       "的过程曾被中断)"));
+    // Told once, beside the log lines of it.
+    static const QRegularExpression logLine(QStringLiteral("^\\[[^\\n]*\\n"),
+                                            QRegularExpression::MultilineOption);
+    QCOMPARE(QString(said).remove(logLine).count(interrupted), 1);
+    QVERIFY2(!said.contains(english ? QStringLiteral("Left as you had them")
+                                    : QStringLiteral("已保持您的版本")),
+             qPrintable(said));
+    QCOMPARE(projectLibraryDevices(library), sortedParts(kFirstParts + kSecondParts));
+
+    // Said once: the next start has nothing to say of it, and the library stays whole.
+    const ChildRun quiet = runCorvane(kEnglishVersionStart, home());
+    QVERIFY2(!quiet.standardError.contains("A conversion into"), quiet.standardError.constData());
+    QCOMPARE(projectLibraryDevices(library), sortedParts(kFirstParts + kSecondParts));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestInterruptedCommitsIntegration)

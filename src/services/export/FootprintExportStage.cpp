@@ -1249,6 +1249,9 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
                 << projectLibrary;
         return true;
     };
+    // Should a start finish this commit after the project's library changed, it adds these
+    // elements to the library as it is then.
+    project.mergedElements = librePcbElementsOf(target.stagedPath);
     entries.prepend(project);
     QString commitError;
     if (!commitLibrary(entries, run.collectedIds, &commitError)) {

@@ -1,6 +1,7 @@
 #include "services/export/LibraryInstallation.h"
 
 #include "export/horizon/HorizonPoolTooling.h"
+#include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/FileMoves.h"
 #include "utils/FolderMaker.h"
 
@@ -10,7 +11,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace Corvane {
@@ -18,6 +21,8 @@ namespace Corvane {
 namespace {
 
 const QString kProjectMarker = QStringLiteral(".librepcb-project");
+// The folders of a library's elements that a project library is merged from.
+constexpr const char *kElementFolders[] = {"cmp", "dev", "pkg", "sym"};
 const QString kToolingMissing =
     QStringLiteral("Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）");
 
@@ -126,13 +131,81 @@ bool mergeLibrePcbProjectLibrary(const QString &stagedLibrary, const QString &pr
     // The merge folder exists even when the project had no library yet.
     if (!FolderMaker::make(mergeDirectory, reason))
         return false;
-    for (const char *folder : {"cmp", "dev", "pkg", "sym"}) {
+    for (const char *folder : kElementFolders) {
         const QString name = QString::fromLatin1(folder);
         const QString from = QDir(stagedLibrary).filePath(name);
         if (!QFileInfo(from).isDir() && !QFileInfo(from).isSymLink())
             continue;
         if (!copyDirectoryTree(from, QDir(mergeDirectory).filePath(name), reason))
             return false;
+    }
+    return true;
+}
+
+QStringList librePcbElementsOf(const QString &stagedLibrary)
+{
+    QStringList elements;
+    for (const char *folder : kElementFolders) {
+        const QString name = QString::fromLatin1(folder);
+        const QStringList found = QDir(QDir(stagedLibrary).filePath(name))
+                                      .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &element : found)
+            elements.append(name + QLatin1Char('/') + element);
+    }
+    return elements;
+}
+
+bool holdsLibrePcbElements(const QString &projectLibrary, const QStringList &elements)
+{
+    return std::all_of(elements.cbegin(), elements.cend(),
+                       [&projectLibrary](const QString &element) {
+                           return QFileInfo(QDir(projectLibrary).filePath(element)).isDir();
+                       });
+}
+
+bool addLibrePcbElements(const QString &fromLibrary, const QString &projectLibrary,
+                         const QStringList &elements, bool *added, QString *reason)
+{
+    if (added != nullptr)
+        *added = false;
+    for (const QString &element : elements) {
+        const QString kind = element.section(QLatin1Char('/'), 0, 0);
+        const QString name = element.section(QLatin1Char('/'), 1);
+        const bool known =
+            std::any_of(std::begin(kElementFolders), std::end(kElementFolders),
+                        [&kind](const char *folder) { return kind == QLatin1String(folder); });
+        if (!known || name.isEmpty() || name.contains(QLatin1Char('/')) ||
+            name == QLatin1String(".") || name == QLatin1String("..")) {
+            *reason = QStringLiteral("not an element folder: ") + element;
+            return false;
+        }
+        if (!CommitOwnership::check()) {
+            *reason = CommitOwnership::refusal();
+            return false;
+        }
+        const QString from = QDir(fromLibrary).filePath(element);
+        const QString to = QDir(projectLibrary).filePath(element);
+        if (FileMoves::occupied(to) || !QFileInfo(from).isDir())
+            continue;
+        // Copied beside the library, where no reader of the library looks, and renamed into
+        // place: a reader finds the element whole or not at all.
+        const QString copy = QFileInfo(projectLibrary).path() + QStringLiteral("/.corvane-") +
+                             kind + QLatin1Char('-') + name;
+        if ((FileMoves::occupied(copy) && !FileMoves::removeAny(copy)) ||
+            !FolderMaker::make(QDir(projectLibrary).filePath(kind), reason) ||
+            !copyDirectoryTree(from, copy, reason)) {
+            if (reason->isEmpty())
+                *reason = FileMoves::lastError();
+            FileMoves::removeAny(copy);
+            return false;
+        }
+        if (!FileMoves::renamePlain(copy, to)) {
+            *reason = FileMoves::lastError();
+            FileMoves::removeAny(copy);
+            return false;
+        }
+        if (added != nullptr)
+            *added = true;
     }
     return true;
 }

@@ -30,6 +30,18 @@ bool copyDirectoryTree(const QString &source, const QString &destination,
 // copyDirectoryTree gives it.
 bool mergeLibrePcbProjectLibrary(const QString &stagedLibrary, const QString &projectLibrary,
                                  const QString &mergeDirectory, QString *reason = nullptr);
+// The element folders of a staged library that a merge adds to a project library, as paths
+// below the library ("cmp/<uuid>", "dev/<uuid>", "pkg/<uuid>", "sym/<uuid>"), sorted.
+QStringList librePcbElementsOf(const QString &stagedLibrary);
+// Adds the element folders `elements` (as librePcbElementsOf names them) of `fromLibrary` to the
+// project library as it is now, each copied beside the library and renamed into place whole. An
+// element the project library holds already is kept as it is, and so is one `fromLibrary` lacks.
+// `added` (when given) gets whether anything was added. False with the system's reason when an
+// element cannot be added, or a name is not that of an element folder; what was added stays.
+// Whether the project library holds every one of the element folders `elements`.
+bool holdsLibrePcbElements(const QString &projectLibrary, const QStringList &elements);
+bool addLibrePcbElements(const QString &fromLibrary, const QString &projectLibrary,
+                         const QStringList &elements, bool *added, QString *reason);
 
 // Horizon's pool tooling (an external Python process): by default the runner of the Horizon
 // exporter (updateHorizonPool, registerHorizonPool). setHorizonPoolTooling replaces it; an

@@ -24,6 +24,9 @@ private slots:
     void workspaceLibraryNames();
     void copyTree();
     void mergeKeepsTheProjectsElements();
+    void elementsAreAddedToTheLibraryAsItIs();
+    void elementNamesOutsideTheLibraryAreRefused_data();
+    void elementNamesOutsideTheLibraryAreRefused();
     void horizonToolingDefaultsToNotAvailable();
 
 private:
@@ -128,6 +131,67 @@ void TestLibraryInstallation::mergeKeepsTheProjectsElements()
     // Without a project library the merge holds the elements only.
     QVERIFY(mergeLibrePcbProjectLibrary(path("staged"), path("none"), path("merged2")));
     QVERIFY(QFileInfo(path("merged2/cmp/new/c.lp")).isFile());
+}
+
+void TestLibraryInstallation::elementsAreAddedToTheLibraryAsItIs()
+{
+    QVERIFY(Test::writeTree(path("staged"), {{"cmp/a/c.lp", "run's a"},
+                                             {"sym/same/s.lp", "run's same"},
+                                             {"pkg/p/package.lp", "run's p"},
+                                             {"library.lp", "lib"}}));
+    const QStringList elements = librePcbElementsOf(path("staged"));
+    QCOMPARE(elements, (QStringList{"cmp/a", "pkg/p", "sym/same"}));
+    // The library as another run left it: its own elements, one of the same name.
+    QVERIFY(Test::writeTree(path("project"),
+                            {{"cmp/b/c.lp", "other's b"}, {"sym/same/s.lp", "other's same"}}));
+    QVERIFY(!holdsLibrePcbElements(path("project"), elements));
+    bool added = false;
+    QString reason;
+    QVERIFY2(addLibrePcbElements(path("staged"), path("project"), elements, &added, &reason),
+             qPrintable(reason));
+    QVERIFY(added);
+    const QMap<QString, QByteArray> expected{{"cmp/", {}},
+                                             {"cmp/a/", {}},
+                                             {"cmp/a/c.lp", "run's a"},
+                                             {"cmp/b/", {}},
+                                             {"cmp/b/c.lp", "other's b"},
+                                             {"pkg/", {}},
+                                             {"pkg/p/", {}},
+                                             {"pkg/p/package.lp", "run's p"},
+                                             {"sym/", {}},
+                                             {"sym/same/", {}},
+                                             {"sym/same/s.lp", "other's same"}};
+    QCOMPARE(snapshotTree(path("project")), expected);
+    QVERIFY(holdsLibrePcbElements(path("project"), elements));
+    // Nothing is left beside the library; a second time adds nothing.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"p", "project", "staged"}));
+    QVERIFY(addLibrePcbElements(path("staged"), path("project"), elements, &added, &reason));
+    QVERIFY(!added);
+    QCOMPARE(snapshotTree(path("project")), expected);
+}
+
+void TestLibraryInstallation::elementNamesOutsideTheLibraryAreRefused_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addRow("another folder") << "cat/a";
+    QTest::addRow("up") << "cmp/..";
+    QTest::addRow("deeper") << "cmp/a/b";
+    QTest::addRow("no element") << "cmp";
+}
+
+void TestLibraryInstallation::elementNamesOutsideTheLibraryAreRefused()
+{
+    QFETCH(QString, element);
+    QVERIFY(Test::writeTree(path("staged"), {{"cat/a/x.lp", "x"}, {"cmp/a/b/c.lp", "c"}}));
+    QVERIFY(Test::writeTree(path("project"), {{"cmp/old/c.lp", "old"}}));
+    const QMap<QString, QByteArray> before = snapshotTree(path("project"));
+    bool added = true;
+    QString reason;
+    QVERIFY(!addLibrePcbElements(path("staged"), path("project"), {element}, &added, &reason));
+    QVERIFY(!added);
+    QVERIFY(reason.contains(element));
+    QCOMPARE(snapshotTree(path("project")), before);
 }
 
 void TestLibraryInstallation::horizonToolingDefaultsToNotAvailable()

@@ -3,6 +3,7 @@
 #include "utils/FileIdentity.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -70,6 +71,11 @@ struct CommitEntry
     // finishes the commit after the table has changed adds the row to the table as it is then.
     QString tableRowName = QString();
     QString tableRow = QString();
+    // For a LibrePCB project's library: the element folders ("cmp/<uuid>", "dev/<uuid>", ...)
+    // the staged library adds to it. The journal records them, and the start that finishes the
+    // commit after the library has changed (another run merged its elements into it) adds the
+    // run's elements to the library as it is then.
+    QStringList mergedElements = QStringList();
 
     // The library this entry commits: its folder's, or the entry itself.
     QString libraryPath() const { return library.isEmpty() ? finalPath : library; }
@@ -96,6 +102,7 @@ struct TransactionEntry
     // As CommitEntry::tableRowName and tableRow.
     QString tableRowName = QString();
     QString tableRow = QString();
+    QStringList mergedElements = QStringList(); // as CommitEntry::mergedElements
 
     // As CommitEntry::libraryPath.
     QString libraryPath() const { return library.isEmpty() ? finalPath : library; }

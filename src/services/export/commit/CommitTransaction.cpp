@@ -167,6 +167,7 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         planned.unit = entry.unit;
         planned.tableRowName = entry.tableRowName;
         planned.tableRow = entry.tableRow;
+        planned.mergedElements = entry.mergedElements;
         if (!entry.library.isEmpty()) {
             const QString library = CommitPaths::cleanAbsolute(entry.library);
             if (planned.finalPath.startsWith(library + QLatin1Char('/')))

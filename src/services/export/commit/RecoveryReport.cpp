@@ -14,8 +14,9 @@ bool RecoveryReport::worthANotice() const
     if (retried)
         return outcomeChanged;
     return diedInCommit || changedAnything || !finished.isEmpty() || !merged.isEmpty() ||
-           !byHand.isEmpty() || !changed.isEmpty() || !removed.isEmpty() || !failed.isEmpty() ||
-           !withheld.isEmpty() || !withLibrary.isEmpty() || anyWaiting();
+           !mergedLibraries.isEmpty() || !byHand.isEmpty() || !changed.isEmpty() ||
+           !removed.isEmpty() || !failed.isEmpty() || !withheld.isEmpty() ||
+           !withLibrary.isEmpty() || anyWaiting();
 }
 
 QString RecoveryReport::notice(const QString &outputRoot) const
@@ -87,6 +88,13 @@ QString RecoveryReport::notice(const QString &outputRoot) const
         text += tr("。以下库表在中断之后被更改，已将它的库添加到其中：%1")
                     .arg(tables.join(listSeparator));
     }
+    if (!mergedLibraries.isEmpty()) {
+        QStringList libraries;
+        for (const QString &path : mergedLibraries)
+            libraries.append(CommitPaths::native(path));
+        text += tr("。以下 LibrePCB 项目库在中断之后被更改，已将它的元件添加到其中：%1")
+                    .arg(libraries.join(listSeparator));
+    }
     if (!changed.isEmpty())
         text += tr("。以下路径在中断之后被更改，已保持您的版本：%1").arg(described(changed));
     if (!removed.isEmpty())
@@ -139,6 +147,7 @@ namespace {
 const QString kFinished = QStringLiteral("finished");
 const QString kMerged = QStringLiteral("merged");
 const QString kByHand = QStringLiteral("byHand");
+const QString kMergedLibraries = QStringLiteral("mergedLibraries");
 const QString kReplaced = QStringLiteral("replaced");
 const QString kInPlace = QStringLiteral("inPlace");
 const QString kChanged = QStringLiteral("changed");
@@ -198,6 +207,8 @@ QJsonObject RecoveryReport::toJson() const
         object.insert(kWaitingReason, waitingReason);
     if (!merged.isEmpty())
         object.insert(kMerged, QJsonArray::fromStringList(merged));
+    if (!mergedLibraries.isEmpty())
+        object.insert(kMergedLibraries, QJsonArray::fromStringList(mergedLibraries));
     QJsonArray tables;
     for (const ByHand &table : byHand)
         tables.append(QJsonArray{table.table, table.library, table.cause, table.reason});
@@ -223,6 +234,7 @@ RecoveryReport RecoveryReport::fromJson(const QJsonObject &object)
     report.waitingWithLibrary = leftList(object.value(kWaitingWithLibrary));
     report.waitingReason = object.value(kWaitingReason).toString();
     report.merged = stringList(object.value(kMerged));
+    report.mergedLibraries = stringList(object.value(kMergedLibraries));
     for (const QJsonValue &item : object.value(kByHand).toArray()) {
         const QJsonArray fields = item.toArray();
         report.byHand.append({fields.at(0).toString(), fields.at(1).toString(),

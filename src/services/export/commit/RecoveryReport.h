@@ -38,6 +38,9 @@ public:
     QStringList finished;
     // Library tables changed after the interruption, to which this start added the run's rows.
     QStringList merged;
+    // LibrePCB project libraries changed after the interruption, to which this start added the
+    // run's elements.
+    QStringList mergedLibraries;
     // Library tables to which the run's row is to be added by hand.
     QList<ByHand> byHand;
     // Where the content that those paths held before is kept.

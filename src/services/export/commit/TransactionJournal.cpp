@@ -73,6 +73,9 @@ QJsonObject TransactionJournal::toJson() const
             item.insert(QStringLiteral("tableRow"),
                         QJsonObject{{QStringLiteral("name"), entry.tableRowName},
                                     {QStringLiteral("row"), entry.tableRow}});
+        if (!entry.mergedElements.isEmpty())
+            item.insert(QStringLiteral("mergedElements"),
+                        QJsonArray::fromStringList(entry.mergedElements));
         array.append(item);
     }
     QJsonObject object{
@@ -179,6 +182,8 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
         const QJsonObject row = item.value(QStringLiteral("tableRow")).toObject();
         entry.tableRowName = row.value(QStringLiteral("name")).toString();
         entry.tableRow = row.value(QStringLiteral("row")).toString();
+        for (const QJsonValue &element : item.value(QStringLiteral("mergedElements")).toArray())
+            entry.mergedElements.append(element.toString());
         journal.entries.append(entry);
     }
     return journal;

@@ -1,6 +1,7 @@
 #include "services/export/commit/UnfinishedCommit.h"
 
 #include "services/export/KiCadLibraryTableManager.h"
+#include "services/export/LibraryInstallation.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"
@@ -179,6 +180,11 @@ private:
     // a live run adds its own, or, where the table cannot be changed, the user is told to add
     // it by hand.
     EntryOutcome addRow();
+    // A LibrePCB project's library changed since the run merged into it (another run merged
+    // its own elements): the run's elements, from its content at `staged`, are added to it as
+    // it is now, as a live run merges them; where they cannot be, the run's content waits for a
+    // later start.
+    EntryOutcome addElements(const QString &staged);
     // Whether the run's content is nowhere and the run never moved the entry: its staging
     // went before this start (the user's `rm`, or another run's clean-up of a dead run's
     // staging), and the path holds what it held before the run, or what someone else put there.
@@ -424,6 +430,30 @@ EntryOutcome EntryFinisher::addRow()
     return EntryOutcome::Placed;
 }
 
+EntryOutcome EntryFinisher::addElements(const QString &staged)
+{
+    bool added = false;
+    QString reason;
+    if (!addLibrePcbElements(staged, m_entry.finalPath, m_entry.mergedElements, &added, &reason)) {
+        FileMoves::setLastError(reason);
+        return failed();
+    }
+    moved();
+    const QString previous = previousContent();
+    removeLeftovers();
+    // Put in place by the run and changed since: what it held before the run is kept.
+    if (!previous.isEmpty())
+        m_report->replaced.append(previous);
+    if (added) {
+        qInfo() << "UnfinishedCommit: Added the elements of an interrupted conversion to the "
+                   "LibrePCB project library as it is now:"
+                << m_entry.finalPath;
+        m_report->changedAnything = true;
+        m_report->mergedLibraries.append(m_entry.finalPath);
+    }
+    return EntryOutcome::Placed;
+}
+
 EntryOutcome EntryFinisher::neverMoved()
 {
     removeLeftovers();
@@ -574,6 +604,19 @@ EntryOutcome EntryFinisher::run()
     if (there && !holdsOld(finalPath) && !m_entry.isDirectory &&
         KiCadLibraryTableManager::isTableRow(m_entry.tableRowName, m_entry.tableRow))
         return addRow();
+    if (there && !holdsOld(finalPath) && m_entry.isDirectory && !m_entry.mergedElements.isEmpty()) {
+        const QString staged = stagedContent();
+        if (!staged.isEmpty())
+            return addElements(staged);
+        // Put in place by the run, and merged into since by another run: the run's elements
+        // are there.
+        if (holdsLibrePcbElements(finalPath, m_entry.mergedElements)) {
+            previousContent();
+            removeLeftovers();
+            m_report->inPlace.append(finalPath);
+            return EntryOutcome::Placed;
+        }
+    }
     if (goneBeforeItMoved())
         return neverMoved();
     // Written as it was: the target needed nothing, and holds something else now (the user's
