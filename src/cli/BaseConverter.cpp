@@ -366,8 +366,10 @@ void BaseConverter::printNotices(const ExportOverallProgress &progress)
                 if (m_printedDiagnostics.contains(notice))
                     continue;
                 m_printedDiagnostics << notice;
-                // One that asks the user to act is said in quiet mode too, with the errors.
-                const QString text = exportMessageText(notice);
+                // Shown as the window shows a notice line: one made from the catalogue in the
+                // language, one made in it (a table's, a recovery's) as it is. One that asks the
+                // user to act is said in quiet mode too, with the errors.
+                const QString text = exportStatusText(notice);
                 if (m_printer.isQuiet() && KiCadLibraryTableManager::isByHandNotice(notice))
                     ConsolePrinter::printErrorLine(text);
                 else

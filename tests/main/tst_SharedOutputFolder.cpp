@@ -3,6 +3,7 @@
 #include "support/CacheTestSupport.h"
 #include "support/ConsoleProgram.h"
 #include "support/KicadLibraryLoad.h"
+#include "support/LanguageWords.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -34,7 +35,8 @@ namespace {
 // The tmpfs of the cases whose output is on another file system than the home folder: the
 // process's own, in a mount namespace of its own.
 constexpr int kTmpfsKibibytes = 64 * 1024;
-const QByteArray kRefusal = "is being written by another conversion";
+// The refusal of a library another run writes, in the default language the runs here use.
+const QByteArray kRefusal = "正在被另一个转换写入";
 const QByteArray kUserFootprint = "(footprint \"MyFP\" (layer \"F.Cu\")\n  (attr smd)\n)\n";
 
 // The names of every symbol block of a KiCad symbol library.
@@ -430,7 +432,7 @@ void TestSharedOutputFolder::busyLibraryIsRefusedAtOnceAndDeadLockIsTakenOver()
         QVERIFY2(refused.standardError.contains(kRefusal), refused.standardError.constData());
         QVERIFY2(
             refused.standardError.contains(
-                QStringLiteral("(process %1)").arg(QCoreApplication::applicationPid()).toUtf8()),
+                QStringLiteral("（进程 %1）").arg(QCoreApplication::applicationPid()).toUtf8()),
             refused.standardError.constData());
         auto after = snapshotTree(output);
         QVERIFY(after.remove(QStringLiteral(".M.corvane-lock")) == 1);
@@ -596,11 +598,22 @@ void TestSharedOutputFolder::refusedRunSaysNothingWasWritten()
     const QString out = converterLines(run.standardOutput);
     QVERIFY2(out.endsWith(summary), qPrintable(out));
     const QString err = errorLine(run.standardError);
-    for (const QString &said :
-         {QStringLiteral("is locked by process 4242 on host \"build-host-gone\""),
-          QStringLiteral("(lock file %1)").arg(QDir::toNativeSeparators(lock)),
-          QStringLiteral("if no conversion is running on build-host-gone, delete the lock file")})
+    const QString native = QDir::toNativeSeparators(lock);
+    const QStringList saids =
+        language == QLatin1String("en")
+            ? QStringList{QStringLiteral("is locked by process 4242 on host \"build-host-gone\""),
+                          QStringLiteral("(lock file %1)").arg(native),
+                          QStringLiteral("if no conversion is running on build-host-gone, "
+                                         "delete the lock file")}
+            : QStringList{QStringLiteral("被 主机“build-host-gone”上的进程 4242 锁定"),
+                          QStringLiteral("（锁文件 %1）").arg(native),
+                          QStringLiteral("如果 build-host-gone 上没有转换在运行，请删除该锁文件")};
+    for (const QString &said : saids)
         QVERIFY2(err.contains(said), qPrintable(err));
+    // Nothing of the other language but the host's name.
+    QVERIFY2(otherLanguageWordsOf(QString(err).remove(QStringLiteral("build-host-gone")), language)
+                 .isEmpty(),
+             qPrintable(err));
     QCOMPARE(snapshotTree(output), before);
 }
 

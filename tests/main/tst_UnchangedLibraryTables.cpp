@@ -214,7 +214,7 @@ void TestUnchangedLibraryTables::tableLeftUnchangedIsTold()
                       .arg(path, said, kLibrary)
                 : QStringLiteral("未修改库表 %1：%2。请手动将库“%3”添加到该表中。")
                       .arg(path, said, kLibrary);
-        QCOMPARE(shown.count(line), 1);
+        QVERIFY2(shown.count(line) == 1, qPrintable(line + QStringLiteral("\nin:\n") + shown));
         QVERIFY2(otherLanguageWordsOf(line, language).isEmpty(),
                  qPrintable(otherLanguageWordsOf(line, language).join(QLatin1Char(' '))));
     }
