@@ -1613,6 +1613,17 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     };
     const ChildRun first = runCorvane(convert(QStringLiteral("first"), firstParts), ownHome);
     QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    if (ownFileSystem) {
+        // The user describes each footprint: what the runs replace is the user's own.
+        const QDir pretty(output + QStringLiteral("/M.pretty"));
+        for (const QString &name : pretty.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)) {
+            QByteArray text = readBytes(pretty.filePath(name));
+            const qsizetype head = text.indexOf('\n');
+            QVERIFY(head > 0);
+            text.insert(head + 1, "  (descr \"the user's own\")\n");
+            QVERIFY(writeBytes(pretty.filePath(name), text));
+        }
+    }
     const QMap<QString, QByteArray> earlier = libraries(output);
 
     constexpr int kStaleMs = 1500;
@@ -1681,7 +1692,8 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     checkWhole(output);
 
     // Every backup either run names as kept is there; every footprint of before is in the
-    // library or in one of them, as it was.
+    // library or, as it was, in a backup of the commit (the run that took it over names those
+    // it made itself).
     const QString said = QString::fromUtf8(otherSaid + out + err);
     static const QRegularExpression kept(QStringLiteral("kept for three days in (/[^ ;),\\n]+)"));
     QMap<QString, QByteArray> keptFiles;
@@ -1698,17 +1710,30 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
             keptFiles.insert(path, readBytes(path));
         }
     }
+    QVERIFY2(!ownFileSystem || !keptFiles.isEmpty(), qPrintable(said));
+    const QString backups = ownHome + QStringLiteral("/.local/share/Corvane/Corvane/backups/");
+    for (const QString &set : backupSetsOf(ownHome)) {
+        const QMap<QString, QByteArray> files = snapshotTree(backups + set);
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            keptFiles.insert(backups + set + QLatin1Char('/') + file.key(), file.value());
+    }
+    qsizetype replaced = 0;
     for (auto footprint = earlier.cbegin(); footprint != earlier.cend(); ++footprint) {
         if (!footprint.key().endsWith(QStringLiteral(".kicad_mod")) ||
             afterOther.value(footprint.key()) == footprint.value())
             continue;
+        ++replaced;
         bool found = false;
-        for (auto file = keptFiles.cbegin(); file != keptFiles.cend() && !found; ++file)
-            found = file.key().endsWith(QLatin1Char('/') + footprint.key()) &&
+        // A backup is named by its entry's number and the file's name ("0031_R0402.kicad_mod").
+        for (auto file = keptFiles.cbegin(); file != keptFiles.cend() && !found; ++file) {
+            const QString name = QFileInfo(file.key()).fileName();
+            found = name.mid(name.indexOf(QLatin1Char('_')) + 1) == footprint.key() &&
                     file.value() == footprint.value();
-        QVERIFY2(found, qPrintable(QStringLiteral("replaced, kept nowhere: ") + footprint.key() +
-                                   QLatin1Char('\n') + said));
+        }
+        QVERIFY2(found, qPrintable(QStringLiteral("replaced, kept nowhere: ") + footprint.key()));
     }
+    // Each of the user's footprints was replaced, past the point the run was stopped at.
+    QVERIFY(!ownFileSystem || replaced > 14);
     const ChildRun next = runCorvane(kEnglishVersionStart, ownHome);
     QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
     QCOMPARE(leftovers(output), QStringList());
