@@ -34,6 +34,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -1566,29 +1567,99 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     // The lock of its commit beside the output was refreshed after its library lock: the other
     // run takes the library over while that commit still looks live.
     QTest::addColumn<bool>("commitLockLast");
-    QTest::addRow("before anything moved") << "manifest-written" << false;
-    QTest::addRow("after the first footprint went in") << "promoted:1" << false;
+    // The footprint folder is on a file system of its own: every move into or out of it copies.
+    QTest::addColumn<bool>("ownFileSystem");
+    QTest::addRow("before anything moved") << "manifest-written" << false << false;
+    QTest::addRow("after the first footprint went in") << "promoted:1" << false << false;
     QTest::addRow("after the first footprint went in, its commit's lock refreshed last")
-        << "promoted:1" << true;
+        << "promoted:1" << true << false;
+    QTest::addRow("footprints on their own file system, after the 14th backup")
+        << "backed-up:14" << false << true;
+    QTest::addRow("footprints on their own file system, after the first footprint went in")
+        << "promoted:1" << false << true;
 }
 
 // Without advisory locks (home and output on NFS without a lock manager), a run is stopped
 // (Ctrl+Z) in its commit for longer than its lock records last; a run in another process
 // namespace takes its locks for a dead run's, finishes its commit and converts its own parts.
 // The stopped run, resumed, moves and undoes nothing, and reports what is true: its parts are
-// in the library. No symbol names a footprint that is missing.
+// in the library. No symbol names a footprint that is missing, every backup a run names as kept
+// is there, and every footprint the library held before is in it or in such a backup, whole.
 void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThenResumed()
 {
     QFETCH(QString, point);
     QFETCH(bool, commitLockLast);
+    QFETCH(bool, ownFileSystem);
     CORVANE_SKIP_WITHOUT_PROCESS_NAMESPACES();
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
     const QString ownHome = work.filePath(QStringLiteral("home"));
     QVERIFY(makeHome(ownHome));
-    const ChildRun first =
-        runCorvane(conversion(work.path(), QStringLiteral("first"), kFirstParts, output), ownHome);
+    // The footprint folder on a file system of its own, bound where the folder is before the
+    // first run, in the test's mount namespace, which every run shares.
+    std::unique_ptr<SmallFileSystem> footprints;
+    // Unbound at the end, before the file system and the folder go.
+    struct Binding
+    {
+        QString target;
+        ~Binding()
+        {
+            if (!target.isEmpty())
+                ::umount2(QFile::encodeName(target).constData(), MNT_DETACH);
+        }
+    } binding;
+    if (ownFileSystem) {
+        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
+        footprints = std::make_unique<SmallFileSystem>(16 * 1024);
+        QVERIFY2(footprints->isMounted(), qPrintable(footprints->error()));
+        const QString pretty = output + QStringLiteral("/M.pretty");
+        QVERIFY(QDir().mkpath(pretty));
+        QCOMPARE(::mount(QFile::encodeName(footprints->path()).constData(),
+                         QFile::encodeName(pretty).constData(), nullptr, MS_BIND, nullptr),
+                 0);
+        binding.target = pretty;
+    }
+    // With the footprints on a file system of their own, the library holds the footprints of
+    // every part of the fixtures, and the stopped run converts them all again: it replaces
+    // every one of them, each backed up by a copy.
+    QStringList firstParts = kFirstParts;
+    QStringList secondParts = kSecondParts;
+    QString wideCache;
+    if (ownFileSystem) {
+        const QString answers = work.filePath(QStringLiteral("answers"));
+        QVERIFY(QDir().mkpath(answers));
+        firstParts.clear();
+        const QDir fixtures(fixturePath(QStringLiteral("easyeda")));
+        for (const QString &name : fixtures.entryList({QStringLiteral("C*.json")}, QDir::Files)) {
+            QVERIFY(QFile::copy(fixtures.filePath(name), answers + QLatin1Char('/') + name));
+            firstParts << QFileInfo(name).completeBaseName();
+        }
+        QVERIFY(firstParts.size() > 14);
+        secondParts = firstParts;
+        wideCache = work.filePath(QStringLiteral("cache"));
+        QVERIFY(makeCache(answers, wideCache));
+    }
+    const auto convert = [&](const QString &name, const QStringList &parts) {
+        QStringList arguments = conversion(work.path(), name, parts, output);
+        const qsizetype cache = arguments.indexOf(QStringLiteral("--cache-dir"));
+        if (!wideCache.isEmpty() && cache >= 0 && cache + 1 < arguments.size())
+            arguments[cache + 1] = wideCache;
+        return arguments;
+    };
+    const ChildRun first = runCorvane(convert(QStringLiteral("first"), firstParts), ownHome);
     QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    if (ownFileSystem) {
+        // The user describes each footprint: what the runs replace is the user's own.
+        const QDir pretty(output + QStringLiteral("/M.pretty"));
+        for (const QString &name : pretty.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files)) {
+            QByteArray text = readBytes(pretty.filePath(name));
+            const qsizetype head = text.indexOf('\n');
+            QVERIFY(head > 0);
+            text.insert(head + 1, "  (descr \"the user's own\")\n");
+            QVERIFY(writeBytes(pretty.filePath(name), text));
+        }
+    }
+    const QMap<QString, QByteArray> earlier = libraries(output);
 
     constexpr int kStaleMs = 1500;
     QProcessEnvironment environment = consoleEnvironment(ownHome);
@@ -1605,8 +1676,7 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_RESUME"), resume);
     QProcess stopped;
     stopped.setProcessEnvironment(paused);
-    stopped.start(corvaneExecutable(),
-                  conversion(work.path(), QStringLiteral("second"), kSecondParts, output));
+    stopped.start(corvaneExecutable(), convert(QStringLiteral("second"), secondParts));
     QVERIFY(stopped.waitForStarted(30000));
     const int writer = openWhenPaused(resume, stopped);
     QVERIFY2(writer >= 0, stopped.readAllStandardError().constData());
@@ -1632,8 +1702,9 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
                 ownProcessNamespace(corvaneExecutable()) +
                     conversion(work.path(), QStringLiteral("other"), {kModelPart}, output));
     QVERIFY(other.waitForFinished(300000));
+    const QByteArray otherSaid = other.readAllStandardOutput() + other.readAllStandardError();
     QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0,
-             other.readAllStandardError().constData());
+             otherSaid.constData());
     const QMap<QString, QByteArray> afterOther = libraries(output);
     checkWhole(output);
 
@@ -1642,15 +1713,62 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     QCOMPARE(::kill(pid_t(stopped.processId()), SIGCONT), 0);
     QVERIFY(stopped.waitForFinished(180000));
     const QByteArray out = stopped.readAllStandardOutput();
+    const QByteArray err = stopped.readAllStandardError();
     QCOMPARE(stopped.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(stopped.exitCode() == 0, stopped.readAllStandardError().constData());
-    QVERIFY2(out.contains("2 succeeded, 0 failed"), out.constData());
+    QVERIFY2(stopped.exitCode() == 0, err.constData());
+    QVERIFY2(
+        out.contains(QStringLiteral("%1 succeeded, 0 failed").arg(secondParts.size()).toUtf8()),
+        out.constData());
     QCOMPARE(libraries(output), afterOther);
     const QString symbolsText =
         QString::fromUtf8(readBytes(output + QStringLiteral("/M.kicad_sym")));
-    for (const QString &part : kFirstParts + kSecondParts + QStringList{kModelPart})
+    for (const QString &part : firstParts + secondParts + QStringList{kModelPart})
         QVERIFY2(symbolsText.contains(QStringLiteral("\"%1\"").arg(part)), qPrintable(part));
     checkWhole(output);
+
+    // Every backup either run names as kept is there; every footprint of before is in the
+    // library or, as it was, in a backup of the commit (the run that took it over names those
+    // it made itself).
+    const QString said = QString::fromUtf8(otherSaid + out + err);
+    static const QRegularExpression kept(QStringLiteral("kept for three days in (/[^ ;),\\n]+)"));
+    QMap<QString, QByteArray> keptFiles;
+    for (auto it = kept.globalMatch(said); it.hasNext();) {
+        QString path = it.next().captured(1);
+        if (path.endsWith(QLatin1Char('.')))
+            path.chop(1);
+        QVERIFY2(QFileInfo::exists(path), qPrintable(QStringLiteral("named, gone: ") + path));
+        if (QFileInfo(path).isDir()) {
+            const QMap<QString, QByteArray> set = snapshotTree(path);
+            for (auto file = set.cbegin(); file != set.cend(); ++file)
+                keptFiles.insert(path + QLatin1Char('/') + file.key(), file.value());
+        } else {
+            keptFiles.insert(path, readBytes(path));
+        }
+    }
+    QVERIFY2(!ownFileSystem || !keptFiles.isEmpty(), qPrintable(said));
+    const QString backups = ownHome + QStringLiteral("/.local/share/Corvane/Corvane/backups/");
+    for (const QString &set : backupSetsOf(ownHome)) {
+        const QMap<QString, QByteArray> files = snapshotTree(backups + set);
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            keptFiles.insert(backups + set + QLatin1Char('/') + file.key(), file.value());
+    }
+    qsizetype replaced = 0;
+    for (auto footprint = earlier.cbegin(); footprint != earlier.cend(); ++footprint) {
+        if (!footprint.key().endsWith(QStringLiteral(".kicad_mod")) ||
+            afterOther.value(footprint.key()) == footprint.value())
+            continue;
+        ++replaced;
+        bool found = false;
+        // A backup is named by its entry's number and the file's name ("0031_R0402.kicad_mod").
+        for (auto file = keptFiles.cbegin(); file != keptFiles.cend() && !found; ++file) {
+            const QString name = QFileInfo(file.key()).fileName();
+            found = name.mid(name.indexOf(QLatin1Char('_')) + 1) == footprint.key() &&
+                    file.value() == footprint.value();
+        }
+        QVERIFY2(found, qPrintable(QStringLiteral("replaced, kept nowhere: ") + footprint.key()));
+    }
+    // Each of the user's footprints was replaced, past the point the run was stopped at.
+    QVERIFY(!ownFileSystem || replaced > 14);
     const ChildRun next = runCorvane(kEnglishVersionStart, ownHome);
     QVERIFY2(!next.standardError.contains("interrupted"), next.standardError.constData());
     QCOMPARE(leftovers(output), QStringList());
