@@ -5591,6 +5591,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 <context>
     <name>ExportServiceMessages</name>
     <message>
+        <source>不是元素文件夹：%1</source>
+        <translation>not an element folder: %1</translation>
+    </message>
+    <message>
         <source>本次转换的库已经提交</source>
         <translation>The libraries of this run were already committed</translation>
     </message>

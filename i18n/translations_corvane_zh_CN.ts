@@ -5587,6 +5587,10 @@
 <context>
     <name>ExportServiceMessages</name>
     <message>
+        <source>不是元素文件夹：%1</source>
+        <translation>不是元素文件夹：%1</translation>
+    </message>
+    <message>
         <source>本次转换的库已经提交</source>
         <translation>本次转换的库已经提交</translation>
     </message>

@@ -1,5 +1,6 @@
 #include "services/export/LibraryInstallation.h"
 
+#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonPoolTooling.h"
 #include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/FileMoves.h"
@@ -176,7 +177,9 @@ bool addLibrePcbElements(const QString &fromLibrary, const QString &projectLibra
                         [&kind](const char *folder) { return kind == QLatin1String(folder); });
         if (!known || name.isEmpty() || name.contains(QLatin1Char('/')) ||
             name == QLatin1String(".") || name == QLatin1String("..")) {
-            *reason = QStringLiteral("not an element folder: ") + element;
+            *reason = ExportServiceMessages::text(
+                          QT_TRANSLATE_NOOP("ExportServiceMessages", "不是元素文件夹：%1"))
+                          .arg(element);
             return false;
         }
         if (!CommitOwnership::check()) {

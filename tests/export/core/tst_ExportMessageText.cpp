@@ -26,6 +26,31 @@
 using namespace Corvane;
 using namespace Corvane::Test;
 
+namespace {
+
+// The catalogue of `language` ("en", "zh_CN"), installed for as long as the object lives, also
+// when a check of the test returns early.
+class InstalledCatalogue
+{
+public:
+    explicit InstalledCatalogue(const QString &language)
+        : m_installed(m_translator.load(
+                          QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)) &&
+                      QCoreApplication::installTranslator(&m_translator))
+    {}
+    ~InstalledCatalogue() { QCoreApplication::removeTranslator(&m_translator); }
+    InstalledCatalogue(const InstalledCatalogue &) = delete;
+    InstalledCatalogue &operator=(const InstalledCatalogue &) = delete;
+
+    bool installed() const { return m_installed; }
+
+private:
+    QTranslator m_translator;
+    const bool m_installed;
+};
+
+} // namespace
+
 // The export's own reasons are shown in the interface language, in both catalogues; other texts
 // are shown as they came.
 class TestExportMessageText : public QObject
@@ -401,11 +426,9 @@ void TestExportMessageText::shownInTheLanguage()
     QFETCH(QString, language);
     QFETCH(QString, message);
     QFETCH(QString, expected);
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
-    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const InstalledCatalogue catalogue(language);
+    QVERIFY(catalogue.installed());
     QCOMPARE(exportMessageText(message), expected);
-    QCoreApplication::removeTranslator(&translator);
 }
 
 // A reason inside another text (a recovery notice's) is said alone, in the language.
@@ -436,10 +459,8 @@ void TestExportMessageText::reasonShownInTheLanguage()
     QFETCH(QString, language);
     QFETCH(QString, reason);
     QFETCH(QString, expected);
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
-    QVERIFY(QCoreApplication::installTranslator(&translator));
-    const auto removed = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    const InstalledCatalogue catalogue(language);
+    QVERIFY(catalogue.installed());
     QCOMPARE(exportReasonText(reason), expected);
 }
 
@@ -543,11 +564,9 @@ void TestExportMessageText::statusShownInTheLanguage()
     QFETCH(QString, language);
     QFETCH(QString, status);
     QFETCH(QString, expected);
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
-    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const InstalledCatalogue catalogue(language);
+    QVERIFY(catalogue.installed());
     QCOMPARE(exportStatusText(status), expected);
-    QCoreApplication::removeTranslator(&translator);
 }
 
 namespace {
@@ -868,10 +887,8 @@ void TestExportMessageText::everyWriterTextInTheLanguage()
     else
         QVERIFY2(!written.blocked.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_CN")}) {
-        QTranslator translator;
-        QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
-        QVERIFY(QCoreApplication::installTranslator(&translator));
-        const auto removed = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        const InstalledCatalogue catalogue(language);
+        QVERIFY(catalogue.installed());
         for (const QString &text : texts) {
             const QString shown = exportMessageText(text);
             QStringList other;
