@@ -196,6 +196,9 @@ private:
     // Such an entry is left as it is, and not said to be changed or left by anyone: the run
     // changed nothing of it.
     EntryOutcome neverMoved();
+    // The final path holds what the run wrote: its previous content is kept as a backup, and
+    // the entry is in place.
+    EntryOutcome heldAsWritten();
 
     const TransactionEntry &m_entry;
     const int m_index;
@@ -461,16 +464,20 @@ EntryOutcome EntryFinisher::neverMoved()
     return EntryOutcome::Left;
 }
 
+EntryOutcome EntryFinisher::heldAsWritten()
+{
+    previousContent();
+    removeLeftovers();
+    m_report->inPlace.append(m_entry.finalPath);
+    return EntryOutcome::Placed;
+}
+
 EntryOutcome EntryFinisher::withhold(bool forGood)
 {
     const QString &finalPath = m_entry.finalPath;
     // Put in place before what it names was changed: the run's, and left so.
-    if (holdsNew(finalPath)) {
-        previousContent();
-        removeLeftovers();
-        m_report->inPlace.append(finalPath);
-        return EntryOutcome::Placed;
-    }
+    if (holdsNew(finalPath))
+        return heldAsWritten();
     if (goneBeforeItMoved())
         return neverMoved();
     m_report->changedAnything = true;
@@ -592,12 +599,8 @@ EntryOutcome EntryFinisher::run()
             return failed();
         return placed();
     }
-    if (there && holdsNew(finalPath)) {
-        previousContent();
-        removeLeftovers();
-        m_report->inPlace.append(finalPath);
-        return EntryOutcome::Placed;
-    }
+    if (there && holdsNew(finalPath))
+        return heldAsWritten();
     // A library table that changed since the run read it (another run added its row, or the
     // user changed it): the run's row goes into it as it is now, unless it holds the run's
     // content or what the run replaced.
@@ -610,12 +613,8 @@ EntryOutcome EntryFinisher::run()
             return addElements(staged);
         // Put in place by the run, and merged into since by another run: the run's elements
         // are there.
-        if (holdsLibrePcbElements(finalPath, m_entry.mergedElements)) {
-            previousContent();
-            removeLeftovers();
-            m_report->inPlace.append(finalPath);
-            return EntryOutcome::Placed;
-        }
+        if (holdsLibrePcbElements(finalPath, m_entry.mergedElements))
+            return heldAsWritten();
     }
     if (goneBeforeItMoved())
         return neverMoved();
