@@ -5393,6 +5393,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 <context>
     <name>CommitMessages</name>
     <message>
+        <source>%1 不是文件、文件夹或链接，无法复制</source>
+        <translation>%1 is no file, folder or link and cannot be copied</translation>
+    </message>
+    <message>
         <source>进程 %1</source>
         <translation>process %1</translation>
     </message>
@@ -5590,6 +5594,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>%1 不是文件、文件夹或链接，无法复制</source>
+        <translation>%1 is no file, folder or link and cannot be copied</translation>
+    </message>
     <message>
         <source>不是元素文件夹：%1</source>
         <translation>not an element folder: %1</translation>

@@ -5389,6 +5389,10 @@
 <context>
     <name>CommitMessages</name>
     <message>
+        <source>%1 不是文件、文件夹或链接，无法复制</source>
+        <translation>%1 不是文件、文件夹或链接，无法复制</translation>
+    </message>
+    <message>
         <source>进程 %1</source>
         <translation>进程 %1</translation>
     </message>
@@ -5586,6 +5590,10 @@
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>%1 不是文件、文件夹或链接，无法复制</source>
+        <translation>%1 不是文件、文件夹或链接，无法复制</translation>
+    </message>
     <message>
         <source>不是元素文件夹：%1</source>
         <translation>不是元素文件夹：%1</translation>
