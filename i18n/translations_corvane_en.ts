@@ -923,6 +923,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 <context>
     <name>main</name>
     <message>
+        <source>当前文件夹的路径中有不是 UTF-8 文本的字节，无法按原样使用: %1（请在路径为 UTF-8 文本的文件夹中运行）</source>
+        <translation>The path of the current folder holds bytes that are not UTF-8 text and cannot be used as it is: %1 (run from a folder whose path is UTF-8 text)</translation>
+    </message>
+    <message>
+        <source>%1 的路径中有不是 UTF-8 文本的字节，无法按原样使用: %2（配置、缓存、日志和备份无法放在那里）</source>
+        <translation>The path in %1 holds bytes that are not UTF-8 text and cannot be used as it is: %2 (the configuration, cache, log and backups cannot be kept there)</translation>
+    </message>
+    <message>
         <source>Corvane - LCSC/EasyEDA 元件 EDA 库转换工具</source>
         <translation>Corvane - LCSC/EasyEDA component to EDA library converter</translation>
     </message>
