@@ -148,7 +148,7 @@ private slots:
 
 private:
     bool m_privateMounts = false;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Test::RawTemporaryDir> m_dir;
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
 };
 
