@@ -216,8 +216,9 @@ bool copyFileContent(const QByteArray &source, const QByteArray &target)
         ::close(from);
         return false;
     }
+    // One buffer a thread, for the many small files of a library as for a large one.
     constexpr size_t kBlock = 1 << 20;
-    QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
+    thread_local QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
     bool copied = true;
     for (;;) {
         const ssize_t read = ::read(from, block.data(), kBlock);
