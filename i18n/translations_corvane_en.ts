@@ -923,6 +923,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 <context>
     <name>main</name>
     <message>
+        <source>当前文件夹的路径中有不是 UTF-8 文本的字节，无法按原样使用: %1（请在路径为 UTF-8 文本的文件夹中运行）</source>
+        <translation>The path of the current folder holds bytes that are not UTF-8 text and cannot be used as it is: %1 (run from a folder whose path is UTF-8 text)</translation>
+    </message>
+    <message>
+        <source>%1 的路径中有不是 UTF-8 文本的字节，无法按原样使用: %2（配置、缓存、日志和备份无法放在那里）</source>
+        <translation>The path in %1 holds bytes that are not UTF-8 text and cannot be used as it is: %2 (the configuration, cache, log and backups cannot be kept there)</translation>
+    </message>
+    <message>
         <source>Corvane - LCSC/EasyEDA 元件 EDA 库转换工具</source>
         <translation>Corvane - LCSC/EasyEDA component to EDA library converter</translation>
     </message>
@@ -5393,6 +5401,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 <context>
     <name>CommitMessages</name>
     <message>
+        <source>%1 不是文件、文件夹或链接，无法复制</source>
+        <translation>%1 is no file, folder or link and cannot be copied</translation>
+    </message>
+    <message>
         <source>进程 %1</source>
         <translation>process %1</translation>
     </message>
@@ -5590,6 +5602,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>%1 不是文件、文件夹或链接，无法复制</source>
+        <translation>%1 is no file, folder or link and cannot be copied</translation>
+    </message>
     <message>
         <source>不是元素文件夹：%1</source>
         <translation>not an element folder: %1</translation>

@@ -923,6 +923,14 @@
 <context>
     <name>main</name>
     <message>
+        <source>当前文件夹的路径中有不是 UTF-8 文本的字节，无法按原样使用: %1（请在路径为 UTF-8 文本的文件夹中运行）</source>
+        <translation>当前文件夹的路径中有不是 UTF-8 文本的字节，无法按原样使用: %1（请在路径为 UTF-8 文本的文件夹中运行）</translation>
+    </message>
+    <message>
+        <source>%1 的路径中有不是 UTF-8 文本的字节，无法按原样使用: %2（配置、缓存、日志和备份无法放在那里）</source>
+        <translation>%1 的路径中有不是 UTF-8 文本的字节，无法按原样使用: %2（配置、缓存、日志和备份无法放在那里）</translation>
+    </message>
+    <message>
         <source>Corvane - LCSC/EasyEDA 元件 EDA 库转换工具</source>
         <translation>Corvane - LCSC/EasyEDA 元件 EDA 库转换工具</translation>
     </message>
@@ -5389,6 +5397,10 @@
 <context>
     <name>CommitMessages</name>
     <message>
+        <source>%1 不是文件、文件夹或链接，无法复制</source>
+        <translation>%1 不是文件、文件夹或链接，无法复制</translation>
+    </message>
+    <message>
         <source>进程 %1</source>
         <translation>进程 %1</translation>
     </message>
@@ -5586,6 +5598,10 @@
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>%1 不是文件、文件夹或链接，无法复制</source>
+        <translation>%1 不是文件、文件夹或链接，无法复制</translation>
+    </message>
     <message>
         <source>不是元素文件夹：%1</source>
         <translation>不是元素文件夹：%1</translation>

@@ -11,6 +11,7 @@
 #include "main/GraphicalStartup.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
+#include "utils/FolderListing.h"
 #include "utils/RegularFileCheck.h"
 #include "utils/TextUtils.h"
 #include "viewmodels/ExportSettingsViewModel.h"
@@ -23,6 +24,11 @@
 #include <QTextStream>
 
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <climits>
+#include <unistd.h>
+#endif
 
 using namespace Corvane;
 
@@ -67,6 +73,34 @@ void applyConsoleLanguage(const CommandLineParser &parser)
     const QString language = parser.language();
     if (language == QLatin1String("zh_CN") || language == QLatin1String("en"))
         languages->setStartLanguage(language);
+}
+
+// Why this start cannot use the folders it works from (empty: it can). The program holds paths
+// as text; a path whose bytes are not UTF-8 text would become another one (each such byte
+// U+FFFD), and what was to go below it would land in a new folder of that other name: the
+// relative paths of the command line below the current folder, the configuration, cache, log
+// and backups below the home folder. Such a folder is refused before anything is read or written.
+QString unusableFolderText()
+{
+#ifdef Q_OS_UNIX
+    QByteArray current(PATH_MAX, Qt::Uninitialized);
+    if (::getcwd(current.data(), size_t(current.size())) != nullptr) {
+        current.truncate(qsizetype(qstrlen(current.constData())));
+        if (!FolderListing::isTextName(current))
+            return tr("当前文件夹的路径中有不是 UTF-8 文本的字节，无法按原样使用: %1（请在路径为 "
+                      "UTF-8 文本的文件夹中运行）")
+                .arg(FolderListing::readableName(current));
+    }
+    for (const char *variable :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        const QByteArray folder = qgetenv(variable);
+        if (!FolderListing::isTextName(folder))
+            return tr("%1 的路径中有不是 UTF-8 文本的字节，无法按原样使用: %2（配置、缓存、日志和"
+                      "备份无法放在那里）")
+                .arg(QString::fromLatin1(variable), FolderListing::readableName(folder));
+    }
+#endif
+    return QString();
 }
 
 // Qt Quick settings that must precede the first window. Direct3D 11 exists only on Windows;
@@ -177,6 +211,18 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
     // whatever this start is asked to do, and the user is told in the language asked for.
     installTestPause();
     applyConsoleLanguage(parser);
+    // Help and version write nothing: they are said without finishing any commit.
+    const QString unusable = unusableFolderText();
+    if (!unusable.isEmpty() && !help && !version) {
+        ConsolePrinter::printErrorLine(tr("错误: ") + unusable);
+        return 1;
+    }
+    if (!unusable.isEmpty()) {
+        write(stdout, help ? parser.helpText()
+                           : AppInfo::applicationName + QLatin1Char(' ') +
+                                 QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+        return 0;
+    }
     for (const QString &notice : recoverInterruptedRuns())
         ConsolePrinter::printErrorLine(notice);
 
@@ -294,8 +340,11 @@ int main(int argc, char *argv[])
     // The window opens only for a command line it takes whole: no arguments, or options it
     // uses with acceptable values. Every other line is the console's, which runs it or says
     // what in it is refused (an unknown option, a word no option takes) and exits with 1.
+    // A start that cannot use its folders is refused by the console, in the language asked for,
+    // before a window writes anything.
     const bool window = !help && !version && parsed && !parser.isCompletionRequested() &&
-                        !parser.isCompleteRequested() && !parser.isCliMode() && parser.isValid();
+                        !parser.isCompleteRequested() && !parser.isCliMode() && parser.isValid() &&
+                        unusableFolderText().isEmpty();
     if (!window) {
         const int exitCode = runConsole(argc, argv, parser, help, version);
         // A run that SIGINT or SIGTERM stopped ends by that signal, once its commit has

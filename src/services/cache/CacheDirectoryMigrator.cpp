@@ -7,6 +7,7 @@
 #include "services/cache/ModelDigestIndex.h"
 #include "utils/AtomicFileWriter.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderListing.h"
 #include "utils/FolderMaker.h"
 #include "utils/RegularFileRead.h"
 
@@ -136,6 +137,19 @@ bool CacheDirectoryMigrator::collectComponentMoves(const QString &sourceDir,
                                                    const QString &targetDir,
                                                    QList<MigrationMove> &plan, QString *error)
 {
+    // A name that is not text is no cache file and shows in no listing of QDir: it keeps the
+    // folder where it is.
+    QList<FolderListing::Entry> named;
+    FolderListing::list(QFile::encodeName(sourceDir), &named);
+    for (const FolderListing::Entry &entry : std::as_const(named)) {
+        if (!FolderListing::isTextName(entry.name)) {
+            setError(error,
+                     errorText(QT_TRANSLATE_NOOP("CacheDirectoryErrors",
+                                                 "缓存迁移遇到无法验证的组件内容：%1"))
+                         .arg(QDir(sourceDir).filePath(FolderListing::readableName(entry.name))));
+            return false;
+        }
+    }
     const QFileInfoList entries = allEntries(sourceDir);
     for (const QFileInfo &entry : entries) {
         if (!entry.isFile() || entry.isSymLink() || !isLegacyCacheFileName(entry.fileName())) {

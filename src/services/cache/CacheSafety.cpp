@@ -7,6 +7,7 @@
 #include "services/cache/CacheRootResolution.h"
 #include "services/cache/ModelDigestIndex.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderListing.h"
 #include "utils/FolderMaker.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QJsonParseError>
 #include <QSet>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace Corvane {
 
@@ -36,6 +39,17 @@ QFileInfoList entriesOf(const QString &directory)
 {
     return QDir(directory).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                          QDir::NoDotAndDotDot);
+}
+
+// Whether the directory holds an entry whose name is not text (FolderListing), which no
+// listing of entriesOf shows: such a folder is neither empty nor the cache's.
+bool holdsNameNotText(const QString &directory)
+{
+    QList<FolderListing::Entry> entries;
+    FolderListing::list(QFile::encodeName(directory), &entries);
+    return std::any_of(entries.cbegin(), entries.cend(), [](const FolderListing::Entry &entry) {
+        return !FolderListing::isTextName(entry.name);
+    });
 }
 
 // Sub-folders of a directory, sorted by name, without hidden ones.
@@ -477,6 +491,8 @@ bool CacheSafety::isLegacyComponentDir(const QString &path)
 
 bool CacheSafety::containsOnlyLegacyEntries(const QString &root)
 {
+    if (holdsNameNotText(root))
+        return false;
     const QFileInfoList entries = entriesOf(root);
     for (const QFileInfo &entry : entries) {
         if (!isPlainDir(entry))
@@ -489,7 +505,7 @@ bool CacheSafety::containsOnlyLegacyEntries(const QString &root)
         }
         if (isEmptyDirectory(path))
             continue;
-        if (!isLegacyComponentDir(path))
+        if (!isLegacyComponentDir(path) || holdsNameNotText(path))
             return false;
         const QFileInfoList files = entriesOf(path);
         for (const QFileInfo &file : files) {
@@ -502,6 +518,8 @@ bool CacheSafety::containsOnlyLegacyEntries(const QString &root)
 
 bool CacheSafety::containsOnlyModelFiles(const QString &directory)
 {
+    if (holdsNameNotText(directory))
+        return false;
     const QFileInfoList entries = entriesOf(directory);
     for (const QFileInfo &entry : entries) {
         if (!isPlainFile(entry))
@@ -558,7 +576,10 @@ bool CacheSafety::hasModelFileSuffix(const QString &fileName)
 
 bool CacheSafety::isEmptyDirectory(const QString &path)
 {
-    return entriesOf(path).isEmpty();
+    // Every name counts, whatever its bytes.
+    QList<FolderListing::Entry> entries;
+    FolderListing::list(QFile::encodeName(path), &entries);
+    return entries.isEmpty();
 }
 
 QStringList CacheSafety::ownedComponentDirs(const QString &root)

@@ -5,6 +5,7 @@
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitLock.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/FolderListing.h"
 #include "utils/FolderMaker.h"
 #include "utils/TextUtils.h"
 
@@ -18,6 +19,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -314,7 +316,13 @@ QString KiCadLibraryTableManager::findProjectDirectory(const QString &outputDire
     if (!dir.exists())
         return QString();
     while (true) {
-        if (!dir.entryList({QStringLiteral("*.kicad_pro")}, QDir::Files).isEmpty())
+        // A project file is one whatever bytes its name holds (FolderListing).
+        QList<FolderListing::Entry> entries;
+        FolderListing::list(QFile::encodeName(dir.absolutePath()), &entries);
+        if (std::any_of(entries.cbegin(), entries.cend(), [](const FolderListing::Entry &entry) {
+                return entry.name.endsWith(".kicad_pro") && !entry.name.startsWith('.') &&
+                       entry.kind != FolderListing::Kind::Folder;
+            }))
             return dir.absolutePath();
         if (dir.isRoot() || !dir.cdUp())
             return QString();

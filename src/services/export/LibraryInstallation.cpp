@@ -4,6 +4,7 @@
 #include "export/horizon/HorizonPoolTooling.h"
 #include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/FileMoves.h"
+#include "utils/FolderListing.h"
 #include "utils/FolderMaker.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -85,43 +87,79 @@ QString resolveLibrePcbLibraryPaths(const QString &workspaceRoot, const QString 
     return QDir(workspaceRoot).filePath(QStringLiteral("data/libraries/local/") + name);
 }
 
-bool copyDirectoryTree(const QString &source, const QString &destination, QString *reason)
+namespace {
+
+// copyDirectoryTree of folders given as the system names them.
+bool copyTreeBytes(const QByteArray &source, const QByteArray &destination, QString *reason)
 {
     const auto fail = [reason](const QString &why) {
         if (reason != nullptr)
             *reason = why;
         return false;
     };
-    const QString linkInside = QStringLiteral("it holds a symbolic link");
+    const auto systemSaid = [](int code) {
+        return QString::fromLocal8Bit(std::generic_category().message(code).c_str());
+    };
+    // Every entry, whatever bytes its name holds (FolderListing): a merge that left one out
+    // would drop it from the library.
+    QList<FolderListing::Entry> entries;
+    if (!FolderListing::list(source, &entries))
+        return fail(systemSaid(errno));
+    for (const FolderListing::Entry &entry : std::as_const(entries)) {
+        const QByteArray from = FolderListing::join(source, entry.name);
+        const QByteArray to = FolderListing::join(destination, entry.name);
+        switch (entry.kind) {
+        case FolderListing::Kind::Link:
+            return fail(QStringLiteral("it holds a symbolic link"));
+        case FolderListing::Kind::Other:
+            return fail(
+                ExportServiceMessages::text(
+                    QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                      "%1 不是文件、文件夹或链接，无法复制"))
+                    .arg(QDir::toNativeSeparators(QFile::decodeName(source) + QLatin1Char('/') +
+                                                  FolderListing::readableName(entry.name))));
+        case FolderListing::Kind::Folder:
+            if (!FileMoves::makeFolder(to))
+                return fail(FileMoves::lastError());
+            if (!copyTreeBytes(from, to, reason))
+                return false;
+            break;
+        case FolderListing::Kind::File: {
+            // The system's own copy, whose failure says why in its words.
+            std::error_code error;
+            const std::filesystem::path target(to.toStdString());
+            std::filesystem::remove(target, error);
+            if (!error)
+                std::filesystem::copy_file(std::filesystem::path(from.toStdString()), target,
+                                           error);
+            if (error)
+                return fail(QString::fromLocal8Bit(error.message().c_str()));
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool copyDirectoryTree(const QString &source, const QString &destination, QString *reason)
+{
     const QFileInfo sourceInfo(source);
-    if (sourceInfo.isSymLink())
-        return fail(linkInside);
+    if (sourceInfo.isSymLink()) {
+        if (reason != nullptr)
+            *reason = QStringLiteral("it holds a symbolic link");
+        return false;
+    }
     if (!sourceInfo.isDir())
         return true;
     FileMoves::clearLastError();
-    if (!FileMoves::makePath(destination))
-        return fail(FileMoves::lastError());
-    const QFileInfoList entries = QDir(source).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QFileInfo &info : entries) {
-        const QString target = QDir(destination).filePath(info.fileName());
-        if (info.isSymLink())
-            return fail(linkInside);
-        if (info.isDir()) {
-            if (!copyDirectoryTree(info.filePath(), target, reason))
-                return false;
-            continue;
-        }
-        // The system's own copy, whose failure says why in its words.
-        std::error_code error;
-        const std::filesystem::path to = FileMoves::fsPath(target);
-        std::filesystem::remove(to, error);
-        if (!error)
-            std::filesystem::copy_file(FileMoves::fsPath(info.filePath()), to, error);
-        if (error)
-            return fail(QString::fromLocal8Bit(error.message().c_str()));
+    if (!FileMoves::makePath(destination)) {
+        if (reason != nullptr)
+            *reason = FileMoves::lastError();
+        return false;
     }
-    return true;
+    return copyTreeBytes(QFile::encodeName(source), QFile::encodeName(destination), reason);
 }
 
 bool mergeLibrePcbProjectLibrary(const QString &stagedLibrary, const QString &projectLibrary,

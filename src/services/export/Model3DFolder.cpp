@@ -8,6 +8,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportPaths.h"
 #include "utils/FileUtils.h"
+#include "utils/FolderListing.h"
 
 #include <QDebug>
 #include <QDir>
@@ -20,6 +21,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace Corvane {
 
 namespace {
@@ -28,6 +35,41 @@ QByteArray modelFolderFileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The content of a file at a path as the system names it; empty when it cannot be read.
+QByteArray footprintFileBytes(const QByteArray &path)
+{
+    QByteArray bytes;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info;
+    QFile file;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        file.open(fd, QIODevice::ReadOnly))
+        bytes = file.readAll();
+    file.close();
+    if (fd >= 0)
+        ::close(fd);
+#else
+    bytes = modelFolderFileBytes(QFile::decodeName(path));
+#endif
+    return bytes;
+}
+
+// The footprint files (".kicad_mod", a link to one included, hidden ones aside) of a KiCad
+// library folder, every one whatever bytes its name holds, in the order of their names' bytes.
+QList<QByteArray> footprintFilesIn(const QString &folder)
+{
+    QList<FolderListing::Entry> entries;
+    FolderListing::listSorted(QFile::encodeName(folder), &entries);
+    QList<QByteArray> names;
+    for (const FolderListing::Entry &entry : std::as_const(entries)) {
+        if (entry.name.endsWith(".kicad_mod") && !entry.name.startsWith('.') &&
+            entry.kind != FolderListing::Kind::Folder)
+            names.append(entry.name);
+    }
+    return names;
 }
 
 const QString &footprintOwnerPrefix()
@@ -112,16 +154,21 @@ QHash<QString, QStringList> Model3DFolder::footprintLinkOwners() const
     if (m_links->read)
         return m_links->owners;
     m_links->read = true;
-    const QDir pretty(m_footprintPath);
-    const QStringList footprints =
-        pretty.entryList({QStringLiteral("*.kicad_mod")}, QDir::Files, QDir::Name);
+    // A footprint whose name is not text owns what it links as much as any other.
+    const QByteArray pretty = QFile::encodeName(m_footprintPath);
+    const QList<QByteArray> footprints = footprintFilesIn(m_footprintPath);
     qInfo().noquote() << QStringLiteral("Model3DFolder: reading the %1 footprints of %2 for the "
                                         "owners of their model files")
                              .arg(footprints.size())
                              .arg(QDir::toNativeSeparators(m_footprintPath));
-    for (const QString &fileName : footprints) {
-        const QString document = QString::fromUtf8(modelFolderFileBytes(pretty.filePath(fileName)));
-        const QString key = KicadFormat::footprintNameKey(QFileInfo(fileName).completeBaseName());
+    for (const QByteArray &fileName : footprints) {
+        const QString document =
+            QString::fromUtf8(footprintFileBytes(FolderListing::join(pretty, fileName)));
+        // A name that is not text is no part's footprint name: the user's footprint owns it.
+        const QString key = FolderListing::isTextName(fileName)
+                                ? KicadFormat::footprintNameKey(
+                                      QFileInfo(QString::fromUtf8(fileName)).completeBaseName())
+                                : FolderListing::readableName(fileName);
         QStringList owners = m_footprintOwners.value(key);
         if (owners.isEmpty())
             owners.append(footprintOwnerPrefix() + key);

@@ -1,6 +1,7 @@
 #include "services/cache/CacheSafety.h"
 #include "support/CacheTestSupport.h"
 #include "support/JsonTestSupport.h"
+#include "support/RawNameFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -190,6 +192,10 @@ void TestCacheSafety::refusesFolderWithForeignContent_data()
     QTest::addRow("folder naming another part") << "other part";
     QTest::addRow("unknown file in model folder") << "model readme";
     QTest::addRow("subfolder in component folder") << "subfolder";
+    // A name that is not UTF-8 text, which QDir does not list.
+    QTest::addRow("name not text only") << "name not text";
+    QTest::addRow("name not text in component folder") << "name not text in component";
+    QTest::addRow("name not text in model folder") << "name not text in models";
 }
 
 void TestCacheSafety::refusesFolderWithForeignContent()
@@ -221,6 +227,22 @@ void TestCacheSafety::refusesFolderWithForeignContent()
     } else if (kind == "subfolder") {
         QVERIFY(QDir().mkpath(root + "/C2040/sub"));
     }
+    QByteArray unnamed;
+    if (kind == "name not text") {
+        QDir(root + "/C2040").removeRecursively();
+        unnamed = RawNameFiles::path(root, "notes\xe9.txt");
+    } else if (kind == "name not text in component") {
+        unnamed = RawNameFiles::path(root + "/C2040", "\xe9");
+    } else if (kind == "name not text in models") {
+        QVERIFY(writeBytes(root + "/model3d/abc.wrl", "model"));
+        unnamed = RawNameFiles::path(root + "/model3d", "\xe9.wrl");
+    }
+    const auto removeUnnamed = qScopeGuard([unnamed] { RawNameFiles::removeTree(unnamed); });
+    if (!unnamed.isEmpty()) {
+        QVERIFY(RawNameFiles::writeFile(unnamed, "mine"));
+        QVERIFY(!CacheSafety::isEmptyDirectory(
+            QFile::decodeName(unnamed.left(unnamed.lastIndexOf('/')))));
+    }
 
     const auto before = snapshotTree(root);
     QVERIFY(!CacheSafety::isLegacyCacheDirectory(root));
@@ -230,6 +252,8 @@ void TestCacheSafety::refusesFolderWithForeignContent()
     QVERIFY(!CacheSafety::ensureCacheRoot(root, &error));
     QCOMPARE(error, kForeignRoot.arg(CacheSafety::normalizePath(root)));
     QCOMPARE(snapshotTree(root), before);
+    if (!unnamed.isEmpty())
+        QCOMPARE(RawNameFiles::readFile(unnamed), "mine");
 }
 
 void TestCacheSafety::claimsLegacyCacheAndUpgradesMetadata()

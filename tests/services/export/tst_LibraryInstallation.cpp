@@ -1,12 +1,15 @@
 #include "services/export/LibraryInstallation.h"
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
+#include "support/RawNameFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Corvane;
 using Corvane::Test::snapshotTree;
@@ -23,6 +26,7 @@ private slots:
     void workspaceLibraryNames_data();
     void workspaceLibraryNames();
     void copyTree();
+    void copyTreeCarriesNamesThatAreNotText();
     void mergeKeepsTheProjectsElements();
     void elementsAreAddedToTheLibraryAsItIs();
     void elementNamesOutsideTheLibraryAreRefused_data();
@@ -31,12 +35,12 @@ private slots:
 
 private:
     QString path(const QString &relative) const { return QDir(m_dir->path()).filePath(relative); }
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Test::RawTemporaryDir> m_dir;
 };
 
 void TestLibraryInstallation::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<Test::RawTemporaryDir>();
     QVERIFY(Test::writeTree(m_dir->path(), {{"p/.librepcb-project", "1"},
                                             {"p/library/sub/", {}},
                                             {"p/Library/", {}},
@@ -108,6 +112,27 @@ void TestLibraryInstallation::copyTree()
     QCOMPARE(snapshotTree(path("copy")).value("kept"), QByteArray("k"));
     QVERIFY(QFile::link(path("src"), path("src/.hidden/loop")));
     QVERIFY(!copyDirectoryTree(path("src"), path("copy2")));
+}
+
+// Every entry is copied under its own name, whatever bytes it holds; one that cannot be copied
+// (a pipe) stops the copy, named as it is written.
+void TestLibraryInstallation::copyTreeCarriesNamesThatAreNotText()
+{
+    using Test::RawNameFiles;
+    const QByteArray source = QFile::encodeName(path("src"));
+    QVERIFY(QDir().mkpath(path("src")));
+    QVERIFY(RawNameFiles::writeFile(source + "/user\xe9.txt", "mine"));
+    QVERIFY(RawNameFiles::makeFolder(source + "/pkg\xff"));
+    QVERIFY(RawNameFiles::writeFile(source + "/pkg\xff/\xe9.lp", "element"));
+    QString reason;
+    QVERIFY2(copyDirectoryTree(path("src"), path("copy"), &reason), qPrintable(reason));
+    QCOMPARE(RawNameFiles::tree(QFile::encodeName(path("copy"))), RawNameFiles::tree(source));
+
+    QVERIFY(::mkfifo((source + "/pipe\xe9").constData(), 0600) == 0);
+    QVERIFY(!copyDirectoryTree(path("src"), path("copy2"), &reason));
+    QVERIFY2(reason.endsWith(
+                 QStringLiteral("/src/pipe\\xe9 is no file, folder or link and cannot be copied")),
+             qPrintable(reason));
 }
 
 void TestLibraryInstallation::mergeKeepsTheProjectsElements()

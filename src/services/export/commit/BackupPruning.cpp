@@ -5,6 +5,7 @@
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/TransactionJournal.h"
+#include "utils/FolderListing.h"
 
 #include <QDebug>
 #include <QDir>
@@ -19,12 +20,13 @@ namespace Corvane {
 
 bool BackupPruning::onlyLockFiles(const QString &setDir)
 {
-    const QStringList names = QDir(setDir).entryList(QDir::AllEntries | QDir::Hidden |
-                                                     QDir::System | QDir::NoDotAndDotDot);
-    return std::all_of(names.cbegin(), names.cend(), [](const QString &name) {
-        return name.startsWith(TransactionJournal::kLockName) ||
-               name.startsWith(TransactionJournal::kManifestName) ||
-               name == BackupSetOrder::numberFileName();
+    // Every name counts, whatever its bytes (FolderListing).
+    QList<FolderListing::Entry> entries;
+    FolderListing::list(QFile::encodeName(setDir), &entries);
+    return std::all_of(entries.cbegin(), entries.cend(), [](const FolderListing::Entry &entry) {
+        return entry.name.startsWith(QFile::encodeName(TransactionJournal::kLockName)) ||
+               entry.name.startsWith(QFile::encodeName(TransactionJournal::kManifestName)) ||
+               entry.name == QFile::encodeName(BackupSetOrder::numberFileName());
     });
 }
 

@@ -3,6 +3,7 @@
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/FileSystemClock.h"
 #include "utils/ContentHash.h"
+#include "utils/FolderListing.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,63 +72,79 @@ QString fingerprintHex64(quint64 value)
 }
 
 // The line that describes a file: its path below the root (empty for the root), size and
-// content hash.
-QString fileLine(const QString &relative, qint64 size, quint64 hash)
+// content hash. A path is its names' bytes as the system gives them (the UTF-8 of the text of a
+// name that is text).
+QByteArray fileLine(const QByteArray &relative, qint64 size, quint64 hash)
 {
-    return QStringLiteral("f %1 %2 %3").arg(relative).arg(size).arg(fingerprintHex64(hash));
+    return "f " + relative + ' ' + QByteArray::number(size) + ' ' +
+           fingerprintHex64(hash).toLatin1();
 }
 
 // The fingerprint of the description `lines`.
-QString fingerprintOfLines(const QStringList &lines)
+QString fingerprintOfLines(const QList<QByteArray> &lines)
 {
     ContentHash hash;
-    for (const QString &line : lines) {
-        hash.addData(line.toUtf8());
+    for (const QByteArray &line : lines) {
+        hash.addData(line);
         hash.addData(QByteArrayView("\n"));
     }
     return kFastFingerprintPrefix + fingerprintHex64(hash.result());
 }
 
+#ifdef Q_OS_UNIX
 // The line of a link: its path below the root and its target. False when it cannot be read.
-bool describeLink(const QString &path, const QString &relative, QStringList *lines)
+bool describeLink(const QByteArray &path, const QByteArray &relative, QList<QByteArray> *lines)
 {
-    std::error_code error;
-    const std::filesystem::path target =
-        std::filesystem::read_symlink(FileMoves::fsPath(path), error);
-    lines->append(QStringLiteral("l ") + relative + QLatin1Char(' ') +
-                  QString::fromStdString(target.string()));
-    return !error;
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+    target.truncate(qsizetype(std::max<ssize_t>(length, 0)));
+    lines->append("l " + relative + ' ' + target);
+    return length >= 0;
+}
+
+// The size and fast content hash of the regular file at `path`, opened without following a
+// link and without waiting for a writer. False when it is no regular file or a read fails.
+bool hashRegularFile(const QByteArray &path, QByteArray *block, qint64 *size, quint64 *hash)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    QFile file;
+    const bool hashed = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                        file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+                        hashFileFast(&file, block, size, hash);
+    file.close();
+    ::close(fd);
+    return hashed;
 }
 
 // One line per entry of a tree for its fingerprint: kind, path below the root, and for a file
-// its size and content hash, for a link its target. False when a file cannot be read.
-// `block` is the read buffer, shared by the files of one tree.
-bool describeTreeEntry(const QString &path, const QString &relative, QByteArray *block,
-                       QStringList *lines)
+// its size and content hash, for a link its target. Names are taken in byte order, every name
+// whatever its bytes. False when a file cannot be read. `block` is the read buffer, shared by
+// the files of one tree.
+bool describeTreeEntry(const QByteArray &path, const QByteArray &relative, FolderListing::Kind kind,
+                       QByteArray *block, QList<QByteArray> *lines)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink())
+    if (kind == FolderListing::Kind::Link)
         return describeLink(path, relative, lines);
-    if (info.isDir()) {
-        lines->append(QStringLiteral("d ") + relative);
-        bool ok = true;
-        const QStringList names = QDir(path).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &name : names) {
-            const QString below = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-            ok = describeTreeEntry(path + QLatin1Char('/') + name, below, block, lines) && ok;
+    if (kind == FolderListing::Kind::Folder) {
+        lines->append("d " + relative);
+        QList<FolderListing::Entry> entries;
+        bool ok = FolderListing::listSorted(path, &entries);
+        for (const FolderListing::Entry &entry : std::as_const(entries)) {
+            const QByteArray below = relative.isEmpty() ? entry.name : relative + '/' + entry.name;
+            ok = describeTreeEntry(FolderListing::join(path, entry.name), below, entry.kind, block,
+                                   lines) &&
+                 ok;
         }
         return ok;
     }
     // A pipe, socket or device has no content of its own to compare (and opening a pipe would
     // wait for a writer): it is unreadable.
-    if (!info.isFile())
-        return false;
-    QFile file(path);
     qint64 size = 0;
     quint64 hash = 0;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-        !hashFileFast(&file, block, &size, &hash))
+    if (kind != FolderListing::Kind::File || !hashRegularFile(path, block, &size, &hash))
         return false;
     lines->append(fileLine(relative, size, hash));
     return true;
@@ -135,17 +152,35 @@ bool describeTreeEntry(const QString &path, const QString &relative, QByteArray 
 
 QString fingerprintOf(const QString &path)
 {
-    if (path.isEmpty() || !FileMoves::occupied(path))
+    const QByteArray native = QFile::encodeName(path);
+    FolderListing::Kind kind = FolderListing::Kind::Other;
+    if (path.isEmpty() || !FolderListing::kindOf(native, &kind))
         return QString();
-    QStringList lines;
+    QList<QByteArray> lines;
     QByteArray block;
-    if (!describeTreeEntry(path, QString(), &block, &lines)) {
+    if (!describeTreeEntry(native, QByteArray(), kind, &block, &lines)) {
         // Unreadable content is never taken for any other.
         return QStringLiteral("unreadable:") +
                QString::number(QRandomGenerator::global()->generate64(), 16);
     }
     return fingerprintOfLines(lines);
 }
+#else
+QString fingerprintOf(const QString &path)
+{
+    if (path.isEmpty() || !FileMoves::occupied(path))
+        return QString();
+    QFile file(path);
+    QByteArray block;
+    qint64 size = 0;
+    quint64 hash = 0;
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        !hashFileFast(&file, &block, &size, &hash))
+        return QStringLiteral("unreadable:") +
+               QString::number(QRandomGenerator::global()->generate64(), 16);
+    return fingerprintOfLines({fileLine(QByteArray(), size, hash)});
+}
+#endif
 
 #ifdef Q_OS_UNIX
 qint64 nanosecondsOf(const timespec &time)
@@ -156,16 +191,12 @@ qint64 nanosecondsOf(const timespec &time)
 // The names in a folder, in byte order. False when it cannot be listed.
 bool namesIn(const QByteArray &path, std::vector<QByteArray> *names)
 {
-    DIR *dir = ::opendir(path.constData());
-    if (dir == nullptr)
+    QList<FolderListing::Entry> entries;
+    if (!FolderListing::listSorted(path, &entries))
         return false;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names->push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names->begin(), names->end());
+    names->reserve(size_t(entries.size()));
+    for (FolderListing::Entry &entry : entries)
+        names->push_back(std::move(entry.name));
     return true;
 }
 #endif
@@ -361,7 +392,7 @@ QString ContentFingerprint::of(const QString &path)
 
 QString ContentFingerprint::ofFileContent(qint64 size, quint64 contentHash)
 {
-    return fingerprintOfLines({fileLine(QString(), size, contentHash)});
+    return fingerprintOfLines({fileLine(QByteArray(), size, contentHash)});
 }
 
 bool ContentFingerprint::holds(const QString &path, const QString &fingerprint)

@@ -3,11 +3,11 @@
 #include "export/core/WriterMessages.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitOwnership.h"
+#include "utils/FolderListing.h"
 #include "utils/FolderMaker.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -56,6 +56,294 @@ bool mayChange()
     return false;
 }
 
+#ifdef Q_OS_UNIX
+using Kind = FolderListing::Kind;
+
+void noteErrno()
+{
+    lastSystemError = QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The entries of a folder, every name as the system gives it (FolderListing); false, with what
+// the system said kept, when it cannot be listed.
+bool listFolder(const QByteArray &folder, QList<FolderListing::Entry> *entries)
+{
+    if (FolderListing::list(folder, entries))
+        return true;
+    noteErrno();
+    return false;
+}
+
+bool copyLink(const QByteArray &source, const QByteArray &target)
+{
+    if (!mayChange())
+        return false;
+    QByteArray original(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(source.constData(), original.data(), size_t(original.size()));
+    if (length < 0) {
+        noteErrno();
+        return false;
+    }
+    original.truncate(qsizetype(length));
+    if (::symlink(original.constData(), target.constData()) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+// The permission bits of a path itself (a link not followed); -1 when it cannot be read.
+// QFileInfo's permissions say what this process may do (all, for root), not the file's mode.
+int fileModeOf(const QByteArray &path)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0 || S_ISLNK(info.st_mode))
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+int fileModeOf(const QString &path)
+{
+    return fileModeOf(QFile::encodeName(path));
+}
+
+// The mode every file below `folder` (links aside) shares; -1 when they differ or there are
+// none. With a `sample`, only that many files are looked at, the first the folders list.
+// A library's files share a mode when the first few it lists do: a library of thousands of
+// files is not walked for it.
+constexpr int kSampledFiles = 32;
+
+bool sharedFileModeBelow(const QByteArray &folder, int sample, int *looked, int *shared)
+{
+    QList<FolderListing::Entry> entries;
+    FolderListing::list(folder, &entries);
+    for (const FolderListing::Entry &entry : std::as_const(entries)) {
+        if (sample >= 0 && *looked >= sample)
+            return true;
+        const QByteArray path = FolderListing::join(folder, entry.name);
+        if (entry.kind == Kind::Folder) {
+            if (!sharedFileModeBelow(path, sample, looked, shared))
+                return false;
+            continue;
+        }
+        if (entry.kind == Kind::Link)
+            continue;
+        ++*looked;
+        const int mode = fileModeOf(path);
+        if (*shared >= 0 && mode != *shared) {
+            *shared = -1;
+            return false;
+        }
+        *shared = mode;
+    }
+    return true;
+}
+
+int sharedFileMode(const QString &folder, int sample = kSampledFiles)
+{
+    int looked = 0;
+    int shared = -1;
+    return sharedFileModeBelow(QFile::encodeName(folder), sample, &looked, &shared) ? shared : -1;
+}
+
+void setFileMode(const QByteArray &path, int mode)
+{
+    if (mode >= 0 && fileModeOf(path) != mode)
+        ::chmod(path.constData(), mode_t(mode));
+}
+
+void setFileMode(const QString &path, int mode)
+{
+    setFileMode(QFile::encodeName(path), mode);
+}
+
+// Lets the owner change every folder of a tree that goes whole (links not followed): a copy
+// of a library the user made read-only keeps that mode, and nobody but root could remove its
+// entries.
+void letOwnerEmpty(const QByteArray &folder)
+{
+    struct stat info;
+    if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    setFileMode(folder, int(info.st_mode & 07777) | S_IRWXU);
+    QList<FolderListing::Entry> entries;
+    FolderListing::list(folder, &entries);
+    for (const FolderListing::Entry &entry : std::as_const(entries)) {
+        if (entry.kind == Kind::Folder)
+            letOwnerEmpty(FolderListing::join(folder, entry.name));
+    }
+}
+
+// Removes the entry at `path` itself, a folder with everything in it. True when nothing is
+// there any more.
+bool removeTree(const QByteArray &path)
+{
+    if (::unlink(path.constData()) == 0 || errno == ENOENT)
+        return true;
+    if (errno != EISDIR && errno != EPERM) {
+        noteErrno();
+        return false;
+    }
+    QList<FolderListing::Entry> entries;
+    if (!listFolder(path, &entries))
+        return errno == ENOENT;
+    bool removed = true;
+    for (const FolderListing::Entry &entry : std::as_const(entries))
+        removed = removeTree(FolderListing::join(path, entry.name)) && removed;
+    if (!removed)
+        return false;
+    if (::rmdir(path.constData()) == 0 || errno == ENOENT)
+        return true;
+    noteErrno();
+    return false;
+}
+
+// Copies the content of a file block by block, so that a failure gives what the system said (a
+// full disk), to a target that must not exist yet; the target takes the file's mode.
+bool copyFileContent(const QByteArray &source, const QByteArray &target)
+{
+    const int from = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        noteErrno();
+        return false;
+    }
+    struct stat info;
+    const int to = ::fstat(from, &info) == 0
+                       ? ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)
+                       : -1;
+    if (to < 0) {
+        noteErrno();
+        ::close(from);
+        return false;
+    }
+    // One buffer a thread, for the many small files of a library as for a large one.
+    constexpr size_t kBlock = 1 << 20;
+    thread_local QByteArray block(qsizetype(kBlock), Qt::Uninitialized);
+    bool copied = true;
+    for (;;) {
+        const ssize_t read = ::read(from, block.data(), kBlock);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            copied = read == 0;
+            break;
+        }
+        for (ssize_t written = 0; written < read && copied;) {
+            const ssize_t step = ::write(to, block.constData() + written, size_t(read - written));
+            if (step < 0 && errno == EINTR)
+                continue;
+            copied = step > 0;
+            written += std::max<ssize_t>(step, 0);
+        }
+        if (!copied)
+            break;
+    }
+    if (!copied)
+        noteErrno();
+    ::close(from);
+    // A mode this account may not give (set-group-id of another group) is left as it is.
+    if (copied && ::fchmod(to, info.st_mode & 07777) != 0)
+        errno = 0;
+    if (::close(to) != 0 && copied) {
+        noteErrno();
+        copied = false;
+    }
+    if (!copied)
+        ::unlink(target.constData());
+    return copied;
+}
+
+bool copyFileReplacing(const QByteArray &source, const QByteArray &target)
+{
+    // Checked before each file: a copy of a large library stops at the next file.
+    if (!mayChange())
+        return false;
+    if (::unlink(target.constData()) != 0 && errno != ENOENT) {
+        noteErrno();
+        return false;
+    }
+    if (!copyFileContent(source, target))
+        return false;
+    if (!currentCopyCheckpoint.isEmpty())
+        CommitCheckpoints::reach(currentCopyCheckpoint);
+    return true;
+}
+
+// Copies the folder `source` with everything in it to `target`, which may exist; links are
+// copied as links, never followed.
+bool copyTree(const QByteArray &source, const QByteArray &target)
+{
+    if (!mayChange())
+        return false;
+    if (::mkdir(target.constData(), 0700) != 0 && errno != EEXIST) {
+        noteErrno();
+        return false;
+    }
+    QList<FolderListing::Entry> entries;
+    if (!listFolder(source, &entries))
+        return false;
+    for (const FolderListing::Entry &entry : std::as_const(entries)) {
+        const QByteArray from = FolderListing::join(source, entry.name);
+        const QByteArray to = FolderListing::join(target, entry.name);
+        bool copied = false;
+        switch (entry.kind) {
+        case Kind::Link:
+            copied = mayChange() && removeTree(to) && copyLink(from, to);
+            break;
+        case Kind::Folder:
+            copied = copyTree(from, to);
+            break;
+        case Kind::File:
+            copied = copyFileReplacing(from, to);
+            break;
+        case Kind::Other:
+            // A pipe, socket or device has no content to copy (and reading a pipe would wait
+            // for a writer).
+            lastSystemError =
+                CommitMessages::text(
+                    QT_TRANSLATE_NOOP("CommitMessages", "%1 不是文件、文件夹或链接，无法复制"))
+                    .arg(QDir::toNativeSeparators(QFile::decodeName(source) + QLatin1Char('/') +
+                                                  FolderListing::readableName(entry.name)));
+            break;
+        }
+        if (!copied)
+            return false;
+    }
+    setFileMode(target, fileModeOf(source));
+    return true;
+}
+
+// Gives every entry below the staged folder `staged` the mode of its counterpart below
+// `previous` (the folders after what they hold); a file without one takes the mode the files
+// of `previousRoot` share (`sharedMode`, judged once, -2 until then).
+void keepModesBelow(const QByteArray &previous, const QByteArray &staged,
+                    const QString &previousRoot, int *sharedMode)
+{
+    QList<FolderListing::Entry> entries;
+    FolderListing::list(staged, &entries);
+    for (const FolderListing::Entry &entry : std::as_const(entries)) {
+        if (entry.kind == Kind::Link)
+            continue;
+        const QByteArray path = FolderListing::join(staged, entry.name);
+        const QByteArray counterpart = FolderListing::join(previous, entry.name);
+        Kind counterpartKind = Kind::Other;
+        const bool counterpartExists = FolderListing::kindOf(counterpart, &counterpartKind);
+        if (entry.kind == Kind::Folder) {
+            keepModesBelow(counterpart, path, previousRoot, sharedMode);
+            if (counterpartExists && counterpartKind == Kind::Folder)
+                setFileMode(path, fileModeOf(counterpart));
+            continue;
+        }
+        if (counterpartExists && counterpartKind == Kind::File) {
+            setFileMode(path, fileModeOf(counterpart));
+            continue;
+        }
+        if (*sharedMode == -2)
+            *sharedMode = sharedFileMode(previousRoot);
+        setFileMode(path, *sharedMode);
+    }
+}
+#else
 bool copyLink(const QString &source, const QString &target)
 {
     if (!mayChange())
@@ -69,114 +357,23 @@ bool copyLink(const QString &source, const QString &target)
     return !error;
 }
 
-#ifdef Q_OS_UNIX
-// The permission bits of a path itself (a link not followed); -1 when it cannot be read.
-// QFileInfo's permissions say what this process may do (all, for root), not the file's mode.
-int fileModeOf(const QString &path)
-{
-    struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
-        return -1;
-    return int(info.st_mode & 07777);
-}
-
-// The mode every file below `folder` (links aside) shares; -1 when they differ or there are
-// none. With a `sample`, only that many files are looked at, the first the folder lists.
-// A library's files share a mode when the first few it lists do: a library of thousands of
-// files is not walked for it.
-constexpr int kSampledFiles = 32;
-
-int sharedFileMode(const QString &folder, int sample = kSampledFiles)
-{
-    int shared = -1;
-    int looked = 0;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext() && (sample < 0 || looked++ < sample)) {
-        const QString file = files.next();
-        if (files.fileInfo().isSymLink())
-            continue;
-        const int mode = fileModeOf(file);
-        if (shared >= 0 && mode != shared)
-            return -1;
-        shared = mode;
-    }
-    return shared;
-}
-
-void setFileMode(const QString &path, int mode)
-{
-    if (mode >= 0 && fileModeOf(path) != mode)
-        ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
-}
-
-// Lets the owner change every folder of a tree that goes whole (links not followed): a copy
-// of a library the user made read-only keeps that mode, and nobody but root could remove its
-// entries.
-void letOwnerEmpty(const QString &folder)
-{
-    const int mode = fileModeOf(folder);
-    if (mode < 0 || !QFileInfo(folder).isDir())
-        return;
-    setFileMode(folder, mode | S_IRWXU);
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        if (!entry.isSymLink())
-            letOwnerEmpty(entry.filePath());
-    }
-}
-#endif
-
 bool copyFileReplacing(const QString &source, const QString &target)
 {
-    // Checked before each file: a copy of a large library stops at the next file.
     if (!mayChange())
         return false;
     if (FileMoves::occupied(target) && !QFile::remove(target))
         return false;
-    // Copied block by block, so that a failure gives what the system said (a full disk).
-    QFile from(source);
-    QFile to(target);
-    if (!from.open(QIODevice::ReadOnly)) {
-        lastSystemError = from.errorString();
+    std::error_code error;
+    std::filesystem::copy_file(FileMoves::fsPath(source), FileMoves::fsPath(target), error);
+    if (error) {
+        noteError(error);
         return false;
     }
-    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        lastSystemError = to.errorString();
-        return false;
-    }
-    constexpr qint64 kBlock = 1 << 20;
-    while (!from.atEnd()) {
-        const QByteArray block = from.read(kBlock);
-        errno = 0;
-        if ((block.isEmpty() && from.error() != QFileDevice::NoError) ||
-            to.write(block) != block.size()) {
-            const int code = errno;
-            lastSystemError = code != 0         ? QString::fromLocal8Bit(std::strerror(code))
-                              : block.isEmpty() ? from.errorString()
-                                                : to.errorString();
-            to.close();
-            QFile::remove(target);
-            return false;
-        }
-    }
-    if (!to.flush()) {
-        lastSystemError = to.errorString();
-        to.close();
-        QFile::remove(target);
-        return false;
-    }
-    to.close();
-#ifdef Q_OS_UNIX
-    setFileMode(target, fileModeOf(source));
-#else
-    to.setPermissions(from.permissions());
-#endif
     if (!currentCopyCheckpoint.isEmpty())
         CommitCheckpoints::reach(currentCopyCheckpoint);
     return true;
 }
+#endif
 
 // The move both public moves use once renaming failed: rename the source aside, copy it into
 // a sibling of the target, rename that into place, delete the aside copy. At every moment the
@@ -213,12 +410,26 @@ std::filesystem::path FileMoves::fsPath(const QString &path)
 
 bool FileMoves::copyAny(const QString &source, const QString &target)
 {
+#ifdef Q_OS_UNIX
+    const QByteArray from = QFile::encodeName(source);
+    Kind kind = Kind::Other;
+    if (!FolderListing::kindOf(from, &kind)) {
+        noteErrno();
+        return false;
+    }
+    if (kind == Kind::Link)
+        return copyLink(from, QFile::encodeName(target));
+    if (kind == Kind::Folder)
+        return copyRecursively(source, target);
+    return copyFileReplacing(from, QFile::encodeName(target));
+#else
     const QFileInfo info(source);
     if (info.isSymLink())
         return copyLink(source, target);
     if (info.isDir())
         return FileMoves::copyRecursively(source, target);
     return copyFileReplacing(source, target);
+#endif
 }
 
 bool FileMoves::occupied(const QString &path)
@@ -304,25 +515,44 @@ bool FileMoves::makePath(const QString &path)
     return false;
 }
 
+bool FileMoves::makeFolder(const QByteArray &path)
+{
+    if (!mayChange())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::mkdir(path.constData(), 0777) == 0 ||
+        (errno == EEXIST && ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)))
+        return true;
+    noteErrno();
+    return false;
+#else
+    return makePath(QFile::decodeName(path));
+#endif
+}
+
 // Removes whatever is at the path: a folder with its contents, a file or a link as itself.
 bool FileMoves::removeAny(const QString &path)
 {
     if (!mayChange())
         return false;
+#ifdef Q_OS_UNIX
+    // Every entry below goes, whatever bytes its name holds.
+    const QByteArray native = QFile::encodeName(path);
+    if (removeTree(native))
+        return true;
+    letOwnerEmpty(native);
+    return removeTree(native);
+#else
     const QFileInfo info(path);
     if (info.isSymLink())
         return QFile::remove(path);
-    if (info.isDir()) {
-        if (QDir(path).removeRecursively())
-            return true;
-#ifdef Q_OS_UNIX
-        letOwnerEmpty(path);
-#endif
+    if (info.isDir())
         return QDir(path).removeRecursively();
-    }
     if (!info.exists())
         return true;
     return QFile::remove(path);
+#endif
 }
 
 bool FileMoves::tryRename(const QString &source, const QString &target)
@@ -375,39 +605,8 @@ void FileMoves::keepFileModes(const QString &previous, const QString &staged)
     }
     // Judged only when a staged file has no counterpart.
     int sharedMode = -2;
-    const QDir stagedDir(staged);
-    QStringList folders;
-    QDirIterator entries(staged,
-                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo entry = entries.fileInfo();
-        if (entry.isSymLink())
-            continue;
-        const QString relative = stagedDir.relativeFilePath(entry.filePath());
-        if (entry.isDir()) {
-            folders.prepend(relative); // the deepest first, before their parents
-            continue;
-        }
-        const QString counterpart = previous + QLatin1Char('/') + relative;
-        const QFileInfo counterpartInfo(counterpart);
-        if (counterpartInfo.isFile() && !counterpartInfo.isSymLink()) {
-            setFileMode(entry.filePath(), fileModeOf(counterpart));
-            continue;
-        }
-        if (sharedMode == -2)
-            sharedMode = sharedFileMode(previous);
-        setFileMode(entry.filePath(), sharedMode);
-    }
-    folders.append(QString());
-    for (const QString &relative : std::as_const(folders)) {
-        const QString counterpart =
-            relative.isEmpty() ? previous : previous + QLatin1Char('/') + relative;
-        if (QFileInfo(counterpart).isDir())
-            setFileMode(relative.isEmpty() ? staged : staged + QLatin1Char('/') + relative,
-                        fileModeOf(counterpart));
-    }
+    keepModesBelow(QFile::encodeName(previous), QFile::encodeName(staged), previous, &sharedMode);
+    setFileMode(staged, fileModeOf(previous));
 #else
     Q_UNUSED(previous)
     Q_UNUSED(staged)
@@ -452,6 +651,10 @@ bool FileMoves::copyRecursively(const QString &source, const QString &target)
         return false;
     if (!makePath(target))
         return false;
+#ifdef Q_OS_UNIX
+    // Listed as the system names the entries: none is left out for its name's bytes.
+    return copyTree(QFile::encodeName(source), QFile::encodeName(target));
+#else
     const QFileInfoList entries = QDir(source).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &info : entries) {
@@ -466,10 +669,8 @@ bool FileMoves::copyRecursively(const QString &source, const QString &target)
             return false;
         }
     }
-#ifdef Q_OS_UNIX
-    setFileMode(target, fileModeOf(source));
-#endif
     return true;
+#endif
 }
 
 bool FileMoves::entryExists(const QString &path, bool isDirectory)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,9 @@ public:
     static bool sameFileSystem(const QString &first, const QString &second);
     // FolderMaker::make, with what the system said of a failure kept for lastError.
     static bool makePath(const QString &path);
+    // One folder, at a path as the system names it (FolderListing), below an existing one; true
+    // when a folder is there already.
+    static bool makeFolder(const QByteArray &path);
     // Removes whatever is at the path: a folder with its contents, a file or a link as itself.
     // A folder in it that its owner made read-only is made writable first (by its owner only).
     static bool removeAny(const QString &path);

@@ -14,6 +14,7 @@
 #include "services/export/commit/RecoveryReport.h"
 #include "services/export/commit/TransactionJournal.h"
 #include "services/export/commit/UnfinishedCommit.h"
+#include "utils/FolderListing.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -97,11 +98,12 @@ bool anyPathShared(const QSet<QString> &first, const QList<TransactionEntry> &se
 // version of the run kept for the user.
 bool keepsNothing(const QString &beside)
 {
-    const QStringList names = QDir(beside).entryList(QDir::AllEntries | QDir::Hidden |
-                                                     QDir::System | QDir::NoDotAndDotDot);
-    return std::all_of(names.cbegin(), names.cend(), [](const QString &n) {
-        return n.startsWith(TransactionJournal::kLockName) ||
-               n.startsWith(TransactionJournal::kJournalName);
+    // Every name counts, whatever its bytes (FolderListing).
+    QList<FolderListing::Entry> entries;
+    FolderListing::list(QFile::encodeName(beside), &entries);
+    return std::all_of(entries.cbegin(), entries.cend(), [](const FolderListing::Entry &entry) {
+        return entry.name.startsWith(QFile::encodeName(TransactionJournal::kLockName)) ||
+               entry.name.startsWith(QFile::encodeName(TransactionJournal::kJournalName));
     });
 }
 

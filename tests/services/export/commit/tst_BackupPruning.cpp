@@ -12,6 +12,7 @@
 #include "support/ChildProcess.h"
 #include "support/CommitFixture.h"
 #include "support/ExportTestSupport.h"
+#include "support/RawNameFiles.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -135,7 +136,14 @@ void TestBackupPruning::setsWithoutManifestArePruned()
                     {kept + "/0000_y", "y"},
                     {setMadeAt(now, "7") + "/transaction.lock", Test::deadProcessLock()}}));
     QVERIFY(QDir(m_backups).mkpath(setMadeAt(now, "8")));
+    // A file counts whatever bytes its name holds.
+    const QString named = setMadeAt(now, "9");
+    const QByteArray unnamed = Test::RawNameFiles::path(m_backups + '/' + named, "0000_\xe9");
+    QVERIFY(Test::writeTree(m_backups, {{named + "/transaction.lock", Test::deadProcessLock()}}));
+    QVERIFY(Test::RawNameFiles::writeFile(unnamed, "y"));
     QVERIFY(TransactionRecovery::recoverTransactions());
+    QCOMPARE(Test::RawNameFiles::readFile(unnamed), "y");
+    QVERIFY(FileMoves::removeAny(m_backups + '/' + named));
     QCOMPARE(backupSets(m_backups), QStringList{kept});
 
     // A failed commit leaves no set behind.

@@ -1,6 +1,7 @@
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
 #include "support/ExportTestSupport.h"
+#include "support/RawNameFiles.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -147,7 +148,7 @@ private slots:
 
 private:
     bool m_privateMounts = false;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Test::RawTemporaryDir> m_dir;
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
 };
 
@@ -159,7 +160,8 @@ void TestContentFingerprint::initTestCase()
 
 void TestContentFingerprint::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    // A tree may hold names that are not text.
+    m_dir = std::make_unique<Test::RawTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
@@ -249,8 +251,10 @@ void TestContentFingerprint::everyChangeOfContentIsSeen_data()
     // Times and modes are not content.
     for (const char *change : {"none", "touch", "chmod"})
         QTest::addRow("%s", change) << change << true;
+    // A name is its bytes: one that is not UTF-8 text is content as much as any other.
     for (const char *change : {"byte", "longer", "swap", "rename", "add", "remove", "folder",
-                               "link target", "link for file"})
+                               "link target", "link for file", "byte of a file named in bytes",
+                               "bytes of a name", "name in bytes added"})
         QTest::addRow("%s", change) << change << false;
 }
 
@@ -261,6 +265,9 @@ void TestContentFingerprint::everyChangeOfContentIsSeen()
     const QString tree = path("tree");
     QVERIFY(makeFixture("tree", tree));
     QVERIFY(Test::writeFile(tree + "/b.kicad_mod", "(footprint b)"));
+    using Test::RawNameFiles;
+    const QByteArray raw = RawNameFiles::path(tree, "user\xe9.kicad_mod");
+    QVERIFY(RawNameFiles::writeFile(raw, "(footprint mine)"));
     const QString before = ContentFingerprint::of(tree);
     QVERIFY(before.startsWith("xxh64:"));
 
@@ -293,6 +300,14 @@ void TestContentFingerprint::everyChangeOfContentIsSeen()
     } else if (change == "link for file") {
         QVERIFY(QFile::remove(tree + "/b.kicad_mod"));
         QVERIFY(QFile::link("a.kicad_mod", tree + "/b.kicad_mod"));
+    } else if (change == "byte of a file named in bytes") {
+        QVERIFY(RawNameFiles::writeFile(raw, "(footprint MINE)"));
+    } else if (change == "bytes of a name") {
+        // Both names read as the same text, each bad byte U+FFFD.
+        QVERIFY(::rename(raw.constData(),
+                         RawNameFiles::path(tree, "user\xe8.kicad_mod").constData()) == 0);
+    } else if (change == "name in bytes added") {
+        QVERIFY(RawNameFiles::writeFile(RawNameFiles::path(tree, "sub/\xff"), "more"));
     }
     QCOMPARE(ContentFingerprint::holds(tree, before), held);
 }

@@ -2,6 +2,7 @@
 
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
+#include "support/RawNameFiles.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -55,10 +56,16 @@ private slots:
     void treeWithReadOnlyFoldersIsRemoved();
     void unsyncedFolderSaysWhy_data();
     void unsyncedFolderSaysWhy();
+    void namesThatAreNotTextAreCarried_data();
+    void namesThatAreNotTextAreCarried();
+    void entryThatCannotBeCopiedIsNamed();
 
 private:
     // A library folder at `path` of two read-only files, the folder of the mode given.
     bool makeLibrary(const QString &path, int folderMode);
+    // A library folder at `path` whose entries have names that are not UTF-8 text: files, a
+    // folder, a link, and a read-only folder.
+    static bool makeRawLibrary(const QString &path);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -181,6 +188,74 @@ void TestFileMoves::unsyncedFolderSaysWhy()
     FileMoves::setLastError(QStringLiteral("an earlier failure"));
     QVERIFY(FileMoves::syncFolder(m_dir->filePath("backups")));
     QCOMPARE(FileMoves::lastError(), QStringLiteral("an earlier failure"));
+}
+
+bool TestFileMoves::makeRawLibrary(const QString &path)
+{
+    using Test::RawNameFiles;
+    const QByteArray root = QFile::encodeName(path);
+    return QDir().mkpath(path) && RawNameFiles::writeFile(root + "/user\xe9.txt", "mine") &&
+           RawNameFiles::writeFile(root + "/plain.txt", "plain") &&
+           RawNameFiles::makeFolder(root + "/\xff\xfe") &&
+           RawNameFiles::writeFile(root + "/\xff\xfe/\xc0\xaf.json", "{}") &&
+           RawNameFiles::makeLink("user\xe9.txt", root + "/link\xe9") &&
+           RawNameFiles::makeFolder(root + "/locked\xe9") &&
+           RawNameFiles::writeFile(root + "/locked\xe9/\xe9", "locked") &&
+           ::chmod((root + "/locked\xe9").constData(), 0555) == 0;
+}
+
+void TestFileMoves::namesThatAreNotTextAreCarried_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addRow("copy") << "copy";
+    QTest::addRow("copy of a folder") << "copyRecursively";
+    QTest::addRow("move by copy") << "move by copy";
+    QTest::addRow("remove") << "remove";
+}
+
+// Every entry of a folder is copied, moved and removed, whatever bytes its name holds: a
+// listing that left one out would lose it from a backup, a restore or a library put in place,
+// or keep a folder that was to go.
+void TestFileMoves::namesThatAreNotTextAreCarried()
+{
+    QFETCH(QString, operation);
+    const QString library = m_dir->filePath("out/Lib.pool");
+    const QString copy = m_dir->filePath("backups/Lib.pool");
+    QVERIFY(makeRawLibrary(library));
+    const auto before = Test::RawNameFiles::tree(QFile::encodeName(library));
+    QCOMPARE(before.size(), 7);
+    const auto forced = qScopeGuard([] { FileMoves::setForceCopyForTesting(false); });
+
+    if (operation == QLatin1String("remove")) {
+        QVERIFY2(FileMoves::removeAny(library), qPrintable(FileMoves::lastError()));
+        QVERIFY(!FileMoves::occupied(library));
+        return;
+    }
+    bool done = false;
+    if (operation == QLatin1String("copy")) {
+        done = FileMoves::copyAny(library, copy);
+    } else if (operation == QLatin1String("copyRecursively")) {
+        done = FileMoves::copyRecursively(library, copy);
+    } else {
+        FileMoves::setForceCopyForTesting(true);
+        done = FileMoves::moveDirectory(library, copy, true);
+    }
+    QVERIFY2(done, qPrintable(FileMoves::lastError()));
+    QCOMPARE(Test::RawNameFiles::tree(QFile::encodeName(copy)), before);
+    QCOMPARE(modeOf(copy + QString::fromUtf8("/locked\uFFFD")), -1); // no other name made
+    QCOMPARE(FileMoves::occupied(library), operation != QLatin1String("move by copy"));
+}
+
+// A pipe cannot be carried: the copy stops, and says which entry, its name as it is written.
+void TestFileMoves::entryThatCannotBeCopiedIsNamed()
+{
+    const QString library = m_dir->filePath("out/Lib.pool");
+    QVERIFY(QDir().mkpath(library));
+    QVERIFY(::mkfifo((QFile::encodeName(library) + "/pipe\xe9").constData(), 0600) == 0);
+    FileMoves::clearLastError();
+    QVERIFY(!FileMoves::copyAny(library, m_dir->filePath("backups/Lib.pool")));
+    QVERIFY2(FileMoves::lastError().contains(QStringLiteral("Lib.pool/pipe\\xe9")),
+             qPrintable(FileMoves::lastError()));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestFileMoves)
