@@ -955,6 +955,18 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Cannot open log file %1: %2</translation>
     </message>
     <message>
+        <source>不在日志文件可以写入的文件夹之下（%1）</source>
+        <translation>not below the folders a log file may be written to (%1)</translation>
+    </message>
+    <message>
+        <source>不在日志文件可以写入的文件夹之下</source>
+        <translation>not below the folders a log file may be written to</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>cannot create the folder %1</translation>
+    </message>
+    <message>
         <source>配置文件不是普通文件: %1</source>
         <translation>Configuration file is not a regular file: %1</translation>
     </message>

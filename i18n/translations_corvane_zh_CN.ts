@@ -955,6 +955,18 @@
         <translation>无法打开日志文件 %1: %2</translation>
     </message>
     <message>
+        <source>不在日志文件可以写入的文件夹之下（%1）</source>
+        <translation>不在日志文件可以写入的文件夹之下（%1）</translation>
+    </message>
+    <message>
+        <source>不在日志文件可以写入的文件夹之下</source>
+        <translation>不在日志文件可以写入的文件夹之下</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>无法创建文件夹 %1</translation>
+    </message>
+    <message>
         <source>配置文件不是普通文件: %1</source>
         <translation>配置文件不是普通文件: %1</translation>
     </message>
