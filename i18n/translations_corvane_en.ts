@@ -5667,6 +5667,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Invalid 3D model UUID</translation>
     </message>
     <message>
+        <source>无法下载 3D 模型 %1（%2）：%3</source>
+        <translation>Download failed for %1 (%2): %3</translation>
+    </message>
+    <message>
         <source>无法下载用于 WRL 导出的 OBJ 数据</source>
         <translation>Failed to download OBJ data for WRL export</translation>
     </message>

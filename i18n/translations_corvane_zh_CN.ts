@@ -5663,6 +5663,10 @@
         <translation>3D 模型 UUID 无效</translation>
     </message>
     <message>
+        <source>无法下载 3D 模型 %1（%2）：%3</source>
+        <translation>无法下载 3D 模型 %1（%2）：%3</translation>
+    </message>
+    <message>
         <source>无法下载用于 WRL 导出的 OBJ 数据</source>
         <translation>无法下载用于 WRL 导出的 OBJ 数据</translation>
     </message>

@@ -6,6 +6,7 @@
 #include "core/network/NetworkResult.h"
 #include "core/network/ResourceType.h"
 #include "core/network/RetryPolicy.h"
+#include "export/core/WriterMessages.h"
 #include "model/Model3DData.h"
 #include "utils/CheckedFileWrite.h"
 
@@ -129,8 +130,11 @@ bool Exporter3DModel::downloadModel(const QString &uuid, ModelFormat format, QBy
         return true;
     }
 
+    // Made from the catalogue in the log's words; where a user reads it, the network's own
+    // reason is said as every failure to reach the service is (exportMessageText).
     const QString message =
-        QStringLiteral("Download failed for %1 (%2): %3")
+        ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "无法下载 3D 模型 %1（%2）：%3"))
             .arg(uuid, step ? QStringLiteral("STEP") : QStringLiteral("OBJ"), result.error);
     qWarning().noquote() << message;
     return fail(message);
