@@ -5671,6 +5671,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Download failed for %1 (%2): %3</translation>
     </message>
     <message>
+        <source>服务器上没有这个 3D 模型，HTTP 状态码 404</source>
+        <translation>the server has no such 3D model, HTTP status 404</translation>
+    </message>
+    <message>
         <source>无法下载用于 WRL 导出的 OBJ 数据</source>
         <translation>Failed to download OBJ data for WRL export</translation>
     </message>

@@ -5667,6 +5667,10 @@
         <translation>无法下载 3D 模型 %1（%2）：%3</translation>
     </message>
     <message>
+        <source>服务器上没有这个 3D 模型，HTTP 状态码 404</source>
+        <translation>服务器上没有这个 3D 模型，HTTP 状态码 404</translation>
+    </message>
+    <message>
         <source>无法下载用于 WRL 导出的 OBJ 数据</source>
         <translation>无法下载用于 WRL 导出的 OBJ 数据</translation>
     </message>

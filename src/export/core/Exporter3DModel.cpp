@@ -131,11 +131,17 @@ bool Exporter3DModel::downloadModel(const QString &uuid, ModelFormat format, QBy
     }
 
     // Made from the catalogue in the log's words; where a user reads it, the network's own
-    // reason is said as every failure to reach the service is (exportMessageText).
+    // reason is said as every failure to reach the service is (exportMessageText). A model the
+    // server does not have is said so: read as a fetch's "404", it would name a missing part.
+    const QString reason =
+        result.statusCode == 404
+            ? ExportServiceMessages::text(QT_TRANSLATE_NOOP(
+                  "ExportServiceMessages", "服务器上没有这个 3D 模型，HTTP 状态码 404"))
+            : result.error;
     const QString message =
         ExportServiceMessages::text(
             QT_TRANSLATE_NOOP("ExportServiceMessages", "无法下载 3D 模型 %1（%2）：%3"))
-            .arg(uuid, step ? QStringLiteral("STEP") : QStringLiteral("OBJ"), result.error);
+            .arg(uuid, step ? QStringLiteral("STEP") : QStringLiteral("OBJ"), reason);
     qWarning().noquote() << message;
     return fail(message);
 }
