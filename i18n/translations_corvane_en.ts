@@ -963,6 +963,18 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Cannot open log file %1: %2</translation>
     </message>
     <message>
+        <source>不在日志文件可以写入的文件夹之下（%1）</source>
+        <translation>not below the folders a log file may be written to (%1)</translation>
+    </message>
+    <message>
+        <source>不在日志文件可以写入的文件夹之下</source>
+        <translation>not below the folders a log file may be written to</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>cannot create the folder %1</translation>
+    </message>
+    <message>
         <source>配置文件不是普通文件: %1</source>
         <translation>Configuration file is not a regular file: %1</translation>
     </message>
@@ -5669,6 +5681,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>3D 模型 UUID 无效</source>
         <translation>Invalid 3D model UUID</translation>
+    </message>
+    <message>
+        <source>无法下载 3D 模型 %1（%2）：%3</source>
+        <translation>Download failed for %1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>服务器上没有这个 3D 模型，HTTP 状态码 404</source>
+        <translation>the server has no such 3D model, HTTP status 404</translation>
     </message>
     <message>
         <source>无法下载用于 WRL 导出的 OBJ 数据</source>

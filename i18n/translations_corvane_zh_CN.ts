@@ -963,6 +963,18 @@
         <translation>无法打开日志文件 %1: %2</translation>
     </message>
     <message>
+        <source>不在日志文件可以写入的文件夹之下（%1）</source>
+        <translation>不在日志文件可以写入的文件夹之下（%1）</translation>
+    </message>
+    <message>
+        <source>不在日志文件可以写入的文件夹之下</source>
+        <translation>不在日志文件可以写入的文件夹之下</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>无法创建文件夹 %1</translation>
+    </message>
+    <message>
         <source>配置文件不是普通文件: %1</source>
         <translation>配置文件不是普通文件: %1</translation>
     </message>
@@ -5665,6 +5677,14 @@
     <message>
         <source>3D 模型 UUID 无效</source>
         <translation>3D 模型 UUID 无效</translation>
+    </message>
+    <message>
+        <source>无法下载 3D 模型 %1（%2）：%3</source>
+        <translation>无法下载 3D 模型 %1（%2）：%3</translation>
+    </message>
+    <message>
+        <source>服务器上没有这个 3D 模型，HTTP 状态码 404</source>
+        <translation>服务器上没有这个 3D 模型，HTTP 状态码 404</translation>
     </message>
     <message>
         <source>无法下载用于 WRL 导出的 OBJ 数据</source>

@@ -271,7 +271,11 @@ QString BaseConverter::failedPartsText() const
 
     QString text = cliText("%1 个元器件转换失败:").arg(ids.size());
     for (const QString &id : std::as_const(ids)) {
-        QString reason = m_preloadFailures.value(id).simplified();
+        // A part the preload could not have is said as the window says it: a failure to reach
+        // the service or a missing part from the catalogue, the fetch's own words kept.
+        QString reason = m_preloadFailures.contains(id)
+                             ? exportMessageText(m_preloadFailures.value(id)).simplified()
+                             : QString();
         if (reason.isEmpty()) {
             // The failed export types in name order, each with its text.
             QStringList reasons;

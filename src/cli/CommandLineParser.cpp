@@ -266,9 +266,13 @@ QStringList CommandLineParser::arguments() const
         return list;
     list.reserve(m_argc);
     // A byte order mark at the start of an argument is kept as the character it is, so that a
-    // name or path holding one is refused or used as given rather than changed in silence.
+    // name or path holding one is refused or used as given rather than changed in silence. Each
+    // argument is read whole: a byte that starts a character the argument does not finish is
+    // read as a character of its own (U+FFFD), never held back, so that "-o\xE9" is an option
+    // that carries its value rather than "-o" taking the next argument as one.
     for (int i = 0; i < m_argc; ++i) {
-        QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom |
+                                                             QStringConverter::Flag::Stateless);
         list.append(decoder(QByteArrayView(m_argv[i])));
     }
     return list;
@@ -412,6 +416,10 @@ QString CommandLineParser::parseErrorText() const
     }
     for (const QString &name : m_parser.unknownOptionNames()) {
         if (name.size() == 1 && singleDashLetters.contains(name))
+            continue;
+        // A name read from bytes that are no text ("--lib-name\xE9") is said by the message for
+        // its argument, byte for byte.
+        if (!m_unreadableArguments.isEmpty() && name.contains(QChar::ReplacementCharacter))
             continue;
         const QString shown = escapeControlCharacters(
             (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
@@ -856,6 +864,11 @@ QString CommandLineParser::configPath() const
 QString CommandLineParser::language() const
 {
     return m_parser.value(m_languageOption);
+}
+QString CommandLineParser::consoleLanguage() const
+{
+    const QString given = language();
+    return languageNames().contains(given) ? given : m_languageOption.defaultValues().constFirst();
 }
 bool CommandLineParser::hasTheme() const
 {

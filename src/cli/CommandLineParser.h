@@ -81,6 +81,10 @@ public:
     QString logFilePath() const;
     QString configPath() const;
     QString language() const;
+    // The language the console speaks: the one `--language` names, or the default one (Chinese)
+    // when it names none of ours (an unknown name, or bytes that are no text), so that the
+    // refusal of such a line reads as a run without the option does.
+    QString consoleLanguage() const;
     bool hasTheme() const;
     QString theme() const;
     bool isPortable() const;

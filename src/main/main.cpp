@@ -7,6 +7,7 @@
 #include "core/ConsoleHost.h"
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
+#include "export/core/ExportMessageText.h"
 #include "main/BackgroundWorkEnd.h"
 #include "main/GraphicalStartup.h"
 #include "main/StartupSetup.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QSurfaceFormat>
 #include <QTextStream>
@@ -65,14 +67,11 @@ void setApplicationIdentity()
     QCoreApplication::setOrganizationDomain(AppInfo::organizationDomain);
 }
 
-// The console speaks the `--language` language (Chinese by default), never the saved one,
-// and leaves the saved one as it is.
+// The console speaks the `--language` language (Chinese by default, and for a value that names
+// no language), never the saved one, and leaves the saved one as it is.
 void applyConsoleLanguage(const CommandLineParser &parser)
 {
-    LanguageManager *languages = LanguageManager::instance();
-    const QString language = parser.language();
-    if (language == QLatin1String("zh_CN") || language == QLatin1String("en"))
-        languages->setStartLanguage(language);
+    LanguageManager::instance()->setStartLanguage(parser.consoleLanguage());
 }
 
 // Why this start cannot use the folders it works from (empty: it can). The program holds paths
@@ -139,6 +138,23 @@ QString configFileRefusal(const QString &path)
     return QString();
 }
 
+// Why the log file asked for cannot be had, in the run's language: the log's own reasons from
+// the catalogue, the system's words as every other refusal says them ("是一个目录").
+QString logFileFailureText(const QString &failure)
+{
+    static const QRegularExpression notBelow(
+        QStringLiteral("^not below the folders a log file may be written to(?: \\((.*)\\))?$"));
+    static const QLatin1String noFolder("cannot create the folder ");
+    if (const QRegularExpressionMatch match = notBelow.match(failure); match.hasMatch()) {
+        return match.hasCaptured(1) ? tr("不在日志文件可以写入的文件夹之下（%1）")
+                                          .arg(escapeControlCharacters(match.captured(1)))
+                                    : tr("不在日志文件可以写入的文件夹之下");
+    }
+    if (failure.startsWith(noFolder))
+        return tr("无法创建文件夹 %1").arg(escapeControlCharacters(failure.mid(noFolder.size())));
+    return escapeControlCharacters(exportReasonText(failure));
+}
+
 // The signal that stopped the console's conversion, 0 when none did.
 int stoppingSignal = 0;
 
@@ -160,7 +176,7 @@ bool prepareConversionOutput(const CommandLineParser &parser, QString *error)
                       parser.isSyncLogging(), parser.isQuiet(), &logFileFailure)) {
         *error = tr("无法打开日志文件 %1: %2")
                      .arg(escapeControlCharacters(parser.logFilePath()),
-                          escapeControlCharacters(logFileFailure));
+                          logFileFailureText(logFileFailure));
         return false;
     }
     return true;

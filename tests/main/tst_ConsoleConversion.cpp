@@ -226,6 +226,8 @@ private slots:
     void previewNotWrittenFailsThePart();
     void noPartLeftAfterThePreloadIsSaidInTheLanguage_data();
     void noPartLeftAfterThePreloadIsSaidInTheLanguage();
+    void modelNotDownloadedIsSaidInTheLanguage_data();
+    void modelNotDownloadedIsSaidInTheLanguage();
     void otherPartsAnswerInTheCacheFailsOffline_data();
     void otherPartsAnswerInTheCacheFailsOffline();
     void cacheFileTakenByAnotherKindIsToldOffline_data();
@@ -1709,12 +1711,17 @@ void TestConsoleConversion::noPartLeftAfterThePreloadIsSaidInTheLanguage_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("error"); // the first line of standard error
+    QTest::addColumn<QString>("part");  // the start of the part's line, the fetch's words after it
 
     const QStringList component{"convert", "component", "-c", "C2040"};
     QTest::addRow("default") << component << "zh_CN"
-                             << QStringLiteral("错误: 预加载后没有可导出的元器件");
+                             << QStringLiteral("错误: 预加载后没有可导出的元器件")
+                             << QStringLiteral(
+                                    "  C2040: 网络错误，无法连接到服务，请检查网络后重试：");
     QTest::addRow("English") << component + QStringList{"--language", "en"} << "en"
-                             << QStringLiteral("Error: No exportable components after the preload");
+                             << QStringLiteral("Error: No exportable components after the preload")
+                             << QStringLiteral("  C2040: Network error, the service cannot be "
+                                               "reached; check the connection and retry: ");
 }
 
 // A run whose every part fails its preload (an empty cache, the network closed) is refused by
@@ -1724,6 +1731,7 @@ void TestConsoleConversion::noPartLeftAfterThePreloadIsSaidInTheLanguage()
     QFETCH(QStringList, arguments);
     QFETCH(QString, language);
     QFETCH(QString, error);
+    QFETCH(QString, part);
 
     QTemporaryDir work;
     const QString cache = work.filePath(QStringLiteral("cache"));
@@ -1735,9 +1743,62 @@ void TestConsoleConversion::noPartLeftAfterThePreloadIsSaidInTheLanguage()
     const QStringList lines = QString::fromUtf8(run.standardError).split(QLatin1Char('\n'));
     QCOMPARE(lines.constFirst(), error);
     QCOMPARE(otherLanguageWordsOf(lines.constFirst(), language), QStringList());
-    // The part's own line follows it; nothing was written.
-    QVERIFY2(run.standardError.contains("  C2040: "), run.standardError.constData());
+    // The part's own line follows the count of failed parts, said as the window says a part it
+    // could not fetch: the network's own words (Qt's, English) after the text of the run's
+    // language. Nothing was written.
+    QVERIFY2(lines.value(2).startsWith(part), run.standardError.constData());
+    QCOMPARE(otherLanguageWordsOf(part, language), QStringList());
     QVERIFY(!QFileInfo::exists(output + QStringLiteral("/Corvane.kicad_sym")));
+}
+
+void TestConsoleConversion::modelNotDownloadedIsSaidInTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("warning"); // a pattern of the whole line, the network's words last
+
+    QTest::addRow("default") << "zh_CN"
+                             << QStringLiteral(
+                                    "警告: C2040 的 3D 模型未写入，元器件其余部分已转换: "
+                                    "无法下载 3D 模型 [0-9a-f]+（OBJ）：网络错误，无法连接"
+                                    "到服务，请检查网络后重试：(.+)");
+    QTest::addRow("English")
+        << "en"
+        << QStringLiteral("Warning: the 3D model of C2040 was not written; the rest of the part is "
+                          "converted: Download failed for [0-9a-f]+ \\(OBJ\\): Network error, the "
+                          "service cannot be reached; check the connection and retry: (.+)");
+}
+
+// A part whose 3D model is not in the cache, the network closed: the part is converted and its
+// model's warning says why in the run's language, the network's own words (Qt's) last, as the
+// window's row and badge say them.
+void TestConsoleConversion::modelNotDownloadedIsSaidInTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, warning);
+
+    QTemporaryDir work;
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    QVERIFY(copyFolder(m_cache, cache));
+    const QString output = work.filePath(QStringLiteral("libs"));
+    const ChildRun run = convertOffline(
+        {"convert", "component", "-c", "C2040", "--3d-model", "--language", language}, output,
+        cache);
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    const QStringList warnings = converterLines(run.standardOutput)
+                                     .split(QLatin1Char('\n'))
+                                     .filter(QRegularExpression(QStringLiteral("^(警告|Warning)")));
+    QCOMPARE(warnings.size(), 1);
+    const QRegularExpressionMatch line =
+        QRegularExpression(QRegularExpression::anchoredPattern(warning)).match(warnings.first());
+    QVERIFY2(line.hasMatch(), qPrintable(warnings.first()));
+    QVERIFY2(line.captured(1).contains(QStringLiteral("refused"), Qt::CaseInsensitive),
+             qPrintable(warnings.first()));
+    QString words = warnings.first();
+    words.remove(line.capturedStart(1), line.capturedLength(1));
+    words.remove(QRegularExpression(QStringLiteral("\\b(?:OBJ|C2040|3D)\\b|[0-9a-f]{32}")));
+    QCOMPARE(otherLanguageWordsOf(words, language), QStringList());
+    QVERIFY(QFile::exists(output + QStringLiteral("/Corvane.kicad_sym")));
 }
 
 void TestConsoleConversion::otherPartsAnswerInTheCacheFailsOffline_data()

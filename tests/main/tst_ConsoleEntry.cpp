@@ -1,5 +1,6 @@
 #include "support/ConsoleProgram.h"
 #include "support/LanguageWords.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -92,6 +93,10 @@ private slots:
     void refusedCacheFolderSaysWhy();
     void unreadableArgumentsRefused_data();
     void unreadableArgumentsRefused();
+    void strayByteInAnOptionWordRefusedInTheLanguageAsked_data();
+    void strayByteInAnOptionWordRefusedInTheLanguageAsked();
+    void unknownLanguageSaidInTheDefault_data();
+    void unknownLanguageSaidInTheDefault();
     void conversionLeavesNoConsoleDeviceFile();
 
 private:
@@ -485,18 +490,22 @@ void TestConsoleEntry::refusalsWriteNothing_data()
     // configuration or the cache is made.
     QTest::addRow("log file is a folder")
         << component + QStringList{"--log-file", "<folder>"}
-        << QByteArrayLiteral("错误: 无法打开日志文件 <folder>: Is a directory\n") << true;
+        << QByteArrayLiteral("错误: 无法打开日志文件 <folder>: 是一个目录\n") << true;
     QTest::addRow("log file below a file")
         << component + QStringList{"--log-file", "<list>/run.log"}
-        << QByteArrayLiteral("错误: 无法打开日志文件 <list>/run.log: cannot create the folder "
-                             "<list>\n")
+        << QByteArrayLiteral("错误: 无法打开日志文件 <list>/run.log: 无法创建文件夹 <list>\n")
         << true;
     QTest::addRow("log file path ends in a separator")
         << component + QStringList{"--log-file", "<out>/"}
-        << QByteArrayLiteral("错误: 无法打开日志文件 <out>/: Is a directory\n") << true;
+        << QByteArrayLiteral("错误: 无法打开日志文件 <out>/: 是一个目录\n") << true;
     QTest::addRow("log file, English")
         << component + QStringList{"--log-file", "<folder>", "--language", "en"}
         << QByteArrayLiteral("Error: Cannot open log file <folder>: Is a directory\n") << true;
+    QTest::addRow("log file below a file, English")
+        << component + QStringList{"--log-file", "<list>/run.log", "--language", "en"}
+        << QByteArrayLiteral("Error: Cannot open log file <list>/run.log: cannot create the folder "
+                             "<list>\n")
+        << true;
     // A configuration file gets the checks of an input file: no device, no FIFO, no giant.
     QTest::addRow("config is a device")
         << component + QStringList{"--config", "/dev/zero"}
@@ -812,6 +821,121 @@ void TestConsoleEntry::unreadableArgumentsRefused()
     QCOMPARE(filesWithTimes(dir), filesBefore);
     QCOMPARE(filesWithTimes(m_cache), cacheBefore);
     QCOMPARE(filesWithTimes(home()), homeBefore);
+}
+
+void TestConsoleEntry::strayByteInAnOptionWordRefusedInTheLanguageAsked_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments"); // the option word with its byte comes last
+    QTest::addColumn<QString>("shown");               // the word as the refusal names it
+    QTest::addColumn<QString>("language");            // asked for right after the word
+
+    struct Shape
+    {
+        const char *name;
+        QList<QByteArray> arguments;
+        const char *shown;
+    };
+    const Shape shapes[] = {
+        {"-o", {"convert", "component", "-c", "C2040", "-o\xe9"}, "-o\\xe9"},
+        {"-i", {"convert", "batch", "-o", "<dir>/libs", "-i\xe9"}, "-i\\xe9"},
+        {"-c", {"convert", "component", "-o", "<dir>/libs", "-c\xe9"}, "-c\\xe9"},
+        {"--lib-name",
+         {"convert", "batch", "-i", "<dir>/list.txt", "-o", "<dir>/libs", "--lib-name\xe9"},
+         "--lib-name\\xe9"},
+        {"--",
+         {"convert", "batch", "-i", "<dir>/list.txt", "-o", "<dir>/libs", "--\xe9"},
+         "--\\xe9"},
+        {"-o with a character cut short",
+         {"convert", "component", "-c", "C2040", "-o\xe4\xb8"},
+         "-o\\xe4\\xb8"},
+    };
+    for (const Shape &shape : shapes) {
+        for (const char *language : {"en", "zh_CN"})
+            QTest::addRow("%s, %s", shape.name, language)
+                << shape.arguments << QString::fromUtf8(shape.shown) << QString::fromUtf8(language);
+    }
+}
+
+// An option word that ends in a byte which starts a character it does not finish is read whole:
+// it never becomes the bare option, which would take `--language` after it as its value. The
+// line is refused in the language it asks for, naming the word byte for byte, alone.
+void TestConsoleEntry::strayByteInAnOptionWordRefusedInTheLanguageAsked()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, shown);
+    QFETCH(QString, language);
+
+    QTemporaryDir workDir;
+    QVERIFY(workDir.isValid());
+    const QString dir = QFileInfo(workDir.path()).canonicalFilePath();
+    QVERIFY(writeFile(dir + QStringLiteral("/list.txt"), "C2040\n"));
+    for (QByteArray &argument : arguments)
+        argument.replace("<dir>", QFile::encodeName(dir));
+    arguments += QList<QByteArray>{"--language", language.toUtf8(), "--cache-dir",
+                                   QFile::encodeName(m_cache)};
+    const QMap<QString, QDateTime> filesBefore = filesWithTimes(dir);
+
+    const ChildRun run = runCorvaneWithBytes(arguments, home(), dir);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QString error =
+        language == QLatin1String("en")
+            ? QStringLiteral("Error: Argument %1 holds bytes that are not UTF-8 text and cannot be "
+                             "used as given")
+            : QStringLiteral("错误: 参数 %1 中有不是 UTF-8 文本的字节，无法按原样使用");
+    // The one line, then the usage.
+    QVERIFY2(text(run.standardError).startsWith(error.arg(shown) + QStringLiteral("\n\n")),
+             run.standardError.constData());
+    QCOMPARE(filesWithTimes(dir), filesBefore);
+}
+
+void TestConsoleEntry::unknownLanguageSaidInTheDefault_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // the start of standard error, or of the help on stdout
+
+    const QList<QByteArray> component{"convert", "component", "-c", "C2040", "-o", "<out>"};
+    const QString usage = QString::fromUtf8(kHelpStart);
+    QTest::addRow("unknown language")
+        << component + QList<QByteArray>{"--language", "fr"} << 1
+        << QStringLiteral("错误: 参数值无效\n无效的语言设置: fr（有效值: zh_CN, en）\n");
+    QTest::addRow("language with a stray byte")
+        << component + QList<QByteArray>{"--language", "en\xe9"} << 1
+        << QStringLiteral("错误: 选项 --language 的值 en\\xe9 中有不是 UTF-8 文本的字节，无法按原样"
+                          "使用（请改用 UTF-8 编码的名称）\n\n");
+    QTest::addRow("help, unknown language")
+        << QList<QByteArray>{"--help", "--language", "fr"} << 0 << usage;
+    QTest::addRow("help, language with a stray byte")
+        << QList<QByteArray>{"--language", "en\xe9", "-h"} << 0 << usage;
+}
+
+// A `--language` that names no language of ours is no language asked for: the console speaks
+// the default one (Chinese), not the saved one, its refusal and its help included.
+void TestConsoleEntry::unknownLanguageSaidInTheDefault()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+
+    // The saved configuration names English.
+    const QString languageHome = m_root.filePath(QStringLiteral("home-saved-en"));
+    const QString configDir = languageHome + QStringLiteral("/.config/Corvane/Corvane");
+    QVERIFY(QDir().mkpath(configDir));
+    QVERIFY(writeFile(configDir + QStringLiteral("/config.json"),
+                      QJsonDocument(QJsonObject{{QStringLiteral("language"), "en"}}).toJson()));
+    QTemporaryDir workDir;
+    QVERIFY(workDir.isValid());
+    const QString output = workDir.filePath(QStringLiteral("out"));
+    for (QByteArray &argument : arguments)
+        argument.replace("<out>", QFile::encodeName(output));
+
+    const ChildRun run = runCorvaneWithBytes(arguments, languageHome, workDir.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, exitCode);
+    const QString shown = text(exitCode == 0 ? run.standardOutput : run.standardError);
+    QVERIFY2(shown.startsWith(said), qPrintable(shown));
+    QVERIFY(!QFileInfo::exists(output));
 }
 
 void TestConsoleEntry::conversionLeavesNoConsoleDeviceFile()

@@ -510,6 +510,31 @@ void TestExportProgressViewModel::offlineExportWithModelsCountsWhatWasWritten()
         }
         QVERIFY(QFile::exists(m_output->filePath("Lib.kicad_sym")));
     }
+
+    // The row and the model's badge say why in the window's language, the network's own words
+    // after the text every failure to reach the service has, and again after a switch.
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    const auto restoreLanguage =
+        qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    const QString chinese = QStringLiteral("^无法下载 3D 模型 [0-9a-f]+（(OBJ|STEP)）：网络错误，"
+                                           "无法连接到服务，请检查网络后重试：Host \\S+ not found");
+    const QString english =
+        QStringLiteral("^Download failed for [0-9a-f]+ \\((OBJ|STEP)\\): Network "
+                       "error, the service cannot be reached; check the "
+                       "connection and retry: Host \\S+ not found");
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_CN")}) {
+        QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+        languages.setLanguage(language, true);
+        QTRY_VERIFY(published.size() > 0);
+        const QRegularExpression said(language == QLatin1String("en") ? english : chinese);
+        for (const QString &part : parts) {
+            const QVariantMap entry = m_model->getComponentExportStatus(part);
+            for (const char *key : {"message", "model3DMessage"}) {
+                const QString shown = entry.value(key).toString();
+                QVERIFY2(said.match(shown).hasMatch(), qPrintable(part + ": " + shown));
+            }
+        }
+    }
 }
 
 void TestExportProgressViewModel::replacedLibraryIsShownWithItsBackup()

@@ -91,6 +91,13 @@ const char kFetchContext[] = "ComponentListViewModel";
 const char kNotFoundSource[] = "元器件不存在（404）";
 const char kNetworkErrorSource[] = "网络错误，无法连接到服务，请检查网络后重试：%1";
 
+// A part whose cached answer belongs to another part fails with the component service's text,
+// made in the run's language around the fetch's own words: those are said here as they would be
+// alone (a network failure as the component list says it), the rest as it was made.
+const char kServiceContext[] = "ComponentService";
+const char kOtherPartRefetchSource[] = QT_TRANSLATE_NOOP(
+    "ComponentService", "缓存中 %1 的 CAD 数据属于另一个元器件 %2，未使用；重新获取失败: %3");
+
 QString translated(const char *source)
 {
     return QCoreApplication::translate(kContext, source);
@@ -598,6 +605,34 @@ QString withoutReason(QString text, const QString &reason)
     return text;
 }
 
+// The component service's text of a part whose cached answer belongs to another, in the
+// current language, with the fetch's words at its end said as they would be alone; nothing for
+// any other text.
+std::optional<QString> refetchFailureText(const QString &message)
+{
+    const QString format = QCoreApplication::translate(kServiceContext, kOtherPartRefetchSource);
+    const qsizetype first = format.indexOf(QLatin1String("%1"));
+    const qsizetype second = format.indexOf(QLatin1String("%2"));
+    const qsizetype third = format.indexOf(QLatin1String("%3"));
+    if (first < 0 || second < first || third < second || third + 2 != format.size())
+        return std::nullopt;
+    const QString head = format.left(first);
+    const QString middle = format.mid(first + 2, second - first - 2);
+    const QString tail = format.mid(second + 2, third - second - 2);
+    if (!message.startsWith(head) || !message.contains(tail))
+        return std::nullopt;
+    const QRegularExpression made(QStringLiteral("^%1(.*)%2(.*?)%3(.*)$")
+                                      .arg(QRegularExpression::escape(head),
+                                           QRegularExpression::escape(middle),
+                                           QRegularExpression::escape(tail)),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = made.match(message);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return WriterMessages::filled(
+        format, {match.captured(1), match.captured(2), messageBodyText(match.captured(3))});
+}
+
 } // namespace
 
 namespace {
@@ -636,6 +671,8 @@ std::optional<QString> knownMessageText(const QString &message)
         return *writeFailure;
     if (const std::optional<QString> writer = writerMessageText(message))
         return *writer;
+    if (const std::optional<QString> refetch = refetchFailureText(message))
+        return *refetch;
     if (isNotFoundFetchError(message))
         return QCoreApplication::translate(kFetchContext, kNotFoundSource);
     if (isNetworkFetchError(message))

@@ -6,6 +6,7 @@
 #include "core/network/NetworkResult.h"
 #include "core/network/ResourceType.h"
 #include "core/network/RetryPolicy.h"
+#include "export/core/WriterMessages.h"
 #include "model/Model3DData.h"
 #include "utils/CheckedFileWrite.h"
 
@@ -129,9 +130,18 @@ bool Exporter3DModel::downloadModel(const QString &uuid, ModelFormat format, QBy
         return true;
     }
 
+    // Made from the catalogue in the log's words; where a user reads it, the network's own
+    // reason is said as every failure to reach the service is (exportMessageText). A model the
+    // server does not have is said so: read as a fetch's "404", it would name a missing part.
+    const QString reason =
+        result.statusCode == 404
+            ? ExportServiceMessages::text(QT_TRANSLATE_NOOP(
+                  "ExportServiceMessages", "服务器上没有这个 3D 模型，HTTP 状态码 404"))
+            : result.error;
     const QString message =
-        QStringLiteral("Download failed for %1 (%2): %3")
-            .arg(uuid, step ? QStringLiteral("STEP") : QStringLiteral("OBJ"), result.error);
+        ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "无法下载 3D 模型 %1（%2）：%3"))
+            .arg(uuid, step ? QStringLiteral("STEP") : QStringLiteral("OBJ"), reason);
     qWarning().noquote() << message;
     return fail(message);
 }

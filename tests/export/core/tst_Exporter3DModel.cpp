@@ -1,5 +1,6 @@
 #include "core/network/INetworkClient.h"
 #include "core/network/UrlPolicy.h"
+#include "export/core/ExportMessageText.h"
 #include "export/core/Exporter3DModel.h"
 
 #include "support/LoopbackHttpsServer.h"
@@ -116,6 +117,7 @@ private slots:
     void refusedUuidMakesNoRequest_data();
     void refusedUuidMakesNoRequest();
     void failedDownloadExplainsItself();
+    void modelMissingOnTheServerIsNoMissingPart();
     void downloadAcceptsNullOutputs();
 
     void stepBytesPassThroughUnchanged_data();
@@ -295,6 +297,29 @@ void TestExporter3DModel::failedDownloadExplainsItself()
     QVERIFY(!exporter.downloadObjModel(kUuid, &data, &error));
     QVERIFY(error.contains(QLatin1String("(OBJ)")));
     QCOMPARE(client.requests.size(), 2);
+}
+
+// A model the server does not have (HTTP 404) is no missing part: its reason says so, in the
+// log's words and where a user reads it.
+void TestExporter3DModel::modelMissingOnTheServerIsNoMissingPart()
+{
+    RecordingClient client;
+    client.answer.success = false;
+    client.answer.statusCode = 404;
+    client.answer.error =
+        QStringLiteral("HTTP 404: Error transferring - server replied: Not Found");
+    Exporter3DModel exporter(&client);
+
+    QString error;
+    const QString expected = "Download failed for " + kUuid +
+                             " (STEP): the server has no such 3D model, HTTP status 404";
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(expected));
+    QVERIFY(!exporter.downloadStepModel(kUuid, nullptr, &error));
+    QCOMPARE(error, expected);
+    const QString shown = exportMessageText(error);
+    QVERIFY2(shown.contains(QStringLiteral("3D")) && shown.contains(QStringLiteral("404")) &&
+                 !shown.contains(QStringLiteral("元器件不存在")),
+             qPrintable(shown));
 }
 
 void TestExporter3DModel::downloadAcceptsNullOutputs()
