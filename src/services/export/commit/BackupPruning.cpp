@@ -128,4 +128,30 @@ QDateTime BackupPruning::setCreationTime(const QFileInfo &set)
     return set.lastModified().toUTC();
 }
 
+QStringList BackupPruning::keptTargets(const QList<TransactionEntry> &entries)
+{
+    QStringList targets;
+    QSet<QString> seen;
+    for (const TransactionEntry &entry : entries) {
+        if (!entry.existedBefore)
+            continue;
+        const QString target = entry.libraryPath();
+        if (!seen.contains(target)) {
+            seen.insert(target);
+            targets.append(target);
+        }
+    }
+    return targets;
+}
+
+bool BackupPruning::keepsNothing(const QString &beside)
+{
+    const QStringList names = QDir(beside).entryList(QDir::AllEntries | QDir::Hidden |
+                                                     QDir::System | QDir::NoDotAndDotDot);
+    return std::all_of(names.cbegin(), names.cend(), [](const QString &n) {
+        return n.startsWith(TransactionJournal::kLockName) ||
+               n.startsWith(TransactionJournal::kJournalName);
+    });
+}
+
 } // namespace Corvane
