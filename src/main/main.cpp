@@ -177,8 +177,10 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
     // whatever this start is asked to do, and the user is told in the language asked for.
     installTestPause();
     applyConsoleLanguage(parser);
-    for (const QString &notice : recoverInterruptedRuns())
-        ConsolePrinter::printErrorLine(notice);
+    for (const QString &notice : recoverInterruptedRuns()) {
+        if (ConsolePrinter::firstSaying(notice))
+            ConsolePrinter::printErrorLine(notice);
+    }
 
     if (help) {
         write(stdout, parser.helpText());
