@@ -1714,7 +1714,8 @@ void TestInterruptedCommitsIntegration::takeoverIsToldToTheOwnerAtTheNextStart_d
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("told"); // how the owner's notice begins
     const QString english = QStringLiteral("A conversion into %1 was interrupted; it was finished");
-    const QString chinese = QStringLiteral("转换到 %1 的过程曾被中断，已在本次启动时完成");
+    const QString chinese =
+        QStringLiteral("转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成");
     QTest::addRow("a stopped run, English") << false << "en" << english;
     QTest::addRow("a stopped run, Chinese") << false << "zh_CN" << chinese;
     QTest::addRow("a stopped recovering start, English") << true << "en" << english;
@@ -1891,10 +1892,16 @@ void TestInterruptedCommitsIntegration::movedFolderNoticeNamesWhereItWasFinished
     const QByteArray oldPlace = QDir::toNativeSeparators(output).toUtf8();
     const QByteArray interrupted =
         language == QLatin1String("en") ? QByteArray("was interrupted") : QByteArray("中断");
-    const QString noticeOfMoved = QString::fromUtf8(QDir::toNativeSeparators(moved).toUtf8() +
-                                                    (language == QLatin1String("en")
-                                                         ? " was interrupted; it was finished"
-                                                         : " 的过程曾被中断，已在本次启动时完成"));
+    // Said by the conversion that finished it, and as that conversion's work by the owner's
+    // start.
+    const bool english = language == QLatin1String("en");
+    const QStringList noticesOfMoved{
+        QDir::toNativeSeparators(moved) +
+            (english ? QStringLiteral(" was interrupted; it was finished at this start")
+                     : QStringLiteral(" 的过程曾被中断，已在本次启动时完成")),
+        QDir::toNativeSeparators(moved) +
+            (english ? QStringLiteral(" was interrupted; it was finished by another conversion")
+                     : QStringLiteral(" 的过程曾被中断，已由另一个转换到该文件夹的运行完成"))};
 
     if (startFirst) {
         const ChildRun first = runCorvane(start, ownHome);
@@ -1915,10 +1922,11 @@ void TestInterruptedCommitsIntegration::movedFolderNoticeNamesWhereItWasFinished
         QCOMPARE(told.exitCode, 0);
         said.append(told.standardError);
     }
-    for (const QByteArray &each : std::as_const(said)) {
+    for (qsizetype i = 0; i < said.size(); ++i) {
+        const QByteArray &each = said.at(i);
         const QStringList notices = linesWith(each, interrupted);
         QVERIFY2(notices.size() == 1, qPrintable(notices.join(QLatin1Char('\n'))));
-        QVERIFY2(notices.first().contains(noticeOfMoved), qPrintable(notices.first()));
+        QVERIFY2(notices.first().contains(noticesOfMoved.at(i)), qPrintable(notices.first()));
         QVERIFY2(!each.contains(oldPlace + '/') && !each.contains(oldPlace + ' '),
                  each.constData());
     }

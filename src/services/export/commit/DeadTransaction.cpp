@@ -1,6 +1,7 @@
 #include "services/export/commit/DeadTransaction.h"
 
 #include "export/core/WriterMessages.h"
+#include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/commit/BackupPruning.h"
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
@@ -36,7 +37,12 @@ QString DeadTransaction::whyUntouchable(const QString &setDir, const Transaction
             .arg(setDir);
     for (int i = 0; i < journal.entries.size(); ++i) {
         QString reason;
-        if (!CommitPaths::isSafeEntry(journal.entries.at(i), i, setDir, outputRoot, &reason))
+        // A table the user made a link, whose row the run recorded, is left to the user: the
+        // start gives its by-hand line and finishes the rest.
+        const TransactionEntry &entry = journal.entries.at(i);
+        const bool linkedTableAllowed =
+            KiCadLibraryTableManager::isTableRow(entry.tableRowName, entry.tableRow);
+        if (!CommitPaths::isSafeEntry(entry, i, setDir, outputRoot, &reason, linkedTableAllowed))
             return reason;
     }
     return QString();
@@ -48,7 +54,9 @@ void DeadTransaction::sayLeftNotice(TransactionJournal *record, QStringList *not
         return;
     QStringList lines{record->noticeText};
     if (!record->notice.isEmpty()) {
-        const RecoveryReport report = RecoveryReport::fromJson(record->notice);
+        RecoveryReport report = RecoveryReport::fromJson(record->notice);
+        report.byAnother = true;
+        report.noteReplacedSince(record->entries);
         lines = QStringList{report.notice(record->outputRoot)} + report.byHandNotices();
     }
     for (const QString &text : std::as_const(lines)) {
@@ -94,6 +102,37 @@ void DeadTransaction::record(const QString &setDir, TransactionJournal journal,
     journal.save(journalPath);
 }
 
+void DeadTransaction::keepRefused(const QString &setDir, TransactionJournal journal,
+                                  const QString &reason, QStringList *notices,
+                                  QStringList *waitingTemps)
+{
+    const QString root = journal.outputRoot;
+    const QString journalPath = CommitPaths::besideFolder(root, setDir) + QLatin1Char('/') +
+                                TransactionJournal::kJournalName;
+    const QString manifestPath = setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
+    // Logged only: the notice says it in the start's language.
+    qInfo() << "TransactionRecovery: Refusing to finish a transaction:" << setDir << reason;
+    if (!journal.refusalSaid) {
+        // The run moved nothing while every staged path is there.
+        const bool began =
+            std::any_of(journal.entries.cbegin(), journal.entries.cend(),
+                        [](const TransactionEntry &e) { return !FileMoves::occupied(e.tempPath); });
+        const QString record = QFileInfo::exists(journalPath) ? journalPath : manifestPath;
+        if (notices != nullptr)
+            notices->append(RecoveryReport::refusedNotice(
+                CommitPaths::isSafeAbsolute(root) ? root : setDir, record, reason, began));
+        journal.refusalSaid = true;
+        for (const QString &path : {journalPath, manifestPath}) {
+            if (QFileInfo::exists(path))
+                journal.save(path);
+        }
+    }
+    for (const TransactionEntry &entry : std::as_const(journal.entries)) {
+        if (waitingTemps != nullptr && FileMoves::occupied(entry.tempPath))
+            waitingTemps->append(entry.tempPath);
+    }
+}
+
 bool DeadTransaction::finish(const QString &setDir, TransactionJournal journal,
                              CommitLock *besideLock, QStringList *notices,
                              QStringList *waitingTemps)
@@ -105,20 +144,7 @@ bool DeadTransaction::finish(const QString &setDir, TransactionJournal journal,
     journal.setDir = setDir;
     const QString untouchable = whyUntouchable(setDir, journal);
     if (!untouchable.isEmpty()) {
-        qWarning() << "TransactionRecovery: Refusing to finish a transaction:" << setDir
-                   << untouchable;
-        const QString record = QFileInfo::exists(journalPath) ? journalPath : manifestPath;
-        const QString text = RecoveryReport::untouchedNotice(
-            CommitPaths::isSafeAbsolute(root) ? root : setDir, record, untouchable);
-        if (notices != nullptr)
-            notices->append(text);
-        // Retired as it is: nothing of it is touched, and it keeps nobody out.
-        journal.committed = true;
-        journal.recovered = true;
-        if (QFileInfo::exists(journalPath))
-            journal.save(journalPath);
-        if (QFileInfo::exists(manifestPath))
-            journal.save(manifestPath);
+        keepRefused(setDir, journal, untouchable, notices, waitingTemps);
         return false;
     }
     // Recorded before anything changes: a start killed once it had finished everything leaves

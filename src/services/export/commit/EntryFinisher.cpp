@@ -470,6 +470,12 @@ EntryOutcome EntryFinisher::run()
     }
     if (there && holdsNew(finalPath))
         return heldAsWritten();
+    // A library table the user made a link since (CommitPaths::isLinkedProjectTable): never
+    // written through nor over; the run's row is the user's to add, unless the table it leads
+    // to lists the library already.
+    if (QFileInfo(finalPath).isSymLink() && !m_entry.isDirectory &&
+        KiCadLibraryTableManager::isTableRow(m_entry.tableRowName, m_entry.tableRow))
+        return addRow();
     // A library table that changed since the run read it (another run added its row, or the
     // user changed it): the run's row goes into it as it is now, unless it holds the run's
     // content or what the run replaced.
