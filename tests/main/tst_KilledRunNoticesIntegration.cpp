@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -93,6 +96,8 @@ private slots:
     void initTestCase();
     void linkedTablesAfterTheKill_data();
     void linkedTablesAfterTheKill();
+    void refusedCommitStaysUntilAStartCanFinishIt_data();
+    void refusedCommitStaysUntilAStartCanFinishIt();
     void quietConversionSaysEachByHandLineOnce_data();
     void quietConversionSaysEachByHandLineOnce();
     void finishReplacedSinceIsNotSaidToHoldTheRunsContent_data();
@@ -234,6 +239,98 @@ void TestKilledRunNoticesIntegration::linkedTablesAfterTheKill()
         QVERIFY(writeBytes(real, bytes));
     }
     checkLinkedByTables(project, output, {QStringLiteral("A")});
+}
+
+void TestKilledRunNoticesIntegration::refusedCommitStaysUntilAStartCanFinishIt_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addRow("en") << "en";
+    QTest::addRow("zh_CN") << "zh_CN";
+}
+
+// Run A into a folder of a KiCad project is killed before anything of its commit moved, and its
+// journal beside the output is changed by hand to name a path outside the folder. The next
+// start refuses it without writing that path, says so once in its language (that nothing of it
+// was changed, which is true, and where its record is), with no log line; neither a later start
+// nor a conversion of another library into the folder removes the record or what A staged. Once
+// the journal is put back, a start finishes A: KiCad finds A and B through the tables.
+void TestKilledRunNoticesIntegration::refusedCommitStaysUntilAStartCanFinishIt()
+{
+    QFETCH(QString, language);
+    CORVANE_REQUIRE_KICAD();
+    QTemporaryDir work;
+    const QString project = work.filePath(QStringLiteral("proj"));
+    const QString output = project + QStringLiteral("/libs");
+    const QString ownHome = work.filePath(QStringLiteral("home"));
+    QVERIFY(writeBytes(project + QStringLiteral("/proj.kicad_pro"),
+                       kicadProjectFile(QStringLiteral("proj"))));
+    QVERIFY(makeHome(ownHome));
+    killRunAt(work.path(),
+              projectConversion(work.path(), QStringLiteral("A"), kFirstParts, output, false),
+              QStringLiteral("manifest-written"), consoleEnvironment(ownHome), false);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList beside = QDir(output + QStringLiteral("/.tmp"))
+                                   .entryList({QStringLiteral("corvane-backup-*")},
+                                              QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(beside.size(), 1);
+    const QString journal = output + "/.tmp/" + beside.first() + "/journal.json";
+    const QByteArray recorded = readBytes(journal);
+    QJsonObject changed = QJsonDocument::fromJson(recorded).object();
+    QJsonArray entries = changed.value(QStringLiteral("entries")).toArray();
+    const QString outside = work.filePath(QStringLiteral("elsewhere/A.kicad_sym"));
+    QStringList staged;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QJsonObject entry = entries.at(i).toObject();
+        staged << entry.value(QStringLiteral("tempPath")).toString();
+        if (entry.value(QStringLiteral("finalPath")).toString().endsWith("/A.kicad_sym")) {
+            entry.insert(QStringLiteral("finalPath"), outside);
+            entries[i] = entry;
+        }
+    }
+    changed.insert(QStringLiteral("entries"), entries);
+    QVERIFY(writeBytes(journal, QJsonDocument(changed).toJson()));
+    QVERIFY(QDir().mkpath(QFileInfo(outside).path()));
+
+    const QStringList ownStart{QStringLiteral("--version"), QStringLiteral("--language"), language};
+    const ChildRun start = runCorvane(ownStart, ownHome);
+    QCOMPARE(start.exitCode, 0);
+    const QString said = QString::fromUtf8(start.standardOutput + start.standardError);
+    const bool english = language == QLatin1String("en");
+    const QString refused =
+        english ? QStringLiteral("A conversion into %1 was interrupted and could not be finished")
+                : QStringLiteral("转换到 %1 的过程曾被中断，且无法完成");
+    QCOMPARE(said.count(refused.arg(QDir::toNativeSeparators(output))), 1);
+    QVERIFY2(said.contains(english ? QStringLiteral("nothing of it was changed")
+                                   : QStringLiteral("其中任何内容都没有被更改")),
+             qPrintable(said));
+    QVERIFY2(said.contains(QDir::toNativeSeparators(journal)), qPrintable(said));
+    QVERIFY2(logLines(said).isEmpty(), qPrintable(said));
+    QVERIFY(!QFileInfo::exists(outside));
+    QVERIFY(!QFileInfo::exists(output + QStringLiteral("/A.kicad_sym")));
+
+    // Kept: said no more, and left to a later start.
+    const ChildRun again = runCorvane(ownStart, ownHome);
+    QVERIFY2(again.standardError.trimmed().isEmpty(), again.standardError.constData());
+    const ChildRun convertB = runCorvane(
+        projectConversion(work.path(), QStringLiteral("B"), kSecondParts, output, false), ownHome);
+    QVERIFY2(convertB.exitCode == 0, convertB.standardError.constData());
+    QVERIFY2(!QString::fromUtf8(convertB.standardOutput + convertB.standardError)
+                  .contains(QStringLiteral("could not be finished")),
+             convertB.standardOutput.constData());
+    QVERIFY(QFileInfo::exists(journal));
+    for (const QString &path : std::as_const(staged))
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+
+    // The journal put back: the next start finishes A.
+    QVERIFY(writeBytes(journal, recorded));
+    const ChildRun finishing = runCorvane(ownStart, ownHome);
+    QCOMPARE(finishing.exitCode, 0);
+    QVERIFY2(finishing.standardError.contains(english ? "it was finished at this start"
+                                                      : "已在本次启动时完成"),
+             finishing.standardError.constData());
+    QCOMPARE(danglingFootprints(output, QStringLiteral("A")), QStringList());
+    checkLinkedByTables(project, output, {QStringLiteral("A"), QStringLiteral("B")});
 }
 
 void TestKilledRunNoticesIntegration::quietConversionSaysEachByHandLineOnce_data()
