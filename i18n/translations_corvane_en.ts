@@ -3343,6 +3343,30 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3</source>
         <translation>A conversion into %1 was interrupted and could not be finished (%2); nothing of it was changed, and its record is kept in %3</translation>
     </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行只完成了其中一部分</source>
+        <translation>A conversion into %1 was interrupted; another conversion into the folder could finish only part of it</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成</source>
+        <translation>A conversion into %1 was interrupted; it was finished by another conversion into the folder</translation>
+    </message>
+    <message>
+        <source>：%1 曾是它写入的内容，此后已被替换</source>
+        <translation>: %1 held what it wrote, and have been replaced since</translation>
+    </message>
+    <message>
+        <source>。%1 曾是它写入的内容，此后已被替换</source>
+        <translation>. %1 held what it wrote, and have been replaced since</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，且无法完成（%2）；它已放入的内容保持原样，其余部分没有被更改。它的记录保留在 %3，它暂存的内容也保留，直到之后的启动能够完成它，或由您删除</source>
+        <translation>A conversion into %1 was interrupted and could not be finished (%2); what it had put in place stays as it is, and nothing else of it was changed. Its record is kept in %3, and what it staged stays with it, until a later start can finish it or you remove them</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改。它的记录保留在 %3，它暂存的内容也保留，直到之后的启动能够完成它，或由您删除</source>
+        <translation>A conversion into %1 was interrupted and could not be finished (%2); nothing of it was changed. Its record is kept in %3, and what it staged stays with it, until a later start can finish it or you remove them</translation>
+    </message>
 </context>
 <context>
     <name>WriterMessages</name>

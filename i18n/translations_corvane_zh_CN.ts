@@ -3339,6 +3339,30 @@
         <source>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3</source>
         <translation>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3</translation>
     </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行只完成了其中一部分</source>
+        <translation>转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行只完成了其中一部分</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成</source>
+        <translation>转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成</translation>
+    </message>
+    <message>
+        <source>：%1 曾是它写入的内容，此后已被替换</source>
+        <translation>：%1 曾是它写入的内容，此后已被替换</translation>
+    </message>
+    <message>
+        <source>。%1 曾是它写入的内容，此后已被替换</source>
+        <translation>。%1 曾是它写入的内容，此后已被替换</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，且无法完成（%2）；它已放入的内容保持原样，其余部分没有被更改。它的记录保留在 %3，它暂存的内容也保留，直到之后的启动能够完成它，或由您删除</source>
+        <translation>转换到 %1 的过程曾被中断，且无法完成（%2）；它已放入的内容保持原样，其余部分没有被更改。它的记录保留在 %3，它暂存的内容也保留，直到之后的启动能够完成它，或由您删除</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改。它的记录保留在 %3，它暂存的内容也保留，直到之后的启动能够完成它，或由您删除</source>
+        <translation>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改。它的记录保留在 %3，它暂存的内容也保留，直到之后的启动能够完成它，或由您删除</translation>
+    </message>
 </context>
 <context>
     <name>WriterMessages</name>

@@ -374,6 +374,9 @@ void BaseConverter::printNotices(const ExportOverallProgress &progress)
                 // language, one made in it (a table's, a recovery's) as it is. One that asks the
                 // user to act is said in quiet mode too, with the errors.
                 const QString text = exportStatusText(notice);
+                // Said by the start before the run already (a killed run of this library).
+                if (!ConsolePrinter::firstSaying(text))
+                    continue;
                 if (m_printer.isQuiet() && KiCadLibraryTableManager::isByHandNotice(notice))
                     ConsolePrinter::printErrorLine(text);
                 else

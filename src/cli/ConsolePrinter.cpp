@@ -3,6 +3,9 @@
 #include "utils/TextUtils.h"
 
 #include <QIODevice>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 
 #include <cstdio>
 
@@ -16,6 +19,9 @@ void writeToStream(std::FILE *stream, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }
+
+QMutex saidMutex;
+QSet<QString> saidNotices;
 
 QString shownLine(const QString &text)
 {
@@ -43,6 +49,15 @@ void ConsolePrinter::print(const QString &text) const
 void ConsolePrinter::printErrorLine(const QString &text)
 {
     writeToStream(stderr, shownLine(text));
+}
+
+bool ConsolePrinter::firstSaying(const QString &text)
+{
+    QMutexLocker locker(&saidMutex);
+    if (saidNotices.contains(text))
+        return false;
+    saidNotices.insert(text);
+    return true;
 }
 
 } // namespace Corvane

@@ -40,6 +40,11 @@ public:
     // the quiet flag says.
     static void printErrorLine(const QString &text);
 
+    // Whether the notice `text` is new to this process's console, which notes it: the start
+    // that finishes a killed run's commit and the conversion that follows it in one process
+    // may make the same line (a library to add to a table by hand), said once.
+    static bool firstSaying(const QString &text);
+
 private:
     bool m_quiet = false;
     QIODevice *m_device = nullptr;

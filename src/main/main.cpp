@@ -239,8 +239,10 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
                                  QCoreApplication::applicationVersion() + QLatin1Char('\n'));
         return 0;
     }
-    for (const QString &notice : recoverInterruptedRuns())
-        ConsolePrinter::printErrorLine(notice);
+    for (const QString &notice : recoverInterruptedRuns()) {
+        if (ConsolePrinter::firstSaying(notice))
+            ConsolePrinter::printErrorLine(notice);
+    }
 
     if (help) {
         write(stdout, parser.helpText());

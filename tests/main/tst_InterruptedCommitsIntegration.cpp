@@ -349,13 +349,6 @@ QStringList sortedParts(QStringList parts)
     return parts;
 }
 
-// Makes a home folder with an empty configuration.
-bool makeHome(const QString &home)
-{
-    const QString configDir = home + QStringLiteral("/.config/Corvane/Corvane");
-    return QDir().mkpath(configDir) && writeBytes(configDir + QStringLiteral("/config.json"), "{}");
-}
-
 // The lock files left in the backup sets of `home`.
 QStringList setLocks(const QString &home)
 {
@@ -455,10 +448,6 @@ private:
     // kills it there; in a process namespace of its own with `ownNamespace`.
     void killSecondRunAt(const QString &work, const QString &output, const QString &point,
                          const QProcessEnvironment &environment, bool ownNamespace);
-    // Runs the program with `arguments` until it reaches `point` (of a commit or of a
-    // recovery), and kills it there.
-    void killRunAt(const QString &work, const QStringList &arguments, const QString &point,
-                   const QProcessEnvironment &environment, bool ownNamespace);
     // Checks that the library "M" in `output` is whole: kicad-cli reads it, and every symbol's
     // footprint is there.
     void checkWhole(const QString &output);
@@ -467,18 +456,6 @@ private:
     // that footprints made without models name), every decal a part type names (PADS).
     void checkLinks(const QString &output, bool pads,
                     const QStringList &modelsNamedBefore = QStringList());
-    // The arguments of a conversion of `parts` (a list written into `work`) into `output`.
-    QStringList conversion(const QString &work, const QString &name, const QStringList &parts,
-                           const QString &output, const QStringList &more = {});
-    // The arguments of a conversion of `parts` into the library `library` in `output`, a
-    // folder of a project: a LibrePCB one (`librePcb`), else a KiCad one, whose tables get the
-    // library's rows.
-    QStringList projectConversion(const QString &work, const QString &library,
-                                  const QStringList &parts, const QString &output, bool librePcb);
-    // Checks that KiCad finds a symbol and a footprint of each of `libraries` in the folder
-    // `output` of the KiCad project `project` ("proj") through its tables.
-    void checkLinkedByTables(const QString &project, const QString &output,
-                             const QStringList &libraries);
     // Runs kicad-cli with `arguments`, as the user's tool saving a library; a test failure when
     // it fails.
     void saveWithKicad(const QString &work, const QStringList &arguments);
@@ -759,38 +736,6 @@ void TestInterruptedCommitsIntegration::killSecondRunAt(const QString &work, con
 {
     killRunAt(work, arguments(work + QStringLiteral("/second.txt"), output), point, environment,
               ownNamespace);
-}
-
-void TestInterruptedCommitsIntegration::killRunAt(const QString &work, const QStringList &convert,
-                                                  const QString &point,
-                                                  const QProcessEnvironment &environment,
-                                                  bool ownNamespace)
-{
-    const QString marker = work + QStringLiteral("/paused");
-    QFile::remove(marker);
-    QProcessEnvironment paused = environment;
-    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
-    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
-    QProcess child;
-    child.setProcessEnvironment(paused);
-    if (ownNamespace) {
-        child.setProgram(QStringLiteral("unshare"));
-        child.setArguments(ownProcessNamespace(corvaneExecutable()) + convert);
-    } else {
-        child.setProgram(corvaneExecutable());
-        child.setArguments(convert);
-    }
-    child.start();
-    QVERIFY(child.waitForStarted(30000));
-    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
-                              qPrintable(QStringLiteral("never reached ") + point), 180000);
-    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
-    // The converting process itself is killed: in its own namespace it is the namespace's first
-    // process, whose end ends the namespace and lets `unshare` return.
-    const qint64 converter = ownNamespace ? childProcessOf(child.processId()) : child.processId();
-    QVERIFY(converter > 0);
-    QCOMPARE(::kill(pid_t(converter), SIGKILL), 0);
-    QVERIFY(child.waitForFinished(60000));
 }
 
 void TestInterruptedCommitsIntegration::checkWhole(const QString &output)
@@ -1194,17 +1139,6 @@ void TestInterruptedCommitsIntegration::checkLinks(const QString &output, bool p
     for (const QString &before : modelsNamedBefore)
         missing.removeAll(before);
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(' ')));
-}
-
-QStringList TestInterruptedCommitsIntegration::conversion(const QString &work, const QString &name,
-                                                          const QStringList &parts,
-                                                          const QString &output,
-                                                          const QStringList &more)
-{
-    const QString list = work + QLatin1Char('/') + name + QStringLiteral(".txt");
-    if (!writeList(list, parts))
-        return {};
-    return arguments(list, output) + more;
 }
 
 void TestInterruptedCommitsIntegration::readOnlyFolderAtTheRecoveringStart_data()
@@ -1780,7 +1714,8 @@ void TestInterruptedCommitsIntegration::takeoverIsToldToTheOwnerAtTheNextStart_d
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("told"); // how the owner's notice begins
     const QString english = QStringLiteral("A conversion into %1 was interrupted; it was finished");
-    const QString chinese = QStringLiteral("转换到 %1 的过程曾被中断，已在本次启动时完成");
+    const QString chinese =
+        QStringLiteral("转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成");
     QTest::addRow("a stopped run, English") << false << "en" << english;
     QTest::addRow("a stopped run, Chinese") << false << "zh_CN" << chinese;
     QTest::addRow("a stopped recovering start, English") << true << "en" << english;
@@ -1957,10 +1892,16 @@ void TestInterruptedCommitsIntegration::movedFolderNoticeNamesWhereItWasFinished
     const QByteArray oldPlace = QDir::toNativeSeparators(output).toUtf8();
     const QByteArray interrupted =
         language == QLatin1String("en") ? QByteArray("was interrupted") : QByteArray("中断");
-    const QString noticeOfMoved = QString::fromUtf8(QDir::toNativeSeparators(moved).toUtf8() +
-                                                    (language == QLatin1String("en")
-                                                         ? " was interrupted; it was finished"
-                                                         : " 的过程曾被中断，已在本次启动时完成"));
+    // Said by the conversion that finished it, and as that conversion's work by the owner's
+    // start.
+    const bool english = language == QLatin1String("en");
+    const QStringList noticesOfMoved{
+        QDir::toNativeSeparators(moved) +
+            (english ? QStringLiteral(" was interrupted; it was finished at this start")
+                     : QStringLiteral(" 的过程曾被中断，已在本次启动时完成")),
+        QDir::toNativeSeparators(moved) +
+            (english ? QStringLiteral(" was interrupted; it was finished by another conversion")
+                     : QStringLiteral(" 的过程曾被中断，已由另一个转换到该文件夹的运行完成"))};
 
     if (startFirst) {
         const ChildRun first = runCorvane(start, ownHome);
@@ -1981,10 +1922,11 @@ void TestInterruptedCommitsIntegration::movedFolderNoticeNamesWhereItWasFinished
         QCOMPARE(told.exitCode, 0);
         said.append(told.standardError);
     }
-    for (const QByteArray &each : std::as_const(said)) {
+    for (qsizetype i = 0; i < said.size(); ++i) {
+        const QByteArray &each = said.at(i);
         const QStringList notices = linesWith(each, interrupted);
         QVERIFY2(notices.size() == 1, qPrintable(notices.join(QLatin1Char('\n'))));
-        QVERIFY2(notices.first().contains(noticeOfMoved), qPrintable(notices.first()));
+        QVERIFY2(notices.first().contains(noticesOfMoved.at(i)), qPrintable(notices.first()));
         QVERIFY2(!each.contains(oldPlace + '/') && !each.contains(oldPlace + ' '),
                  each.constData());
     }
@@ -2208,62 +2150,6 @@ void TestInterruptedCommitsIntegration::sharedFileKeepsTheRowOfAKilledRunOfAnoth
         return;
     }
     checkLinkedByTables(project, project, {QStringLiteral("A"), QStringLiteral("B")});
-}
-
-QStringList TestInterruptedCommitsIntegration::projectConversion(const QString &work,
-                                                                 const QString &library,
-                                                                 const QStringList &parts,
-                                                                 const QString &output,
-                                                                 bool librePcb)
-{
-    QStringList convert = conversion(work, library, parts, output);
-    convert[convert.indexOf(QStringLiteral("--lib-name")) + 1] = library;
-    // A library with a description gets its rows in the project's tables.
-    if (librePcb)
-        convert << QStringLiteral("--target-format") << QStringLiteral("librepcb");
-    else
-        convert << QStringLiteral("--symbol-description") << library
-                << QStringLiteral("--footprint-description") << library;
-    return convert;
-}
-
-void TestInterruptedCommitsIntegration::checkLinkedByTables(const QString &project,
-                                                            const QString &output,
-                                                            const QStringList &libraries)
-{
-    // Both tables have a row of each library, and KiCad finds a symbol and a footprint of each
-    // through them.
-    for (const QString &table : {QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")}) {
-        const QString text = QString::fromUtf8(readBytes(project + QLatin1Char('/') + table));
-        for (const QString &library : libraries)
-            QVERIFY2(text.contains(QStringLiteral("(name \"%1\")").arg(library)),
-                     qPrintable(table + ":\n" + text));
-    }
-    static const QRegularExpression symbol(QStringLiteral("\\(symbol \"([^\"]+)\""));
-    for (const QString &library : libraries) {
-        const QString symbolName =
-            symbol.match(QString::fromUtf8(readBytes(output + '/' + library + ".kicad_sym")))
-                .captured(1);
-        const QStringList footprints =
-            QDir(output + '/' + library + ".pretty").entryList({QStringLiteral("*.kicad_mod")});
-        QVERIFY2(!symbolName.isEmpty() && !footprints.isEmpty(), qPrintable(library));
-        QVERIFY(writeBytes(project + QStringLiteral("/proj.kicad_sch"),
-                           kicadSchematicPlacing(library + ':' + symbolName)));
-        QVERIFY(writeBytes(
-            project + QStringLiteral("/proj.kicad_pcb"),
-            kicadBoardPlacing(library + ':' + QFileInfo(footprints.first()).completeBaseName())));
-        QString error;
-        const QStringList erc =
-            kicadViolationTypes(project + QStringLiteral("/proj.kicad_sch"), &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY2(!erc.contains(QStringLiteral("lib_symbol_issues")),
-                 qPrintable(library + ": " + erc.join(", ")));
-        const QStringList drc =
-            kicadViolationTypes(project + QStringLiteral("/proj.kicad_pcb"), &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        QVERIFY2(!drc.contains(QStringLiteral("lib_footprint_issues")),
-                 qPrintable(library + ": " + drc.join(", ")));
-    }
 }
 
 // Runs of different libraries into two folders of one KiCad project share its tables, and

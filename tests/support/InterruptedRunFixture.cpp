@@ -3,11 +3,19 @@
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/ConsoleProgram.h"
+#include "support/ExportTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/types.h>
 
 namespace Corvane::Test {
 
@@ -73,6 +81,106 @@ void InterruptedRunFixture::makeLibraries(const QString &work, const QString &ou
     QVERIFY2(second.exitCode == 0, second.standardError.constData());
     *afterSecond = libraries(reference);
     QVERIFY(*afterSecond != libraries(output));
+}
+
+void InterruptedRunFixture::killRunAt(const QString &work, const QStringList &convert,
+                                      const QString &point, const QProcessEnvironment &environment,
+                                      bool ownNamespace)
+{
+    const QString marker = work + QStringLiteral("/paused");
+    QFile::remove(marker);
+    QProcessEnvironment paused = environment;
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"), point);
+    paused.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
+    QProcess child;
+    child.setProcessEnvironment(paused);
+    if (ownNamespace) {
+        child.setProgram(QStringLiteral("unshare"));
+        child.setArguments(ownProcessNamespace(corvaneExecutable()) + convert);
+    } else {
+        child.setProgram(corvaneExecutable());
+        child.setArguments(convert);
+    }
+    child.start();
+    QVERIFY(child.waitForStarted(30000));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(marker) || child.state() == QProcess::NotRunning,
+                              qPrintable(QStringLiteral("never reached ") + point), 180000);
+    QVERIFY2(QFileInfo::exists(marker), child.readAllStandardError().constData());
+    // The converting process itself is killed: in its own namespace it is the namespace's first
+    // process, whose end ends the namespace and lets `unshare` return.
+    const qint64 converter = ownNamespace ? childProcessOf(child.processId()) : child.processId();
+    QVERIFY(converter > 0);
+    QCOMPARE(::kill(pid_t(converter), SIGKILL), 0);
+    QVERIFY(child.waitForFinished(60000));
+}
+
+QStringList InterruptedRunFixture::conversion(const QString &work, const QString &name,
+                                              const QStringList &parts, const QString &output,
+                                              const QStringList &more) const
+{
+    const QString list = work + QLatin1Char('/') + name + QStringLiteral(".txt");
+    if (!writeList(list, parts))
+        return {};
+    return arguments(list, output) + more;
+}
+
+QStringList InterruptedRunFixture::projectConversion(const QString &work, const QString &library,
+                                                     const QStringList &parts,
+                                                     const QString &output, bool librePcb) const
+{
+    QStringList convert = conversion(work, library, parts, output);
+    convert[convert.indexOf(QStringLiteral("--lib-name")) + 1] = library;
+    // A library with a description gets its rows in the project's tables.
+    if (librePcb)
+        convert << QStringLiteral("--target-format") << QStringLiteral("librepcb");
+    else
+        convert << QStringLiteral("--symbol-description") << library
+                << QStringLiteral("--footprint-description") << library;
+    return convert;
+}
+
+void InterruptedRunFixture::checkLinkedByTables(const QString &project, const QString &output,
+                                                const QStringList &libraries)
+{
+    // Both tables have a row of each library, and KiCad finds a symbol and a footprint of each
+    // through them.
+    for (const QString &table : {QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")}) {
+        const QString text = QString::fromUtf8(readBytes(project + QLatin1Char('/') + table));
+        for (const QString &library : libraries)
+            QVERIFY2(text.contains(QStringLiteral("(name \"%1\")").arg(library)),
+                     qPrintable(table + ":\n" + text));
+    }
+    static const QRegularExpression symbol(QStringLiteral("\\(symbol \"([^\"]+)\""));
+    for (const QString &library : libraries) {
+        const QString symbolName =
+            symbol.match(QString::fromUtf8(readBytes(output + '/' + library + ".kicad_sym")))
+                .captured(1);
+        const QStringList footprints =
+            QDir(output + '/' + library + ".pretty").entryList({QStringLiteral("*.kicad_mod")});
+        QVERIFY2(!symbolName.isEmpty() && !footprints.isEmpty(), qPrintable(library));
+        QVERIFY(writeBytes(project + QStringLiteral("/proj.kicad_sch"),
+                           kicadSchematicPlacing(library + ':' + symbolName)));
+        QVERIFY(writeBytes(
+            project + QStringLiteral("/proj.kicad_pcb"),
+            kicadBoardPlacing(library + ':' + QFileInfo(footprints.first()).completeBaseName())));
+        QString error;
+        const QStringList erc =
+            kicadViolationTypes(project + QStringLiteral("/proj.kicad_sch"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(!erc.contains(QStringLiteral("lib_symbol_issues")),
+                 qPrintable(library + ": " + erc.join(", ")));
+        const QStringList drc =
+            kicadViolationTypes(project + QStringLiteral("/proj.kicad_pcb"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(!drc.contains(QStringLiteral("lib_footprint_issues")),
+                 qPrintable(library + ": " + drc.join(", ")));
+    }
+}
+
+bool InterruptedRunFixture::makeHome(const QString &home)
+{
+    const QString configDir = home + QStringLiteral("/.config/Corvane/Corvane");
+    return QDir().mkpath(configDir) && writeBytes(configDir + QStringLiteral("/config.json"), "{}");
 }
 
 } // namespace Corvane::Test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -36,6 +37,25 @@ protected:
     void makeLibraries(const QString &work, const QString &output,
                        QMap<QString, QByteArray> *afterSecond);
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
+    // The arguments of a conversion of `parts` (a list written into `work`) into `output`.
+    QStringList conversion(const QString &work, const QString &name, const QStringList &parts,
+                           const QString &output, const QStringList &more = {}) const;
+    // The arguments of a conversion of `parts` into the library `library` in `output`, a
+    // folder of a project: a LibrePCB one (`librePcb`), else a KiCad one, whose tables get the
+    // library's rows.
+    QStringList projectConversion(const QString &work, const QString &library,
+                                  const QStringList &parts, const QString &output,
+                                  bool librePcb) const;
+    // Runs the program with `arguments` until it reaches `point` (of a commit or of a
+    // recovery), and kills it there; in a process namespace of its own with `ownNamespace`.
+    static void killRunAt(const QString &work, const QStringList &arguments, const QString &point,
+                          const QProcessEnvironment &environment, bool ownNamespace);
+    // Checks that KiCad finds a symbol and a footprint of each of `libraries` in the folder
+    // `output` of the KiCad project `project` ("proj") through its tables.
+    static void checkLinkedByTables(const QString &project, const QString &output,
+                                    const QStringList &libraries);
+    // Makes a home folder with an empty configuration.
+    static bool makeHome(const QString &home);
 
     QTemporaryDir m_root;
     QString m_cache;

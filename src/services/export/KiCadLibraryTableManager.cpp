@@ -547,8 +547,23 @@ bool KiCadLibraryTableManager::addRecordedRow(const QString &tablePath, const QS
     };
     if (!isTableFileName(info.fileName()) || !isTableRow(libraryName, row))
         return unchanged(kUnbalancedCause);
-    if (info.isSymLink())
+    const QString tableKind = info.fileName() == QLatin1String("sym-lib-table")
+                                  ? QStringLiteral("sym_lib_table")
+                                  : QStringLiteral("fp_lib_table");
+    if (info.isSymLink()) {
+        // The user's link is never written through; a table it leads to that lists the
+        // library as the run would have needs nothing (one the run put in place before the
+        // link was made).
+        QByteArray bytes;
+        QString text;
+        QString unread;
+        if (info.isFile() && readTable(tablePath, &bytes, &unread)) {
+            text = QString::fromUtf8(bytes);
+            if (withLibraryRow(tableKind, libraryName, row, &text) && text.toUtf8() == bytes)
+                return true;
+        }
         return unchanged(kLinkCause);
+    }
     // Another run of this program reads and writes the table under its lock: the row goes in
     // once it has let go. A run of this process that holds it for its staged table (this start
     // finishes the killed run's commit on that run's way to its own) merges its own row again
@@ -561,9 +576,6 @@ bool KiCadLibraryTableManager::addRecordedRow(const QString &tablePath, const QS
     QByteArray bytes;
     if (QString why; !readTable(tablePath, &bytes, &why))
         return unchanged(kReadCause, why);
-    const QString tableKind = info.fileName() == QLatin1String("sym-lib-table")
-                                  ? QStringLiteral("sym_lib_table")
-                                  : QStringLiteral("fp_lib_table");
     QString text = QString::fromUtf8(bytes);
     if (!withLibraryRow(tableKind, libraryName, row, &text))
         return unchanged(kUnbalancedCause);

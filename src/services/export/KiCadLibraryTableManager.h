@@ -75,7 +75,8 @@ public:
     // changed it since), in place of the rows of that name, as a live run adds it; `changed`
     // false when the table holds it already. A table that cannot be changed (a link, locked by
     // another run beyond the wait, unreadable, not one balanced list, not writable) is left as
-    // it is: false, with the cause's key and the system's reason for unchangedTableNotice.
+    // it is: false, with the cause's key and the system's reason for unchangedTableNotice; but
+    // a link to a table that holds the row already needs nothing (true).
     static bool addRecordedRow(const QString &tablePath, const QString &libraryName,
                                const QString &row, bool *changed, QString *cause, QString *reason);
     // The line for the user, in the current language, for the table at `tablePath` left as it

@@ -130,4 +130,31 @@ QDateTime BackupPruning::setCreationTime(const QFileInfo &set)
     return set.lastModified().toUTC();
 }
 
+QStringList BackupPruning::keptTargets(const QList<TransactionEntry> &entries)
+{
+    QStringList targets;
+    QSet<QString> seen;
+    for (const TransactionEntry &entry : entries) {
+        if (!entry.existedBefore)
+            continue;
+        const QString target = entry.libraryPath();
+        if (!seen.contains(target)) {
+            seen.insert(target);
+            targets.append(target);
+        }
+    }
+    return targets;
+}
+
+bool BackupPruning::keepsNothing(const QString &beside)
+{
+    // Every name counts, whatever its bytes (FolderListing).
+    QList<FolderListing::Entry> entries;
+    FolderListing::list(QFile::encodeName(beside), &entries);
+    return std::all_of(entries.cbegin(), entries.cend(), [](const FolderListing::Entry &entry) {
+        return entry.name.startsWith(QFile::encodeName(TransactionJournal::kLockName)) ||
+               entry.name.startsWith(QFile::encodeName(TransactionJournal::kJournalName));
+    });
+}
+
 } // namespace Corvane

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "services/export/commit/CommitEntry.h"
+
 #include <QDateTime>
 #include <QFileInfo>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace Corvane {
@@ -27,6 +31,13 @@ public:
     static QDateTime setCreationTime(const QFileInfo &set);
     // The time a set's name begins with ("yyyyMMddTHHmmsszzzZ", UTC); invalid when it does not.
     static QDateTime timeOfSetName(QStringView name);
+    // What a finished set keeps the previous content of, as its pruning counts it: each library
+    // it replaced something of (a library committed file by file counts once, as its folder). A
+    // path that was new has no previous content to keep.
+    static QStringList keptTargets(const QList<TransactionEntry> &entries);
+    // Whether a folder beside the output holds nothing but its journal and lock: no backup, no
+    // version of the run kept for the user.
+    static bool keepsNothing(const QString &beside);
 };
 
 } // namespace Corvane

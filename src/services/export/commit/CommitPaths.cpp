@@ -21,6 +21,17 @@ QString backupRootOverride;
 
 const QString kStagingMarkers = QStringLiteral("staging");
 
+// Whether `final` is where a library table of the KiCad project `outputRoot` belongs to lies:
+// in the project's folder, which is the root or holds it.
+bool isProjectTablePlace(const QFileInfo &final, const QString &outputRoot)
+{
+    if (!KiCadLibraryTableManager::isTableFileName(final.fileName()))
+        return false;
+    const QString project = KiCadLibraryTableManager::findProjectDirectory(outputRoot);
+    return !project.isEmpty() && QDir::cleanPath(project) == final.path() &&
+           (final.path() == outputRoot || CommitPaths::isInside(outputRoot, final.path()));
+}
+
 } // namespace
 
 QString CommitPaths::backupRoot()
@@ -103,13 +114,8 @@ bool CommitPaths::isAllowedFinalPath(const QString &finalPath, const QString &ou
                                      QString *reason)
 {
     const QFileInfo final(finalPath);
-    if (KiCadLibraryTableManager::isTableFileName(final.fileName()) && !final.isSymLink() &&
-        !final.isDir()) {
-        const QString project = KiCadLibraryTableManager::findProjectDirectory(outputRoot);
-        if (!project.isEmpty() && QDir::cleanPath(project) == final.path() &&
-            (final.path() == outputRoot || isInside(outputRoot, final.path())))
-            return true;
-    }
+    if (!final.isSymLink() && !final.isDir() && isProjectTablePlace(final, outputRoot))
+        return true;
     if (isInside(finalPath, outputRoot)) {
         if (!noLinkBelow(finalPath, outputRoot)) {
             *reason = CommitMessages::text(
@@ -129,6 +135,12 @@ bool CommitPaths::isAllowedFinalPath(const QString &finalPath, const QString &ou
     return false;
 }
 
+bool CommitPaths::isLinkedProjectTable(const QString &finalPath, const QString &outputRoot)
+{
+    const QFileInfo final(finalPath);
+    return final.isSymLink() && isProjectTablePlace(final, outputRoot);
+}
+
 QString CommitPaths::backupName(int index, const QString &finalPath)
 {
     return QStringLiteral("%1_%2")
@@ -145,7 +157,7 @@ QString CommitPaths::besideFolder(const QString &outputRoot, const QString &setD
 
 // Checks one manifest entry before recovery touches anything.
 bool CommitPaths::isSafeEntry(const TransactionEntry &entry, int index, const QString &setDir,
-                              const QString &outputRoot, QString *reason)
+                              const QString &outputRoot, QString *reason, bool linkedTableAllowed)
 {
     for (const QString &path : {entry.finalPath, entry.backupPath, entry.tempPath}) {
         if (!isSafeAbsolute(path)) {
@@ -172,6 +184,8 @@ bool CommitPaths::isSafeEntry(const TransactionEntry &entry, int index, const QS
                       .arg(entry.tempPath);
         return false;
     }
+    if (linkedTableAllowed && isLinkedProjectTable(entry.finalPath, outputRoot))
+        return true;
     if (!isAllowedFinalPath(entry.finalPath, outputRoot, reason)) {
         *reason += QStringLiteral(": ") + entry.finalPath;
         return false;

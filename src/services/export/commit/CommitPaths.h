@@ -53,13 +53,20 @@ public:
     // workspace library that a project at the root installs into.
     static bool isAllowedFinalPath(const QString &finalPath, const QString &outputRoot,
                                    QString *reason);
+    // Whether a final path is a library table of the KiCad project the root belongs to that is
+    // a link now (the user's: a run never makes one). A start that finishes a commit never
+    // writes through it nor over it; the library is to be added to it by hand.
+    static bool isLinkedProjectTable(const QString &finalPath, const QString &outputRoot);
     // "<index, 4 digits>_<file name of finalPath>".
     static QString backupName(int index, const QString &finalPath);
     // "<output root>/.tmp/corvane-backup-<set name>".
     static QString besideFolder(const QString &outputRoot, const QString &setDir);
-    // Checks one journal entry before a commit or a recovery touches anything.
+    // Checks one journal entry before a commit or a recovery touches anything. With
+    // `linkedTableAllowed` (a recovery), a final path that isLinkedProjectTable passes: only
+    // its by-hand line is given.
     static bool isSafeEntry(const TransactionEntry &entry, int index, const QString &setDir,
-                            const QString &outputRoot, QString *reason);
+                            const QString &outputRoot, QString *reason,
+                            bool linkedTableAllowed = false);
     static QString native(const QString &path);
 };
 

@@ -2,7 +2,9 @@
 
 #include "export/core/ExportMessageText.h"
 #include "services/export/KiCadLibraryTableManager.h"
+#include "services/export/commit/CommitEntry.h"
 #include "services/export/commit/CommitPaths.h"
+#include "services/export/commit/ContentFingerprint.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -68,13 +70,24 @@ QString RecoveryReport::notice(const QString &outputRoot) const
         return names.join(listSeparator);
     };
 
-    QString text = anyWaiting() ? tr("转换到 %1 的过程曾被中断，本次启动只完成了其中一部分")
-                                : tr("转换到 %1 的过程曾被中断，已在本次启动时完成");
+    QString text;
+    if (byAnother)
+        text = anyWaiting()
+                   ? tr("转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行只完成了其中一部分")
+                   : tr("转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成");
+    else
+        text = anyWaiting() ? tr("转换到 %1 的过程曾被中断，本次启动只完成了其中一部分")
+                            : tr("转换到 %1 的过程曾被中断，已在本次启动时完成");
     text = text.arg(CommitPaths::native(outputRoot));
     if (!finished.isEmpty())
         text += tr("：%1 现已是它写入的内容").arg(summary(finished));
     else if (!inPlace.isEmpty())
         text += tr("：%1 是它写入的内容").arg(summary(inPlace));
+    if (!replacedSince.isEmpty())
+        text +=
+            (finished.isEmpty() && inPlace.isEmpty() ? tr("：%1 曾是它写入的内容，此后已被替换")
+                                                     : tr("。%1 曾是它写入的内容，此后已被替换"))
+                .arg(summary(replacedSince));
     if (!replaced.isEmpty()) {
         QStringList kept;
         for (const QString &path : replaced)
@@ -160,6 +173,7 @@ const QString kWaiting = QStringLiteral("waiting");
 const QString kWaitingWith = QStringLiteral("waitingWith");
 const QString kWaitingWithLibrary = QStringLiteral("waitingWithLibrary");
 const QString kWaitingReason = QStringLiteral("waitingReason");
+const QString kReplacedSince = QStringLiteral("replacedSince");
 
 QJsonArray leftArray(const QList<RecoveryReport::Left> &paths)
 {
@@ -205,6 +219,8 @@ QJsonObject RecoveryReport::toJson() const
                        {kWaitingWithLibrary, leftArray(waitingWithLibrary)}};
     if (!waitingReason.isEmpty())
         object.insert(kWaitingReason, waitingReason);
+    if (!replacedSince.isEmpty())
+        object.insert(kReplacedSince, QJsonArray::fromStringList(replacedSince));
     if (!merged.isEmpty())
         object.insert(kMerged, QJsonArray::fromStringList(merged));
     if (!mergedLibraries.isEmpty())
@@ -233,6 +249,7 @@ RecoveryReport RecoveryReport::fromJson(const QJsonObject &object)
     report.waitingWith = leftList(object.value(kWaitingWith));
     report.waitingWithLibrary = leftList(object.value(kWaitingWithLibrary));
     report.waitingReason = object.value(kWaitingReason).toString();
+    report.replacedSince = stringList(object.value(kReplacedSince));
     report.merged = stringList(object.value(kMerged));
     report.mergedLibraries = stringList(object.value(kMergedLibraries));
     for (const QJsonValue &item : object.value(kByHand).toArray()) {
@@ -241,6 +258,37 @@ RecoveryReport RecoveryReport::fromJson(const QJsonObject &object)
                               fields.at(2).toString(), fields.at(3).toString()});
     }
     return report;
+}
+
+void RecoveryReport::noteReplacedSince(const QList<TransactionEntry> &entries)
+{
+    const auto heldNoMore = [&entries](const QString &path) {
+        for (const TransactionEntry &entry : entries) {
+            if (entry.finalPath == path)
+                return !entry.newFingerprint.isEmpty() &&
+                       !ContentFingerprint::holds(path, entry.newFingerprint);
+        }
+        return false;
+    };
+    for (QStringList *paths : {&finished, &inPlace}) {
+        for (qsizetype i = paths->size() - 1; i >= 0; --i) {
+            if (heldNoMore(paths->at(i)))
+                replacedSince.prepend(paths->takeAt(i));
+        }
+    }
+}
+
+QString RecoveryReport::refusedNotice(const QString &outputRoot, const QString &journalPath,
+                                      const QString &reason, bool began)
+{
+    const QString text =
+        began ? tr("转换到 %1 "
+                   "的过程曾被中断，且无法完成（%2）；它已放入的内容保持原样，其余部分没有被更改。"
+                   "它的记录保留在 %3，它暂存的内容也保留，直到之后的启动能够完成它，或由您删除")
+              : tr("转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改。"
+                   "它的记录保留在 %3，它暂存的内容也保留，直到之后的启动能够完成它，或由您删除");
+    return text.arg(CommitPaths::native(outputRoot), exportReasonText(reason),
+                    CommitPaths::native(journalPath));
 }
 
 QString RecoveryReport::untouchedNotice(const QString &outputRoot, const QString &journalPath,

@@ -8,6 +8,8 @@
 
 namespace Corvane {
 
+struct TransactionEntry;
+
 // What the start that finished an interrupted commit did with its paths, and the user's notice
 // of it, in the language of the start (translation context "RecoveryReport").
 class RecoveryReport
@@ -74,6 +76,13 @@ public:
     QList<Left> waitingWithLibrary;
     // Why the first of the waiting paths could not be moved, in the system's words.
     QString waitingReason;
+    // Given the run's content by the run that finished the commit, and replaced since (by that
+    // run's own conversion, or anyone): said so, not as holding what the run wrote
+    // (noteReplacedSince).
+    QStringList replacedSince;
+    // Said by the start of the account whose run it was from what another run (of another
+    // account, or into the folder moved since) made of the commit: that run finished it.
+    bool byAnother = false;
     // Whether this start moved anything of the transaction, or an earlier start had begun to.
     bool changedAnything = false;
     // Whether the run died in the middle of its commit (its journal beside the output still
@@ -107,7 +116,16 @@ public:
     // in its own language; and back.
     QJsonObject toJson() const;
     static RecoveryReport fromJson(const QJsonObject &object);
-    // What a start says of a transaction it could not read or was not allowed to touch.
+    // For the start of the account whose run it was, saying what another run made of the
+    // commit (`byAnother` set): moves each path said to hold what the run wrote that holds
+    // something else now (its content per `entries`) to replacedSince.
+    void noteReplacedSince(const QList<TransactionEntry> &entries);
+    // What a start says of a transaction it may not finish (`reason`; a path of it is not one
+    // its output folder may have): its record at `journalPath` and what it staged stay for a
+    // later start; `began`: the run had moved some of its paths, which stay as they are.
+    static QString refusedNotice(const QString &outputRoot, const QString &journalPath,
+                                 const QString &reason, bool began);
+    // What a start says of a transaction whose record it could not read.
     static QString untouchedNotice(const QString &outputRoot, const QString &journalPath,
                                    const QString &reason);
 };

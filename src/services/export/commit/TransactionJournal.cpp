@@ -103,6 +103,8 @@ QJsonObject TransactionJournal::toJson() const
         object.insert(QStringLiteral("recoveryBegun"), true);
     if (outputGone)
         object.insert(QStringLiteral("outputGone"), true);
+    if (refusalSaid)
+        object.insert(QStringLiteral("refusalSaid"), true);
     return object;
 }
 
@@ -161,6 +163,7 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
         journal.noticeText = notice.toString();
     journal.recoveryBegun = object.value(QStringLiteral("recoveryBegun")).toBool();
     journal.outputGone = object.value(QStringLiteral("outputGone")).toBool();
+    journal.refusalSaid = object.value(QStringLiteral("refusalSaid")).toBool();
     const QJsonArray entries = object.value(QStringLiteral("entries")).toArray();
     for (const QJsonValue &value : entries) {
         const QJsonObject item = value.toObject();

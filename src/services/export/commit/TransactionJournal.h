@@ -53,6 +53,10 @@ struct TransactionJournal
     // it with it (moved, or removed): the commit is left to that journal, wherever it lies now,
     // also once a folder is at that place again.
     bool outputGone = false;
+    // A start refused to finish it (a path of it is not one its output folder may have) and
+    // said so: it stays, with what it staged, for a later start that can finish it, or for the
+    // user to remove; said once.
+    bool refusalSaid = false;
 
     // Whether the transaction has ended, one way or the other.
     bool hasEnded() const { return committed || rolledBack; }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "services/export/commit/EntryFinisher.h"
 #include "services/export/commit/TransactionJournal.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
+
+#include <limits>
+#include <optional>
 
 namespace Corvane {
 
@@ -51,6 +57,52 @@ public:
     // finished or waits (named in the report).
     static bool finish(TransactionJournal &journal, const QString &keepFolder,
                        RecoveryReport *report);
+
+private:
+    // Each library unit (LibraryUnit) is the run's whole or the user's whole: seen before
+    // anything moves, an entry of it left as the user had it (changed or removed before the
+    // run put it in place, or settled so by an earlier start that placed none of it) keeps
+    // every other entry as it was before the run; one whose folder cannot be written keeps
+    // them waiting with it. An entry the user changed after the run had put it in place keeps
+    // the change, and the others take the run's content: the user worked on the run's library.
+    static constexpr int kNone = std::numeric_limits<int>::max();
+    struct Unit
+    {
+        bool users = false;
+        bool waits = false;
+        bool settledLeft = false;
+        bool settledPlaced = false;
+        int keptRank = kNone;    // the lowest rank of an entry kept as the user had it
+        int refusedRank = kNone; // and of one that cannot take its content yet
+    };
+
+    UnfinishedCommit(TransactionJournal &journal, const QString &keepFolder,
+                     RecoveryReport *report);
+    // The steps of finish(), in order. 1: where each entry of a unit stands, and so the unit.
+    void readUnits();
+    // 2: each entry that no earlier start settled, by rank; false once the start no longer
+    // holds the transaction's locks.
+    bool finishEntries();
+    // The entry at `at` in that order.
+    void finishEntry(qsizetype at);
+    // 3: a unit that a failed move left mixed goes back whole.
+    void takeBackBrokenUnits();
+    // Another start took the recovery over: it finishes it.
+    bool takenOver();
+
+    TransactionJournal &m_journal;
+    const QString m_keepFolder;
+    RecoveryReport *const m_report;
+    QList<qsizetype> m_order;
+    QHash<qsizetype, EntryOutcome> m_before;
+    QHash<QString, Unit> m_units;
+    QHash<qsizetype, EntryFinisher::Standing> m_standings;
+    // The lowest rank of an entry left for good, and of one that waits.
+    int m_leftRank = kNone;
+    int m_waitingRank = kNone;
+    bool m_ok = true;
+    // Where the last step of the commit shows, found once an entry's content is nowhere.
+    std::optional<qsizetype> m_last;
 };
 
 } // namespace Corvane

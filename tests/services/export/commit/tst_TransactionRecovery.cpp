@@ -88,6 +88,10 @@ private slots:
     void stagingGoneBeforeTheStart_data();
     void stagingGoneBeforeTheStart();
     void folderGoneIsLeftToItsJournal();
+    void linkedTableIsLeftToTheUserAndTheRestGoesIn_data();
+    void linkedTableIsLeftToTheUserAndTheRestGoesIn();
+    void refusedCommitKeepsItsRecordAndStaging_data();
+    void refusedCommitKeepsItsRecordAndStaging();
 
 private:
     QTranslator m_english;
@@ -391,17 +395,17 @@ void TestTransactionRecovery::recoveryTouchesNothingForUnsafeSets()
     };
     const auto before = paths();
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing to finish"));
     QStringList notices;
     QVERIFY(!TransactionRecovery::recoverTransactions(&notices));
     QCOMPARE(paths(), before);
-    // Said once, and retired: it keeps no later start or conversion busy.
+    // Said once, and kept for a later start (or the user) with what it staged.
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices.first().contains("could not be finished"), qPrintable(notices.first()));
     notices.clear();
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
-    QVERIFY(notices.isEmpty());
+    QVERIFY(!TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(paths(), before);
+    QVERIFY(!readJson(set + "/manifest.json").value("committed").toBool());
 }
 
 void TestTransactionRecovery::recoveryLeavesALockedSetAlone()
@@ -496,7 +500,11 @@ void TestTransactionRecovery::anotherAccountFinishesTheCommit()
     notices.clear();
     const auto output = snapshotTree(m_root);
     QVERIFY(TransactionRecovery::recoverTransactions(&notices));
-    QCOMPARE(notices, told);
+    // Said as the other run's work, which this start did not do.
+    QStringList byAnother = told;
+    byAnother.first().replace("it was finished at this start",
+                              "it was finished by another conversion into the folder");
+    QCOMPARE(notices, byAnother);
     notices.clear();
     QVERIFY(TransactionRecovery::recoverTransactions(&notices));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
@@ -569,7 +577,11 @@ void TestTransactionRecovery::anotherAccountAddsTheRowToATableChangedSince()
     const QStringList told = notices;
     notices.clear();
     QVERIFY(TransactionRecovery::recoverTransactions(&notices));
-    QCOMPARE(notices, told);
+    // Said as the other run's work, which this start did not do.
+    QStringList byAnother = told;
+    byAnother.first().replace("it was finished at this start",
+                              "it was finished by another conversion into the folder");
+    QCOMPARE(notices, byAnother);
     notices.clear();
     QVERIFY(TransactionRecovery::recoverTransactions(&notices));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
@@ -1108,6 +1120,136 @@ void TestTransactionRecovery::folderGoneIsLeftToItsJournal()
     TransactionRecovery::recoverTransactions(&notices);
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(Test::readFile(root + "/Lib.kicad_sym"), QByteArray("another library"));
+}
+
+void TestTransactionRecovery::linkedTableIsLeftToTheUserAndTheRestGoesIn_data()
+{
+    QTest::addColumn<bool>("rowThere"); // the table the link leads to holds the run's row
+    QTest::addRow("a table without the row") << false;
+    QTest::addRow("the table the run had put in place") << true;
+}
+
+// A killed commit into a KiCad project: a new symbol library and the project's symbol table,
+// which the user has made a link since. The start puts the library in, never writes through or
+// over the link, and says once which library to add to the table by hand, unless the table it
+// leads to holds the row already. The commit is over: nothing of it is left.
+void TestTransactionRecovery::linkedTableIsLeftToTheUserAndTheRestGoesIn()
+{
+    QFETCH(bool, rowThere);
+    const QString root = QDir::cleanPath(m_root);
+    const QString set = QDir(m_backups).filePath(setMadeAt(QDateTime::currentDateTimeUtc(), "7"));
+    const QString table = root + "/sym-lib-table";
+    const QString row =
+        KiCadLibraryTableManager::buildLibraryRow("A", "${KIPRJMOD}/A.kicad_sym", "A");
+    const QByteArray old = "(sym_lib_table\n  (version 7)\n)\n";
+    const QByteArray staged = "(sym_lib_table\n  (version 7)\n" + row.toUtf8() + "\n)\n";
+    QVERIFY(Test::writeTree(root, {{"proj.kicad_pro", "{}\n"},
+                                   {"sym-lib-table", old},
+                                   {".tmp/corvane-run-7/A.kicad_sym", "symbols"},
+                                   {".tmp/corvane-run-7/sym-lib-table", staged}}));
+    TransactionEntry symbols{root + "/A.kicad_sym", set + "/0000_A.kicad_sym",
+                             root + "/.tmp/corvane-run-7/A.kicad_sym", false, false};
+    symbols.rank = CommitRank::Symbol;
+    TransactionEntry listing{table, set + "/0001_sym-lib-table",
+                             root + "/.tmp/corvane-run-7/sym-lib-table", false, true};
+    listing.tableRowName = "A";
+    listing.tableRow = row;
+    QVERIFY(leaveInterruptedCommit(set, root, {symbols, listing}, true));
+    // The user's link, to a file beside the table.
+    QVERIFY(QFile::rename(table, table + ".mine"));
+    if (rowThere)
+        QVERIFY(Test::writeTree(root, {{"sym-lib-table.mine", staged}}));
+    QVERIFY(QFile::link("sym-lib-table.mine", table));
+    const QByteArray linked = Test::readFile(table + ".mine");
+
+    QStringList notices;
+    if (!rowThere)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("it is a link"));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QCOMPARE(Test::readFile(root + "/A.kicad_sym"), QByteArray("symbols"));
+    QVERIFY(QFileInfo(table).isSymLink());
+    QCOMPARE(Test::readFile(table + ".mine"), linked);
+    const QString byHand = "The library table " + QDir::toNativeSeparators(table) +
+                           " was left unchanged: it is a link. Add the library \"A\" to it by "
+                           "hand.";
+    QCOMPARE(notices.size(), rowThere ? 1 : 2);
+    QVERIFY2(notices.first().startsWith("A conversion into " + QDir::toNativeSeparators(root) +
+                                        " was interrupted; it was finished"),
+             qPrintable(notices.first()));
+    QVERIFY2(!rowThere || !notices.first().contains("sym-lib-table"), qPrintable(notices.first()));
+    if (!rowThere)
+        QCOMPARE(notices.at(1), byHand);
+    QVERIFY(!QFileInfo::exists(symbols.tempPath) && !QFileInfo::exists(listing.tempPath));
+    QVERIFY(!QFileInfo::exists(CommitPaths::besideFolder(root, set) + "/journal.json"));
+    notices.clear();
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+}
+
+void TestTransactionRecovery::refusedCommitKeepsItsRecordAndStaging_data()
+{
+    QTest::addColumn<bool>("firstInPlace"); // the run had put its first path in place
+    QTest::addRow("nothing moved") << false;
+    QTest::addRow("the first path in place") << true;
+}
+
+// A killed commit with a path a commit into its folder may not have (beside the output, as a
+// journal changed by hand names it) is refused whole: nothing is written. Its record and what
+// it staged stay for a later start, or for the user to remove, also through a conversion into
+// the folder, which removes dead runs' staging; the refusal is said once, saying nothing of it
+// was changed only where the run had moved nothing.
+void TestTransactionRecovery::refusedCommitKeepsItsRecordAndStaging()
+{
+    QFETCH(bool, firstInPlace);
+    const QString root = QDir::cleanPath(m_root);
+    const QString set = QDir(m_backups).filePath(setMadeAt(QDateTime::currentDateTimeUtc(), "8"));
+    const QString staging = root + "/.tmp/corvane-run-8";
+    QVERIFY(Test::writeTree(root, {{".tmp/corvane-run-8/Lib", "library"},
+                                   {".tmp/corvane-run-8/victim", "staged"},
+                                   {".tmp/corvane-run-8.lock", ""}}));
+    QVERIFY(Test::writeTree(m_dir->path(), {{"victim", "precious"}}));
+    TransactionEntry library{root + "/Lib", set + "/0000_Lib", staging + "/Lib", false, false};
+    library.rank = CommitRank::Footprint;
+    TransactionEntry outside{m_dir->path() + "/victim", set + "/0001_victim", staging + "/victim",
+                             false, true};
+    outside.newFingerprint = ContentFingerprint::of(staging + "/victim");
+    outside.oldFingerprint = ContentFingerprint::of(m_dir->path() + "/victim");
+    QVERIFY(leaveInterruptedCommit(set, root, {library, outside}, true));
+    if (firstInPlace)
+        QVERIFY(QFile::rename(staging + "/Lib", root + "/Lib"));
+    const auto paths = [&] {
+        auto tree = snapshotTree(m_dir->path());
+        for (const QString &record :
+             {QString("backups/" + QFileInfo(set).fileName() + "/manifest.json"),
+              QString("out/.tmp/" + QFileInfo(CommitPaths::besideFolder(root, set)).fileName() +
+                      "/journal.json"),
+              QString("backups/.finished-sets"), QString("backups/.boots")})
+            tree.remove(record);
+        return tree;
+    };
+    const auto before = paths();
+
+    QStringList notices;
+    QVERIFY(!TransactionRecovery::recoverTransactions(&notices));
+    QCOMPARE(paths(), before);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains("could not be finished") &&
+                 notices.first().contains(firstInPlace ? "what it had put in place stays as it is"
+                                                       : "nothing of it was changed") &&
+                 notices.first().contains("until a later start can finish it or you remove them"),
+             qPrintable(notices.first()));
+    const QString journal = CommitPaths::besideFolder(root, set) + "/journal.json";
+    QVERIFY2(notices.first().contains(QDir::toNativeSeparators(journal)),
+             qPrintable(notices.first()));
+    // Neither a later start nor a conversion into the folder says it again or removes it.
+    notices.clear();
+    QVERIFY(!TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(!TransactionRecovery::recoverOutputFolder(root, &notices));
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
+    QCOMPARE(paths(), before);
+    QVERIFY(QFileInfo::exists(journal));
+    QVERIFY(!readJson(journal).value("committed").toBool());
+    QVERIFY(!readJson(set + "/manifest.json").value("committed").toBool());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestTransactionRecovery)
