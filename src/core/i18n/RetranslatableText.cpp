@@ -66,9 +66,12 @@ std::optional<QString> RetranslatableText::retranslated(const QString &text)
 QString RetranslatableText::rewritten(const QString &text,
                                       const std::function<QString(const QString &)> &rewrite)
 {
+    // Most texts are shown as they were made: nothing is looked up for them.
     const QString changed = rewrite(text);
+    if (changed == text)
+        return changed;
     const Maker make = kept().makerOf(text);
-    if (changed == text || !make)
+    if (!make)
         return changed;
     return made([make, rewrite] { return rewrite(make()); });
 }
