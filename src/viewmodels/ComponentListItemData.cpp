@@ -1,5 +1,7 @@
 #include "viewmodels/ComponentListItemData.h"
 
+#include "core/i18n/RetranslatableText.h"
+
 #include <QCoreApplication>
 
 namespace Corvane {
@@ -128,8 +130,9 @@ void ComponentListItemData::setRetryable(bool retryable)
 
 QString ComponentListItemData::errorMessage() const
 {
+    // A failure made in the language of its moment is said in the current one.
     if (m_errorSourceText.isEmpty())
-        return m_errorMessage;
+        return RetranslatableText::retranslated(m_errorMessage).value_or(m_errorMessage);
     const QString text =
         QCoreApplication::translate(m_errorContext.constData(), m_errorSourceText.constData());
     return m_errorDetail.isEmpty() ? text : text.arg(m_errorDetail);
@@ -158,9 +161,15 @@ void ComponentListItemData::setCatalogueErrorMessage(const char *context, const 
     emit validationStatusChanged();
 }
 
+bool ComponentListItemData::errorFollowsTheLanguage() const
+{
+    return hasCatalogueErrorMessage() ||
+           (!m_errorMessage.isEmpty() && RetranslatableText::retranslated(m_errorMessage));
+}
+
 void ComponentListItemData::retranslateErrorMessage()
 {
-    if (hasCatalogueErrorMessage())
+    if (errorFollowsTheLanguage())
         emit validationStatusChanged();
 }
 

@@ -92,7 +92,10 @@ public:
     void setCatalogueErrorMessage(const char *context, const char *sourceText,
                                   const QString &detail = QString());
     bool hasCatalogueErrorMessage() const { return !m_errorSourceText.isEmpty(); }
-    // After the interface language changed: a catalogue text is announced again
+    // Whether the error is said anew in another language: a catalogue text, or a text made in
+    // the language of its moment (RetranslatableText); not a data text.
+    bool errorFollowsTheLanguage() const;
+    // After the interface language changed: an error that follows it is announced again
     // (validationStatusChanged) so that its readers take the new translation.
     void retranslateErrorMessage();
     void setFetching(bool fetching);

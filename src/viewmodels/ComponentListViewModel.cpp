@@ -914,7 +914,7 @@ void ComponentListViewModel::retranslateErrorMessages()
     {
         QMutexLocker locker(&m_mutex);
         for (ComponentListItemData *row : std::as_const(m_componentList)) {
-            if (row->hasCatalogueErrorMessage())
+            if (row->errorFollowsTheLanguage())
                 rows.append(row);
         }
     }

@@ -647,9 +647,7 @@ void ExportProgressViewModel::handleCompleted(int successCount, int failedCount)
         status = QStringLiteral("Export completed");
     if (!modelNote.isEmpty())
         status += QStringLiteral("; ") + modelNote;
-    for (const QString &notice : std::as_const(m_notices))
-        status += QLatin1Char('\n') + notice;
-    setStatus(status);
+    setStatus(status, m_notices);
     if (m_hasPendingUpdates)
         flushPendingUpdates();
 }
@@ -746,10 +744,7 @@ void ExportProgressViewModel::handleFailed(const QString &error)
     setFailureReason(error);
     // The run's notices (what stood in the place of a cached file...) are said after a failure
     // too: they may be why the parts could not be read.
-    QString status = QStringLiteral("Export failed: %1").arg(error);
-    for (const QString &notice : std::as_const(m_notices))
-        status += QLatin1Char('\n') + notice;
-    setStatus(status);
+    setStatus(QStringLiteral("Export failed: %1").arg(error), m_notices);
     setIsStopping(false);
     setProgress(0);
     m_fetchProgress = m_processProgress = m_writeProgress = 0;
@@ -927,17 +922,26 @@ QString ExportProgressViewModel::statusKeyForType(const QString &typeName)
 
 // --- Setters that announce only a change -----------------------------------------------------
 
-void ExportProgressViewModel::setStatus(const QString &status)
+void ExportProgressViewModel::setStatus(const QString &status, const QStringList &notices)
 {
-    if (m_status == status)
+    QString full = status;
+    for (const QString &notice : notices)
+        full += QLatin1Char('\n') + notice;
+    m_statusLine = status;
+    m_statusNotices = notices;
+    if (m_status == full)
         return;
-    m_status = status;
+    m_status = full;
     emit statusChanged();
 }
 
 QString ExportProgressViewModel::statusText() const
 {
-    return exportStatusText(m_status);
+    // Each notice whole, said again in the current language however it was made.
+    QString text = exportStatusText(m_statusLine);
+    for (const QString &notice : m_statusNotices)
+        text += QLatin1Char('\n') + exportNoticeText(notice);
+    return text;
 }
 
 QString ExportProgressViewModel::failureReason() const

@@ -29,7 +29,8 @@ class ParallelExportService;
 // statistics and the cache and folder operations of the statistics card.
 //
 // Status and log texts are plain English and not translated; the window shows the status in its
-// own language (statusText). Everything runs on the GUI thread, the thread of the export
+// own language (statusText), with the notices of the run below it, each said again after a switch
+// of the language. Everything runs on the GUI thread, the thread of the export
 // service; nothing is locked.
 class ExportProgressViewModel : public QObject
 {
@@ -227,7 +228,8 @@ private:
         bool exportDatasheet = false;
     };
 
-    void setStatus(const QString &status);
+    // The status, with the run's notices on the lines below it.
+    void setStatus(const QString &status, const QStringList &notices = QStringList());
     void setFailureReason(const QString &reason);
     void updateRetryAvailable();
     // The failed parts a retry can change (not refused by the writer or the target) that are
@@ -283,11 +285,15 @@ private:
     // The start arguments after the part numbers of the last run, as texts.
     QStringList m_runArguments;
     QString m_status = QStringLiteral("Ready");
+    // The status's first line and the notices below it, as they were made: the window says each
+    // in its language of the moment.
+    QString m_statusLine = m_status;
+    QStringList m_statusNotices;
     int m_progress = 0;
     bool m_isExporting = false;
     QStringList m_lastComponentIds;
-    // Notices of the run (a library replaced, and where its previous content is kept), shown
-    // under the final status.
+    // Notices of the run (a library replaced, and where its previous content is kept, a killed
+    // run's commit finished, a library table left as it was), shown under the final status.
     QStringList m_notices;
     int m_totalCount = 0;
     int m_successCount = 0;

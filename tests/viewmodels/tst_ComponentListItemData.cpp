@@ -1,5 +1,7 @@
 #include "viewmodels/ComponentListItemData.h"
 
+#include "core/i18n/RetranslatableText.h"
+
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -39,6 +41,7 @@ private slots:
     void userEditSurvivesNewData();
     void settersAnnounceOnlyChanges();
     void catalogueErrorIsTranslatedWhenRead();
+    void errorMadeInItsLanguageFollowsTheLanguage();
 };
 
 void TestComponentListItemData::newRowReadsEmpty()
@@ -205,6 +208,33 @@ void TestComponentListItemData::catalogueErrorIsTranslatedWhenRead()
     row.setErrorMessage(QString());
     QCOMPARE(row.errorMessage(), QString());
     QCOMPARE(status.size(), 5);
+}
+
+// A failure the fetch made in the language of its moment (another part's answer) reads in the
+// language of now, and is announced again after a switch.
+void TestComponentListItemData::errorMadeInItsLanguageFollowsTheLanguage()
+{
+    ComponentListItemData row(QStringLiteral("C2040"), nullptr);
+    QSignalSpy status(&row, &ComponentListItemData::validationStatusChanged);
+    row.setErrorMessage(RetranslatableText::made([] {
+        return QCoreApplication::translate("CadDataParser",
+                                           "请求的是 %1，EasyEDA 返回的却是 %2 的数据")
+            .arg(QStringLiteral("C2040"), QStringLiteral("C14663"));
+    }));
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(row.errorMessage(),
+             QStringLiteral("请求的是 C2040，EasyEDA 返回的却是 C14663 的数据"));
+    QVERIFY(row.errorFollowsTheLanguage());
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/i18n/translations_corvane_en.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&english));
+    QCOMPARE(row.errorMessage(),
+             QStringLiteral("Asked for C2040, but EasyEDA answered with the data of C14663"));
+    row.retranslateErrorMessage();
+    QCOMPARE(status.size(), 2);
+    QVERIFY(QCoreApplication::removeTranslator(&english));
+    QCOMPARE(row.errorMessage(),
+             QStringLiteral("请求的是 C2040，EasyEDA 返回的却是 C14663 的数据"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestComponentListItemData)

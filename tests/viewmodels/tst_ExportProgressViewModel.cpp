@@ -12,8 +12,11 @@
 #include "services/export/LibraryLock.h"
 #include "services/export/ParallelExportService.h"
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/CommitEntry.h"
+#include "services/export/commit/CommitPaths.h"
 
 #include "support/CachedParts.h"
+#include "support/CommitFixture.h"
 #include "support/ExportTestSupport.h"
 #include "support/HeldCommit.h"
 #include "support/KicadLibraryLoad.h"
@@ -115,12 +118,14 @@ struct Start
     bool overwrite = true;
     bool update = false;
     int targetFormat = 0;
+    // Of both libraries; with it, a KiCad run adds them to the project's library tables.
+    QString description;
 
     void on(ExportProgressViewModel &model) const
     {
         model.startExport(ids, outputPath, libName, symbol, footprint, model3D, model3DFormat,
-                          pathMode, previews, datasheets, overwrite, update, false, QString(),
-                          QString(), QString(), targetFormat);
+                          pathMode, previews, datasheets, overwrite, update, false, description,
+                          description, QString(), targetFormat);
     }
 };
 
@@ -163,6 +168,9 @@ private slots:
     void entryInTheWayFollowsTheLanguage_data();
     void entryInTheWayFollowsTheLanguage();
     void writerRefusalFollowsTheLanguage();
+    void noticesFollowTheLanguage_data();
+    void noticesFollowTheLanguage();
+    void anotherPartsAnswerFollowsTheLanguage();
     void failedPartRetriedAfterTheServerIsFixed_data();
     void failedPartRetriedAfterTheServerIsFixed();
     void retryFollowsTheSettingsOnScreen_data();
@@ -1082,6 +1090,159 @@ void TestExportProgressViewModel::writerRefusalFollowsTheLanguage()
     languages.setLanguage("en", true);
     QTRY_VERIFY(published.size() > 1);
     QCOMPARE(entryValue(*m_model, "C14663", "footprintMessage"), english);
+}
+
+void TestExportProgressViewModel::noticesFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("madeIn");
+    // The notice in each language (its start); "@" stands for the path it names.
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+    for (const QString &language : {QStringLiteral("zh_CN"), QStringLiteral("en")}) {
+        QTest::addRow("library table that is a link, made in %s", qPrintable(language))
+            << "link" << language << "未修改库表 @：它是一个链接。请手动将库“Lib”添加到该表中。"
+            << "The library table @ was left unchanged: it is a link. Add the library \"Lib\" to "
+               "it by hand.";
+        QTest::addRow("commit of a killed run finished at the start, made in %s",
+                      qPrintable(language))
+            << "killed" << language
+            << "转换到 @ 的过程曾被中断，已在本次启动时完成："
+               "@/Old.kicad_sym（1 个路径） 现已是它写入的内容"
+            << "A conversion into @ was interrupted; it was finished at this start: "
+               "@/Old.kicad_sym (1 path) now hold what it wrote";
+        QTest::addRow("cache file taken by a FIFO, made in %s", qPrintable(language))
+            << "fifo" << language
+            << "缓存文件 @ 的位置上是一个 FIFO（命名管道），"
+               "不是普通文件，没有读取它；数据改从网络获取"
+            << "A FIFO (named pipe) stands where the cache file @ goes, not a regular file; it was "
+               "not read, and the data is fetched from the network instead";
+    }
+}
+
+// A notice of a run (a library table left as it was, the commit of a killed run that the start
+// finished, what stood where the cache keeps a file) is said under the status in the window's
+// language, and again in the other one after each switch, as the status line and the rows are.
+void TestExportProgressViewModel::noticesFollowTheLanguage()
+{
+    QFETCH(QString, notice);
+    QFETCH(QString, madeIn);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    Start start;
+    start.ids = QStringList{"C2040"};
+    start.outputPath = QDir::cleanPath(m_output->filePath("out"));
+    QVERIFY(QDir().mkpath(start.outputPath));
+    QString named; // the path the notice names
+    const auto resetBackups = qScopeGuard([] { CommitPaths::setBackupRootForTesting(QString()); });
+    if (notice == QLatin1String("link")) {
+        // A KiCad project whose symbol table is a link to a file elsewhere: left as it is.
+        start.description = QStringLiteral("Parts");
+        named = start.outputPath + "/sym-lib-table";
+        QVERIFY(Test::writeFile(start.outputPath + "/board.kicad_pro", "{}\n"));
+        QVERIFY(Test::writeFile(m_output->filePath("elsewhere"), "(sym_lib_table\n)\n"));
+        QVERIFY(QFile::link(m_output->filePath("elsewhere"), named));
+    } else if (notice == QLatin1String("killed")) {
+        // A run killed in its commit: its staged library waits for this start to put it in place.
+        named = start.outputPath;
+        const QString backups = m_output->filePath("backups");
+        CommitPaths::setBackupRootForTesting(backups);
+        const QString set =
+            QDir(backups).filePath(CommitFixture::setMadeAt(QDateTime::currentDateTimeUtc(), "7"));
+        const QString root = start.outputPath;
+        QVERIFY(Test::writeTree(root, {{"Old.kicad_sym", "before"},
+                                       {".tmp/corvane-run-7/Old.kicad_sym", "written"},
+                                       {".tmp/corvane-run-7.lock", "999999\n"}}));
+        QVERIFY(CommitFixture::leaveInterruptedCommit(
+            set, root,
+            {{root + "/Old.kicad_sym", set + "/0000_Old.kicad_sym",
+              root + "/.tmp/corvane-run-7/Old.kicad_sym", false, true}},
+            true));
+    } else {
+        // C7100001's record is a FIFO, and the server does not know the part.
+        QVERIFY(cacheSavedPart("C8545", "C7100001"));
+        start.ids << "C7100001";
+        named = m_env.cache()->cacheDirectory() + "/C7100001/component.json";
+    }
+    m_env.cache()->waitForPendingSaves();
+    if (notice == QLatin1String("fifo")) {
+        QVERIFY(QFile::remove(named));
+        QCOMPARE(::mkfifo(QFile::encodeName(named).constData(), 0600), 0);
+    }
+    named = QDir::toNativeSeparators(named);
+
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage(madeIn, true);
+    const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    QVERIFY(runToEnd(*m_model, start));
+
+    const auto check = [&](const QString &language) {
+        const QString expected = QString(language == QLatin1String("en") ? english : chinese)
+                                     .replace(QLatin1Char('@'), named);
+        const QString status = m_model->statusText();
+        const QStringList lines = status.split(u'\n');
+        QVERIFY2(
+            std::any_of(lines.cbegin(), lines.cend(),
+                        [&expected](const QString &line) { return line.startsWith(expected); }),
+            qPrintable(language + ": " + status + "\nwanted: " + expected));
+        // Every other line (the whole notice is the catalogue's), the rows and the badges' tips
+        // say their texts in the same language.
+        QStringList other;
+        for (const QString &line : lines) {
+            if (line != expected)
+                other << otherLanguageWordsOf(line, language);
+        }
+        for (const QVariant &item : m_model->resultsList()) {
+            const QVariantMap entry = item.toMap();
+            for (auto it = entry.cbegin(); it != entry.cend(); ++it) {
+                if (it.key().endsWith(QLatin1String("essage")))
+                    other << otherLanguageWordsOf(it.value().toString(), language);
+            }
+        }
+        QVERIFY2(other.isEmpty(), qPrintable(language + ": " + status + " | " + other.join(u' ')));
+    };
+    check(madeIn);
+    if (QTest::currentTestFailed())
+        return;
+    // To the other language and back.
+    const QString other =
+        madeIn == QLatin1String("en") ? QStringLiteral("zh_CN") : QStringLiteral("en");
+    for (const QString &language : {other, madeIn}) {
+        const QString before = m_model->statusText();
+        QSignalSpy announced(m_model.get(), &ExportProgressViewModel::statusChanged);
+        languages.setLanguage(language, true);
+        QTRY_VERIFY(announced.size() > 0);
+        check(language);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_model->statusText() != before);
+    }
+}
+
+// A part the server answers with another part's data fails with that, said in the window's
+// language, and in the other one after a switch.
+void TestExportProgressViewModel::anotherPartsAnswerFollowsTheLanguage()
+{
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    m_env.server().setRoute(componentsPath("C7100005"),
+                            HttpResponse::json(savedAnswerAs("C14663", "C14663")));
+    Start start;
+    start.ids = QStringList{"C2040", "C7100005"};
+    start.outputPath = m_output->path();
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage("zh_CN", true);
+    const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(entryValue(*m_model, "C7100005", "status"), QStringLiteral("failed"));
+    QCOMPARE(entryValue(*m_model, "C7100005", "message"),
+             QStringLiteral("请求的是 C7100005，EasyEDA 返回的却是 C14663 的数据"));
+    QSignalSpy published(m_model.get(), &ExportProgressViewModel::resultsListChanged);
+    languages.setLanguage("en", true);
+    QTRY_VERIFY(published.size() > 0);
+    QCOMPARE(entryValue(*m_model, "C7100005", "message"),
+             QStringLiteral("Asked for C7100005, but EasyEDA answered with the data of C14663"));
 }
 
 void TestExportProgressViewModel::failedPartRetriedAfterTheServerIsFixed_data()

@@ -1,5 +1,6 @@
 #include "export/core/ExportMessageText.h"
 
+#include "core/i18n/RetranslatableText.h"
 #include "core/network/FetchErrorClassifiers.h"
 #include "export/core/WriterMessages.h"
 
@@ -639,6 +640,9 @@ namespace {
 
 std::optional<QString> knownMessageText(const QString &message)
 {
+    // A text made in the language of its moment, said again in the current one.
+    if (std::optional<QString> again = RetranslatableText::retranslated(message))
+        return again;
     const MessageCatalogue &catalogue = messageCatalogue();
     if (const auto whole = catalogue.wholeTexts.constFind(message);
         whole != catalogue.wholeTexts.cend())
@@ -684,7 +688,9 @@ std::optional<QString> knownMessageText(const QString &message)
 
 QString exportMessageText(const QString &given)
 {
-    const QString message = withPlainSystemWords(given);
+    // Found again by the text as it was made, before any word of it is read otherwise.
+    const QString message =
+        withPlainSystemWords(RetranslatableText::retranslated(given).value_or(given));
     const QString text = messageBodyText(message);
     const SystemCause *cause = systemCauseIn(message);
     if (cause == nullptr)
@@ -856,6 +862,10 @@ std::optional<QString> knownStatusText(const QString &piece)
 
 QString statusLineText(const QString &line)
 {
+    // A notice of the run made in the language of its moment (a killed run's commit finished,
+    // a library table left as it was...), said again in the current one.
+    if (std::optional<QString> again = RetranslatableText::retranslated(line))
+        return *again;
     // A known status with the 3D model note after a "; " (a folder the status names
     // may hold one too, and so may the error the note carries).
     for (qsizetype note = line.lastIndexOf(QLatin1String("; ")); note > 0;
@@ -880,6 +890,11 @@ QString exportStatusText(const QString &status)
     for (QString &line : lines)
         line = statusLineText(line);
     return lines.join(QLatin1Char('\n'));
+}
+
+QString exportNoticeText(const QString &notice)
+{
+    return statusLineText(notice);
 }
 
 } // namespace Corvane

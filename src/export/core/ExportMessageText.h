@@ -36,8 +36,14 @@ QString exportCauseStatusWords(const QString &systemReason);
 // The status line of an export run as the window shows it, in the current language (translation
 // context "ExportStatus"). The run keeps its status in plain English (ExportProgressViewModel's
 // status): its known lines, the 3D model note after "; " and the notices on the lines below, are
-// shown translated with their numbers and paths; a failure's reason as exportMessageText shows
-// it; any other text as it came.
+// shown translated with their numbers and paths, the notices as exportNoticeText shows them; a
+// failure's reason as exportMessageText shows it; any other text as it came.
 QString exportStatusText(const QString &status);
+
+// One notice of a run (a line said under its status) as the window shows it, in the current
+// language: one made in the language of its moment (RetranslatableText) said again, one made from
+// the catalogue found again, any other text as it came. The notice is one line however many line
+// breaks its paths hold.
+QString exportNoticeText(const QString &notice);
 
 } // namespace Corvane

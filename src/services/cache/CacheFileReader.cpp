@@ -1,5 +1,6 @@
 #include "services/cache/CacheFileReader.h"
 
+#include "core/i18n/RetranslatableText.h"
 #include "core/logging/Logger.h"
 #include "core/network/NetworkRequestProfile.h"
 #include "services/cache/ModelDigestIndex.h"
@@ -157,10 +158,13 @@ QStringList CacheFileReader::takeRefusalNotices()
         found.swap(kept.found);
     }
     QStringList notices;
+    // Each said again in the language of the moment where it is shown.
     for (const auto &[path, kind] : std::as_const(found))
-        notices << QCoreApplication::translate("CacheFileReader", kRefusalNotice)
-                       .arg(QDir::toNativeSeparators(path),
-                            QCoreApplication::translate("CacheFileReader", kind));
+        notices << RetranslatableText::made([path = path, kind = kind] {
+            return QCoreApplication::translate("CacheFileReader", kRefusalNotice)
+                .arg(QDir::toNativeSeparators(path),
+                     QCoreApplication::translate("CacheFileReader", kind));
+        });
     return notices;
 }
 

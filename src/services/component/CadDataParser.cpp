@@ -1,5 +1,6 @@
 #include "services/component/CadDataParser.h"
 
+#include "core/i18n/RetranslatableText.h"
 #include "core/network/UrlPolicy.h"
 #include "export/core/WriterMessages.h"
 #include "import/EasyedaImporter.h"
@@ -28,9 +29,12 @@ CadParseResult CadDataParser(const QString &componentId, const QJsonObject &json
     // An answer that names another part is that part's: never converted under this number.
     const QString otherPart = otherPartNumber(result, componentId);
     if (!otherPart.isEmpty()) {
-        parsed.errorMessage = QCoreApplication::translate(
-                                  "CadDataParser", "请求的是 %1，EasyEDA 返回的却是 %2 的数据")
-                                  .arg(componentId.toUpper(), otherPart);
+        parsed.errorMessage =
+            RetranslatableText::made([requested = componentId.toUpper(), otherPart] {
+                return QCoreApplication::translate("CadDataParser",
+                                                   "请求的是 %1，EasyEDA 返回的却是 %2 的数据")
+                    .arg(requested, otherPart);
+            });
         return parsed;
     }
 

@@ -3,6 +3,7 @@
 #include "bom/BomParser.h"
 #include "bom/XlsxDocument.h"
 #include "core/config/ConfigService.h"
+#include "core/i18n/RetranslatableText.h"
 #include "core/network/EasyedaApi.h"
 #include "core/network/NetworkClient.h"
 #include "services/cache/ComponentCacheService.h"
@@ -32,16 +33,21 @@ namespace Corvane {
 
 namespace {
 
+// The failures of a batch, said again in the language of the moment where they are shown.
 QString batchTimeoutText(int timeoutMs)
 {
-    return QCoreApplication::translate("ComponentService", "获取超时（批量任务 %1 秒内未完成）")
-        .arg(QString::number(timeoutMs / 1000.0, 'g', 6));
+    return RetranslatableText::made([timeoutMs] {
+        return QCoreApplication::translate("ComponentService", "获取超时（批量任务 %1 秒内未完成）")
+            .arg(QString::number(timeoutMs / 1000.0, 'g', 6));
+    });
 }
 
 QString batchRefusedText()
 {
-    return QCoreApplication::translate("ComponentService",
-                                       "已有批量获取正在进行，本次批量请求未执行");
+    return RetranslatableText::made([] {
+        return QCoreApplication::translate("ComponentService",
+                                           "已有批量获取正在进行，本次批量请求未执行");
+    });
 }
 
 } // namespace
@@ -386,10 +392,13 @@ void ComponentService::applyCadParseResult(const CadFetchTaskResult &result, qui
         }
         QString error = result.errorMessage;
         if (!otherPart.isEmpty())
-            error = QCoreApplication::translate("ComponentService",
-                                                "缓存中 %1 的 CAD 数据属于另一个元器件 %2，"
-                                                "未使用；重新获取失败: %3")
-                        .arg(id, otherPart, error);
+            error = RetranslatableText::made([id, otherPart, fetched = error] {
+                return QCoreApplication::translate("ComponentService",
+                                                   "缓存中 %1 的 CAD 数据属于另一个元器件 %2，"
+                                                   "未使用；重新获取失败: %3")
+                    .arg(id, otherPart,
+                         RetranslatableText::retranslated(fetched).value_or(fetched));
+            });
         reportFetchError(id, error, token);
         return;
     }

@@ -1,5 +1,6 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
+#include "core/i18n/RetranslatableText.h"
 #include "core/logging/LogTypes.h"
 #include "export/core/ExportMessageText.h"
 #include "services/export/commit/CommitCheckpoints.h"
@@ -71,16 +72,21 @@ const Cause &causeOf(const QString &key)
 }
 
 // The user's line, in the current language, for the table or guide at `path` left as it was
-// for `cause` (with the system's reason, where there is one).
+// for `cause` (with the system's reason, where there is one); said again in the language of the
+// moment where it is shown.
 QString unchangedText(const QString &path, const Cause &cause, const QString &systemReason,
                       const QString &libraryName)
 {
     const bool guide = !KiCadLibraryTableManager::isTableFileName(QFileInfo(path).fileName());
-    const QString said = QCoreApplication::translate("ExportMessages", cause.source);
-    return QCoreApplication::translate("ExportMessages",
-                                       guide ? kGuideUnwrittenSource : kTableUnchangedSource)
-        .arg(QDir::toNativeSeparators(path),
-             systemReason.isEmpty() ? said : textWithSystemReason(said, systemReason), libraryName);
+    const char *source = guide ? kGuideUnwrittenSource : kTableUnchangedSource;
+    const char *causeSource = cause.source;
+    return RetranslatableText::made([=] {
+        const QString said = QCoreApplication::translate("ExportMessages", causeSource);
+        return QCoreApplication::translate("ExportMessages", source)
+            .arg(QDir::toNativeSeparators(path),
+                 systemReason.isEmpty() ? said : textWithSystemReason(said, systemReason),
+                 libraryName);
+    });
 }
 
 // Logs in English that the table or guide at `path` was left as it was; the log file keeps the

@@ -1,6 +1,7 @@
 #include "services/export/ParallelExportService.h"
 
 #include "core/AppConstants.h"
+#include "core/i18n/RetranslatableText.h"
 #include "core/network/NetworkClient.h"
 #include "export/core/WriterMessages.h"
 #include "services/cache/CacheFileReader.h"
@@ -443,8 +444,10 @@ void ParallelExportService::showUserPaths(ExportTypeProgress &progress) const
     const QString output = resolveOutputDirectory(m_options);
     for (QString &line : progress.exporterDiagnostics)
         line = ExportPathText::forUser(line, output);
+    // A notice made to be said again in another language is said again with the same paths.
     for (QString &line : progress.notices)
-        line = ExportPathText::forUser(line, output);
+        line = RetranslatableText::rewritten(
+            line, [output](const QString &text) { return ExportPathText::forUser(text, output); });
     // Only the items whose texts change are touched: the map stays shared with the stage's
     // copy otherwise.
     QList<std::pair<QString, ExportItemStatus>> changed;

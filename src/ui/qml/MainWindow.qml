@@ -284,13 +284,14 @@ Item {
                 window.openFolderFailed = false
         }
         function onExportFailed(reason) {
-            exportFailedDialog.reason = reason
             exportFailedDialog.open()
         }
     }
 
     ExportFailedDialog {
         id: exportFailedDialog
+        // The run's reason in the window's language, after a switch too.
+        reason: window.exportProgressController ? window.exportProgressController.failureReason : ""
     }
 
     Shortcut {

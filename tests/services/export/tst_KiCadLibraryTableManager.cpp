@@ -1,3 +1,4 @@
+#include "export/core/ExportMessageText.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/commit/CommitLock.h"
 #include "support/ExportTestSupport.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -57,6 +59,7 @@ private slots:
     void recordedRowGoesIntoTheTableAsItIsNow_data();
     void recordedRowGoesIntoTheTableAsItIsNow();
     void byHandNoticesAreKnownInEachLanguage();
+    void byHandNoticeIsSaidAgainInTheOtherLanguage();
     void descriptionIsEscaped();
     void concurrentUpdatesKeepEveryRow();
     void importGuideWithoutProject();
@@ -314,6 +317,34 @@ void TestKiCadLibraryTableManager::byHandNoticesAreKnownInEachLanguage()
                           "：它是一个链接。请手动将库“Lib”添加到该表中。");
     QVERIFY(known);
     QVERIFY(!englishKnown); // the lines of the run's language only
+}
+
+// A by-hand notice made in one language (by a live run, or by the start that finished a killed
+// one) reads in the other one where the window shows it after a switch, its system reason too.
+void TestKiCadLibraryTableManager::byHandNoticeIsSaidAgainInTheOtherLanguage()
+{
+    const QString table = path("sym-lib-table");
+    const QString inEnglish = "The library table " + table +
+                              " was left unchanged: it cannot be read (Permission denied). Add the "
+                              "library \"Lib\" to it by hand.";
+    const QString chinese =
+        "未修改库表 " + table + "：无法读取（权限不够）。请手动将库“Lib”添加到该表中。";
+    const QString madeInEnglish =
+        Tables::unchangedTableNotice(table, "read", "Permission denied", "Lib");
+    QCOMPARE(madeInEnglish, inEnglish);
+    bool english = !QCoreApplication::removeTranslator(&m_english);
+    const auto restore = qScopeGuard([this, &english] {
+        if (!english)
+            QCoreApplication::installTranslator(&m_english);
+    });
+    QCOMPARE(exportNoticeText(madeInEnglish), chinese);
+    const QString madeInChinese =
+        Tables::unchangedTableNotice(table, "read", "Permission denied", "Lib");
+    QCOMPARE(madeInChinese, chinese);
+    english = QCoreApplication::installTranslator(&m_english);
+    QVERIFY(english);
+    QCOMPARE(exportNoticeText(madeInChinese), inEnglish);
+    QCOMPARE(exportNoticeText(madeInEnglish), inEnglish);
 }
 
 void TestKiCadLibraryTableManager::descriptionIsEscaped()

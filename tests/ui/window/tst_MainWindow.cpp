@@ -1,5 +1,6 @@
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
+#include "services/export/LibraryLock.h"
 #include "services/export/ParallelExportService.h"
 #include "viewmodels/ComponentListItemData.h"
 #include "viewmodels/ComponentListViewModel.h"
@@ -10,6 +11,7 @@
 
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/TestWaits.h"
 #include "support/WindowTestHarness.h"
@@ -71,6 +73,7 @@ private slots:
     void bomFileDialogShowsItsFiltersWhole_data();
     void bomFileDialogShowsItsFiltersWhole();
     void languageSwitchesLive();
+    void runTextsFollowTheLanguage();
 
 private:
     QQuickWindow *open();
@@ -1272,6 +1275,69 @@ void TestMainWindow::languageSwitchesLive()
     targets->setCurrentIndex(kicad);
     QTRY_VERIFY(shown(notFoundZh));
     QVERIFY(!shown(notFoundEn));
+}
+
+// What a run leaves on screen follows a switch of the language made in the header: a notice of
+// the run on the progress card (a library table left as it was), as the status above it, and
+// the reason of a refused run in its dialog.
+void TestMainWindow::runTextsFollowTheLanguage()
+{
+    QQuickWindow *window = open();
+    QVERIFY(window);
+    QTemporaryDir output;
+    QVERIFY(output.isValid());
+    const QString folder = QDir::cleanPath(output.path());
+    // A KiCad project whose symbol table is a link to a file elsewhere.
+    const QString table = folder + QStringLiteral("/sym-lib-table");
+    QVERIFY(Test::writeFile(folder + QStringLiteral("/board.kicad_pro"), "{}\n"));
+    QVERIFY(Test::writeFile(folder + QStringLiteral("/elsewhere"), "(sym_lib_table\n)\n"));
+    QVERIFY(QFile::link(folder + QStringLiteral("/elsewhere"), table));
+    ExportProgressViewModel *progress = m_harness.environment().exportProgress();
+    const auto run = [progress, &folder](const QString &library) {
+        progress->startExport({QStringLiteral("C2040")}, folder, library, true, true, false, 0, 0,
+                              false, false, true, false, false, QStringLiteral("Parts"),
+                              QStringLiteral("Parts"));
+        return QTest::qWaitFor([progress] { return !progress->isExporting(); }, 60000);
+    };
+    QVERIFY(run(QStringLiteral("Lib")));
+    QQuickItem *label = m_harness.findItem(QStringLiteral("exportStatusLabel"));
+    QVERIFY(label);
+    const QString native = QDir::toNativeSeparators(table);
+    const QString chinese =
+        QStringLiteral("未修改库表 %1：它是一个链接。请手动将库“Lib”添加到该表中。").arg(native);
+    const QString english = QStringLiteral("The library table %1 was left unchanged: it is a link. "
+                                           "Add the library \"Lib\" to it by hand.")
+                                .arg(native);
+    const auto lines = [label] { return shownText(label).split(QLatin1Char('\n')); };
+    QTRY_VERIFY2(lines().contains(chinese), qPrintable(shownText(label)));
+
+    // Through the header's selector, as the user does it.
+    QObject *selector = m_harness.find(QStringLiteral("languageComboBox"));
+    QVERIFY(selector);
+    selector->setProperty("currentIndex", 1);
+    QVERIFY(QMetaObject::invokeMethod(selector, "activated", Q_ARG(int, 1)));
+    QTRY_VERIFY2(lines().contains(english), qPrintable(shownText(label)));
+    QVERIFY2(!holdsChinese(shownText(label)), qPrintable(shownText(label)));
+
+    // A run refused because another conversion writes its library: the dialog says why, and
+    // says it again in the language the window switches to while it is open.
+    LibraryLock other;
+    QString error;
+    QVERIFY2(other.acquire(folder, QStringLiteral("locked"), &error), qPrintable(error));
+    QVERIFY(run(QStringLiteral("locked")));
+    other.release();
+    QObject *dialog = m_harness.find(QStringLiteral("exportFailedDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QQuickItem *reason = m_harness.findItem(QStringLiteral("exportFailedDialogReason"));
+    QVERIFY(reason);
+    const QString englishReason = progress->failureReason();
+    QCOMPARE(shownText(reason), englishReason);
+    QVERIFY2(!holdsChinese(englishReason), qPrintable(englishReason));
+    LanguageManager::instance()->setLanguage(QStringLiteral("zh_CN"), true);
+    QTRY_VERIFY2(holdsChinese(shownText(reason)), qPrintable(shownText(reason)));
+    QCOMPARE(shownText(reason), progress->failureReason());
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
 }
 
 CORVANE_TEST_MAIN(TestMainWindow)

@@ -1,5 +1,6 @@
 #include "services/export/commit/RecoveryReport.h"
 
+#include "core/i18n/RetranslatableText.h"
 #include "export/core/ExportMessageText.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/commit/CommitEntry.h"
@@ -22,6 +23,13 @@ bool RecoveryReport::worthANotice() const
 }
 
 QString RecoveryReport::notice(const QString &outputRoot) const
+{
+    // Made again in the language of the moment where it is shown (the window, after a switch).
+    return RetranslatableText::made(
+        [report = *this, outputRoot] { return report.noticeNow(outputRoot); });
+}
+
+QString RecoveryReport::noticeNow(const QString &outputRoot) const
 {
     // Between the paths of a list, and between the descriptions of paths.
     const QString listSeparator = tr("、");
@@ -281,6 +289,14 @@ void RecoveryReport::noteReplacedSince(const QList<TransactionEntry> &entries)
 QString RecoveryReport::refusedNotice(const QString &outputRoot, const QString &journalPath,
                                       const QString &reason, bool began)
 {
+    return RetranslatableText::made([outputRoot, journalPath, reason, began] {
+        return refusedNoticeNow(outputRoot, journalPath, reason, began);
+    });
+}
+
+QString RecoveryReport::refusedNoticeNow(const QString &outputRoot, const QString &journalPath,
+                                         const QString &reason, bool began)
+{
     const QString text =
         began ? tr("转换到 %1 "
                    "的过程曾被中断，且无法完成（%2）；它已放入的内容保持原样，其余部分没有被更改。"
@@ -293,6 +309,14 @@ QString RecoveryReport::refusedNotice(const QString &outputRoot, const QString &
 
 QString RecoveryReport::untouchedNotice(const QString &outputRoot, const QString &journalPath,
                                         const QString &reason)
+{
+    return RetranslatableText::made([outputRoot, journalPath, reason] {
+        return untouchedNoticeNow(outputRoot, journalPath, reason);
+    });
+}
+
+QString RecoveryReport::untouchedNoticeNow(const QString &outputRoot, const QString &journalPath,
+                                           const QString &reason)
 {
     return tr("转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改，记录保留在 %3")
         .arg(CommitPaths::native(outputRoot), exportReasonText(reason),

@@ -107,7 +107,8 @@ public:
         return !waiting.isEmpty() || !waitingWith.isEmpty() || !waitingWithLibrary.isEmpty();
     }
     // The notice for the user, naming the libraries (the entries directly below the output
-    // root, or the files outside it) and every path left as the user had it.
+    // root, or the files outside it) and every path left as the user had it; made so that where
+    // it is shown it can be said again in the language of that moment (RetranslatableText).
     QString notice(const QString &outputRoot) const;
     // The lines, one per table, that ask the user to add a library to a table by hand
     // (`byHand`); said after the notice, each on its own line.
@@ -125,9 +126,17 @@ public:
     // later start; `began`: the run had moved some of its paths, which stay as they are.
     static QString refusedNotice(const QString &outputRoot, const QString &journalPath,
                                  const QString &reason, bool began);
-    // What a start says of a transaction whose record it could not read.
+    // What a start says of a transaction whose record it could not read (made as notice() is).
     static QString untouchedNotice(const QString &outputRoot, const QString &journalPath,
                                    const QString &reason);
+
+private:
+    // The notices in the current language.
+    QString noticeNow(const QString &outputRoot) const;
+    static QString untouchedNoticeNow(const QString &outputRoot, const QString &journalPath,
+                                      const QString &reason);
+    static QString refusedNoticeNow(const QString &outputRoot, const QString &journalPath,
+                                    const QString &reason, bool began);
 };
 
 } // namespace Corvane
