@@ -550,7 +550,8 @@ void TestInterruptedCommitsIntegration::killedRunThenWhatTheUserDid()
     const bool noFlock = action.endsWith(QLatin1String("no flock"));
     constexpr int kStaleMs = 1500;
     if (noFlock) {
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+        environment.insert(QStringLiteral("LD_PRELOAD"),
+                           preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS)));
         environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
                            QFileInfo(output).absoluteFilePath());
         environment.insert(QStringLiteral("CORVANE_TEST_LOCK_STALE_MS"), QString::number(kStaleMs));
@@ -795,7 +796,8 @@ void TestInterruptedCommitsIntegration::killedCommitIsFinishedWithoutAdvisoryLoc
         return;
     const QMap<QString, QByteArray> before = libraries(output);
     QProcessEnvironment environment = consoleEnvironment(home());
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+    environment.insert(QStringLiteral("LD_PRELOAD"),
+                       preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS)));
     environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
                        QFileInfo(output).absoluteFilePath());
     killSecondRunAt(work.path(), output, QStringLiteral("promoted:1"), environment, false);
@@ -1106,7 +1108,8 @@ void TestInterruptedCommitsIntegration::startWithAWrongClockKeepsNewBackups()
     start.program = corvaneExecutable();
     start.arguments = {QStringLiteral("--version")};
     start.environment = consoleEnvironment(ownHome);
-    start.environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_WRONG_CLOCK));
+    start.environment.insert(QStringLiteral("LD_PRELOAD"),
+                             preloadable(QStringLiteral(CORVANE_WRONG_CLOCK)));
     start.environment.insert(QStringLiteral("CORVANE_TEST_CLOCK_OFFSET_S"),
                              QString::number(qint64(days) * 24 * 3600));
     const ChildRun wrong = runProgram(start);
@@ -1597,7 +1600,8 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
 
     constexpr int kStaleMs = 1500;
     QProcessEnvironment environment = consoleEnvironment(ownHome);
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+    environment.insert(QStringLiteral("LD_PRELOAD"),
+                       preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS)));
     environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
                        QFileInfo(work.path()).absoluteFilePath());
     environment.insert(QStringLiteral("CORVANE_TEST_LOCK_STALE_MS"), QString::number(kStaleMs));
@@ -1747,7 +1751,8 @@ void TestInterruptedCommitsIntegration::takeoverIsToldToTheOwnerAtTheNextStart()
     constexpr int kStaleMs = 1500;
     const auto withoutFlock = [&work](const QString &home) {
         QProcessEnvironment environment = consoleEnvironment(home);
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+        environment.insert(QStringLiteral("LD_PRELOAD"),
+                           preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS)));
         environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
                            QFileInfo(work.path()).absoluteFilePath());
         environment.insert(QStringLiteral("CORVANE_TEST_LOCK_STALE_MS"), QString::number(kStaleMs));
@@ -2111,7 +2116,8 @@ void TestInterruptedCommitsIntegration::sharedFileKeepsTheRowOfAKilledRunOfAnoth
     };
     QProcessEnvironment environment = consoleEnvironment(home());
     if (noFlock) {
-        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+        environment.insert(QStringLiteral("LD_PRELOAD"),
+                           preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS)));
         environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"),
                            QFileInfo(work.path()).absoluteFilePath());
         environment.insert(QStringLiteral("CORVANE_TEST_LOCK_STALE_MS"), QStringLiteral("1500"));

@@ -239,6 +239,24 @@ QProcessEnvironment environmentWithoutPreload()
     return environment;
 }
 
+QString preloadable(const QString &library)
+{
+    if (!library.contains(QLatin1Char(' ')) && !library.contains(QLatin1Char(':')))
+        return library;
+    static QMutex mutex;
+    const QMutexLocker locker(&mutex);
+    // Lives until the process ends; the folder is removed then.
+    static QTemporaryDir links(QDir::tempPath() + QStringLiteral("/corvane-preload-XXXXXX"));
+    QFile::setPermissions(links.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther);
+    const QString link = links.filePath(QFileInfo(library).fileName());
+    if (!QFileInfo(link).isSymLink())
+        QFile::link(library, link);
+    return link;
+}
+
 namespace {
 
 // Filled once, before main and before any thread, or never.

@@ -83,6 +83,12 @@ void keepSanitizerPreload(QProcessEnvironment &environment);
 // outside program (a reader of our output) that does not load or pass through it.
 QProcessEnvironment environmentWithoutPreload();
 
+// The library `library` as LD_PRELOAD takes it. The dynamic linker cuts that list at spaces and
+// colons, with no way to escape them, and the path of a library of the build holds those of the
+// checkout's path: such a library is named by a link to it in a folder of this process's own,
+// which every account can search.
+QString preloadable(const QString &library);
+
 // `unshare` arguments that start `program` as the first process of a process namespace of its
 // own (numbered from 1, as in a container or sandbox), with a /proc of that namespace. The
 // propagation of `/` is left as it is: inside a chroot `/` is no mount point and cannot be made

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace Corvane::Test {
 
 QString fixturesDir()
@@ -61,14 +64,51 @@ bool nameAccountDependentTests(const QStringList &tests)
     return true;
 }
 
+namespace {
+
+// Of the tests `named` ("function" or "function:row"), those of `dependent`, in the same form.
+QStringList dependentOf(const QStringList &named, const QStringList &dependent)
+{
+    const auto function = [](const QString &name) { return name.section(QLatin1Char(':'), 0, 0); };
+    QStringList chosen;
+    for (const QString &name : named) {
+        for (const QString &test : dependent) {
+            if (test == name || (!name.contains(QLatin1Char(':')) && function(test) == name))
+                chosen << test;
+            else if (!test.contains(QLatin1Char(':')) && function(name) == test)
+                chosen << name;
+        }
+    }
+    chosen.removeDuplicates();
+    return chosen;
+}
+
+} // namespace
+
 int runTests(QObject *tests, int argc, char *argv[])
 {
-    // Names on the command line are the caller's choice.
-    if (argc > 1 || qEnvironmentVariable("CORVANE_TEST_ACCOUNT_PASS") != QLatin1String("1") ||
-        accountDependentTests().isEmpty())
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList named = arguments.mid(1);
+    // Options on the command line are the caller's choice, and so is every test outside that
+    // pass.
+    if (qEnvironmentVariable("CORVANE_TEST_ACCOUNT_PASS") != QLatin1String("1") ||
+        accountDependentTests().isEmpty() ||
+        std::any_of(named.cbegin(), named.cend(),
+                    [](const QString &argument) { return argument.startsWith(QLatin1Char('-')); }))
         return QTest::qExec(tests, argc, argv);
-    QStringList arguments{QString::fromLocal8Bit(argv[0])};
-    return QTest::qExec(tests, arguments + accountDependentTests());
+    if (named.isEmpty())
+        return QTest::qExec(tests, arguments.first(1) + accountDependentTests());
+    // Tests named on the command line, a part of a program that CTest runs as several entries
+    // (tests/CMakeLists.txt): those of them that depend on the account, if any.
+    const QStringList chosen = dependentOf(named, accountDependentTests());
+    if (chosen.isEmpty()) {
+        std::fputs("None of the tests named depends on the account: none runs in this pass.\n",
+                   stdout);
+        return 0;
+    }
+    return QTest::qExec(tests, arguments.first(1) + chosen);
 }
 
 DebugMessages::DebugMessages()

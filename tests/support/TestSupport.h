@@ -43,7 +43,9 @@ bool nameAccountDependentTests(const QStringList &tests);
 
 // Runs the tests of `tests` as QTest::qExec does: those the command line names, else all; in the
 // pass of an account that is not root (CORVANE_TEST_ACCOUNT_PASS=1, scripts/test-as-account.sh),
-// those named by CORVANE_TEST_ACCOUNT_DEPENDENT where the program names them.
+// where the program names some with CORVANE_TEST_ACCOUNT_DEPENDENT, those of them the command
+// line names (CTest may run a program as several entries, each naming its part), else all of
+// them. A command line with an option is run as it is.
 int runTests(QObject *tests, int argc, char *argv[]);
 
 } // namespace Corvane::Test

@@ -100,7 +100,7 @@ QString preloadFor(bool noFlock)
     if (!own.isEmpty())
         preload << own;
     if (noFlock)
-        preload << QStringLiteral(CORVANE_NO_ADVISORY_LOCKS);
+        preload << Test::preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
     return preload.join(QLatin1Char(':'));
 }
 
