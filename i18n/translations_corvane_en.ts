@@ -943,10 +943,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Valid subcommands: bom, component, batch</translation>
     </message>
     <message>
-        <source>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</source>
-        <translation>Error: This build has no graphical interface yet; use the convert subcommand (see --help)</translation>
-    </message>
-    <message>
         <source>无法使用缓存目录 %1: %2</source>
         <translation>Cannot use the cache folder %1: %2</translation>
     </message>

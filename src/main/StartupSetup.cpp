@@ -3,6 +3,7 @@
 #include "cli/CommandLineParser.h"
 #include "core/ConsoleHost.h"
 #include "core/config/ConfigService.h"
+#include "core/i18n/UnshownText.h"
 #include "core/logging/ConsoleAppender.h"
 #include "core/logging/FileAppender.h"
 #include "core/logging/Logger.h"
@@ -352,7 +353,7 @@ void windowStartupFallback(const QPointer<QWindow> &window)
     }
     if (window)
         setTaskbarIcon(ConfigService::instance()->getDarkMode(), window,
-                       QStringLiteral("窗口显示后"));
+                       CORVANE_FOR_LOG(QStringLiteral("窗口显示后")));
 }
 
 } // namespace Corvane

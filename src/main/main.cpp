@@ -7,6 +7,7 @@
 #include "core/ConsoleHost.h"
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
+#include "core/i18n/UnshownText.h"
 #include "main/BackgroundWorkEnd.h"
 #include "main/GraphicalStartup.h"
 #include "main/StartupSetup.h"
@@ -79,9 +80,10 @@ QString setUpGraphicsDefaults()
     QQuickWindow::setDefaultAlphaBuffer(true);
 #ifdef Q_OS_WIN
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Direct3D11);
-    return QStringLiteral("已将 Windows 渲染后端设置为 Direct3D 11，并启用 alpha buffer");
+    return CORVANE_FOR_LOG(
+        QStringLiteral("已将 Windows 渲染后端设置为 Direct3D 11，并启用 alpha buffer"));
 #else
-    return QStringLiteral("已启用 alpha buffer，图形后端由 Qt 自动选择");
+    return CORVANE_FOR_LOG(QStringLiteral("已启用 alpha buffer，图形后端由 Qt 自动选择"));
 #endif
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageChangeWatcher.h"
+#include "core/i18n/UnshownText.h"
 #include "core/network/FetchErrorClassifiers.h"
 #include "model/ComponentId.h"
 #include "services/component/ComponentService.h"
@@ -212,7 +213,8 @@ void ComponentListViewModel::addComponent(const QString &componentId)
     }
     if (containsComponent(id) || m_pendingBatchIds.contains(id)) {
         qWarning() << "Component already exists:" << id;
-        emit componentAdded(id, false, QStringLiteral("Component already exists"));
+        emit componentAdded(id, false,
+                            CORVANE_FOR_DATA(QStringLiteral("Component already exists")));
         return;
     }
 
@@ -234,7 +236,7 @@ void ComponentListViewModel::addComponent(const QString &componentId)
     if (m_componentService)
         m_componentService->fetchComponentData(id, false);
     scheduleCountUpdate();
-    emit componentAdded(id, true, QStringLiteral("Component added"));
+    emit componentAdded(id, true, CORVANE_FOR_DATA(QStringLiteral("Component added")));
 }
 
 void ComponentListViewModel::removeComponent(int index)
@@ -791,8 +793,10 @@ void ComponentListViewModel::handleBomParsed(const QStringList &componentIds,
     if (componentIds.isEmpty()) {
         m_bomProblem = problem;
         m_bomOutcome = problem.isEmpty() ? BomOutcome::NoPartNumbers : BomOutcome::Refused;
-        m_bomResult = problem.isEmpty() ? QStringLiteral("No valid component IDs found in BOM file")
-                                        : problem.text();
+        m_bomResult =
+            problem.isEmpty()
+                ? CORVANE_FOR_LOG(QStringLiteral("No valid component IDs found in BOM file"))
+                : problem.text();
         m_bomFailed = true;
         qWarning() << "No component IDs found in BOM file:" << localPath << problem.text();
         emit bomResultChanged();
@@ -802,9 +806,10 @@ void ComponentListViewModel::handleBomParsed(const QStringList &componentIds,
     m_bomOutcome = BomOutcome::Imported;
     m_bomAdded = added;
     m_bomSkipped = int(componentIds.size()) - added;
-    m_bomResult = QStringLiteral("BOM file imported: %1 components added, %2 skipped")
-                      .arg(added)
-                      .arg(componentIds.size() - added);
+    m_bomResult =
+        CORVANE_FOR_LOG(QStringLiteral("BOM file imported: %1 components added, %2 skipped"))
+            .arg(added)
+            .arg(componentIds.size() - added);
     qDebug() << m_bomResult;
     emit bomResultChanged();
 }

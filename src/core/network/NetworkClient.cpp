@@ -1,6 +1,7 @@
 #include "core/network/NetworkClient.h"
 
 #include "core/ProcessThreads.h"
+#include "core/i18n/UnshownText.h"
 #include "core/network/AsyncNetworkRequest.h"
 #include "core/network/NetworkErrorKind.h"
 #include "core/network/NetworkRequestProfile.h"
@@ -58,7 +59,7 @@ QAtomicInt closedForProcess;
 
 QString closedReason()
 {
-    return QStringLiteral("Network client closed: the program is shutting down");
+    return CORVANE_FOR_LOG(QStringLiteral("Network client closed: the program is shutting down"));
 }
 
 } // namespace
@@ -284,9 +285,10 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
     // Waiting here would stop the very event loop that has to start or finish the request.
     if (QThread::currentThread() == &m_networkThread) {
         qWarning() << "NetworkClient: blocking request refused on the network thread for" << url;
-        return clientFailure(url, type,
-                             QStringLiteral("Blocking request refused: made on the network "
-                                            "thread, where it could never finish"));
+        return clientFailure(
+            url, type,
+            CORVANE_FOR_LOG(QStringLiteral("Blocking request refused: made on the network "
+                                           "thread, where it could never finish")));
     }
 
     auto context = QSharedPointer<BlockingRequestContext>::create();
@@ -307,8 +309,9 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
         });
     if (!request) {
         return clientFailure(url, type,
-                             isClosedForProcess() ? closedReason()
-                                                  : QStringLiteral("Network client closed"));
+                             isClosedForProcess()
+                                 ? closedReason()
+                                 : CORVANE_FOR_LOG(QStringLiteral("Network client closed")));
     }
 
     NetworkResult result;

@@ -1,5 +1,6 @@
 #include "export/altium/AltiumSchLibWriter.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/altium/AltiumStorageNames.h"
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
@@ -344,8 +345,9 @@ void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document, int pla
                                             qsizetype fontCount)
 {
     AltiumProperties map;
-    map.insert("HEADER", QStringLiteral("Protel for Windows - Schematic Library Editor Binary File "
-                                        "Version 5.0"));
+    map.insert("HEADER", CORVANE_FOR_DATA(QStringLiteral(
+                             "Protel for Windows - Schematic Library Editor Binary File "
+                             "Version 5.0")));
     map.insert("WEIGHT", qint64(weight));
     map.insert("MINORVERSION", "2");
     QString uniqueId;

@@ -1,5 +1,6 @@
 // The pin, graphic and image records of a .SchLib Data stream, the PinFrac stream of the
 // pins' fractions and the Storage stream of embedded pictures.
+#include "core/i18n/UnshownText.h"
 #include "export/altium/AltiumSchConversion.h"
 #include "export/altium/AltiumSchLibWriter.h"
 #include "export/altium/AltiumStreamWriter.h"
@@ -629,8 +630,9 @@ QByteArray AltiumSchLibWriter::writeSchImageStorage(const QList<QByteArray> &ent
 {
     QByteArray bytes;
     AltiumStreamWriter out(bytes);
-    encodePcbRecord(out, {{QStringLiteral("HEADER"), QStringLiteral("Icon storage")},
-                          {QStringLiteral("Weight"), QString::number(entries.size())}});
+    encodePcbRecord(out,
+                    {{QStringLiteral("HEADER"), CORVANE_FOR_DATA(QStringLiteral("Icon storage"))},
+                     {QStringLiteral("Weight"), QString::number(entries.size())}});
     for (const QByteArray &entry : std::as_const(entries)) {
         out.beginBlock(1);
         out.writeBytes(entry);

@@ -1,5 +1,6 @@
 #include "export/core/ExportMessageText.h"
 
+#include "core/i18n/UnshownText.h"
 #include "core/network/FetchErrorClassifiers.h"
 #include "export/core/WriterMessages.h"
 
@@ -88,8 +89,9 @@ const char kLockedProcessSource[] = QT_TRANSLATE_NOOP("ExportMessages", "（进�
 // A part the preload could not fetch fails with the fetch's words; the two the component list
 // shows in the interface language are shown so here too, from the same catalogue entries.
 const char kFetchContext[] = "ComponentListViewModel";
-const char kNotFoundSource[] = "元器件不存在（404）";
-const char kNetworkErrorSource[] = "网络错误，无法连接到服务，请检查网络后重试：%1";
+const char kNotFoundSource[] = QT_TRANSLATE_NOOP("ComponentListViewModel", "元器件不存在（404）");
+const char kNetworkErrorSource[] =
+    QT_TRANSLATE_NOOP("ComponentListViewModel", "网络错误，无法连接到服务，请检查网络后重试：%1");
 
 QString translated(const char *source)
 {
@@ -458,9 +460,10 @@ struct MessageCatalogue
     QList<QPair<QString, QString>> localSystemWords;
 
     MessageCatalogue()
-        : locked(QStringLiteral("^Library \"(.*)\" in (.*) is being written by another conversion"
-                                "(?: \\(process (\\d+)\\))?; nothing was changed\\. "
-                                "Run again when it has finished\\.$"))
+        : locked(CORVANE_FOR_DATA(
+              QStringLiteral("^Library \"(.*)\" in (.*) is being written by another conversion"
+                             "(?: \\(process (\\d+)\\))?; nothing was changed\\. "
+                             "Run again when it has finished\\.$")))
         , withReason(QStringLiteral("^(.*) \\(([^()]+)\\)$"),
                      QRegularExpression::DotMatchesEverythingOption)
         , localSystemWords(systemWordsInLocalLanguage())
@@ -750,9 +753,11 @@ struct StatusCatalogue
     QRegularExpression modelNoteWithError;
 
     StatusCatalogue()
-        : withCause(QStringLiteral("^Completed with (\\d+) errors?: (.*) \\(([^()]+)\\) in (.*)$"))
-        , modelNoteWithError(QStringLiteral("^(no 3D model was written \\(\\d+ missing\\)|\\d+ of "
-                                            "\\d+ 3D models were not written): (.*)$"))
+        : withCause(CORVANE_FOR_DATA(
+              QStringLiteral("^Completed with (\\d+) errors?: (.*) \\(([^()]+)\\) in (.*)$")))
+        , modelNoteWithError(CORVANE_FOR_DATA(
+              QStringLiteral("^(no 3D model was written \\(\\d+ missing\\)|\\d+ of "
+                             "\\d+ 3D models were not written): (.*)$")))
     {
         withCause.optimize();
         modelNoteWithError.optimize();
@@ -778,7 +783,7 @@ std::optional<QString> knownStatusText(const QString &piece)
     if (piece == QLatin1String("Export cancelled"))
         return exportMessageText(piece);
     const StatusCatalogue &catalogue = statusCatalogue();
-    if (piece.startsWith(QLatin1String("Completed with "))) {
+    if (piece.startsWith(CORVANE_FOR_DATA(QLatin1String("Completed with ")))) {
         const QRegularExpressionMatch caused = catalogue.withCause.match(piece);
         if (caused.hasMatch()) {
             for (const SystemCause &cause : kSystemCauses) {

@@ -1,5 +1,6 @@
 #include "export/kicad/ExporterFootprint.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/IrNumberCheck.h"
 
@@ -139,7 +140,7 @@ QPointF ExporterFootprint::generateFootprintContent(const FootprintIr &footprint
     if (!tags.isEmpty())
         out += QStringLiteral("  (tags %1)\n").arg(KicadFormat::quoted(tags));
     out += footprint.hasThroughHolePads() ? QStringLiteral("  (attr through_hole)\n")
-                                          : QStringLiteral("  (attr smd)\n");
+                                          : CORVANE_FOR_DATA(QStringLiteral("  (attr smd)\n"));
 
     Bounds bounds = footprintBounds(footprint);
     const bool validBounds = bounds.maxX >= bounds.minX && bounds.maxY >= bounds.minY;
