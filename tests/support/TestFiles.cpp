@@ -1,5 +1,6 @@
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -12,6 +13,11 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString sourceRelativePath(const QString &path)
+{
+    return QDir(QStringLiteral(CORVANE_SOURCE_DIR)).relativeFilePath(path);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)

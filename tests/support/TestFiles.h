@@ -9,6 +9,10 @@ namespace Corvane::Test {
 // The bytes of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// A path below the checkout the tests were built from, named from the checkout's root
+// ("src/cli/CliOptions.cpp"), whatever folders lie above the checkout.
+QString sourceRelativePath(const QString &path);
+
 // Replaces the file with the bytes; false when it cannot be written completely.
 bool writeFile(const QString &path, const QByteArray &bytes);
 

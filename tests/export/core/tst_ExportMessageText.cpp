@@ -978,7 +978,7 @@ QList<QPair<QString, QString>> servicesEnglishTexts()
                     text +=
                         part.next().captured(1).replace(QLatin1String("\\\""), QLatin1String("\""));
                 if (text.contains(words))
-                    found.append({path.mid(path.indexOf(QLatin1String("src/"))), text});
+                    found.append({sourceRelativePath(path), text});
             }
         }
     }
@@ -1082,7 +1082,7 @@ void TestExportMessageText::noFolderBelowTheViewModelsIncludesOne()
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
             if (QString::fromUtf8(file.readAll()).contains(include))
-                upward << path.mid(path.indexOf(QLatin1String("src/")));
+                upward << sourceRelativePath(path);
         }
     }
     QVERIFY2(upward.isEmpty(), qPrintable(upward.join(u'\n')));

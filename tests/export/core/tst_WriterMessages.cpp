@@ -1,6 +1,7 @@
 #include "export/core/WriterMessages.h"
 
 #include "export/librepcb/LibrePcbMessages.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/TranslationCatalogue.h"
 
@@ -337,8 +338,7 @@ void TestWriterMessages::noWriterTextOutsideTheCatalogue()
             for (auto it = literal.globalMatch(code); it.hasNext();) {
                 const QString found = it.next().captured(1);
                 if (found.contains(chinese) && !fileContents.contains(found))
-                    outside << path.mid(path.indexOf(QLatin1String("src/"))) +
-                                   QStringLiteral(": ") + found;
+                    outside << sourceRelativePath(path) + QStringLiteral(": ") + found;
             }
         }
     }
