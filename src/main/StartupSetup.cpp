@@ -98,7 +98,7 @@ bool setupLogging(bool debugMode, const QString &levelText, const QString &logFi
         reopenStream(stdout, QStringLiteral("CONOUT$"), "w", QStringLiteral("stdout"));
         reopenStream(stderr, QStringLiteral("CONOUT$"), "w", QStringLiteral("stderr"));
         reopenStream(stdin, QStringLiteral("CONIN$"), "r", QStringLiteral("stdin"));
-        ConsoleHost::setTitle(QStringLiteral("Corvane - Debug Console"));
+        ConsoleHost::setTitle(CORVANE_FOR_DATA(QStringLiteral("Corvane - Debug Console")));
         ConsoleHost::enableVirtualTerminal();
     }
 

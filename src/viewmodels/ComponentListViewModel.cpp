@@ -208,7 +208,8 @@ void ComponentListViewModel::addComponent(const QString &componentId)
             return;
         }
         qWarning() << "Failed to extract component ID from text:" << trimmed;
-        emit componentAdded(trimmed, false, QStringLiteral("Invalid LCSC component ID format"));
+        emit componentAdded(trimmed, false,
+                            CORVANE_FOR_LOG(QStringLiteral("Invalid LCSC component ID format")));
         return;
     }
     if (containsComponent(id) || m_pendingBatchIds.contains(id)) {
@@ -759,7 +760,7 @@ void ComponentListViewModel::selectBomFile(const QString &filePath)
         localPath = QUrl(filePath).toLocalFile();
         qDebug() << "Converted URL to local path:" << localPath;
     }
-    m_bomResult = QStringLiteral("Parsing BOM file...");
+    m_bomResult = CORVANE_FOR_LOG(QStringLiteral("Parsing BOM file..."));
     m_bomOutcome = BomOutcome::Parsing;
     m_bomFailed = false;
     emit bomResultChanged();

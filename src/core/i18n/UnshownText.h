@@ -11,6 +11,6 @@
 // CORVANE_FOR_DATA: what a file written for the user or another program holds (a report, a
 // script, an import guide), or words looked for in data read.
 //
-// Each is the text itself, whether a literal or an expression.
-#define CORVANE_FOR_LOG(text) text
-#define CORVANE_FOR_DATA(text) text
+// Each is what it marks, a literal, an expression or a braced list of literals.
+#define CORVANE_FOR_LOG(...) __VA_ARGS__
+#define CORVANE_FOR_DATA(...) __VA_ARGS__

@@ -87,7 +87,7 @@ NetworkClient::NetworkClient()
     // Both threads hold OpenSSL's thread-local state: the program's end waits until they have
     // left the process.
     ProcessThreads::waitAtExitFor(m_networkThread.objectName());
-    ProcessThreads::waitAtExitFor(QStringLiteral("QNetworkAccessManager thread"));
+    ProcessThreads::waitAtExitFor(CORVANE_FOR_LOG(QStringLiteral("QNetworkAccessManager thread")));
     // A client made once the process's network has closed (a late instance() at the end of
     // main) starts no thread that nobody would stop.
     m_closed = isClosedForProcess();
@@ -561,9 +561,10 @@ QString NetworkClient::runtimeStatsText() const
 {
     const NetworkRuntimeStats s = runtimeStats();
     QStringList lines;
-    lines << QStringLiteral("NetworkRuntimeStats total{queued=%1 active=%2 started=%3 "
-                            "completed=%4 ok=%5 fail=%6 cancelled=%7 timeout=%8 rateLimited=%9 "
-                            "retries=%10 backpressure=%11}")
+    lines << CORVANE_FOR_LOG(
+                 QStringLiteral("NetworkRuntimeStats total{queued=%1 active=%2 started=%3 "
+                                "completed=%4 ok=%5 fail=%6 cancelled=%7 timeout=%8 rateLimited=%9 "
+                                "retries=%10 backpressure=%11}"))
                  .arg(s.queued)
                  .arg(s.active)
                  .arg(s.started)

@@ -194,8 +194,9 @@ qint32 AltiumSchLibWriter::labelFontId(const QString &fontName, double fontSize,
             valid ? std::max<qint32>(
                         1, static_cast<qint32>(std::round(fontSize / kRecordMillimetresPerPoint)))
                   : 10;
-        return addFont(fontName.isEmpty() ? QStringLiteral("Times New Roman") : fontName, size,
-                       bold, italic, false);
+        return addFont(fontName.isEmpty() ? CORVANE_FOR_DATA(QStringLiteral("Times New Roman"))
+                                          : fontName,
+                       size, bold, italic, false);
     }
     return fontId > m_fonts.size() ? 1 : fontId;
 }

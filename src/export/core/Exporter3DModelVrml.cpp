@@ -308,23 +308,23 @@ QString transparencyValue(const std::optional<QString> &transparency)
 void appendShape(QString &out, const ObjShape &shape, const ObjMaterial &material)
 {
     const QLatin1String newline("\n");
-    out += QLatin1String("Shape {\n"
-                         "  appearance Appearance {\n"
-                         "    material Material {\n"
-                         "      diffuseColor ");
+    out += CORVANE_FOR_DATA(QLatin1String("Shape {\n"
+                                          "  appearance Appearance {\n"
+                                          "    material Material {\n"
+                                          "      diffuseColor "));
     out += colourValues(material.diffuseColor, QStringLiteral("0.8 0.8 0.8"));
     out += QLatin1String("\n      specularColor ");
     out += colourValues(material.specularColor, QStringLiteral("0.2 0.2 0.2"));
     out += QLatin1String("\n      ambientIntensity 0.2\n      transparency ");
     out += transparencyValue(material.transparency);
-    out += QLatin1String("\n      shininess 0.5\n"
-                         "    }\n"
-                         "  }\n"
-                         "  geometry IndexedFaceSet {\n"
-                         "    ccw TRUE\n"
-                         "    solid FALSE\n"
-                         "    coord DEF co Coordinate {\n"
-                         "      point [\n");
+    out += CORVANE_FOR_DATA(QLatin1String("\n      shininess 0.5\n"
+                                          "    }\n"
+                                          "  }\n"
+                                          "  geometry IndexedFaceSet {\n"
+                                          "    ccw TRUE\n"
+                                          "    solid FALSE\n"
+                                          "    coord DEF co Coordinate {\n"
+                                          "      point [\n"));
     const QLatin1String indent("        ");
     for (const QString &point : shape.points) {
         out += indent;
@@ -360,20 +360,20 @@ void appendTransformedShape(QString &out, const ObjModel &obj, const Model3DIr &
     out += QLatin1String("\n  rotation ");
     out += general(model.rotationX) + space + general(model.rotationY) + space +
            general(model.rotationZ) + QLatin1String(" 1");
-    out += QLatin1String("\n  scale 1 1 1\n"
-                         "  children [\n"
-                         "    Shape {\n"
-                         "      appearance Appearance {\n"
-                         "        material Material {\n"
-                         "          diffuseColor 0.8 0.8 0.8\n"
-                         "          specularColor 0.2 0.2 0.2\n"
-                         "          ambientIntensity 0.2\n"
-                         "          shininess 0.2\n"
-                         "        }\n"
-                         "      }\n"
-                         "      geometry IndexedFaceSet {\n"
-                         "        coord Coordinate {\n"
-                         "          point [\n");
+    out += CORVANE_FOR_DATA(QLatin1String("\n  scale 1 1 1\n"
+                                          "  children [\n"
+                                          "    Shape {\n"
+                                          "      appearance Appearance {\n"
+                                          "        material Material {\n"
+                                          "          diffuseColor 0.8 0.8 0.8\n"
+                                          "          specularColor 0.2 0.2 0.2\n"
+                                          "          ambientIntensity 0.2\n"
+                                          "          shininess 0.2\n"
+                                          "        }\n"
+                                          "      }\n"
+                                          "      geometry IndexedFaceSet {\n"
+                                          "        coord Coordinate {\n"
+                                          "          point [\n"));
     for (const std::array<double, 3> &vertex : obj.vertices) {
         out += QLatin1String("          ");
         out += general(vertex[0]) + space + general(vertex[1]) + space + general(vertex[2]);

@@ -161,8 +161,9 @@ QPointF ExporterFootprint::generateFootprintContent(const FootprintIr &footprint
             bottom = std::max(bottom, pad.y - originY);
         }
     }
-    out += QStringLiteral("  (fp_text reference REF** (at 0 %1) (layer F.SilkS)\n")
-               .arg(KicadFormat::general(top - 1.016));
+    out +=
+        CORVANE_FOR_DATA(QStringLiteral("  (fp_text reference REF** (at 0 %1) (layer F.SilkS)\n"))
+            .arg(KicadFormat::general(top - 1.016));
     out += QStringLiteral("    (effects (font (size 1 1) (thickness 0.15)))\n");
     out += QStringLiteral("  )\n");
     out += QStringLiteral("  (fp_text value %1 (at 0 %2) (layer F.Fab)\n")

@@ -338,7 +338,7 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
     manifest.libraryName = libraryName;
     manifest.description = libraryDescription;
     manifest.keywords = keywords;
-    manifest.target = QStringLiteral("Allegro PCB Footprint");
+    manifest.target = CORVANE_FOR_DATA(QStringLiteral("Allegro PCB Footprint"));
     manifest.requiredDirectories = QStringList{"normalized-data", "padstacks", "shapes", "models"};
     const QDir package(outputPath);
     QString reason;

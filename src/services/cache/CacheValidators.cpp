@@ -49,7 +49,7 @@ QString otherPartNumber(const QJsonObject &cadAnswer, const QString &lcscId)
                                  .toObject()
                                  .value(QLatin1String("c_para"))
                                  .toObject()
-                                 .value(QLatin1String("Supplier Part"))
+                                 .value(CORVANE_FOR_DATA(QLatin1String("Supplier Part")))
                                  .toString()
                                  .trimmed();
     for (const QString &named : {catalogue, supplier}) {

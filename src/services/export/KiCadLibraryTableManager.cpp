@@ -272,8 +272,10 @@ QString importGuideText(const QString &outputDirectory)
             CORVANE_FOR_DATA(QStringLiteral("## %1\n\nUse the entry from:\n\n```text\n%2\n```\n\n"))
                 .arg(title, QDir::toNativeSeparators(QFileInfo(tablePath).absoluteFilePath()));
     };
-    section(QStringLiteral("Symbol Library Entry"), QStringLiteral("sym-lib-table"));
-    section(QStringLiteral("Footprint Library Entry"), QStringLiteral("fp-lib-table"));
+    section(CORVANE_FOR_DATA(QStringLiteral("Symbol Library Entry")),
+            QStringLiteral("sym-lib-table"));
+    section(CORVANE_FOR_DATA(QStringLiteral("Footprint Library Entry")),
+            QStringLiteral("fp-lib-table"));
     text += CORVANE_FOR_DATA(
         QStringLiteral("Project-specific KiCad library tables are named `sym-lib-table` and "
                        "`fp-lib-table` and live next to the project's `.kicad_pro` file.\n"));

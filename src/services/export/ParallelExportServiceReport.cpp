@@ -34,7 +34,7 @@ void appendTypeBlock(QString &out, const QString &name, const ExportTypeProgress
     out += QStringLiteral("- Skipped: %1\n").arg(type.skippedCount);
     out += CORVANE_FOR_DATA(QStringLiteral("- In progress: %1\n")).arg(type.inProgressCount);
     if (!type.exporterDiagnostics.isEmpty()) {
-        out += QStringLiteral("\n#### Exporter Diagnostics\n\n");
+        out += CORVANE_FOR_DATA(QStringLiteral("\n#### Exporter Diagnostics\n\n"));
         for (const QString &text : type.exporterDiagnostics)
             out += QStringLiteral("- %1\n").arg(text);
     }
@@ -63,7 +63,7 @@ void appendTypeBlock(QString &out, const QString &name, const ExportTypeProgress
         out += CORVANE_FOR_DATA(QStringLiteral("\n#### Failed or Skipped Items\n\n")) +
                failedOrSkipped;
     if (!inputs.isEmpty())
-        out += QStringLiteral("\n#### Input Diagnostics\n\n") + inputs;
+        out += CORVANE_FOR_DATA(QStringLiteral("\n#### Input Diagnostics\n\n")) + inputs;
 }
 
 } // namespace
@@ -80,7 +80,7 @@ QString ParallelExportService::detailedReportText(const QString &reason,
                                                   const QDateTime &now)
 {
     QString out;
-    out += QStringLiteral("# Corvane Export Detailed Report\n\n");
+    out += CORVANE_FOR_DATA(QStringLiteral("# Corvane Export Detailed Report\n\n"));
     out += QStringLiteral("- Generated: %1\n").arg(isoTime(now));
     out += QStringLiteral("- Reason: %1\n").arg(reason);
     out += CORVANE_FOR_DATA(QStringLiteral("- Weak network support: %1\n"))
@@ -93,7 +93,7 @@ QString ParallelExportService::detailedReportText(const QString &reason,
     out += CORVANE_FOR_DATA(QStringLiteral("- Total components: %1\n\n"))
                .arg(progress.totalComponents);
 
-    out += QStringLiteral("## Export Options\n\n");
+    out += CORVANE_FOR_DATA(QStringLiteral("## Export Options\n\n"));
     out += CORVANE_FOR_DATA(QStringLiteral("- Library name: %1\n")).arg(options.libName);
     out +=
         CORVANE_FOR_DATA(QStringLiteral("- Export symbol: %1\n")).arg(yesNo(options.exportSymbol));
@@ -116,15 +116,15 @@ QString ParallelExportService::detailedReportText(const QString &reason,
     out += QStringLiteral("- Failed: %1\n").arg(preload.failedCount);
     out += CORVANE_FOR_DATA(QStringLiteral("- In progress: %1\n")).arg(preload.inProgressCount);
     if (!preload.failures.isEmpty()) {
-        out += QStringLiteral("\n### Preload Failures\n\n");
+        out += CORVANE_FOR_DATA(QStringLiteral("\n### Preload Failures\n\n"));
         for (auto it = preload.failures.cbegin(); it != preload.failures.cend(); ++it)
             out += QStringLiteral("- `%1`: %2\n").arg(it.key(), it.value());
     }
-    out += QStringLiteral("\n## Export Type Progress\n\n");
+    out += CORVANE_FOR_DATA(QStringLiteral("\n## Export Type Progress\n\n"));
     for (auto it = progress.typeProgress.cbegin(); it != progress.typeProgress.cend(); ++it)
         appendTypeBlock(out, it.key(), it.value());
-    out += QStringLiteral("\n## Weak Network Diagnostics\n\n");
-    out += QStringLiteral("### Network Runtime Stats\n\n```\n");
+    out += CORVANE_FOR_DATA(QStringLiteral("\n## Weak Network Diagnostics\n\n"));
+    out += CORVANE_FOR_DATA(QStringLiteral("### Network Runtime Stats\n\n```\n"));
     out += NetworkClient::instance()->runtimeStatsText() + QLatin1Char('\n');
     out += QStringLiteral("```\n");
     return out;

@@ -8,6 +8,7 @@
 
 #include "export/core/ExportMessageText.h"
 #include "support/LanguageWords.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/TranslationCatalogue.h"
 
@@ -90,10 +91,10 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
-SourceFile readSource(const QString &root, const QString &path)
+SourceFile readSource(const QString &path)
 {
     SourceFile file;
-    file.path = QDir(root).relativeFilePath(path);
+    file.path = sourceRelativePath(path);
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return file;
@@ -186,7 +187,7 @@ QList<SourceFile> readSources(const QStringList &folders)
                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
-            SourceFile file = readSource(root, it.next());
+            SourceFile file = readSource(it.next());
             if (!kOtherPrograms.contains(file.path))
                 files.append(file);
         }
@@ -357,7 +358,8 @@ bool isChinese(const QString &text)
 // format's keywords ("SHAPE ROUND") nor a name ("Top Overlay") are.
 bool isEnglishSentence(const QString &text)
 {
-    static const QRegularExpression words(QStringLiteral("\\b[A-Za-z][a-z]* [a-z]{2,}\\b"));
+    static const QRegularExpression words(
+        QStringLiteral("\\b(?:[A-Za-z][a-z]* [a-z]{2,}|[A-Za-z][a-z]+ [A-Za-z]{2,})\\b"));
     return text.contains(words);
 }
 
@@ -626,8 +628,8 @@ void TestUserTexts::everyEnglishTextInChinese()
           "again later (%1)",
           "Decompressed response too large: %1 bytes (limit %2)", "Gzip decompression failed"}},
         {"src/core/network/UrlPolicy.cpp",
-         {"URL scheme must be https, got: %1", "URL must not contain user information",
-          "URL host '%1' is not in any known allowlist",
+         {"Invalid URL: %1", "URL scheme must be https, got: %1",
+          "URL must not contain user information", "URL host '%1' is not in any known allowlist",
           "URL host '%1' is not allowed for resource type %2"}},
         {"src/export/altium/OLECompoundWriter.cpp", {"Not initialized", "Missing data"}},
         {"src/export/core/Exporter3DModel.cpp",
