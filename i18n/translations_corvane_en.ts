@@ -2645,6 +2645,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>no reason given</translation>
     </message>
     <message>
+        <source>文件结构尚未建立</source>
+        <translation>Not initialized</translation>
+    </message>
+    <message>
+        <source>要写入的数据缺失</source>
+        <translation>Missing data</translation>
+    </message>
+    <message>
         <source>无法创建导出任务</source>
         <translation>Cannot create the export task</translation>
     </message>

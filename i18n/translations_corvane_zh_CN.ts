@@ -2645,6 +2645,14 @@
         <translation>未给出原因</translation>
     </message>
     <message>
+        <source>文件结构尚未建立</source>
+        <translation>文件结构尚未建立</translation>
+    </message>
+    <message>
+        <source>要写入的数据缺失</source>
+        <translation>要写入的数据缺失</translation>
+    </message>
+    <message>
         <source>无法创建导出任务</source>
         <translation>无法创建导出任务</translation>
     </message>

@@ -348,6 +348,9 @@ const KnownText kFixedFailures[] = {
     {"No data available", QT_TRANSLATE_NOOP("ExportMessages", "没有可用的数据")},
     {"Failed to create temp path", QT_TRANSLATE_NOOP("ExportMessages", "无法创建临时路径")},
     {"no reason given", QT_TRANSLATE_NOOP("ExportMessages", "未给出原因")},
+    // Why the Altium writers' compound file could not be saved, where the system gave no reason.
+    {"Not initialized", QT_TRANSLATE_NOOP("ExportMessages", "文件结构尚未建立")},
+    {"Missing data", QT_TRANSLATE_NOOP("ExportMessages", "要写入的数据缺失")},
     {"Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）",
      QT_TRANSLATE_NOOP("ExportMessages",
                        "Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）")},

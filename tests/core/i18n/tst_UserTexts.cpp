@@ -612,10 +612,10 @@ QList<UserText> TestUserTexts::userTexts() const
 void TestUserTexts::everyEnglishTextInChinese()
 {
     // The texts known to reach a user in English still, each with its file: the reasons of the
-    // network's failures and of a file that is no regular one, a log file's refusal, the update
-    // check's failures, a 3D model's download failure, two of the Altium writer's and the
-    // window's counted status lines (made from two arguments, said by exportStatusText). This
-    // list only shrinks: a text said in the language, or gone, fails here until it leaves it.
+    // network's failures and of a file that is no regular one, a log file's refusal, a 3D
+    // model's download failure, and the window's counted status lines (made from two
+    // arguments, said by exportStatusText). This list only shrinks: a text said in the
+    // language, or gone, fails here until it leaves it.
     QSet<QString> notYetInTheLanguage;
     const QList<std::pair<const char *, QStringList>> left{
         {"src/core/logging/FileAppender.cpp",
@@ -631,13 +631,8 @@ void TestUserTexts::everyEnglishTextInChinese()
          {"Invalid URL: %1", "URL scheme must be https, got: %1",
           "URL must not contain user information", "URL host '%1' is not in any known allowlist",
           "URL host '%1' is not allowed for resource type %2"}},
-        {"src/export/altium/OLECompoundWriter.cpp", {"Not initialized", "Missing data"}},
         {"src/export/core/Exporter3DModel.cpp",
          {"UUID is empty", "UUID is malformed", "Download failed for %1 (%2): %3"}},
-        {"src/services/update/UpdateCheckerService.cpp",
-         {"Update check failed", "Update check was cancelled", "Invalid release response",
-          "Release is not a stable published release", "Incomplete release metadata",
-          "Release assets are missing"}},
         {"src/utils/RegularFileRead.cpp",
          {"a folder", "a character device", "a block device", "a socket", "a symbolic link",
           "no regular file", "a symbolic link, not a regular file", ", not a regular file",

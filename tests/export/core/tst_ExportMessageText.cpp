@@ -275,6 +275,15 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "Failed to export symbol library: Altium SchLib 写入文件失败：/o/L.SchLib (No space "
            "left on device)"
         << "磁盘已满（设备上没有空间）：符号库导出失败：Altium SchLib 写入文件失败：/o/L.SchLib";
+    // The Altium writers' compound file not saved for a reason of their own, not the system's.
+    QTest::addRow("Altium footprint library, its data missing, Chinese")
+        << "zh_CN"
+        << "Altium PcbLib 写入文件失败：/o/L.PcbLib (Missing data)"
+        << "Altium PcbLib 写入文件失败：/o/L.PcbLib（要写入的数据缺失）";
+    QTest::addRow("Altium symbol library not set up, English")
+        << "en"
+        << "Altium SchLib 写入文件失败：/o/L.SchLib (Not initialized)"
+        << "Altium SchLib: could not write the file: /o/L.SchLib (Not initialized)";
     // A writer's note or refusal in the window's language, the messages within it too (a
     // field, a reason, a refusal shared by the writers), its names and paths as they are.
     const QString pinName =
