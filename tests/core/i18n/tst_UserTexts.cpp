@@ -612,10 +612,9 @@ QList<UserText> TestUserTexts::userTexts() const
 void TestUserTexts::everyEnglishTextInChinese()
 {
     // The texts known to reach a user in English still, each with its file: the reasons of the
-    // network's failures and of a file that is no regular one, a log file's refusal, a 3D
-    // model's download failure, and the window's counted status lines (made from two
-    // arguments, said by exportStatusText). This list only shrinks: a text said in the
-    // language, or gone, fails here until it leaves it.
+    // network's failures, a log file's refusal, a 3D model's download failure, and the window's
+    // counted status lines (made from two arguments, said by exportStatusText). This list only
+    // shrinks: a text said in the language, or gone, fails here until it leaves it.
     QSet<QString> notYetInTheLanguage;
     const QList<std::pair<const char *, QStringList>> left{
         {"src/core/logging/FileAppender.cpp",
@@ -633,10 +632,6 @@ void TestUserTexts::everyEnglishTextInChinese()
           "URL host '%1' is not allowed for resource type %2"}},
         {"src/export/core/Exporter3DModel.cpp",
          {"UUID is empty", "UUID is malformed", "Download failed for %1 (%2): %3"}},
-        {"src/utils/RegularFileRead.cpp",
-         {"a folder", "a character device", "a block device", "a socket", "a symbolic link",
-          "no regular file", "a symbolic link, not a regular file", ", not a regular file",
-          "%1, more than the bound of %2", "grew past the bound of %1 while read"}},
         {"src/viewmodels/ExportProgressViewModel.cpp",
          {"Preload completed with %1 %2", "Completed with %1 %2"}},
         {"src/viewmodels/ExportSettingsViewModel.cpp",
