@@ -951,10 +951,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Valid subcommands: bom, component, batch</translation>
     </message>
     <message>
-        <source>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</source>
-        <translation>Error: This build has no graphical interface yet; use the convert subcommand (see --help)</translation>
-    </message>
-    <message>
         <source>无法使用缓存目录 %1: %2</source>
         <translation>Cannot use the cache folder %1: %2</translation>
     </message>
@@ -2667,6 +2663,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>未给出原因</source>
         <translation>no reason given</translation>
+    </message>
+    <message>
+        <source>文件结构尚未建立</source>
+        <translation>Not initialized</translation>
+    </message>
+    <message>
+        <source>要写入的数据缺失</source>
+        <translation>Missing data</translation>
     </message>
     <message>
         <source>无法创建导出任务</source>

@@ -951,10 +951,6 @@
         <translation>有效的子命令: bom, component, batch</translation>
     </message>
     <message>
-        <source>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</source>
-        <translation>错误: 此版本尚无图形界面，请使用 convert 子命令（见 --help）</translation>
-    </message>
-    <message>
         <source>无法使用缓存目录 %1: %2</source>
         <translation>无法使用缓存目录 %1: %2</translation>
     </message>
@@ -2669,6 +2665,14 @@
         <translation>未给出原因</translation>
     </message>
     <message>
+        <source>文件结构尚未建立</source>
+        <translation>文件结构尚未建立</translation>
+    </message>
+    <message>
+        <source>要写入的数据缺失</source>
+        <translation>要写入的数据缺失</translation>
+    </message>
+    <message>
         <source>无法创建导出任务</source>
         <translation>无法创建导出任务</translation>
     </message>
@@ -3298,6 +3302,10 @@
     <message>
         <source>。以下库表在中断之后被更改，已将它的库添加到其中：%1</source>
         <translation>。以下库表在中断之后被更改，已将它的库添加到其中：%1</translation>
+    </message>
+    <message>
+        <source>。以下 LibrePCB 项目库在中断之后被更改，已将它的元件添加到其中：%1</source>
+        <translation>。以下 LibrePCB 项目库在中断之后被更改，已将它的元件添加到其中：%1</translation>
     </message>
     <message>
         <source>。以下路径在中断之后被更改，已保持您的版本：%1</source>

@@ -2,6 +2,7 @@
 
 #include "cli/ShellCompletion.h"
 #include "core/AppConstants.h"
+#include "core/i18n/UnshownText.h"
 #include "utils/FileUtils.h"
 #include "utils/TextUtils.h"
 
@@ -805,7 +806,7 @@ QString CommandLineParser::cliHelpText() const
     };
     line(tr("Corvane CLI 模式"), true);
     line(tr("用法:"));
-    line(QStringLiteral("  corvane convert ") + tr("<子命令> [选项]"), true);
+    line(CORVANE_FOR_DATA(QStringLiteral("  corvane convert ")) + tr("<子命令> [选项]"), true);
     line(tr("子命令:"));
     line(QStringLiteral("  bom        ") + tr("转换 BOM 表文件"));
     line(QStringLiteral("  component  ") + tr("转换单个元器件（通过 LCSC 编号）"));
@@ -837,11 +838,15 @@ QString CommandLineParser::cliHelpText() const
     line(QStringLiteral("  --footprint-description <t> ") + tr("封装库描述文本"), true);
     line(tr("示例:"));
     line(QStringLiteral("  # ") + tr("转换 BOM 表"));
-    line(QStringLiteral("  corvane convert bom -i my_project.xlsx -o ./kicad_libs"), true);
+    line(CORVANE_FOR_DATA(
+             QStringLiteral("  corvane convert bom -i my_project.xlsx -o ./kicad_libs")),
+         true);
     line(QStringLiteral("  # ") + tr("转换单个元器件"));
-    line(QStringLiteral("  corvane convert component -c C12345 -o ./output"), true);
+    line(CORVANE_FOR_DATA(QStringLiteral("  corvane convert component -c C12345 -o ./output")),
+         true);
     line(QStringLiteral("  # ") + tr("批量转换"));
-    line(QStringLiteral("  corvane convert batch -i components.txt -o ./output --3d-model"));
+    line(CORVANE_FOR_DATA(
+        QStringLiteral("  corvane convert batch -i components.txt -o ./output --3d-model")));
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "main/BackgroundWorkEnd.h"
 
 #include "core/ProcessThreads.h"
+#include "core/i18n/UnshownText.h"
 #include "core/logging/Logger.h"
 #include "core/network/NetworkClient.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
@@ -48,7 +49,7 @@ void waitForStoppedThreads(int timeoutMs)
     if (ProcessThreads::waitForDepartures(timeoutMs, &left))
         return;
     // The logger is closed by now.
-    std::fprintf(stderr, "Threads still running at exit: %s\n",
+    std::fprintf(stderr, CORVANE_FOR_LOG("Threads still running at exit: %s\n"),
                  qPrintable(left.join(QStringLiteral(", "))));
 }
 

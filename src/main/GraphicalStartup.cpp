@@ -4,6 +4,7 @@
 #include "core/AppInfo.h"
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
+#include "core/i18n/UnshownText.h"
 #include "core/network/NetworkClient.h"
 #include "main/BackgroundWorkEnd.h"
 #include "main/StartupSetup.h"
@@ -182,7 +183,7 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     for (const QString &notice : recoverInterruptedRuns())
         qWarning().noquote() << "Startup:" << notice;
     applyThemeOption(parser);
-    setTaskbarIcon(config->getDarkMode(), nullptr, QStringLiteral("启动"));
+    setTaskbarIcon(config->getDarkMode(), nullptr, CORVANE_FOR_LOG(QStringLiteral("启动")));
 
     ComponentCacheService *cache = ComponentCacheService::instance();
     NetworkClient::instance(); // starts the network thread
@@ -247,12 +248,12 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     }
 
     if (auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst())) {
-        setTaskbarIcon(config->getDarkMode(), window, QStringLiteral("窗口"));
+        setTaskbarIcon(config->getDarkMode(), window, CORVANE_FOR_LOG(QStringLiteral("窗口")));
         QObject::connect(
             themeSettings, &ThemeSettingsViewModel::darkModeChanged, window,
             [window] {
                 setTaskbarIcon(ConfigService::instance()->getDarkMode(), window,
-                               QStringLiteral("窗口"));
+                               CORVANE_FOR_LOG(QStringLiteral("窗口")));
             },
             Qt::QueuedConnection);
         const QPointer<QWindow> guarded(window);

@@ -3,6 +3,7 @@
 #include "cli/CommandLineParser.h"
 #include "core/ConsoleHost.h"
 #include "core/config/ConfigService.h"
+#include "core/i18n/UnshownText.h"
 #include "core/logging/ConsoleAppender.h"
 #include "core/logging/FileAppender.h"
 #include "core/logging/Logger.h"
@@ -97,7 +98,7 @@ bool setupLogging(bool debugMode, const QString &levelText, const QString &logFi
         reopenStream(stdout, QStringLiteral("CONOUT$"), "w", QStringLiteral("stdout"));
         reopenStream(stderr, QStringLiteral("CONOUT$"), "w", QStringLiteral("stderr"));
         reopenStream(stdin, QStringLiteral("CONIN$"), "r", QStringLiteral("stdin"));
-        ConsoleHost::setTitle(QStringLiteral("Corvane - Debug Console"));
+        ConsoleHost::setTitle(CORVANE_FOR_DATA(QStringLiteral("Corvane - Debug Console")));
         ConsoleHost::enableVirtualTerminal();
     }
 
@@ -352,7 +353,7 @@ void windowStartupFallback(const QPointer<QWindow> &window)
     }
     if (window)
         setTaskbarIcon(ConfigService::instance()->getDarkMode(), window,
-                       QStringLiteral("窗口显示后"));
+                       CORVANE_FOR_LOG(QStringLiteral("窗口显示后")));
 }
 
 } // namespace Corvane

@@ -7,6 +7,7 @@
 #include "core/ConsoleHost.h"
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
+#include "core/i18n/UnshownText.h"
 #include "export/core/ExportMessageText.h"
 #include "main/BackgroundWorkEnd.h"
 #include "main/GraphicalStartup.h"
@@ -112,9 +113,10 @@ QString setUpGraphicsDefaults()
     QQuickWindow::setDefaultAlphaBuffer(true);
 #ifdef Q_OS_WIN
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Direct3D11);
-    return QStringLiteral("已将 Windows 渲染后端设置为 Direct3D 11，并启用 alpha buffer");
+    return CORVANE_FOR_LOG(
+        QStringLiteral("已将 Windows 渲染后端设置为 Direct3D 11，并启用 alpha buffer"));
 #else
-    return QStringLiteral("已启用 alpha buffer，图形后端由 Qt 自动选择");
+    return CORVANE_FOR_LOG(QStringLiteral("已启用 alpha buffer，图形后端由 Qt 自动选择"));
 #endif
 }
 
@@ -144,7 +146,7 @@ QString logFileFailureText(const QString &failure)
 {
     static const QRegularExpression notBelow(
         QStringLiteral("^not below the folders a log file may be written to(?: \\((.*)\\))?$"));
-    static const QLatin1String noFolder("cannot create the folder ");
+    static const QLatin1String noFolder(CORVANE_FOR_DATA("cannot create the folder "));
     if (const QRegularExpressionMatch match = notBelow.match(failure); match.hasMatch()) {
         return match.hasCaptured(1) ? tr("不在日志文件可以写入的文件夹之下（%1）")
                                           .arg(escapeControlCharacters(match.captured(1)))

@@ -1,4 +1,5 @@
 #include "utils/RegularFileRead.h"
+#include "core/i18n/UnshownText.h"
 
 #include <QFile>
 
@@ -18,18 +19,18 @@ namespace {
 QString fileKindText(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
+        return CORVANE_FOR_LOG(QStringLiteral("a folder"));
     if (S_ISFIFO(mode))
         return QStringLiteral("a FIFO");
     if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
+        return CORVANE_FOR_LOG(QStringLiteral("a character device"));
     if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
+        return CORVANE_FOR_LOG(QStringLiteral("a block device"));
     if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
+        return CORVANE_FOR_LOG(QStringLiteral("a socket"));
     if (S_ISLNK(mode))
-        return QStringLiteral("a symbolic link");
-    return QStringLiteral("no regular file");
+        return CORVANE_FOR_LOG(QStringLiteral("a symbolic link"));
+    return CORVANE_FOR_LOG(QStringLiteral("no regular file"));
 }
 
 QString boundText(qint64 bytes)
@@ -87,15 +88,16 @@ public:
                 result.outcome = RegularFileRead::Outcome::Missing;
             } else if (error == ELOOP && links == RegularFileRead::Links::Refuse) {
                 result.outcome = RegularFileRead::Outcome::NotRegularFile;
-                result.reason = QStringLiteral("a symbolic link, not a regular file");
+                result.reason =
+                    CORVANE_FOR_LOG(QStringLiteral("a symbolic link, not a regular file"));
             } else if (struct stat status = {}; (links == RegularFileRead::Links::Refuse
                                                      ? ::lstat(name.constData(), &status)
                                                      : ::stat(name.constData(), &status)) == 0 &&
                                                 !S_ISREG(status.st_mode)) {
                 // A socket cannot be opened at all: still told for what it is.
                 result.outcome = RegularFileRead::Outcome::NotRegularFile;
-                result.reason =
-                    fileKindText(status.st_mode) + QStringLiteral(", not a regular file");
+                result.reason = fileKindText(status.st_mode) +
+                                CORVANE_FOR_LOG(QStringLiteral(", not a regular file"));
             } else {
                 result.outcome = RegularFileRead::Outcome::Unreadable;
                 result.reason = readFailureText(error);
@@ -110,13 +112,14 @@ public:
         }
         if (!S_ISREG(status.st_mode)) {
             result.outcome = RegularFileRead::Outcome::NotRegularFile;
-            result.reason = fileKindText(status.st_mode) + QStringLiteral(", not a regular file");
+            result.reason = fileKindText(status.st_mode) +
+                            CORVANE_FOR_LOG(QStringLiteral(", not a regular file"));
             return;
         }
         result.size = qint64(status.st_size);
         if (result.size > maxBytes) {
             result.outcome = RegularFileRead::Outcome::TooLarge;
-            result.reason = QStringLiteral("%1, more than the bound of %2")
+            result.reason = CORVANE_FOR_LOG(QStringLiteral("%1, more than the bound of %2"))
                                 .arg(boundText(result.size), boundText(maxBytes));
             return;
         }
@@ -161,8 +164,8 @@ RegularFileRead RegularFileRead::whole(const QString &path, qint64 maxBytes, Lin
     }
     if (result.bytes.size() > maxBytes) {
         result.outcome = Outcome::TooLarge;
-        result.reason =
-            QStringLiteral("grew past the bound of %1 while read").arg(boundText(maxBytes));
+        result.reason = CORVANE_FOR_LOG(QStringLiteral("grew past the bound of %1 while read"))
+                            .arg(boundText(maxBytes));
         result.bytes.clear();
         return result;
     }

@@ -44,7 +44,8 @@ public:
     QByteArray tail;  // ends() only
     qint64 size = -1; // the size of the regular file opened; -1 when none was
     // Why the file was not read, for a log line ("a FIFO, not a regular file", "12 MiB, more than
-    // the bound of 1 MiB", the system's reason); empty for Read and Missing.
+    // the bound of 1 MiB", the system's reason); empty for Read and Missing. Only the system's
+    // reason (Unreadable) may be shown to a user, in the language of the display.
     QString reason;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageChangeWatcher.h"
+#include "core/i18n/UnshownText.h"
 #include "core/network/FetchErrorClassifiers.h"
 #include "model/ComponentId.h"
 #include "services/component/ComponentService.h"
@@ -207,12 +208,14 @@ void ComponentListViewModel::addComponent(const QString &componentId)
             return;
         }
         qWarning() << "Failed to extract component ID from text:" << trimmed;
-        emit componentAdded(trimmed, false, QStringLiteral("Invalid LCSC component ID format"));
+        emit componentAdded(trimmed, false,
+                            CORVANE_FOR_LOG(QStringLiteral("Invalid LCSC component ID format")));
         return;
     }
     if (containsComponent(id) || m_pendingBatchIds.contains(id)) {
         qWarning() << "Component already exists:" << id;
-        emit componentAdded(id, false, QStringLiteral("Component already exists"));
+        emit componentAdded(id, false,
+                            CORVANE_FOR_DATA(QStringLiteral("Component already exists")));
         return;
     }
 
@@ -234,7 +237,7 @@ void ComponentListViewModel::addComponent(const QString &componentId)
     if (m_componentService)
         m_componentService->fetchComponentData(id, false);
     scheduleCountUpdate();
-    emit componentAdded(id, true, QStringLiteral("Component added"));
+    emit componentAdded(id, true, CORVANE_FOR_DATA(QStringLiteral("Component added")));
 }
 
 void ComponentListViewModel::removeComponent(int index)
@@ -757,7 +760,7 @@ void ComponentListViewModel::selectBomFile(const QString &filePath)
         localPath = QUrl(filePath).toLocalFile();
         qDebug() << "Converted URL to local path:" << localPath;
     }
-    m_bomResult = QStringLiteral("Parsing BOM file...");
+    m_bomResult = CORVANE_FOR_LOG(QStringLiteral("Parsing BOM file..."));
     m_bomOutcome = BomOutcome::Parsing;
     m_bomFailed = false;
     emit bomResultChanged();
@@ -791,8 +794,10 @@ void ComponentListViewModel::handleBomParsed(const QStringList &componentIds,
     if (componentIds.isEmpty()) {
         m_bomProblem = problem;
         m_bomOutcome = problem.isEmpty() ? BomOutcome::NoPartNumbers : BomOutcome::Refused;
-        m_bomResult = problem.isEmpty() ? QStringLiteral("No valid component IDs found in BOM file")
-                                        : problem.text();
+        m_bomResult =
+            problem.isEmpty()
+                ? CORVANE_FOR_LOG(QStringLiteral("No valid component IDs found in BOM file"))
+                : problem.text();
         m_bomFailed = true;
         qWarning() << "No component IDs found in BOM file:" << localPath << problem.text();
         emit bomResultChanged();
@@ -802,9 +807,10 @@ void ComponentListViewModel::handleBomParsed(const QStringList &componentIds,
     m_bomOutcome = BomOutcome::Imported;
     m_bomAdded = added;
     m_bomSkipped = int(componentIds.size()) - added;
-    m_bomResult = QStringLiteral("BOM file imported: %1 components added, %2 skipped")
-                      .arg(added)
-                      .arg(componentIds.size() - added);
+    m_bomResult =
+        CORVANE_FOR_LOG(QStringLiteral("BOM file imported: %1 components added, %2 skipped"))
+            .arg(added)
+            .arg(componentIds.size() - added);
     qDebug() << m_bomResult;
     emit bomResultChanged();
 }

@@ -1,5 +1,6 @@
 #include "viewmodels/ExportProgressViewModel.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/ExportMessageText.h"
 #include "viewmodels/ComponentListViewModel.h"
 #include "viewmodels/ExportSettingsViewModel.h"
@@ -151,7 +152,7 @@ QStringList runArgumentTexts(const QVariantList &arguments)
 // which the row shows when it has it, says more.
 bool isConsequence(const QString &error)
 {
-    return error.startsWith(QLatin1String("Left out: its "));
+    return error.startsWith(CORVANE_FOR_DATA(QLatin1String("Left out: its ")));
 }
 
 int percentOf(int done, int total)

@@ -1,6 +1,7 @@
 #include "viewmodels/ExportSettingsViewModel.h"
 
 #include "core/config/ConfigService.h"
+#include "core/i18n/UnshownText.h"
 #include "export/core/ExportMessageText.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
@@ -79,9 +80,9 @@ bool initialDebugMode(const ConfigService *config)
 
 QString targetFormatName(int format)
 {
-    static const char *const names[] = {"KiCad",         "Altium",   "Xpedition",  "Allegro",
-                                        "PADS",          "Eagle",    "P-CAD",      "CADSTAR",
-                                        "OrCAD Capture", "LibrePCB", "Horizon EDA"};
+    static const char *const names[] =
+        CORVANE_FOR_DATA({"KiCad", "Altium", "Xpedition", "Allegro", "PADS", "Eagle", "P-CAD",
+                          "CADSTAR", "OrCAD Capture", "LibrePCB", "Horizon EDA"});
     if (format < 0 || format >= int(std::size(names)))
         return QStringLiteral("KiCad");
     return QString::fromLatin1(names[format]);

@@ -1,6 +1,7 @@
 #include "core/i18n/LanguageManager.h"
 
 #include "core/config/ConfigService.h"
+#include "core/i18n/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -165,8 +166,8 @@ void LanguageManager::installTranslator(const QString &languageCode)
     const QString resourcePath = resourceCataloguePath(languageCode);
     const QString filePath = fileSystemCataloguePath(languageCode);
     const std::pair<QString, const char *> candidates[] = {
-        {resourcePath, "[LanguageManager] [OK] Loaded translator from resource:"},
-        {filePath, "[LanguageManager] [OK] Loaded translator from filesystem:"},
+        {resourcePath, CORVANE_FOR_LOG("[LanguageManager] [OK] Loaded translator from resource:")},
+        {filePath, CORVANE_FOR_LOG("[LanguageManager] [OK] Loaded translator from filesystem:")},
     };
     for (const auto &[path, loadedMessage] : candidates) {
         if (translator->load(path)) {

@@ -1,5 +1,6 @@
 #include "core/logging/ConsoleAppender.h"
 
+#include "core/i18n/UnshownText.h"
 #include "core/logging/AppenderWorker.h"
 
 #include <QMutexLocker>
@@ -74,7 +75,7 @@ ConsoleAppender::ConsoleAppender(bool useColor, bool async)
         };
         output.reportOverflow = [] {
             static const char warning[] =
-                "[WARNING] Log queue overflow, some messages were dropped\n";
+                CORVANE_FOR_LOG("[WARNING] Log queue overflow, some messages were dropped\n");
             writeToStream(stdout, warning, sizeof(warning) - 1);
         };
         output.flush = [mutex = m_consoleMutex] {

@@ -1,5 +1,6 @@
 #include "core/logging/FileAppender.h"
 
+#include "core/i18n/UnshownText.h"
 #include "core/logging/AppenderWorker.h"
 
 #include <QCoreApplication>
@@ -166,7 +167,7 @@ public:
         const bool renamed = !backup.isEmpty() && QFile::rename(path, backup);
 
         if (!open()) {
-            fail(QStringLiteral("Failed to reopen log file after rollover"));
+            fail(CORVANE_FOR_LOG(QStringLiteral("Failed to reopen log file after rollover")));
             return;
         }
         rollSize = renamed ? maxFileSize : file.size() + maxFileSize;
@@ -216,7 +217,7 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
 {
     QString absolutePath;
     if (!isSafePath(path, &absolutePath)) {
-        m_file->fail(QStringLiteral("Invalid or unsafe file path: ") + path);
+        m_file->fail(CORVANE_FOR_LOG(QStringLiteral("Invalid or unsafe file path: ")) + path);
         m_openFailure = QStringLiteral("not below the folders a log file may be written to (%1)")
                             .arg(allowedRoots().join(QStringLiteral(", ")));
         return;
@@ -224,7 +225,8 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
     // A path that ends in a separator names a folder, never a file: refused before its folder
     // is made, so that the refusal leaves nothing behind.
     if (absolutePath.endsWith(QLatin1Char('/'))) {
-        m_file->fail(QStringLiteral("Log file path names a folder: ") + absolutePath);
+        m_file->fail(CORVANE_FOR_LOG(QStringLiteral("Log file path names a folder: ")) +
+                     absolutePath);
         m_openFailure = QString::fromLocal8Bit(std::strerror(EISDIR));
         return;
     }
@@ -233,7 +235,8 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
 
     const QDir dir = QFileInfo(absolutePath).absoluteDir();
     if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
-        m_file->fail(QStringLiteral("Failed to create directory: ") + dir.absolutePath());
+        m_file->fail(CORVANE_FOR_LOG(QStringLiteral("Failed to create directory: ")) +
+                     dir.absolutePath());
         m_openFailure = QStringLiteral("cannot create the folder ") + dir.absolutePath();
         return;
     }
@@ -241,7 +244,7 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
         m_openFailure = m_file->file.errorString();
         if (m_openFailure.isEmpty())
             m_openFailure = QStringLiteral("not below the folders a log file may be written to");
-        m_file->fail(QStringLiteral("Failed to open log file: ") + absolutePath +
+        m_file->fail(CORVANE_FOR_LOG(QStringLiteral("Failed to open log file: ")) + absolutePath +
                      QStringLiteral(": ") + m_openFailure);
         return;
     }
@@ -250,8 +253,8 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
         AppenderWorker::Output output;
         output.write = [file = m_file](const QByteArray &entry) { file->writeLine(entry); };
         output.reportOverflow = [file = m_file] {
-            file->writeLine(QByteArrayLiteral(
-                "[WARNING] Log queue overflow occurred, some messages were dropped"));
+            file->writeLine(CORVANE_FOR_LOG(QByteArrayLiteral(
+                "[WARNING] Log queue overflow occurred, some messages were dropped")));
         };
         output.flush = [file = m_file] { file->flush(); };
         m_worker =

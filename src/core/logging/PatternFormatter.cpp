@@ -1,4 +1,5 @@
 #include "core/logging/PatternFormatter.h"
+#include "core/i18n/UnshownText.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -40,7 +41,7 @@ QString placeholderValue(const QString &name, const LogRecord &record)
     };
 
     if (name == QLatin1String("timestamp"))
-        return localTime(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return localTime(CORVANE_FOR_DATA(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     if (name == QLatin1String("time"))
         return localTime(QStringLiteral("HH:mm:ss.zzz"));
     if (name == QLatin1String("date"))

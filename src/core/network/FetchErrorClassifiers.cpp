@@ -1,4 +1,5 @@
 #include "core/network/FetchErrorClassifiers.h"
+#include "core/i18n/UnshownText.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -30,19 +31,22 @@ bool containsForbiddenStatus(const QString &text)
 bool isCadDataFetchError(const QString &error)
 {
     // "parse.*EasyEDA" is a literal text, not a pattern.
-    static const QStringList exactWords{
-        QStringLiteral("CAD data"), QStringLiteral("Symbol data"), QStringLiteral("Footprint data"),
-        QStringLiteral("Empty CAD"), QStringLiteral("parse.*EasyEDA")};
+    static const QStringList exactWords{CORVANE_FOR_DATA(QStringLiteral("CAD data")),
+                                        CORVANE_FOR_DATA(QStringLiteral("Symbol data")),
+                                        CORVANE_FOR_DATA(QStringLiteral("Footprint data")),
+                                        CORVANE_FOR_DATA(QStringLiteral("Empty CAD")),
+                                        QStringLiteral("parse.*EasyEDA")};
     static const QStringList anyCaseWords{QStringLiteral("No result"),
                                           QStringLiteral("API returned success=false"),
                                           QStringLiteral("API response missing result field"),
                                           QStringLiteral("timeout"),
-                                          QStringLiteral("access denied"),
+                                          CORVANE_FOR_DATA(QStringLiteral("access denied")),
                                           QStringLiteral("forbidden")};
-    static const QStringList networkWords{
-        QStringLiteral("connection closed"), QStringLiteral("operation canceled"),
-        QStringLiteral("Request cancelled"), QStringLiteral("network error"),
-        QStringLiteral("fetch error")};
+    static const QStringList networkWords{CORVANE_FOR_DATA(QStringLiteral("connection closed")),
+                                          CORVANE_FOR_DATA(QStringLiteral("operation canceled")),
+                                          CORVANE_FOR_DATA(QStringLiteral("Request cancelled")),
+                                          CORVANE_FOR_DATA(QStringLiteral("network error")),
+                                          CORVANE_FOR_DATA(QStringLiteral("fetch error"))};
     return containsAny(error, exactWords, Qt::CaseSensitive) || containsForbiddenStatus(error) ||
            containsAny(error, anyCaseWords, Qt::CaseInsensitive) || isNotFoundFetchError(error) ||
            containsAny(error, networkWords, Qt::CaseInsensitive) || isNetworkFetchError(error);

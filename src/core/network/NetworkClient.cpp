@@ -1,6 +1,7 @@
 #include "core/network/NetworkClient.h"
 
 #include "core/ProcessThreads.h"
+#include "core/i18n/UnshownText.h"
 #include "core/network/AsyncNetworkRequest.h"
 #include "core/network/NetworkErrorKind.h"
 #include "core/network/NetworkRequestProfile.h"
@@ -58,7 +59,7 @@ QAtomicInt closedForProcess;
 
 QString closedReason()
 {
-    return QStringLiteral("Network client closed: the program is shutting down");
+    return CORVANE_FOR_LOG(QStringLiteral("Network client closed: the program is shutting down"));
 }
 
 } // namespace
@@ -86,7 +87,7 @@ NetworkClient::NetworkClient()
     // Both threads hold OpenSSL's thread-local state: the program's end waits until they have
     // left the process.
     ProcessThreads::waitAtExitFor(m_networkThread.objectName());
-    ProcessThreads::waitAtExitFor(QStringLiteral("QNetworkAccessManager thread"));
+    ProcessThreads::waitAtExitFor(CORVANE_FOR_LOG(QStringLiteral("QNetworkAccessManager thread")));
     // A client made once the process's network has closed (a late instance() at the end of
     // main) starts no thread that nobody would stop.
     m_closed = isClosedForProcess();
@@ -284,9 +285,10 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
     // Waiting here would stop the very event loop that has to start or finish the request.
     if (QThread::currentThread() == &m_networkThread) {
         qWarning() << "NetworkClient: blocking request refused on the network thread for" << url;
-        return clientFailure(url, type,
-                             QStringLiteral("Blocking request refused: made on the network "
-                                            "thread, where it could never finish"));
+        return clientFailure(
+            url, type,
+            CORVANE_FOR_LOG(QStringLiteral("Blocking request refused: made on the network "
+                                           "thread, where it could never finish")));
     }
 
     auto context = QSharedPointer<BlockingRequestContext>::create();
@@ -307,8 +309,9 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
         });
     if (!request) {
         return clientFailure(url, type,
-                             isClosedForProcess() ? closedReason()
-                                                  : QStringLiteral("Network client closed"));
+                             isClosedForProcess()
+                                 ? closedReason()
+                                 : CORVANE_FOR_LOG(QStringLiteral("Network client closed")));
     }
 
     NetworkResult result;
@@ -558,9 +561,10 @@ QString NetworkClient::runtimeStatsText() const
 {
     const NetworkRuntimeStats s = runtimeStats();
     QStringList lines;
-    lines << QStringLiteral("NetworkRuntimeStats total{queued=%1 active=%2 started=%3 "
-                            "completed=%4 ok=%5 fail=%6 cancelled=%7 timeout=%8 rateLimited=%9 "
-                            "retries=%10 backpressure=%11}")
+    lines << CORVANE_FOR_LOG(
+                 QStringLiteral("NetworkRuntimeStats total{queued=%1 active=%2 started=%3 "
+                                "completed=%4 ok=%5 fail=%6 cancelled=%7 timeout=%8 rateLimited=%9 "
+                                "retries=%10 backpressure=%11}"))
                  .arg(s.queued)
                  .arg(s.active)
                  .arg(s.started)

@@ -1,4 +1,5 @@
 #include "export/altium/AltiumPcbBoardRecord.h"
+#include "core/i18n/UnshownText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,15 +30,17 @@ QString writePcbLibraryHeaderRecord(const QString &filePath, const QDateTime &no
     appendBoardProperty(line, QStringLiteral("DATE"),
                         c.toString(now.date(), QStringLiteral("M/d/yyyy")));
     appendBoardProperty(line, QStringLiteral("TIME"),
-                        c.toString(now.time(), QStringLiteral("h:mm:ss AP")));
+                        c.toString(now.time(), CORVANE_FOR_DATA(QStringLiteral("h:mm:ss AP"))));
     appendBoardProperty(line, QStringLiteral("TOPTYPE"), QStringLiteral("3"));
     appendBoardProperty(line, QStringLiteral("TOPCONST"), QStringLiteral("3.500"));
     appendBoardProperty(line, QStringLiteral("TOPHEIGHT"), QStringLiteral("0.4mil"));
-    appendBoardProperty(line, QStringLiteral("TOPMATERIAL"), QStringLiteral("Solder Resist"));
+    appendBoardProperty(line, QStringLiteral("TOPMATERIAL"),
+                        CORVANE_FOR_DATA(QStringLiteral("Solder Resist")));
     appendBoardProperty(line, QStringLiteral("BOTTOMTYPE"), QStringLiteral("3"));
     appendBoardProperty(line, QStringLiteral("BOTTOMCONST"), QStringLiteral("3.500"));
     appendBoardProperty(line, QStringLiteral("BOTTOMHEIGHT"), QStringLiteral("0.4mil"));
-    appendBoardProperty(line, QStringLiteral("BOTTOMMATERIAL"), QStringLiteral("Solder Resist"));
+    appendBoardProperty(line, QStringLiteral("BOTTOMMATERIAL"),
+                        CORVANE_FOR_DATA(QStringLiteral("Solder Resist")));
     appendBoardProperty(line, QStringLiteral("LAYERSTACKSTYLE"), QStringLiteral("0"));
 
     for (int n = 1; n <= 82; ++n) {
@@ -82,25 +85,26 @@ QString writePcbLibraryHeaderRecord(const QString &filePath, const QDateTime &no
 
 QString pcbLayerDisplayName(int layer)
 {
-    static const char *const named[] = {"Top Overlay",  "Bottom Overlay", "Top Paste",
-                                        "Bottom Paste", "Top Solder",     "Bottom Solder"};
-    static const char *const special[] = {
-        "Drill Drawing", "Multi-Layer",    "Connections",    "Background", "DRC Error Markers",
-        "Selections",    "Visible Grid 1", "Visible Grid 2", "Pad Holes",  "Via Holes"};
+    static const char *const named[] =
+        CORVANE_FOR_DATA({"Top Overlay", "Bottom Overlay", "Top Paste", "Bottom Paste",
+                          "Top Solder", "Bottom Solder"});
+    static const char *const special[] = CORVANE_FOR_DATA(
+        {"Drill Drawing", "Multi-Layer", "Connections", "Background", "DRC Error Markers",
+         "Selections", "Visible Grid 1", "Visible Grid 2", "Pad Holes", "Via Holes"});
     if (layer == 1)
-        return QStringLiteral("Top Layer");
+        return CORVANE_FOR_DATA(QStringLiteral("Top Layer"));
     if (layer >= 2 && layer <= 31)
         return QStringLiteral("Mid-Layer %1").arg(layer - 1);
     if (layer == 32)
-        return QStringLiteral("Bottom Layer");
+        return CORVANE_FOR_DATA(QStringLiteral("Bottom Layer"));
     if (layer >= 33 && layer <= 38)
         return QString::fromLatin1(named[layer - 33]);
     if (layer >= 39 && layer <= 54)
-        return QStringLiteral("Internal Plane %1").arg(layer - 38);
+        return CORVANE_FOR_DATA(QStringLiteral("Internal Plane %1")).arg(layer - 38);
     if (layer == 55)
-        return QStringLiteral("Drill Guide");
+        return CORVANE_FOR_DATA(QStringLiteral("Drill Guide"));
     if (layer == 56)
-        return QStringLiteral("Keep-Out Layer");
+        return CORVANE_FOR_DATA(QStringLiteral("Keep-Out Layer"));
     if (layer >= 57 && layer <= 72)
         return QStringLiteral("Mechanical %1").arg(layer - 56);
     if (layer >= 73 && layer <= 82)

@@ -1,5 +1,6 @@
 #include "export/altium/AltiumPcbLibWriter.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/altium/AltiumPcbBoardRecord.h"
 #include "export/altium/AltiumPcbLibValidation.h"
 #include "export/altium/AltiumPcbRecords.h"
@@ -92,7 +93,7 @@ bool AltiumPcbLibWriter::write(qsizetype count,
     }
     QByteArray fileHeader;
     AltiumStreamWriter(fileHeader)
-        .writeSizedPascalString(QStringLiteral("PCB 6.0 Binary Library File"));
+        .writeSizedPascalString(CORVANE_FOR_DATA(QStringLiteral("PCB 6.0 Binary Library File")));
     document.addStream(QStringLiteral("FileHeader"), fileHeader);
     // The streams that list every component (the section keys, the library's names and
     // embedded models) come next in the file, but are known only once every component has

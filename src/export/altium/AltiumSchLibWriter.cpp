@@ -1,5 +1,6 @@
 #include "export/altium/AltiumSchLibWriter.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/altium/AltiumStorageNames.h"
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
@@ -107,7 +108,7 @@ AltiumSchLibWriter::writeLibrary(OLECompoundWriter &document, qsizetype count,
     m_uniqueIdCounter = 0;
     m_indexInSheetCounter = 0;
     m_libraryName = libraryName;
-    addFont(QStringLiteral("Times New Roman"), 10, false, false, false);
+    addFont(CORVANE_FOR_DATA(QStringLiteral("Times New Roman")), 10, false, false, false);
     if (!document.initialize()) {
         qWarning().noquote() << "AltiumSchLibWriter: Failed to create OLE compound document for"
                              << outputPath;
@@ -241,7 +242,7 @@ void AltiumSchLibWriter::collectSchFonts(const AltiumSchComponent &component)
         const bool usable = usableSize(fontSize);
         if (fontName.isEmpty() && fontId >= 1 && !usable)
             return;
-        addFont(fontName.isEmpty() ? QStringLiteral("Times New Roman") : fontName,
+        addFont(fontName.isEmpty() ? CORVANE_FOR_DATA(QStringLiteral("Times New Roman")) : fontName,
                 usable ? pointSize(fontSize) : 10, bold, italic, false);
     };
     for (const SchLabel &label : component.labels)
@@ -250,8 +251,8 @@ void AltiumSchLibWriter::collectSchFonts(const AltiumSchComponent &component)
         add(frame.fontName, frame.fontSize, frame.fontId, frame.isBold, frame.isItalic);
     for (const SchParameter &parameter : component.parameters) {
         if (usableSize(parameter.fontSize))
-            addFont(QStringLiteral("Times New Roman"), pointSize(parameter.fontSize), false, false,
-                    false);
+            addFont(CORVANE_FOR_DATA(QStringLiteral("Times New Roman")),
+                    pointSize(parameter.fontSize), false, false, false);
     }
 }
 
@@ -344,8 +345,9 @@ void AltiumSchLibWriter::writeSchFileHeader(OLECompoundWriter &document, int pla
                                             qsizetype fontCount)
 {
     AltiumProperties map;
-    map.insert("HEADER", QStringLiteral("Protel for Windows - Schematic Library Editor Binary File "
-                                        "Version 5.0"));
+    map.insert("HEADER", CORVANE_FOR_DATA(QStringLiteral(
+                             "Protel for Windows - Schematic Library Editor Binary File "
+                             "Version 5.0")));
     map.insert("WEIGHT", qint64(weight));
     map.insert("MINORVERSION", "2");
     QString uniqueId;
@@ -915,7 +917,7 @@ void addSchParameter(QList<SchParameterRecord> &list, QSet<QString> &seen,
 
 const QHash<QString, QString> &propertyParameterNames()
 {
-    static const QHash<QString, QString> names = {
+    static const QHash<QString, QString> names = CORVANE_FOR_DATA({
         {"description", "Description"},
         {"manufacturer", "Manufacturer"},
         {"manufacturerPart", "Manufacturer Part Number"},
@@ -927,7 +929,7 @@ const QHash<QString, QString> &propertyParameterNames()
         {"supplier", "Supplier"},
         {"category", "Category"},
         {"source", "Source"},
-    };
+    });
     return names;
 }
 
@@ -1024,8 +1026,8 @@ void AltiumSchLibWriter::writeSchDesignatorAndParameters(AltiumStreamWriter &out
             map.insert("COLOR", qint64(quint32(p.color)));
         qint32 fontId = p.fontId;
         if (usableSize(p.fontSize))
-            fontId = addFont(QStringLiteral("Times New Roman"), pointSize(p.fontSize), false, false,
-                             false);
+            fontId = addFont(CORVANE_FOR_DATA(QStringLiteral("Times New Roman")),
+                             pointSize(p.fontSize), false, false, false);
         else if (fontId < 1 || fontId > m_fonts.size())
             fontId = 1;
         map.insert("FONTID", qint64(fontId));

@@ -1,5 +1,6 @@
 // The pin, graphic and image records of a .SchLib Data stream, the PinFrac stream of the
 // pins' fractions and the Storage stream of embedded pictures.
+#include "core/i18n/UnshownText.h"
 #include "export/altium/AltiumSchConversion.h"
 #include "export/altium/AltiumSchLibWriter.h"
 #include "export/altium/AltiumStreamWriter.h"
@@ -193,8 +194,9 @@ qint32 AltiumSchLibWriter::labelFontId(const QString &fontName, double fontSize,
             valid ? std::max<qint32>(
                         1, static_cast<qint32>(std::round(fontSize / kRecordMillimetresPerPoint)))
                   : 10;
-        return addFont(fontName.isEmpty() ? QStringLiteral("Times New Roman") : fontName, size,
-                       bold, italic, false);
+        return addFont(fontName.isEmpty() ? CORVANE_FOR_DATA(QStringLiteral("Times New Roman"))
+                                          : fontName,
+                       size, bold, italic, false);
     }
     return fontId > m_fonts.size() ? 1 : fontId;
 }
@@ -629,8 +631,9 @@ QByteArray AltiumSchLibWriter::writeSchImageStorage(const QList<QByteArray> &ent
 {
     QByteArray bytes;
     AltiumStreamWriter out(bytes);
-    encodePcbRecord(out, {{QStringLiteral("HEADER"), QStringLiteral("Icon storage")},
-                          {QStringLiteral("Weight"), QString::number(entries.size())}});
+    encodePcbRecord(out,
+                    {{QStringLiteral("HEADER"), CORVANE_FOR_DATA(QStringLiteral("Icon storage"))},
+                     {QStringLiteral("Weight"), QString::number(entries.size())}});
     for (const QByteArray &entry : std::as_const(entries)) {
         out.beginBlock(1);
         out.writeBytes(entry);

@@ -1,4 +1,5 @@
 #include "export/altium/OLECompoundWriter.h"
+#include "core/i18n/UnshownText.h"
 #include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
@@ -234,10 +235,10 @@ bool OLECompoundWriter::initialize()
     m_miniFat.clear();
     m_fatSectors = m_difatSectorCount = m_directorySectors = m_miniFatSectors = 0;
 
-    if (addDirectoryEntry(QStringLiteral("Root Entry"), 5) != 0)
+    if (addDirectoryEntry(CORVANE_FOR_DATA(QStringLiteral("Root Entry")), 5) != 0)
         return false;
     OleTreeNode root;
-    root.name = QStringLiteral("Root Entry");
+    root.name = CORVANE_FOR_DATA(QStringLiteral("Root Entry"));
     root.entryIndex = 0;
     m_nodes.append(root);
     m_pathIndex.insert(QString(), 0);

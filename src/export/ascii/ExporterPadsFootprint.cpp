@@ -1,5 +1,6 @@
 #include "export/ascii/ExporterPadsFootprint.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/ascii/AsciiText.h"
 #include "export/core/IrNumberCheck.h"
 #include "export/core/RightAngle.h"
@@ -320,10 +321,11 @@ QString ExporterPadsFootprint::buildDecal(const FootprintIr &footprint, const QS
         const double stroke = text.strokeWidth > 0.0 ? text.strokeWidth : 0.15;
         // Position, orientation, level, height, stroke, not mirrored, and the anchor at the
         // left end, halfway up, as KiCad places our texts; then the font, then the text.
-        texts += x(text.x) + QLatin1Char(' ') + y(text.y) + QLatin1Char(' ') +
-                 asciiFixed(text.rotation, 3) + QStringLiteral(" 0 ") + mils(size) +
-                 QLatin1Char(' ') + mils(stroke) +
-                 QStringLiteral(" N LEFT CENTER\nRegular <Romansim Stroke Font>\n");
+        texts +=
+            x(text.x) + QLatin1Char(' ') + y(text.y) + QLatin1Char(' ') +
+            asciiFixed(text.rotation, 3) + QStringLiteral(" 0 ") + mils(size) + QLatin1Char(' ') +
+            mils(stroke) +
+            CORVANE_FOR_DATA(QStringLiteral(" N LEFT CENTER\nRegular <Romansim Stroke Font>\n"));
         QString line = text.text;
         line.replace(QLatin1Char('\r'), QLatin1Char(' '));
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -1,5 +1,6 @@
 #include "export/ascii/ExporterPadsSymbol.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/ascii/AsciiSpool.h"
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/ExporterPadsFootprint.h"
@@ -231,7 +232,7 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
                  ExporterPadsFootprint::mils(text.y) + QLatin1Char(' ') +
                  QString::number(text.rotation, 'g', 6) + QStringLiteral(" 0 ") +
                  ExporterPadsFootprint::mils(size) +
-                 QStringLiteral(" 5.000000 0 12 0 0 Default Font\n");
+                 CORVANE_FOR_DATA(QStringLiteral(" 5.000000 0 12 0 0 Default Font\n"));
         texts += text.text.simplified() + QLatin1Char('\n');
         ++textCount;
     }
@@ -252,9 +253,9 @@ bool writeDecal(QString &out, const SymbolIr &symbol, const QString &decal, int 
                                        .arg(textCount)
                                        .arg(pinCount);
     out += stamp(timestamp);
-    out += QStringLiteral("Default Font\nDefault Font\n");
-    out += QStringLiteral("0 0 0 12 50 5 Default Font\nREF-DES\n");
-    out += QStringLiteral("0 0 0 12 50 5 Default Font\nPARTTYPE\n");
+    out += CORVANE_FOR_DATA(QStringLiteral("Default Font\nDefault Font\n"));
+    out += CORVANE_FOR_DATA(QStringLiteral("0 0 0 12 50 5 Default Font\nREF-DES\n"));
+    out += CORVANE_FOR_DATA(QStringLiteral("0 0 0 12 50 5 Default Font\nPARTTYPE\n"));
     out += drawings + texts + pins;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "export/core/ExportMessageText.h"
 
 #include "core/i18n/RetranslatableText.h"
+#include "core/i18n/UnshownText.h"
 #include "core/network/FetchErrorClassifiers.h"
 #include "export/core/WriterMessages.h"
 
@@ -89,8 +90,9 @@ const char kLockedProcessSource[] = QT_TRANSLATE_NOOP("ExportMessages", "（进�
 // A part the preload could not fetch fails with the fetch's words; the two the component list
 // shows in the interface language are shown so here too, from the same catalogue entries.
 const char kFetchContext[] = "ComponentListViewModel";
-const char kNotFoundSource[] = "元器件不存在（404）";
-const char kNetworkErrorSource[] = "网络错误，无法连接到服务，请检查网络后重试：%1";
+const char kNotFoundSource[] = QT_TRANSLATE_NOOP("ComponentListViewModel", "元器件不存在（404）");
+const char kNetworkErrorSource[] =
+    QT_TRANSLATE_NOOP("ComponentListViewModel", "网络错误，无法连接到服务，请检查网络后重试：%1");
 
 // A part whose cached answer belongs to another part fails with the component service's text,
 // made in the run's language around the fetch's own words: those are said here as they would be
@@ -354,6 +356,9 @@ const KnownText kFixedFailures[] = {
     {"No data available", QT_TRANSLATE_NOOP("ExportMessages", "没有可用的数据")},
     {"Failed to create temp path", QT_TRANSLATE_NOOP("ExportMessages", "无法创建临时路径")},
     {"no reason given", QT_TRANSLATE_NOOP("ExportMessages", "未给出原因")},
+    // Why the Altium writers' compound file could not be saved, where the system gave no reason.
+    {"Not initialized", QT_TRANSLATE_NOOP("ExportMessages", "文件结构尚未建立")},
+    {"Missing data", QT_TRANSLATE_NOOP("ExportMessages", "要写入的数据缺失")},
     {"Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）",
      QT_TRANSLATE_NOOP("ExportMessages",
                        "Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）")},
@@ -466,9 +471,10 @@ struct MessageCatalogue
     QList<QPair<QString, QString>> localSystemWords;
 
     MessageCatalogue()
-        : locked(QStringLiteral("^Library \"(.*)\" in (.*) is being written by another conversion"
-                                "(?: \\(process (\\d+)\\))?; nothing was changed\\. "
-                                "Run again when it has finished\\.$"))
+        : locked(CORVANE_FOR_DATA(
+              QStringLiteral("^Library \"(.*)\" in (.*) is being written by another conversion"
+                             "(?: \\(process (\\d+)\\))?; nothing was changed\\. "
+                             "Run again when it has finished\\.$")))
         , withReason(QStringLiteral("^(.*) \\(([^()]+)\\)$"),
                      QRegularExpression::DotMatchesEverythingOption)
         , localSystemWords(systemWordsInLocalLanguage())
@@ -793,9 +799,11 @@ struct StatusCatalogue
     QRegularExpression modelNoteWithError;
 
     StatusCatalogue()
-        : withCause(QStringLiteral("^Completed with (\\d+) errors?: (.*) \\(([^()]+)\\) in (.*)$"))
-        , modelNoteWithError(QStringLiteral("^(no 3D model was written \\(\\d+ missing\\)|\\d+ of "
-                                            "\\d+ 3D models were not written): (.*)$"))
+        : withCause(CORVANE_FOR_DATA(
+              QStringLiteral("^Completed with (\\d+) errors?: (.*) \\(([^()]+)\\) in (.*)$")))
+        , modelNoteWithError(CORVANE_FOR_DATA(
+              QStringLiteral("^(no 3D model was written \\(\\d+ missing\\)|\\d+ of "
+                             "\\d+ 3D models were not written): (.*)$")))
     {
         withCause.optimize();
         modelNoteWithError.optimize();
@@ -821,7 +829,7 @@ std::optional<QString> knownStatusText(const QString &piece)
     if (piece == QLatin1String("Export cancelled"))
         return exportMessageText(piece);
     const StatusCatalogue &catalogue = statusCatalogue();
-    if (piece.startsWith(QLatin1String("Completed with "))) {
+    if (piece.startsWith(CORVANE_FOR_DATA(QLatin1String("Completed with ")))) {
         const QRegularExpressionMatch caused = catalogue.withCause.match(piece);
         if (caused.hasMatch()) {
             for (const SystemCause &cause : kSystemCauses) {

@@ -1,5 +1,6 @@
 #include "export/horizon/ExporterHorizonLibrary.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/IrNumberCheck.h"
 #include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonComponentWriter.h"
@@ -39,7 +40,7 @@ bool ExporterHorizonLibrary::writePoolJson(const QString &poolDir, const QString
     HorizonJsonText via;
     via.beginObject(QStringLiteral("holes"));
     via.end();
-    writeHorizonFixedPadstackMembers(via, u"Default via", u"via");
+    writeHorizonFixedPadstackMembers(via, CORVANE_FOR_DATA(u"Default via"), u"via");
     via.beginObject(QStringLiteral("shapes"));
     writeHorizonRoundShape(via, horizonUuid(QStringLiteral("default-via-shape"), poolName), 0,
                            u"via", 700000);

@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonPadstack.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/RightAngle.h"
 #include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonGeometry.h"
@@ -276,7 +277,7 @@ QByteArray writeHorizonHolePadstack(const IrHole &hole, const QString &padstackU
     json.string(QStringLiteral("shape"), u"round");
     json.end();
     json.end();
-    writeHorizonFixedPadstackMembers(json, u"Mounting hole", u"mechanical");
+    writeHorizonFixedPadstackMembers(json, CORVANE_FOR_DATA(u"Mounting hole"), u"mechanical");
     json.beginObject(QStringLiteral("shapes"));
     writeHorizonRoundShape(
         json, horizonUuid(QStringLiteral("hole-mask"), padstackUuid + QLatin1String("/top")), 10,

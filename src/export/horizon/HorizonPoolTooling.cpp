@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonPoolTooling.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
@@ -79,7 +80,8 @@ bool importsHorizon(const QString &program, const QProcessEnvironment &environme
     process.setStandardInputFile(QProcess::nullDevice());
     if (workingDir.isValid())
         process.setWorkingDirectory(workingDir.path());
-    process.start(program, {QStringLiteral("-c"), QStringLiteral("import horizon")});
+    process.start(program,
+                  {QStringLiteral("-c"), CORVANE_FOR_DATA(QStringLiteral("import horizon"))});
     const bool finished = workingDir.isValid() && process.waitForStarted(kProbeTimeoutMs) &&
                           process.waitForFinished(kProbeTimeoutMs);
     if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
@@ -211,7 +213,7 @@ QString horizonUpdateScript()
     // 3: a pool error) and still returns; any of them fails the step.
     // The other statuses report each file the updater reads: a dot on standard output at most
     // once a second tells the caller the update is moving (see HorizonToolLimits).
-    return QStringLiteral(
+    return CORVANE_FOR_DATA(QStringLiteral(
         "import os, sys, time\n"
         "import horizon\n"
         "pool = os.path.abspath(sys.argv[1])\n"
@@ -230,12 +232,12 @@ QString horizonUpdateScript()
         "if failures:\n"
         "    sys.exit(1)\n"
         "if not os.path.isfile(os.path.join(pool, 'pool.db')):\n"
-        "    raise RuntimeError('Horizon PoolUpdater returned without creating pool.db')\n");
+        "    raise RuntimeError('Horizon PoolUpdater returned without creating pool.db')\n"));
 }
 
 QString horizonRegistrationScript()
 {
-    return QStringLiteral(
+    return CORVANE_FOR_DATA(QStringLiteral(
         "import json, os, sys\n"
         "import horizon\n"
         "pool = os.path.abspath(sys.argv[1])\n"
@@ -251,7 +253,7 @@ QString horizonRegistrationScript()
         "horizon.PoolManager.add_pool(pool)\n"
         "registered_after = horizon.PoolManager.get_pools()\n"
         "if pool not in {os.path.abspath(p) for p in registered_after}:\n"
-        "    raise RuntimeError('Horizon Pool was not registered: ' + pool)\n");
+        "    raise RuntimeError('Horizon Pool was not registered: ' + pool)\n"));
 }
 
 bool runHorizonPythonScript(const QString &poolDir, const QString &script, const QString &stepLabel,

@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonSymbolWriter.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonPoolConventions.h"
@@ -203,11 +204,12 @@ QByteArray writeHorizonSymbol(const SymbolIr &symbol, const QString &key, int pa
     report.approximated(QStringLiteral("arc"), countPartElements(symbol.arcs, part));
     report.approximated(QStringLiteral("ellipse"), countPartElements(symbol.ellipses, part));
     report.approximated(QStringLiteral("pie"), countPartElements(symbol.pies, part));
-    report.approximated(QStringLiteral("elliptical arc"),
+    report.approximated(CORVANE_FOR_DATA(QStringLiteral("elliptical arc")),
                         countPartElements(symbol.ellipticalArcs, part));
     report.approximated(QStringLiteral("path"), countPartElements(symbol.paths, part));
     report.approximated(QStringLiteral("Bezier"), countPartElements(symbol.beziers, part));
-    report.approximated(QStringLiteral("text frame"), countPartElements(symbol.textFrames, part));
+    report.approximated(CORVANE_FOR_DATA(QStringLiteral("text frame")),
+                        countPartElements(symbol.textFrames, part));
     report.skipped(QStringLiteral("IEEE"), countPartElements(symbol.ieeeSymbols, part));
     report.skipped(QStringLiteral("image"), countPartElements(symbol.images, part));
 

@@ -1,5 +1,6 @@
 #include "export/kicad/ExporterFootprint.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/IrNumberCheck.h"
 
@@ -139,7 +140,7 @@ QPointF ExporterFootprint::generateFootprintContent(const FootprintIr &footprint
     if (!tags.isEmpty())
         out += QStringLiteral("  (tags %1)\n").arg(KicadFormat::quoted(tags));
     out += footprint.hasThroughHolePads() ? QStringLiteral("  (attr through_hole)\n")
-                                          : QStringLiteral("  (attr smd)\n");
+                                          : CORVANE_FOR_DATA(QStringLiteral("  (attr smd)\n"));
 
     Bounds bounds = footprintBounds(footprint);
     const bool validBounds = bounds.maxX >= bounds.minX && bounds.maxY >= bounds.minY;
@@ -160,8 +161,9 @@ QPointF ExporterFootprint::generateFootprintContent(const FootprintIr &footprint
             bottom = std::max(bottom, pad.y - originY);
         }
     }
-    out += QStringLiteral("  (fp_text reference REF** (at 0 %1) (layer F.SilkS)\n")
-               .arg(KicadFormat::general(top - 1.016));
+    out +=
+        CORVANE_FOR_DATA(QStringLiteral("  (fp_text reference REF** (at 0 %1) (layer F.SilkS)\n"))
+            .arg(KicadFormat::general(top - 1.016));
     out += QStringLiteral("    (effects (font (size 1 1) (thickness 0.15)))\n");
     out += QStringLiteral("  )\n");
     out += QStringLiteral("  (fp_text value %1 (at 0 %2) (layer F.Fab)\n")

@@ -1,5 +1,6 @@
 #include "export/kicad/KicadFootprintElements.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/RightAngle.h"
 #include "export/kicad/KicadFormat.h"
 
@@ -113,9 +114,9 @@ void appendPolygonPrimitive(QString &out, const QList<QPointF> &points, double t
         KicadFormat::appendLength(out, width);
     else
         out += QLatin1Char('0');
-    out += QLatin1String(")\n"
-                         "        (fill yes)\n"
-                         "      )\n");
+    out += CORVANE_FOR_DATA(QLatin1String(")\n"
+                                          "        (fill yes)\n"
+                                          "      )\n"));
 }
 
 // The copper of a pad of `w` by `h` mm as the primitives of a custom pad turned by `turn`
@@ -272,7 +273,7 @@ QString KicadFootprintElements::generatePad(const IrPad &pad, double originX, do
         if (diameter > 0.0) {
             if (pad.holeLength > 0.0) {
                 const double length = KicadFormat::lengthValue(pad.holeLength);
-                out += QLatin1String(" (drill oval ");
+                out += CORVANE_FOR_DATA(QLatin1String(" (drill oval "));
                 KicadFormat::appendLength(out, slotAlongY ? diameter : length);
                 out += QLatin1Char(' ');
                 KicadFormat::appendLength(out, slotAlongY ? length : diameter);
@@ -357,7 +358,7 @@ QString KicadFootprintElements::generateArc(const IrArc &arc, double originX, do
         appendArcPoint(start + piece);
         out += QLatin1String(") (stroke (width ");
         out += width;
-        out += QLatin1String(") (type default)) (layer ");
+        out += CORVANE_FOR_DATA(QLatin1String(") (type default)) (layer "));
         out += layer;
         out += QLatin1String("))\n");
         sweep -= piece;
@@ -392,8 +393,10 @@ QString KicadFootprintElements::generateText(const IrText &text, double originX,
     out += QStringLiteral("  (fp_text user %1 (at %2 %3 %4) (layer %5)%6\n")
                .arg(KicadFormat::quoted(text.text), coordinate(text.x, originX),
                     coordinate(text.y, originY), mm(text.rotation), layer, hidden);
-    out += QStringLiteral("    (effects (font (size %1 %2) (thickness %3)) (justify left%4))\n")
-               .arg(mm(fontSize), mm(fontSize), mm(thickness), mirror);
+    out +=
+        CORVANE_FOR_DATA(
+            QStringLiteral("    (effects (font (size %1 %2) (thickness %3)) (justify left%4))\n"))
+            .arg(mm(fontSize), mm(fontSize), mm(thickness), mirror);
     out += QStringLiteral("  )\n");
     return out;
 }
@@ -421,10 +424,10 @@ QString KicadFootprintElements::generateSolidRegion(const IrSolidRegion &region,
         out += QLatin1String(")\n"
                              "    (layer ");
         out += layer;
-        out += QLatin1String(")\n"
-                             "    (width 0)\n"
-                             "    (fill solid)\n"
-                             "  )\n");
+        out += CORVANE_FOR_DATA(QLatin1String(")\n"
+                                              "    (width 0)\n"
+                                              "    (fill solid)\n"
+                                              "  )\n"));
         return out;
     }
     // Courtyards and keep-outs are outlines, not copper-like fills.

@@ -1,4 +1,5 @@
 #include "export/kicad/KicadLibraryCopy.h"
+#include "core/i18n/UnshownText.h"
 
 #include <QDebug>
 #include <QFile>
@@ -94,7 +95,7 @@ bool KicadLibraryCopy::finishAs(const QString &path, qsizetype kept,
         return false;
     };
     if (!isValid() || kept < 0 || kept > listCount())
-        return giveUp(QStringLiteral("the copy cannot be used"));
+        return giveUp(CORVANE_FOR_LOG(QStringLiteral("the copy cannot be used")));
     // What follows the lists kept goes.
     if (!flush())
         return giveUp(QString::fromLocal8Bit(std::strerror(errno)));
@@ -108,7 +109,7 @@ bool KicadLibraryCopy::finishAs(const QString &path, qsizetype kept,
             writeError = errno != 0 ? errno : EIO;
     });
     if (!complete)
-        return giveUp(QStringLiteral("the library was not written"));
+        return giveUp(CORVANE_FOR_LOG(QStringLiteral("the library was not written")));
     if (writeError == 0 && !flush())
         writeError = errno != 0 ? errno : EIO;
     if (writeError != 0)

@@ -1,5 +1,6 @@
 #include "export/kicad/KicadSymbolText.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/kicad/KicadFormat.h"
 #include "utils/FileUtils.h"
@@ -37,7 +38,7 @@ void appendStrokeLine(QString &out, double strokeWidth)
 {
     out += QLatin1String("      (stroke (width ");
     KicadFormat::appendFixed(out, strokeWidth, 3);
-    out += QLatin1String(") (type default))\n");
+    out += CORVANE_FOR_DATA(QLatin1String(") (type default))\n"));
 }
 
 // A filled shape is filled with its own stroke colour ("outline"), as EasyEDA's filled dots
@@ -46,11 +47,11 @@ void appendStrokeLine(QString &out, double strokeWidth)
 QLatin1String fillLine(bool filled, const QColor &fillColor = QColor())
 {
     if (!filled)
-        return QLatin1String("      (fill (type none))\n");
+        return CORVANE_FOR_DATA(QLatin1String("      (fill (type none))\n"));
     const bool lightFill =
         fillColor.isValid() && fillColor.alpha() > 0 && fillColor.toHsl().lightnessF() >= 0.75;
-    return lightFill ? QLatin1String("      (fill (type background))\n")
-                     : QLatin1String("      (fill (type outline))\n");
+    return lightFill ? CORVANE_FOR_DATA(QLatin1String("      (fill (type background))\n"))
+                     : CORVANE_FOR_DATA(QLatin1String("      (fill (type outline))\n"));
 }
 
 // The stroke and fill lines that end every drawn shape, and its closing line.
@@ -231,13 +232,13 @@ QString KicadSymbolText::justifyOption(const QString &anchor)
 {
     const QString normalized = anchor.trimmed().toLower();
     if (normalized == QLatin1String("start") || normalized == QLatin1String("left"))
-        return QStringLiteral(" (justify left)");
+        return CORVANE_FOR_DATA(QStringLiteral(" (justify left)"));
     if (normalized == QLatin1String("end") || normalized == QLatin1String("right"))
-        return QStringLiteral(" (justify right)");
+        return CORVANE_FOR_DATA(QStringLiteral(" (justify right)"));
     if (normalized == QLatin1String("top"))
-        return QStringLiteral(" (justify top)");
+        return CORVANE_FOR_DATA(QStringLiteral(" (justify top)"));
     if (normalized == QLatin1String("bottom"))
-        return QStringLiteral(" (justify bottom)");
+        return CORVANE_FOR_DATA(QStringLiteral(" (justify bottom)"));
     return QString();
 }
 
@@ -634,10 +635,10 @@ QString KicadSymbolText::generatePolyline(const IrSymbolPolyline &polyline) cons
 QString KicadSymbolText::generatePath(const IrSymbolPath &path) const
 {
     if (path.points.isEmpty())
-        return QStringLiteral("    (polyline (pts (xy 0 0))\n"
-                              "      (stroke (width 0.127) (type default))\n"
-                              "      (fill (type none))\n"
-                              "    )\n");
+        return CORVANE_FOR_DATA(QStringLiteral("    (polyline (pts (xy 0 0))\n"
+                                               "      (stroke (width 0.127) (type default))\n"
+                                               "      (fill (type none))\n"
+                                               "    )\n"));
     return generatePointList(path.points, path.strokeWidth, path.filled, false);
 }
 
@@ -649,7 +650,7 @@ QString KicadSymbolText::generateText(const IrSymbolText &text) const
     const double size = text.fontSize > 0.0 ? text.fontSize : 1.27;
     QString style;
     if (text.bold && text.italic)
-        style = QStringLiteral(" bold italic");
+        style = CORVANE_FOR_DATA(QStringLiteral(" bold italic"));
     else if (text.bold)
         style = QStringLiteral(" bold");
     else if (text.italic)

@@ -1,5 +1,6 @@
 #include "export/package/AllegroPackageData.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/DecimalText.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
@@ -469,7 +470,7 @@ void writeStepPlacementJson(AllegroJsonWriter &json, const AllegroStepPlacement 
 {
     json.beginObject();
     json.member(QLatin1String("coordinate_system"),
-                QLatin1String("IR-mm, Allegro import mapping required"));
+                CORVANE_FOR_DATA(QLatin1String("IR-mm, Allegro import mapping required")));
     json.key(QLatin1String("rotation_deg"));
     writeXyzJson(json, placement.rotationX, placement.rotationY, placement.rotationZ);
     json.key(QLatin1String("step_offset_mm"));
@@ -555,9 +556,9 @@ QByteArray allegroPackageDocument(const AllegroPackage &package)
         writeAllegroGeometryJson(json, primitive);
     json.endArray();
     json.member(QLatin1String("height_mm"), package.height);
-    json.member(
-        QLatin1String("mask_paste_semantics"),
-        QStringLiteral("IR 当前未提供独立阻焊/锡膏扩展，需在 Allegro 导入环境按工艺规则补充"));
+    json.member(QLatin1String("mask_paste_semantics"),
+                CORVANE_FOR_DATA(QStringLiteral(
+                    "IR 当前未提供独立阻焊/锡膏扩展，需在 Allegro 导入环境按工艺规则补充")));
     json.member(QLatin1String("name"), package.name);
     json.key(QLatin1String("padstacks"));
     json.beginArray();

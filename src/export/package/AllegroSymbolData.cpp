@@ -1,5 +1,6 @@
 #include "export/package/AllegroSymbolData.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/WriterMessages.h"
 #include "export/package/AllegroPackageData.h"
@@ -336,22 +337,26 @@ bool writeAllegroSymbolPackage(const QList<SymbolIr> &symbols, const QString &li
     json.member(QLatin1String("schema"), QLatin1String("corvane.allegro.import-package.v1"));
     json.key(QLatin1String("symbols"));
     writeAllegroSymbolEntriesJson(json, entries);
-    json.member(QLatin1String("target"), QLatin1String("Allegro semantic symbol package"));
+    json.member(QLatin1String("target"),
+                CORVANE_FOR_DATA(QLatin1String("Allegro semantic symbol package")));
     json.endObject();
     const QDir package(packageDirectory);
     QString reason;
     const bool written =
         writeBytesToFile(package.filePath(QStringLiteral("manifest.json")), json.bytes(),
                          &reason) &&
-        writeBytesToFile(package.filePath(QStringLiteral("generator.il")),
-                         ";; Symbol data is normalized for a target Allegro workflow.\n",
-                         &reason) &&
-        writeBytesToFile(package.filePath(QStringLiteral("README_ALLEGRO.md")),
-                         "# Allegro semantic symbol package\n"
-                         "\n"
-                         "This package preserves symbol and pin semantics as normalized JSON.\n"
-                         "It does not claim to generate a native Cadence schematic database.\n",
-                         &reason);
+        writeBytesToFile(
+            package.filePath(QStringLiteral("generator.il")),
+            CORVANE_FOR_DATA(";; Symbol data is normalized for a target Allegro workflow.\n"),
+            &reason) &&
+        writeBytesToFile(
+            package.filePath(QStringLiteral("README_ALLEGRO.md")),
+            CORVANE_FOR_DATA(
+                "# Allegro semantic symbol package\n"
+                "\n"
+                "This package preserves symbol and pin semantics as normalized JSON.\n"
+                "It does not claim to generate a native Cadence schematic database.\n"),
+            &reason);
     if (!written) {
         messages << CheckedFileWrite::withReason(
             AllegroMessages::text(QT_TRANSLATE_NOOP(

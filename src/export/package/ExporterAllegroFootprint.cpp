@@ -1,5 +1,6 @@
 #include "export/package/ExporterAllegroFootprint.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/IrNumberCheck.h"
 #include "export/core/WriterMessages.h"
 #include "export/package/AllegroPackageData.h"
@@ -20,21 +21,22 @@ namespace {
 
 const QString kSchema = QStringLiteral("corvane.allegro.import-package.v1");
 
-const QByteArray kAllegroGenerator =
+const QByteArray kAllegroGenerator = CORVANE_FOR_DATA(
     ";; Corvane Allegro Import Package validator\n"
     ";; This file does not write Cadence private databases.\n"
     ";; Validate manifest.json, then use the documented Allegro import flow.\n"
     "procedure(cvnImportPackage(manifestPath)\n"
     "  printf(\"Corvane package: %s\\n\" manifestPath)\n"
     "  printf(\"Use the supported Allegro environment to generate .dra/.psm/.pad.\\n\")\n"
-    ")\n";
+    ")\n");
 
 // The frame of the footprint data, stated in both READMEs.
 #define CORVANE_ALLEGRO_FRAME_LINE                                                                 \
-    "Footprint coordinates are millimetres relative to each footprint's origin (the centre of "    \
-    "its bounds), x to the right and y growing downward.\n"
+    CORVANE_FOR_DATA("Footprint coordinates are millimetres relative to each footprint's origin "  \
+                     "(the centre of "                                                             \
+                     "its bounds), x to the right and y growing downward.\n")
 
-const QByteArray kFootprintReadme =
+const QByteArray kFootprintReadme = CORVANE_FOR_DATA(
     "# Allegro Import Package\n"
     "\n"
     "This package contains normalized footprint data. It does not contain native Cadence "
@@ -43,13 +45,13 @@ const QByteArray kFootprintReadme =
     "2. Load generator.il in the supported Cadence Allegro environment.\n"
     "3. Use the target Allegro import procedure to generate .dra, .psm and .pad files.\n"
     "\n"
-    "The package was not validated by a locally installed Allegro executable.\n";
+    "The package was not validated by a locally installed Allegro executable.\n");
 
-const QByteArray kFullReadme =
+const QByteArray kFullReadme = CORVANE_FOR_DATA(
     "# Allegro semantic symbol and PCB package\n"
     "\n"
     "This package contains normalized symbol, footprint, pin-to-pad, and STEP data.\n"
-    "It does not contain native Cadence schematic or PCB databases.\n" CORVANE_ALLEGRO_FRAME_LINE;
+    "It does not contain native Cadence schematic or PCB databases.\n" CORVANE_ALLEGRO_FRAME_LINE);
 
 #undef CORVANE_ALLEGRO_FRAME_LINE
 
@@ -101,7 +103,8 @@ bool writeManifest(const QString &path, const ManifestContent &content, QString 
     }
     AllegroJsonWriter json(&file);
     json.beginObject();
-    json.member(QLatin1String("allegro_version"), QStringLiteral("未锁定，请使用目标环境验证"));
+    json.member(QLatin1String("allegro_version"),
+                CORVANE_FOR_DATA(QStringLiteral("未锁定，请使用目标环境验证")));
     if (content.components) {
         json.key(QLatin1String("components"));
         writeAllegroComponentsJson(json, *content.components);
@@ -335,7 +338,7 @@ bool ExporterAllegroFootprint::exportFootprintLibrary(
     manifest.libraryName = libraryName;
     manifest.description = libraryDescription;
     manifest.keywords = keywords;
-    manifest.target = QStringLiteral("Allegro PCB Footprint");
+    manifest.target = CORVANE_FOR_DATA(QStringLiteral("Allegro PCB Footprint"));
     manifest.requiredDirectories = QStringList{"normalized-data", "padstacks", "shapes", "models"};
     const QDir package(outputPath);
     QString reason;
@@ -445,7 +448,7 @@ bool ExporterAllegroFootprint::exportFullLibraryFrom(
     ManifestContent manifest;
     manifest.packages = std::move(packages.entries);
     manifest.libraryName = libraryName;
-    manifest.target = QStringLiteral("Allegro semantic symbol and PCB package");
+    manifest.target = CORVANE_FOR_DATA(QStringLiteral("Allegro semantic symbol and PCB package"));
     manifest.requiredDirectories =
         QStringList{"normalized-data", "padstacks", "shapes", "models", "symbols"};
     manifest.symbols = &symbolEntries;

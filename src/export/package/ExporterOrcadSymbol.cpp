@@ -1,5 +1,6 @@
 #include "export/package/ExporterOrcadSymbol.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/ascii/AsciiSpool.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
@@ -265,8 +266,8 @@ void ExporterOrcadSymbol::writePackage(QXmlStreamWriter &xml, const SymbolIr &sy
     writeDefn(xml, {{"CellName", name}});
     xml.writeStartElement(QStringLiteral("NormalView"));
     writeDefn(xml, {{"suffix", ".Normal"}});
-    writeDisplayProp(xml, QStringLiteral("Part Reference"), mils(box.center().x()),
-                     mils(box.bottom() + 2.54));
+    writeDisplayProp(xml, CORVANE_FOR_DATA(QStringLiteral("Part Reference")),
+                     mils(box.center().x()), mils(box.bottom() + 2.54));
     writeDisplayProp(xml, QStringLiteral("Value"), mils(box.center().x()), mils(box.top() - 2.54));
     writeWrapped(xml, QStringLiteral("SymbolBBox"),
                  {{"x1", milText(box.left())},

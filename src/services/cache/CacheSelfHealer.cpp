@@ -1,5 +1,6 @@
 #include "services/cache/CacheSelfHealer.h"
 
+#include "core/i18n/UnshownText.h"
 #include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheValidators.h"
@@ -169,7 +170,7 @@ bool CacheSelfHealer::healComponentDir(const QString &name, QJsonObject &metadat
         QByteArray bytes;
         cadValid = readWhole(cadPath, &bytes) && isValidJsonObject(bytes);
         if (!cadValid)
-            trashBroken(cadPath, "Preserved broken cad_data.json:");
+            trashBroken(cadPath, CORVANE_FOR_LOG("Preserved broken cad_data.json:"));
     }
 
     // Preview images.
@@ -179,7 +180,7 @@ bool CacheSelfHealer::healComponentDir(const QString &name, QJsonObject &metadat
             continue;
         QByteArray bytes;
         if (!readWhole(previewPath, &bytes) || !isValidImageData(bytes))
-            trashBroken(previewPath, "Preserved invalid preview cache file:");
+            trashBroken(previewPath, CORVANE_FOR_LOG("Preserved invalid preview cache file:"));
     }
 
     // A datasheet of the older layout, stored without extension.
@@ -193,7 +194,8 @@ bool CacheSelfHealer::healComponentDir(const QString &name, QJsonObject &metadat
             const QString format =
                 bytes.startsWith("%PDF-") ? QStringLiteral("pdf") : QStringLiteral("html");
             if (!isValidDatasheetData(bytes, format)) {
-                trashBroken(legacyPath, "Preserved invalid legacy datasheet cache file:");
+                trashBroken(legacyPath,
+                            CORVANE_FOR_LOG("Preserved invalid legacy datasheet cache file:"));
             } else {
                 const QString target = datasheetPath(name, format);
                 if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
@@ -224,7 +226,7 @@ bool CacheSelfHealer::healComponentDir(const QString &name, QJsonObject &metadat
             QFileInfo(datasheetFile).size() >= 1 &&
             (!contents || (readWhole(datasheetFile, &bytes) && isValidDatasheetData(bytes, check)));
         if (!valid) {
-            trashBroken(datasheetFile, "Preserved invalid datasheet cache file:");
+            trashBroken(datasheetFile, CORVANE_FOR_LOG("Preserved invalid datasheet cache file:"));
         } else if (stored.isEmpty()) {
             metadata.insert(QStringLiteral("datasheetFormat"),
                             datasheetFile.endsWith(QLatin1String(".html")) ? QStringLiteral("html")
@@ -277,7 +279,7 @@ void CacheSelfHealer::healModel3DFiles()
             ModelDigestIndex::check(path, bytes) == ModelDigestIndex::Verdict::Differs ||
             file.fileName().startsWith(QLatin1String(".tmp"));
         if (broken)
-            trashBroken(path, "Preserved broken 3D cache file:");
+            trashBroken(path, CORVANE_FOR_LOG("Preserved broken 3D cache file:"));
     }
 }
 

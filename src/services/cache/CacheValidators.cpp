@@ -1,5 +1,6 @@
 #include "services/cache/CacheValidators.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/Exporter3DModel.h"
 
 #include <QImage>
@@ -48,7 +49,7 @@ QString otherPartNumber(const QJsonObject &cadAnswer, const QString &lcscId)
                                  .toObject()
                                  .value(QLatin1String("c_para"))
                                  .toObject()
-                                 .value(QLatin1String("Supplier Part"))
+                                 .value(CORVANE_FOR_DATA(QLatin1String("Supplier Part")))
                                  .toString()
                                  .trimmed();
     for (const QString &named : {catalogue, supplier}) {
@@ -65,7 +66,8 @@ bool isValidDatasheetData(const QByteArray &bytes, const QString &format)
     if (format.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
         return bytes.startsWith("%PDF-");
     const QByteArray lower = bytes.toLower();
-    return lower.contains("<html") || lower.contains("<!doctype html") || lower.contains("<body");
+    return lower.contains("<html") || lower.contains(CORVANE_FOR_DATA("<!doctype html")) ||
+           lower.contains("<body");
 }
 
 bool isValidImageData(const QByteArray &bytes)

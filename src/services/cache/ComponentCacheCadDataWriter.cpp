@@ -1,5 +1,6 @@
 #include "services/cache/ComponentCacheCadDataWriter.h"
 
+#include "core/i18n/UnshownText.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/cache/StagedCacheFile.h"
@@ -53,7 +54,7 @@ QString ComponentCacheCadDataWriter::path(const QString &lcscId) const
 
 QString ComponentCacheCadDataWriter::label()
 {
-    return QStringLiteral("CAD data JSON");
+    return CORVANE_FOR_LOG(QStringLiteral("CAD data JSON"));
 }
 
 } // namespace Corvane

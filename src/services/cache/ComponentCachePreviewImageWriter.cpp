@@ -1,5 +1,6 @@
 #include "services/cache/ComponentCachePreviewImageWriter.h"
 
+#include "core/i18n/UnshownText.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheService.h"
 
@@ -25,7 +26,7 @@ void ComponentCachePreviewImageWriter::write(const QString &lcscId, const QByteA
                        ? QString()
                        : service.previewImagePath(lcscId, index);
         },
-        data, QStringLiteral("preview image"));
+        data, CORVANE_FOR_LOG(QStringLiteral("preview image")));
 }
 
 } // namespace Corvane

@@ -1,5 +1,6 @@
 #include "services/cache/PreviewImageDownloadService.h"
 
+#include "core/i18n/UnshownText.h"
 #include "core/logging/Logger.h"
 #include "services/cache/CacheDownloadRequest.h"
 #include "services/cache/CacheValidators.h"
@@ -33,7 +34,7 @@ QByteArray PreviewImageDownloadService::download(const QString &lcscId, const QS
         generation = m_service.cacheGeneration();
     ComponentCacheService &service = m_service;
     CacheDownloadSteps steps;
-    steps.label = QStringLiteral("Preview image");
+    steps.label = CORVANE_FOR_LOG(QStringLiteral("Preview image"));
     steps.profile = requestProfile();
     steps.readCached = [&service, &lcscId, index] {
         QMutexLocker disk(&service.m_diskMutex);

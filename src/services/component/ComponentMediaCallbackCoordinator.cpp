@@ -1,5 +1,6 @@
 #include "services/component/ComponentMediaCallbackCoordinator.h"
 
+#include "core/i18n/UnshownText.h"
 #include "services/cache/CacheFileReader.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentQueueManager.h"
@@ -26,10 +27,10 @@ quint64 currentCacheGeneration()
 // Texts of the image service that only mean "this part has no picture".
 bool isNoImageText(const QString &error)
 {
-    return error == QLatin1String("Image not found") ||
-           error == QLatin1String("Preview image URL not found") ||
-           error == QLatin1String("No images downloaded") ||
-           error == QLatin1String("No preview image URLs available");
+    return error == CORVANE_FOR_DATA(QLatin1String("Image not found")) ||
+           error == CORVANE_FOR_DATA(QLatin1String("Preview image URL not found")) ||
+           error == CORVANE_FOR_DATA(QLatin1String("No images downloaded")) ||
+           error == CORVANE_FOR_DATA(QLatin1String("No preview image URLs available"));
 }
 
 } // namespace

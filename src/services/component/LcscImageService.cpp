@@ -1,6 +1,7 @@
 #include "services/component/LcscImageService.h"
 
 #include "core/config/ConfigService.h"
+#include "core/i18n/UnshownText.h"
 #include "core/network/AsyncNetworkRequest.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkRequestProfile.h"
@@ -209,7 +210,8 @@ void LcscImageService::searchProduct(const QString &componentId, quint64 token)
                    << "error:"
                    << "network client unavailable";
         forget(componentId);
-        emit error(componentId, QStringLiteral("No preview image available from API"));
+        emit error(componentId,
+                   CORVANE_FOR_LOG(QStringLiteral("No preview image available from API")));
         return;
     }
     m_activeRequests.append(request);
@@ -233,7 +235,8 @@ void LcscImageService::handleSearchResult(AsyncNetworkRequest *request, const QS
         request->deleteLater();
         m_inFlight.remove(componentId);
         m_requestTokens.remove(componentId);
-        emit error(componentId, QStringLiteral("No preview image available from API"));
+        emit error(componentId,
+                   CORVANE_FOR_LOG(QStringLiteral("No preview image available from API")));
         return;
     }
 
@@ -243,7 +246,8 @@ void LcscImageService::handleSearchResult(AsyncNetworkRequest *request, const QS
         request->deleteLater();
         m_inFlight.remove(componentId);
         m_requestTokens.remove(componentId);
-        emit error(componentId, QStringLiteral("No preview image available from API"));
+        emit error(componentId,
+                   CORVANE_FOR_LOG(QStringLiteral("No preview image available from API")));
         return;
     }
 
@@ -252,14 +256,15 @@ void LcscImageService::handleSearchResult(AsyncNetworkRequest *request, const QS
     if (info->imageUrls.isEmpty()) {
         m_inFlight.remove(componentId);
         m_requestTokens.remove(componentId);
-        emit error(componentId, QStringLiteral("No images available"));
+        emit error(componentId, CORVANE_FOR_LOG(QStringLiteral("No images available")));
     } else if (isRequestCurrent(componentId, token)) {
         // A receiver of lcscDataReady may have cancelled the request meanwhile.
         const QStringList urls = normalizeAssetUrls(info->imageUrls);
         if (urls.isEmpty()) {
             m_inFlight.remove(componentId);
             m_requestTokens.remove(componentId);
-            emit error(componentId, QStringLiteral("No preview image URLs available"));
+            emit error(componentId,
+                       CORVANE_FOR_LOG(QStringLiteral("No preview image URLs available")));
         } else {
             m_expectedCounts.insert(componentId, int(urls.size()));
             m_completedCounts.insert(componentId, 0);
@@ -321,7 +326,8 @@ void LcscImageService::handleImageDownloaded(AsyncNetworkRequest *request,
                    << index << "- may be blocked (403), falling back to API";
         m_completedCounts[componentId] += 1;
         checkCompletion(componentId, token);
-        emit error(componentId, QStringLiteral("Image blocked (403), please retry"));
+        emit error(componentId,
+                   CORVANE_FOR_LOG(QStringLiteral("Image blocked (403), please retry")));
     } else {
         // Saved on the pool: the write syncs the file to disk and waits for the cache's disk
         // lock, neither of which may hold up the GUI thread. The image counts once it is saved,
@@ -361,20 +367,20 @@ void LcscImageService::completeRequest(const QString &componentId, quint64 token
     // which a save elsewhere may hold while it syncs to disk.
     ComponentCacheService *cache = ComponentCacheService::instance();
     auto *watcher = new QFutureWatcher<QStringList>(this);
-    connect(watcher, &QFutureWatcher<QStringList>::finished, this,
-            [this, watcher, componentId, token] {
-                const QStringList paths = watcher->result();
-                watcher->deleteLater();
-                if (m_cancelled || !isRequestCurrent(componentId, token))
-                    return;
-                // Forgotten before the signal, so that a receiver may start the part again at
-                // once.
-                forget(componentId);
-                if (!paths.isEmpty())
-                    emit allImagesReady(componentId, paths);
-                else
-                    emit error(componentId, QStringLiteral("No images downloaded"));
-            });
+    connect(
+        watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher, componentId, token] {
+            const QStringList paths = watcher->result();
+            watcher->deleteLater();
+            if (m_cancelled || !isRequestCurrent(componentId, token))
+                return;
+            // Forgotten before the signal, so that a receiver may start the part again at
+            // once.
+            forget(componentId);
+            if (!paths.isEmpty())
+                emit allImagesReady(componentId, paths);
+            else
+                emit error(componentId, CORVANE_FOR_LOG(QStringLiteral("No images downloaded")));
+        });
     watcher->setFuture(QtConcurrent::run(&m_threadPool, [cache, componentId] {
         QStringList paths;
         for (int index = 0; index < kMaxPreviewImages; ++index) {

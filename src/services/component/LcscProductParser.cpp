@@ -1,5 +1,6 @@
 #include "services/component/LcscProductParser.h"
 
+#include "core/i18n/UnshownText.h"
 #include "core/network/UrlPolicy.h"
 
 #include <QJsonDocument>
@@ -24,12 +25,12 @@ const QStringList &partNumberKeys()
 
 const QStringList &attributePartNumberKeys()
 {
-    static const QStringList keys{
+    static const QStringList keys CORVANE_FOR_DATA({
         QStringLiteral("LCSC Part"),
         QStringLiteral("LCSC Part #"),
         QStringLiteral("LCSC Part Number"),
         QStringLiteral("Part Number"),
-    };
+    });
     return keys;
 }
 
@@ -110,7 +111,8 @@ std::optional<LcscProductInfo> LcscProductParser::parse(const QString &component
                                        .toObject()
                                        .value(QLatin1String("attributes"))
                                        .toObject();
-    info.manufacturerPart = attributes.value(QLatin1String("Manufacturer Part")).toString();
+    info.manufacturerPart =
+        attributes.value(CORVANE_FOR_DATA(QLatin1String("Manufacturer Part"))).toString();
     info.datasheetUrl = attributes.value(QLatin1String("Datasheet")).toString();
     return info;
 }

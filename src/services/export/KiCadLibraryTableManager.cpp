@@ -1,6 +1,7 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
 #include "core/i18n/RetranslatableText.h"
+#include "core/i18n/UnshownText.h"
 #include "core/logging/LogTypes.h"
 #include "export/core/ExportMessageText.h"
 #include "services/export/commit/CommitCheckpoints.h"
@@ -265,23 +266,27 @@ bool writeStaged(const QString &staged, const QByteArray &bytes, QString *reason
 QString importGuideText(const QString &outputDirectory)
 {
     const QDir dir(outputDirectory);
-    QString text = QStringLiteral(
+    QString text = CORVANE_FOR_DATA(QStringLiteral(
         "# KiCad Library Import\n\n"
         "Corvane did not find a KiCad project (`*.kicad_pro`) in this output path or its parent "
         "directories, so it did not modify any project library table.\n\n"
         "To show library descriptions in KiCad, add the exported libraries to the target "
-        "project's library tables or to KiCad's global library tables.\n\n");
+        "project's library tables or to KiCad's global library tables.\n\n"));
     const auto section = [&](const QString &title, const QString &table) {
         const QString tablePath = dir.filePath(table);
         if (!QFileInfo(tablePath).isFile())
             return;
-        text += QStringLiteral("## %1\n\nUse the entry from:\n\n```text\n%2\n```\n\n")
-                    .arg(title, QDir::toNativeSeparators(QFileInfo(tablePath).absoluteFilePath()));
+        text +=
+            CORVANE_FOR_DATA(QStringLiteral("## %1\n\nUse the entry from:\n\n```text\n%2\n```\n\n"))
+                .arg(title, QDir::toNativeSeparators(QFileInfo(tablePath).absoluteFilePath()));
     };
-    section(QStringLiteral("Symbol Library Entry"), QStringLiteral("sym-lib-table"));
-    section(QStringLiteral("Footprint Library Entry"), QStringLiteral("fp-lib-table"));
-    text += QStringLiteral("Project-specific KiCad library tables are named `sym-lib-table` and "
-                           "`fp-lib-table` and live next to the project's `.kicad_pro` file.\n");
+    section(CORVANE_FOR_DATA(QStringLiteral("Symbol Library Entry")),
+            QStringLiteral("sym-lib-table"));
+    section(CORVANE_FOR_DATA(QStringLiteral("Footprint Library Entry")),
+            QStringLiteral("fp-lib-table"));
+    text += CORVANE_FOR_DATA(
+        QStringLiteral("Project-specific KiCad library tables are named `sym-lib-table` and "
+                       "`fp-lib-table` and live next to the project's `.kicad_pro` file.\n"));
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "services/export/LibraryNameResolver.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/ascii/ExporterCadstarLibrary.h"
 #include "export/ascii/ExporterPadsFootprint.h"
 #include "export/ascii/XpeditionHkp.h"
@@ -164,8 +165,9 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
             continue;
         told.insert(id);
         resolver.m_notes.append(
-            QStringLiteral("%1: footprint %2 of the library, which no symbol of it names, is "
-                           "replaced")
+            CORVANE_FOR_LOG(
+                QStringLiteral("%1: footprint %2 of the library, which no symbol of it names, is "
+                               "replaced"))
                 .arg(id, name));
         resolver.m_notices.append(nameNotice(kReplacedNotice).arg(id, name));
     }
@@ -299,7 +301,9 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
                         freeName(m_format, false, original, id, footprintKeys, heldElsewhere);
                     footprintKeys.insert(comparisonKey(m_format, decision.name, false));
                     m_notes.append(
-                        QStringLiteral("%1: footprint %2 differs from the one of %3, written as %4")
+                        CORVANE_FOR_LOG(
+                            QStringLiteral(
+                                "%1: footprint %2 differs from the one of %3, written as %4"))
                             .arg(id, original, same.first().holder, decision.name));
                     m_notices.append(nameNotice(kFootprintDiffersNotice)
                                          .arg(id, original, same.first().holder, decision.name));
@@ -307,8 +311,9 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
                     decision.name =
                         freeName(m_format, false, original, id, footprintKeys, heldElsewhere);
                     footprintKeys.insert(comparisonKey(m_format, decision.name, false));
-                    m_notes.append(QStringLiteral("%1: the library holds another footprint %2, "
-                                                  "written as %3")
+                    m_notes.append(CORVANE_FOR_LOG(
+                                       QStringLiteral("%1: the library holds another footprint %2, "
+                                                      "written as %3"))
                                        .arg(id, original, decision.name));
                     m_notices.append(
                         nameNotice(kFootprintHeldNotice).arg(id, original, decision.name));
@@ -327,8 +332,9 @@ LibraryNameResolver::LibraryNameResolver(int targetFormat, const QStringList &co
             if (!key.isEmpty() && (symbolOwners.contains(key) || heldElsewhere(original))) {
                 decision.name = freeName(m_format, true, original, id, symbolKeys, heldElsewhere);
                 symbolKeys.insert(comparisonKey(m_format, decision.name, true));
-                m_notes.append(QStringLiteral("%1: symbol name %2 is taken, written as %3")
-                                   .arg(id, original, decision.name));
+                m_notes.append(
+                    CORVANE_FOR_LOG(QStringLiteral("%1: symbol name %2 is taken, written as %3"))
+                        .arg(id, original, decision.name));
                 m_notices.append(nameNotice(kSymbolTakenNotice).arg(id, original, decision.name));
             }
             symbolOwners.insert(comparisonKey(m_format, decision.name, true));

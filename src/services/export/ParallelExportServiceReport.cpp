@@ -2,6 +2,7 @@
 // detailed Markdown report in the output folder.
 #include "services/export/ParallelExportService.h"
 
+#include "core/i18n/UnshownText.h"
 #include "core/network/NetworkClient.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
@@ -31,9 +32,9 @@ void appendTypeBlock(QString &out, const QString &name, const ExportTypeProgress
     out += QStringLiteral("- Success: %1\n").arg(type.successCount);
     out += QStringLiteral("- Failed: %1\n").arg(type.failedCount);
     out += QStringLiteral("- Skipped: %1\n").arg(type.skippedCount);
-    out += QStringLiteral("- In progress: %1\n").arg(type.inProgressCount);
+    out += CORVANE_FOR_DATA(QStringLiteral("- In progress: %1\n")).arg(type.inProgressCount);
     if (!type.exporterDiagnostics.isEmpty()) {
-        out += QStringLiteral("\n#### Exporter Diagnostics\n\n");
+        out += CORVANE_FOR_DATA(QStringLiteral("\n#### Exporter Diagnostics\n\n"));
         for (const QString &text : type.exporterDiagnostics)
             out += QStringLiteral("- %1\n").arg(text);
     }
@@ -42,8 +43,9 @@ void appendTypeBlock(QString &out, const QString &name, const ExportTypeProgress
     for (auto it = type.itemStatuses.cbegin(); it != type.itemStatuses.cend(); ++it) {
         const int status = it->status;
         if (status == ExportItemState::Failed || status == ExportItemState::Skipped) {
-            const QString reason =
-                it->errorMessage.isEmpty() ? QStringLiteral("未提供原因") : it->errorMessage;
+            const QString reason = it->errorMessage.isEmpty()
+                                       ? CORVANE_FOR_DATA(QStringLiteral("未提供原因"))
+                                       : it->errorMessage;
             failedOrSkipped +=
                 QStringLiteral("- `%1`: %2 \u2014 %3\n")
                     .arg(it.key(),
@@ -58,9 +60,10 @@ void appendTypeBlock(QString &out, const QString &name, const ExportTypeProgress
         }
     }
     if (!failedOrSkipped.isEmpty())
-        out += QStringLiteral("\n#### Failed or Skipped Items\n\n") + failedOrSkipped;
+        out += CORVANE_FOR_DATA(QStringLiteral("\n#### Failed or Skipped Items\n\n")) +
+               failedOrSkipped;
     if (!inputs.isEmpty())
-        out += QStringLiteral("\n#### Input Diagnostics\n\n") + inputs;
+        out += CORVANE_FOR_DATA(QStringLiteral("\n#### Input Diagnostics\n\n")) + inputs;
 }
 
 } // namespace
@@ -77,46 +80,51 @@ QString ParallelExportService::detailedReportText(const QString &reason,
                                                   const QDateTime &now)
 {
     QString out;
-    out += QStringLiteral("# Corvane Export Detailed Report\n\n");
+    out += CORVANE_FOR_DATA(QStringLiteral("# Corvane Export Detailed Report\n\n"));
     out += QStringLiteral("- Generated: %1\n").arg(isoTime(now));
     out += QStringLiteral("- Reason: %1\n").arg(reason);
-    out += QStringLiteral("- Weak network support: %1\n")
+    out += CORVANE_FOR_DATA(QStringLiteral("- Weak network support: %1\n"))
                .arg(options.weakNetworkSupport ? QStringLiteral("enabled")
                                                : QStringLiteral("disabled"));
-    out += QStringLiteral("- Output path: %1\n").arg(options.outputPath);
-    out += QStringLiteral("- Current stage: %1\n").arg(progress.state);
-    out += QStringLiteral("- Start time: %1\n").arg(isoTime(progress.startTime));
-    out += QStringLiteral("- End time: %1\n").arg(isoTime(progress.endTime));
-    out += QStringLiteral("- Total components: %1\n\n").arg(progress.totalComponents);
+    out += CORVANE_FOR_DATA(QStringLiteral("- Output path: %1\n")).arg(options.outputPath);
+    out += CORVANE_FOR_DATA(QStringLiteral("- Current stage: %1\n")).arg(progress.state);
+    out += CORVANE_FOR_DATA(QStringLiteral("- Start time: %1\n")).arg(isoTime(progress.startTime));
+    out += CORVANE_FOR_DATA(QStringLiteral("- End time: %1\n")).arg(isoTime(progress.endTime));
+    out += CORVANE_FOR_DATA(QStringLiteral("- Total components: %1\n\n"))
+               .arg(progress.totalComponents);
 
-    out += QStringLiteral("## Export Options\n\n");
-    out += QStringLiteral("- Library name: %1\n").arg(options.libName);
-    out += QStringLiteral("- Export symbol: %1\n").arg(yesNo(options.exportSymbol));
-    out += QStringLiteral("- Export footprint: %1\n").arg(yesNo(options.exportFootprint));
+    out += CORVANE_FOR_DATA(QStringLiteral("## Export Options\n\n"));
+    out += CORVANE_FOR_DATA(QStringLiteral("- Library name: %1\n")).arg(options.libName);
+    out +=
+        CORVANE_FOR_DATA(QStringLiteral("- Export symbol: %1\n")).arg(yesNo(options.exportSymbol));
+    out += CORVANE_FOR_DATA(QStringLiteral("- Export footprint: %1\n"))
+               .arg(yesNo(options.exportFootprint));
     out += QStringLiteral("- Export 3D model: %1\n").arg(yesNo(options.exportModel3D));
-    out += QStringLiteral("- Export preview images: %1\n").arg(yesNo(options.exportPreviewImages));
-    out += QStringLiteral("- Export datasheet: %1\n").arg(yesNo(options.exportDatasheet));
-    out += QStringLiteral("- Overwrite existing files: %1\n")
+    out += CORVANE_FOR_DATA(QStringLiteral("- Export preview images: %1\n"))
+               .arg(yesNo(options.exportPreviewImages));
+    out += CORVANE_FOR_DATA(QStringLiteral("- Export datasheet: %1\n"))
+               .arg(yesNo(options.exportDatasheet));
+    out += CORVANE_FOR_DATA(QStringLiteral("- Overwrite existing files: %1\n"))
                .arg(yesNo(options.overwriteExistingFiles));
-    out += QStringLiteral("- Update mode: %1\n").arg(yesNo(options.updateMode));
-    out += QStringLiteral("- Debug mode: %1\n\n").arg(yesNo(options.debugMode));
+    out += CORVANE_FOR_DATA(QStringLiteral("- Update mode: %1\n")).arg(yesNo(options.updateMode));
+    out += CORVANE_FOR_DATA(QStringLiteral("- Debug mode: %1\n\n")).arg(yesNo(options.debugMode));
 
     const PreloadProgress &preload = progress.preload;
     out += QStringLiteral("## Preload\n\n");
     out += QStringLiteral("- Completed: %1/%2\n").arg(preload.completed).arg(preload.total);
     out += QStringLiteral("- Success: %1\n").arg(preload.successCount);
     out += QStringLiteral("- Failed: %1\n").arg(preload.failedCount);
-    out += QStringLiteral("- In progress: %1\n").arg(preload.inProgressCount);
+    out += CORVANE_FOR_DATA(QStringLiteral("- In progress: %1\n")).arg(preload.inProgressCount);
     if (!preload.failures.isEmpty()) {
-        out += QStringLiteral("\n### Preload Failures\n\n");
+        out += CORVANE_FOR_DATA(QStringLiteral("\n### Preload Failures\n\n"));
         for (auto it = preload.failures.cbegin(); it != preload.failures.cend(); ++it)
             out += QStringLiteral("- `%1`: %2\n").arg(it.key(), it.value());
     }
-    out += QStringLiteral("\n## Export Type Progress\n\n");
+    out += CORVANE_FOR_DATA(QStringLiteral("\n## Export Type Progress\n\n"));
     for (auto it = progress.typeProgress.cbegin(); it != progress.typeProgress.cend(); ++it)
         appendTypeBlock(out, it.key(), it.value());
-    out += QStringLiteral("\n## Weak Network Diagnostics\n\n");
-    out += QStringLiteral("### Network Runtime Stats\n\n```\n");
+    out += CORVANE_FOR_DATA(QStringLiteral("\n## Weak Network Diagnostics\n\n"));
+    out += CORVANE_FOR_DATA(QStringLiteral("### Network Runtime Stats\n\n```\n"));
     out += NetworkClient::instance()->runtimeStatsText() + QLatin1Char('\n');
     out += QStringLiteral("```\n");
     return out;

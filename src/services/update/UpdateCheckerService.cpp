@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 #include "core/config/ConfigService.h"
+#include "core/i18n/UnshownText.h"
 #include "core/network/AsyncNetworkRequest.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkErrorKind.h"
@@ -148,7 +149,7 @@ void UpdateCheckerService::checkForUpdates(bool force)
                                             : nullptr;
     if (!request) {
         NetworkResult failure;
-        failure.error = QStringLiteral("Update check failed");
+        failure.error = CORVANE_FOR_LOG(QStringLiteral("Update check failed"));
         handleReply(failure);
         return;
     }
@@ -156,6 +157,8 @@ void UpdateCheckerService::checkForUpdates(bool force)
     connect(request, &AsyncNetworkRequest::finished, this, &UpdateCheckerService::handleReply);
 }
 
+// The failure's words (error) are the log's and the window's sign that the check failed: the
+// update dialog says the failure from its own catalogue.
 void UpdateCheckerService::handleReply(const NetworkResult &result)
 {
     if (m_request) {
@@ -166,7 +169,7 @@ void UpdateCheckerService::handleReply(const NetworkResult &result)
 
     if (result.cancelled) {
         m_rateLimited = false;
-        setError(QStringLiteral("Update check was cancelled"));
+        setError(CORVANE_FOR_LOG(QStringLiteral("Update check was cancelled")));
         setStatus(Status::NotChecked);
         return;
     }
@@ -176,7 +179,7 @@ void UpdateCheckerService::handleReply(const NetworkResult &result)
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(result.data, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-            setError(QStringLiteral("Invalid release response"));
+            setError(CORVANE_FOR_LOG(QStringLiteral("Invalid release response")));
             setStatus(Status::Failed);
             return;
         }
@@ -192,8 +195,9 @@ void UpdateCheckerService::handleReply(const NetworkResult &result)
                              result.rateLimited;
     const bool rateLimitChanged = rateLimited != m_rateLimited;
     m_rateLimited = rateLimited;
-    const QString text =
-        result.error.isEmpty() ? QStringLiteral("Update check failed") : result.error;
+    const QString text = result.error.isEmpty()
+                             ? CORVANE_FOR_LOG(QStringLiteral("Update check failed"))
+                             : result.error;
     if (text != m_error) {
         m_error = text;
         emit updateStateChanged();
@@ -255,17 +259,17 @@ bool UpdateCheckerService::validateRelease(const QJsonObject &release, QString *
 {
     if (release.value(QLatin1String("draft")).toBool(false) ||
         release.value(QLatin1String("prerelease")).toBool(false)) {
-        *error = QStringLiteral("Release is not a stable published release");
+        *error = CORVANE_FOR_LOG(QStringLiteral("Release is not a stable published release"));
         return false;
     }
     if (normalizeVersion(release.value(QLatin1String("tag_name")).toString()).isEmpty() ||
         release.value(QLatin1String("name")).toString().isEmpty() ||
         !isTrustedReleaseAddress(release.value(QLatin1String("html_url")).toString())) {
-        *error = QStringLiteral("Incomplete release metadata");
+        *error = CORVANE_FOR_LOG(QStringLiteral("Incomplete release metadata"));
         return false;
     }
     if (!release.value(QLatin1String("assets")).isArray()) {
-        *error = QStringLiteral("Release assets are missing");
+        *error = CORVANE_FOR_LOG(QStringLiteral("Release assets are missing"));
         return false;
     }
     return true;

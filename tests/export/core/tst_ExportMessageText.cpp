@@ -66,7 +66,6 @@ private slots:
     void statusShownInTheLanguage();
     void everyWriterTextInTheLanguage_data();
     void everyWriterTextInTheLanguage();
-    void everyTextOfTheServicesInTheLanguage();
     void noFolderBelowTheViewModelsIncludesOne();
 };
 
@@ -276,6 +275,15 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "Failed to export symbol library: Altium SchLib 写入文件失败：/o/L.SchLib (No space "
            "left on device)"
         << "磁盘已满（设备上没有空间）：符号库导出失败：Altium SchLib 写入文件失败：/o/L.SchLib";
+    // The Altium writers' compound file not saved for a reason of their own, not the system's.
+    QTest::addRow("Altium footprint library, its data missing, Chinese")
+        << "zh_CN"
+        << "Altium PcbLib 写入文件失败：/o/L.PcbLib (Missing data)"
+        << "Altium PcbLib 写入文件失败：/o/L.PcbLib（要写入的数据缺失）";
+    QTest::addRow("Altium symbol library not set up, English")
+        << "en"
+        << "Altium SchLib 写入文件失败：/o/L.SchLib (Not initialized)"
+        << "Altium SchLib: could not write the file: /o/L.SchLib (Not initialized)";
     // A writer's note or refusal in the window's language, the messages within it too (a
     // field, a reason, a refusal shared by the writers), its names and paths as they are.
     const QString pinName =
@@ -926,141 +934,6 @@ void TestExportMessageText::everyWriterTextInTheLanguage()
                      qPrintable(language + QStringLiteral(": ") + shown.join(QLatin1Char('\n'))));
         }
     }
-}
-
-namespace {
-
-// The English texts of the stages, the commit, the staging, the cache, the preload and the
-// console (src/services/{export,cache,component}, src/cli) that are no log line and no message
-// marked for the catalogue:
-// each a run of adjacent string literals ("a" "b") with two English words or more, with its
-// file. Comments, the log's statements (qWarning() << ...;) and the marked messages are set
-// aside first.
-QList<QPair<QString, QString>> servicesEnglishTexts()
-{
-    static const QRegularExpression blockComment(QStringLiteral("/\\*.*?\\*/"),
-                                                 QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression logStatement(
-        QStringLiteral("\\b(?:qDebug|qInfo|qWarning|qCritical|qCDebug|qCInfo|qCWarning|"
-                       "qCCritical|CORVANE_LOG_\\w+)\\b(?:[^;\"]|\"(?:[^\"\\\\]|\\\\.)*\")*;"));
-    static const QRegularExpression marked(
-        QStringLiteral("(?:QT_TRANSLATE_NOOP|QT_TR_NOOP|translate|\\btr|cliText)\\(\\s*"
-                       "(?:\"\\w+\"\\s*,\\s*)?(?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+"));
-    static const QRegularExpression literals(
-        QStringLiteral("(?:\"(?:[^\"\\\\\\n]|\\\\.)*\"\\s*)+"));
-    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
-    static const QRegularExpression words(QStringLiteral("[A-Za-z]{2,} [A-Za-z]{2,}"));
-    QList<QPair<QString, QString>> found;
-    for (const QString &folder :
-         {QStringLiteral("services/export"), QStringLiteral("services/cache"),
-          QStringLiteral("services/component"), QStringLiteral("cli")}) {
-        QDirIterator it(QStringLiteral(CORVANE_SOURCE_DIR "/src/") + folder,
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-            for (QString &line : lines) {
-                const qsizetype slashes = line.indexOf(QLatin1String("//"));
-                if (slashes >= 0 && line.left(slashes).count(QLatin1Char('"')) % 2 == 0)
-                    line.truncate(slashes);
-            }
-            QString code = lines.join(QLatin1Char('\n'));
-            code.remove(blockComment);
-            code.remove(logStatement);
-            code.remove(marked);
-            for (auto run = literals.globalMatch(code); run.hasNext();) {
-                QString text;
-                for (auto part = literal.globalMatch(run.next().captured()); part.hasNext();)
-                    text +=
-                        part.next().captured(1).replace(QLatin1String("\\\""), QLatin1String("\""));
-                if (text.contains(words))
-                    found.append({sourceRelativePath(path), text});
-            }
-        }
-    }
-    return found;
-}
-
-} // namespace
-
-// Every English text of the services and the console that can reach a user reads in Chinese
-// in a Chinese window: it is a message of the catalogue, or the window knows it. A text
-// reworded where it is made, or a new one, that the catalogue does not hold fails here.
-void TestExportMessageText::everyTextOfTheServicesInTheLanguage()
-{
-    // The files whose English texts no user reads as a message: what they write into a file
-    // (the detailed report, the shell completion scripts), the words they look for in an
-    // answer, or failures no one shows.
-    const QStringList notShownFiles{
-        QStringLiteral("src/services/export/ParallelExportServiceReport.cpp"),
-        QStringLiteral("src/cli/ShellCompletion.cpp"),
-        QStringLiteral("src/services/component/LcscProductParser.cpp"),
-        QStringLiteral("src/services/cache/CacheValidators.cpp"),
-        // The preview images' failures of the component list, which it waits for, not shows.
-        QStringLiteral("src/services/component/LcscImageService.cpp"),
-        QStringLiteral("src/services/component/ComponentMediaCallbackCoordinator.cpp"),
-    };
-    // Texts of other files that are no message: the log's own notes and labels, what a file
-    // written for the user holds (the KiCad import guide, the backup sets' summary), the
-    // commands of the console's help, and the causes of an unchanged library table, logged in
-    // English beside the catalogue's words (KiCadLibraryTableManager's Cause).
-    const QStringList notShownTexts{
-        // Log labels and notes.
-        QStringLiteral("CAD data JSON"),
-        QStringLiteral("preview image"),
-        QStringLiteral("Preview image"),
-        QStringLiteral("Preserved broken cad_data.json:"),
-        QStringLiteral("Preserved invalid preview cache file:"),
-        QStringLiteral("Preserved invalid legacy datasheet cache file:"),
-        QStringLiteral("Preserved invalid datasheet cache file:"),
-        QStringLiteral("Preserved broken 3D cache file:"),
-        QStringLiteral("%1: footprint %2 of the library, which no symbol of it names, is replaced"),
-        QStringLiteral("%1: footprint %2 differs from the one of %3, written as %4"),
-        QStringLiteral("%1: the library holds another footprint %2, written as %3"),
-        QStringLiteral("%1: symbol name %2 is taken, written as %3"),
-        // Written into files.
-        QStringLiteral("Symbol Library Entry"),
-        QStringLiteral("Footprint Library Entry"),
-        QStringLiteral("corvane finished backup sets 1"),
-        QStringLiteral("corvane finished backup sets 2"),
-        // Logged causes of a library table left unchanged.
-        QStringLiteral("it is a link"),
-        QStringLiteral("its lock could not be taken"),
-        QStringLiteral("it cannot be read"),
-        QStringLiteral("it is not one balanced list"),
-        QStringLiteral("it cannot be written"),
-        QStringLiteral("the library %4 is to be added to it by hand"),
-    };
-    QTranslator translator;
-    QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_zh_CN.qm")));
-    QVERIFY(QCoreApplication::installTranslator(&translator));
-    const auto removed = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
-    const QList<QPair<QString, QString>> texts = servicesEnglishTexts();
-    QVERIFY(texts.size() > 100);
-    QStringList english;
-    for (const auto &[path, text] : texts) {
-        if (notShownFiles.contains(path) || notShownTexts.contains(text) ||
-            text.startsWith(QLatin1String("#")) || text.startsWith(QLatin1String("  corvane ")) ||
-            text.startsWith(QLatin1String("Project-specific KiCad library tables")))
-            continue;
-        // Its arguments a path each; a text that a detail follows ("...: " + path) with one.
-        QString filled = text;
-        for (int n = 1; n <= 9; ++n)
-            filled.replace(QStringLiteral("%%1").arg(n), QStringLiteral("/p/%1").arg(n));
-        if (filled.endsWith(QLatin1Char(' ')) || filled.endsWith(QLatin1Char(':')))
-            filled += QStringLiteral("/p/0");
-        // A text the system's reason may follow in parentheses is known with it.
-        if (!englishWordsOf(exportMessageText(filled)).isEmpty() &&
-            !englishWordsOf(exportMessageText(filled + QStringLiteral(" (Broken pipe)"))).isEmpty())
-            english << path + QStringLiteral(": ") + text;
-    }
-    for (const QString &text : std::as_const(english))
-        qWarning().noquote() << "Not in the catalogue:" << text;
-    QVERIFY2(english.isEmpty(), qPrintable(QString::number(english.size())));
 }
 
 // The window, the console and the services say the export's texts with one function below them

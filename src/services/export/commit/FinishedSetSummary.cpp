@@ -1,5 +1,6 @@
 #include "services/export/commit/FinishedSetSummary.h"
 
+#include "core/i18n/UnshownText.h"
 #include "utils/CheckedFileWrite.h"
 
 #include <QDebug>
@@ -16,8 +17,9 @@ namespace {
 // separated by tabs; a last line says the file is whole. A tab, a line break or a percent sign
 // inside a path is written as %09, %0A, %0D or %25. The summary of an earlier version (1) has
 // no running times: its sets were made by that version, which recorded none.
-const QByteArray kFirstLine = QByteArrayLiteral("corvane finished backup sets 2");
-const QByteArray kFirstLineWithoutTimes = QByteArrayLiteral("corvane finished backup sets 1");
+const QByteArray kFirstLine = CORVANE_FOR_DATA(QByteArrayLiteral("corvane finished backup sets 2"));
+const QByteArray kFirstLineWithoutTimes =
+    CORVANE_FOR_DATA(QByteArrayLiteral("corvane finished backup sets 1"));
 const QByteArray kLastLine = QByteArrayLiteral("end");
 // Far more than three days of runs: a file beyond it is not this program's.
 constexpr qint64 kLargestSummaryBytes = 64 * 1024 * 1024;

@@ -1,0 +1,699 @@
+// Every text of the program that a user can read is said in the language chosen: a sentence
+// made in the code, in English or in Chinese, is a message of the catalogue or a text the
+// export's display knows, and every message the code marks is in both catalogues.
+//
+// The sources are read from the build's own source root; what is no user text is told apart by
+// the call it is passed to: a log statement, a message marked for the catalogue, a regular
+// expression, or a mark that says so (core/i18n/UnshownText.h).
+
+#include "export/core/ExportMessageText.h"
+#include "support/LanguageWords.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+#include "support/TranslationCatalogue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTranslator>
+#include <QtTest>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+namespace {
+
+// The folders of src/ whose texts can reach a user: the console and its start, the BOM reader,
+// the services, the export with every writer, the core (network, configuration, log files), the
+// view models and the window's own code, and the helpers they all use.
+const QStringList kUserFolders{
+    QStringLiteral("cli"),   QStringLiteral("main"),       QStringLiteral("bom"),
+    QStringLiteral("core"),  QStringLiteral("services"),   QStringLiteral("export"),
+    QStringLiteral("utils"), QStringLiteral("viewmodels"), QStringLiteral("ui")};
+
+// The sources of the build's other programs, a developer's tools, which are not `corvane`.
+const QStringList kOtherPrograms{QStringLiteral("src/main/sample_cache_main.cpp")};
+
+// A run of adjacent string literals ("a" "b"), where it starts in its file and its text.
+struct LiteralRun
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString text;
+};
+
+// A source file: its path below the source root, its text, the text with its comments blanked
+// (`code`), and that with the inside of its literals blanked too (`masked`), each of the same
+// length, so that a place in one is the place in the others.
+struct SourceFile
+{
+    QString path;
+    QString text;
+    QString code;
+    QString masked;
+    QList<LiteralRun> runs;
+
+    int lineAt(qsizetype at) const { return int(text.left(at).count(QLatin1Char('\n'))) + 1; }
+    QString where(qsizetype at) const
+    {
+        return path + QLatin1Char(':') + QString::number(lineAt(at));
+    }
+};
+
+// The text of a literal's inside, its escapes read.
+QString unescaped(QStringView inside)
+{
+    QString text;
+    for (qsizetype i = 0; i < inside.size(); ++i) {
+        const QChar c = inside.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == inside.size()) {
+            text += c;
+            continue;
+        }
+        const QChar next = inside.at(++i);
+        if (next == QLatin1Char('n'))
+            text += QLatin1Char('\n');
+        else if (next == QLatin1Char('t'))
+            text += QLatin1Char('\t');
+        else
+            text += next;
+    }
+    return text;
+}
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+SourceFile readSource(const QString &path)
+{
+    SourceFile file;
+    file.path = sourceRelativePath(path);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return file;
+    file.text = QString::fromUtf8(in.readAll());
+    file.code = file.text;
+    file.masked = file.text;
+    const QString &text = file.text;
+    auto blank = [&](QString &into, qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (into.at(i) != QLatin1Char('\n'))
+                into[i] = QLatin1Char(' ');
+        }
+    };
+    LiteralRun run;
+    bool inRun = false;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('/') && text.mid(i, 2) == QLatin1String("//")) {
+            qsizetype end = text.indexOf(QLatin1Char('\n'), i);
+            end = end < 0 ? text.size() : end;
+            blank(file.code, i, end);
+            blank(file.masked, i, end);
+            i = end;
+        } else if (c == QLatin1Char('/') && text.mid(i, 2) == QLatin1String("/*")) {
+            qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? text.size() : end + 2;
+            blank(file.code, i, end);
+            blank(file.masked, i, end);
+            i = end;
+        } else if (c == QLatin1Char('R') && text.mid(i + 1, 1) == QLatin1String("\"") &&
+                   (i == 0 || !isWordCharacter(text.at(i - 1)))) {
+            // A raw string, R"delimiter(...)delimiter", as one literal of its own.
+            const qsizetype open = text.indexOf(QLatin1Char('('), i + 2);
+            const QString close =
+                QLatin1Char(')') + text.mid(i + 2, open - i - 2) + QLatin1Char('"');
+            qsizetype end = text.indexOf(close, open);
+            end = end < 0 ? text.size() : end;
+            if (!inRun) {
+                run = LiteralRun{i, 0, QString()};
+                inRun = true;
+            }
+            run.text += text.mid(open + 1, end - open - 1);
+            run.end = qMin(end + close.size(), text.size());
+            blank(file.masked, open + 1, end);
+            i = run.end;
+            continue;
+        } else if (c == QLatin1Char('"')) {
+            qsizetype end = i + 1;
+            while (end < text.size() && text.at(end) != QLatin1Char('"') &&
+                   text.at(end) != QLatin1Char('\n'))
+                end += text.at(end) == QLatin1Char('\\') ? 2 : 1;
+            end = qMin(end, text.size());
+            if (!inRun) {
+                run = LiteralRun{i, 0, QString()};
+                inRun = true;
+            }
+            run.text += unescaped(QStringView(text).mid(i + 1, end - i - 1));
+            run.end = end + 1;
+            blank(file.masked, i + 1, end);
+            i = end + 1;
+            continue;
+        } else if (c == QLatin1Char('\'') && (i == 0 || !isWordCharacter(text.at(i - 1)))) {
+            qsizetype end = i + 1;
+            while (end < text.size() && text.at(end) != QLatin1Char('\'') &&
+                   text.at(end) != QLatin1Char('\n'))
+                end += text.at(end) == QLatin1Char('\\') ? 2 : 1;
+            blank(file.masked, i + 1, qMin(end, text.size()));
+            i = end + 1;
+        } else {
+            ++i;
+        }
+        // A run ends at anything but blanks and comments.
+        if (inRun && i > 0 && !file.code.mid(run.end, i - run.end).trimmed().isEmpty()) {
+            file.runs.append(run);
+            inRun = false;
+        }
+    }
+    if (inRun)
+        file.runs.append(run);
+    return file;
+}
+
+QList<SourceFile> readSources(const QStringList &folders)
+{
+    const QString root = QStringLiteral(CORVANE_SOURCE_DIR);
+    QList<SourceFile> files;
+    for (const QString &folder : folders) {
+        QDirIterator it(root + QStringLiteral("/src/") + folder,
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            SourceFile file = readSource(it.next());
+            if (!kOtherPrograms.contains(file.path))
+                files.append(file);
+        }
+    }
+    std::sort(files.begin(), files.end(),
+              [](const SourceFile &a, const SourceFile &b) { return a.path < b.path; });
+    return files;
+}
+
+// The end of the parenthesis opened at `open` in masked code (past its ")").
+qsizetype closingParenthesis(const QString &masked, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < masked.size(); ++i) {
+        if (masked.at(i) == QLatin1Char('('))
+            ++depth;
+        else if (masked.at(i) == QLatin1Char(')') && --depth == 0)
+            return i + 1;
+    }
+    return masked.size();
+}
+
+// A function that says its argument from the catalogue, as cliText does:
+// QString name(const char *source) { return QCoreApplication::translate("Context", source); }
+struct TranslatingFunction
+{
+    QString name;
+    QString context;
+    QString definedIn; // the file it is local to, or empty when a header declares it for all
+};
+
+// The value of a context named by a constant of the file (const char kContext[] = "...").
+QString contextConstant(const SourceFile &file, const QString &name)
+{
+    const QRegularExpression constant(QStringLiteral("\\b%1\\s*(?:\\[\\s*\\])?\\s*=\\s*\"(\\w+)\"")
+                                          .arg(QRegularExpression::escape(name)));
+    return constant.match(file.code).captured(1);
+}
+
+QList<TranslatingFunction> translatingFunctions(const QList<SourceFile> &files)
+{
+    static const QRegularExpression function(QStringLiteral(
+        "\\b(\\w+)\\s*\\(\\s*const\\s+char\\s*\\*\\s*(\\w+)\\s*\\)\\s*\\{\\s*return\\s+"
+        "QCoreApplication::translate\\(\\s*(?:\"(\\w+)\"|(\\w+))\\s*,\\s*(\\w+)\\s*\\)\\s*;"));
+    QList<TranslatingFunction> found;
+    for (const SourceFile &file : files) {
+        for (auto it = function.globalMatch(file.code); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.captured(2) != match.captured(5))
+                continue;
+            const QString context = match.hasCaptured(3) && !match.captured(3).isEmpty()
+                                        ? match.captured(3)
+                                        : contextConstant(file, match.captured(4));
+            found.append({match.captured(1), context,
+                          file.path.endsWith(QLatin1String(".h")) ? QString() : file.path});
+        }
+    }
+    return found;
+}
+
+// A class of Qt (QIODevice), whose texts Qt's own catalogue says.
+bool isQtContext(const QString &context)
+{
+    return context.size() > 1 && context.at(0) == QLatin1Char('Q') && context.at(1).isUpper();
+}
+
+// A message the code marks for the catalogue: where, its context and its source.
+struct MarkedMessage
+{
+    QString where;
+    QString context;
+    QString source;
+};
+
+// The class whose tr() a file calls: the one named by Q_DECLARE_TR_FUNCTIONS, or the QObject
+// of the file pair (one class per file pair).
+QString trContext(const SourceFile &file, const QHash<QString, const SourceFile *> &byPath)
+{
+    static const QRegularExpression declared(
+        QStringLiteral("Q_DECLARE_TR_FUNCTIONS\\(\\s*(\\w+)\\s*\\)"));
+    QString header = file.path;
+    header.replace(QRegularExpression(QStringLiteral("\\.cpp$")), QStringLiteral(".h"));
+    for (const SourceFile *pair : {&file, byPath.value(header)}) {
+        if (!pair)
+            continue;
+        if (const QRegularExpressionMatch match = declared.match(pair->code); match.hasMatch())
+            return match.captured(1);
+        if (pair->code.contains(QLatin1String("Q_OBJECT")))
+            return QFileInfo(file.path).completeBaseName();
+    }
+    return QString();
+}
+
+// The spans of a file's code that hold no user text of their own: the log's statements, the
+// calls that mark a message or say one from the catalogue (their texts are checked against it),
+// regular expressions, and what the code marks as no user text.
+QList<QPair<qsizetype, qsizetype>> unshownSpans(const SourceFile &file,
+                                                const QSet<QString> &markingCalls)
+{
+    static const QRegularExpression logStatement(QStringLiteral(
+        "\\b(?:qDebug|qInfo|qWarning|qCritical|qFatal|qCDebug|qCInfo|qCWarning|qCCritical|"
+        "CORVANE_LOG|CORVANE_LOG_TRACE|CORVANE_LOG_DEBUG|CORVANE_LOG_INFO|CORVANE_LOG_WARN|"
+        "CORVANE_LOG_ERROR|CORVANE_LOG_FATAL|Q_ASSERT|Q_ASSERT_X|static_assert)\\b[^;]*;"));
+    static const QRegularExpression call(QStringLiteral("\\b(\\w+)\\s*\\("));
+    static const QRegularExpression expression(
+        QStringLiteral("\\bQRegularExpression(?:\\s+\\w+)?\\s*[({]"));
+    // A text a table pairs with the catalogue message said for it: the key by which a display
+    // knows a text made elsewhere ({"Failed to write file: (.*)", QT_TRANSLATE_NOOP(...)}).
+    static const QRegularExpression key(
+        QStringLiteral("(?:\"[^\"\\n]*\"\\s*)+,\\s*QT_TRANSLATE_NOOP\\("));
+    // A function that gives a log stream (QDebug cellLog() { return qWarning() << ...; }, or
+    // such a lambda).
+    static const QRegularExpression logFunction(QStringLiteral(
+        "\\bQDebug\\s+(\\w+)\\s*\\(|\\b(\\w+)\\s*=\\s*\\[[^\\]]*\\]\\s*\\(\\s*\\)\\s*\\{\\s*"
+        "return\\s+(?:qDebug|qInfo|qWarning|qCritical)\\b"));
+    QList<QPair<qsizetype, qsizetype>> spans;
+    for (auto it = key.globalMatch(file.masked); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        spans.append({match.capturedStart(), match.capturedEnd()});
+    }
+    for (auto it = logFunction.globalMatch(file.masked); it.hasNext();) {
+        const QRegularExpressionMatch function = it.next();
+        const QString name =
+            function.captured(1).isEmpty() ? function.captured(2) : function.captured(1);
+        const QRegularExpression stream(QStringLiteral("\\b%1\\s*\\([^;]*;").arg(name));
+        for (auto use = stream.globalMatch(file.masked); use.hasNext();) {
+            const QRegularExpressionMatch match = use.next();
+            spans.append({match.capturedStart(), match.capturedEnd()});
+        }
+    }
+    for (auto it = logStatement.globalMatch(file.masked); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        spans.append({match.capturedStart(), match.capturedEnd()});
+    }
+    for (auto it = call.globalMatch(file.masked); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (markingCalls.contains(match.captured(1)))
+            spans.append(
+                {match.capturedStart(), closingParenthesis(file.masked, match.capturedEnd() - 1)});
+    }
+    for (auto it = expression.globalMatch(file.masked); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        spans.append({match.capturedStart(),
+                      match.captured().endsWith(QLatin1Char('('))
+                          ? closingParenthesis(file.masked, match.capturedEnd() - 1)
+                          : file.masked.indexOf(QLatin1Char('}'), match.capturedEnd())});
+    }
+    return spans;
+}
+
+// The texts of the sources that a user can read and the code does not take from the catalogue:
+// each run of literals outside the spans above that holds a Chinese character or two English
+// words, with where it stands.
+struct UserText
+{
+    QString where;
+    QString text;
+};
+
+// Chinese words: a punctuation mark alone ("：") is none.
+bool isChinese(const QString &text)
+{
+    static const QRegularExpression chinese(QStringLiteral("\\p{Han}"));
+    return text.contains(chinese);
+}
+
+// Words of a sentence: a word followed by one in lower case ("Failed to", "is a"), as no
+// format's keywords ("SHAPE ROUND") nor a name ("Top Overlay") are.
+bool isEnglishSentence(const QString &text)
+{
+    static const QRegularExpression words(
+        QStringLiteral("\\b(?:[A-Za-z][a-z]* [a-z]{2,}|[A-Za-z][a-z]+ [A-Za-z]{2,})\\b"));
+    return text.contains(words);
+}
+
+// The text with each argument a path (or a number), and a path after a text that a detail
+// follows ("...: ").
+QString filled(const QString &text, bool numbers = false)
+{
+    QString filledIn = text;
+    for (int n = 9; n >= 1; --n)
+        filledIn.replace(QStringLiteral("%%1").arg(n),
+                         numbers ? QString::number(n) : QStringLiteral("/p/%1").arg(n));
+    if (filledIn.endsWith(QLatin1Char(' ')) || filledIn.endsWith(QLatin1Char(':')) ||
+        filledIn.endsWith(QChar(0xff1a)))
+        filledIn += QStringLiteral("/p/0");
+    return filledIn;
+}
+
+QStringList argumentsOf(const QString &text)
+{
+    static const QRegularExpression argument(QStringLiteral("%\\d+"));
+    QStringList found;
+    for (auto it = argument.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    found.sort();
+    found.removeDuplicates();
+    return found;
+}
+
+// Each fault on a line of its own (a failure's message is cut short), then their number.
+bool reported(const QStringList &faults, const QString &title)
+{
+    for (const QString &fault : faults)
+        qWarning().noquote() << title + QStringLiteral(": ") + fault;
+    return faults.isEmpty();
+}
+
+// The catalogue of `language`, installed for as long as the object lives.
+class InstalledCatalogue
+{
+public:
+    explicit InstalledCatalogue(const QString &language)
+        : m_installed(m_translator.load(
+                          QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)) &&
+                      QCoreApplication::installTranslator(&m_translator))
+    {}
+    ~InstalledCatalogue() { QCoreApplication::removeTranslator(&m_translator); }
+    InstalledCatalogue(const InstalledCatalogue &) = delete;
+    InstalledCatalogue &operator=(const InstalledCatalogue &) = delete;
+
+    bool installed() const { return m_installed; }
+
+private:
+    QTranslator m_translator;
+    const bool m_installed;
+};
+
+} // namespace
+
+class TestUserTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyMarkedMessageInBothCatalogues();
+    void everyCatalogueMessageMarked();
+    void everyEnglishTextInChinese();
+    void everyChineseTextInEnglish();
+
+private:
+    QList<MarkedMessage> markedMessages() const;
+    QList<UserText> userTexts() const;
+
+    QList<SourceFile> m_files;
+    QHash<QString, const SourceFile *> m_byPath;
+    QList<TranslatingFunction> m_functions;
+    TranslationCatalogue m_english;
+    TranslationCatalogue m_chinese;
+};
+
+void TestUserTexts::initTestCase()
+{
+    m_files = readSources(kUserFolders);
+    for (const SourceFile &file : std::as_const(m_files))
+        m_byPath.insert(file.path, &file);
+    // Found from the build's source root, whatever folder holds it.
+    QVERIFY2(m_byPath.contains(QStringLiteral("src/cli/CliText.h")),
+             qPrintable(QStringLiteral(CORVANE_SOURCE_DIR)));
+    m_functions = translatingFunctions(m_files);
+    QVERIFY(std::any_of(m_functions.cbegin(), m_functions.cend(), [](const auto &function) {
+        return function.name == QLatin1String("cliText") &&
+               function.context == QLatin1String("CliConverter");
+    }));
+    m_english = readProjectCatalogue(QStringLiteral("en"));
+    m_chinese = readProjectCatalogue(QStringLiteral("zh_CN"));
+    QVERIFY2(m_english.error.isEmpty(), qPrintable(m_english.error));
+    QVERIFY2(m_chinese.error.isEmpty(), qPrintable(m_chinese.error));
+}
+
+// Every message the code marks or says from the catalogue, with its context.
+QList<MarkedMessage> TestUserTexts::markedMessages() const
+{
+    static const QRegularExpression withContext(QStringLiteral(
+        "\\b(?:QT_TRANSLATE_NOOP|QT_TRANSLATE_NOOP3|translate)\\(\\s*(?:\"(\\w+)\"|(\\w+))\\s*,"
+        "\\s*\""));
+    static const QRegularExpression call(QStringLiteral("\\b(\\w+)\\s*\\(\\s*\""));
+    QList<MarkedMessage> found;
+    // The first run of literals at or after `at`.
+    auto runAt = [](const SourceFile &file, qsizetype at) {
+        for (const LiteralRun &run : file.runs) {
+            if (run.start >= at)
+                return run;
+        }
+        return LiteralRun{};
+    };
+    for (const SourceFile &file : m_files) {
+        for (auto it = withContext.globalMatch(file.code); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const QString context = !match.captured(1).isEmpty()
+                                        ? match.captured(1)
+                                        : contextConstant(file, match.captured(2));
+            if (isQtContext(context) && !m_english.contexts.contains(context))
+                continue;
+            const LiteralRun run = runAt(file, match.capturedEnd() - 1);
+            found.append({file.where(run.start), context, run.text});
+        }
+        QHash<QString, QString> functions;
+        for (const TranslatingFunction &function : m_functions) {
+            if (function.definedIn.isEmpty() || function.definedIn == file.path)
+                functions.insert(function.name, function.context);
+        }
+        for (auto it = call.globalMatch(file.code); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const QString name = match.captured(1);
+            QString context = functions.value(name);
+            const bool ownClass =
+                name == QLatin1String("tr") || name == QLatin1String("QT_TR_NOOP");
+            if (context.isEmpty() && ownClass)
+                context = trContext(file, m_byPath);
+            if (context.isEmpty() && !ownClass)
+                continue;
+            // A context of Qt's own catalogue, which says Qt's texts.
+            if (isQtContext(context) && !m_english.contexts.contains(context))
+                continue;
+            const LiteralRun run = runAt(file, match.capturedEnd() - 1);
+            found.append({file.where(run.start), context, run.text});
+        }
+    }
+    return found;
+}
+
+// Every message the code marks is in both catalogues, finished, with its arguments; in English
+// without a Chinese character. A text marked without its entries, or one whose catalogue source
+// was changed, would be shown in the catalogue's source language in a run of the other.
+void TestUserTexts::everyMarkedMessageInBothCatalogues()
+{
+    const QList<MarkedMessage> marked = markedMessages();
+    QStringList faults;
+    for (const MarkedMessage &message : marked) {
+        const QString shown = message.where + QStringLiteral(": ") + message.context +
+                              QStringLiteral(" \"") + message.source + QLatin1Char('"');
+        if (message.context.isEmpty()) {
+            faults << shown + QStringLiteral(": its context is not known");
+            continue;
+        }
+        const CatalogueMessage english = m_english.message(message.context, message.source);
+        const CatalogueMessage chinese = m_chinese.message(message.context, message.source);
+        if (!english.finished)
+            faults << shown + QStringLiteral(": no finished entry in translations_corvane_en.ts");
+        else if (!chineseCharactersOf(english.translation).isEmpty())
+            faults << shown + QStringLiteral(": Chinese in its English: ") + english.translation;
+        else if (argumentsOf(english.translation) != argumentsOf(message.source))
+            faults << shown + QStringLiteral(": other arguments in its English: ") +
+                          english.translation;
+        if (!chinese.finished)
+            faults << shown +
+                          QStringLiteral(": no finished entry in translations_corvane_zh_CN.ts");
+        else if (argumentsOf(chinese.translation) != argumentsOf(message.source))
+            faults << shown + QStringLiteral(": other arguments in its Chinese: ") +
+                          chinese.translation;
+    }
+    QVERIFY2(reported(faults, QStringLiteral("Not in the catalogues")),
+             qPrintable(QString::number(faults.size())));
+    // The console's, the BOM reader's, the writers' and the commit's messages: the calls were
+    // really found.
+    QVERIFY2(marked.size() > 1000, qPrintable(QString::number(marked.size())));
+}
+
+// Every message of a context the code says is one the code marks: a catalogue source changed
+// (or a text reworded where it is made, its old entry left) leaves a message no code uses.
+// Contexts that the window's documents use too are checked with them (ui_ShellTranslations).
+void TestUserTexts::everyCatalogueMessageMarked()
+{
+    QHash<QString, QSet<QString>> marked;
+    for (const MarkedMessage &message : markedMessages())
+        marked[message.context].insert(message.source);
+    QStringList faults;
+    for (auto it = marked.cbegin(); it != marked.cend(); ++it) {
+        for (const TranslationCatalogue *catalogue : {&m_english, &m_chinese}) {
+            const QMap<QString, CatalogueMessage> messages = catalogue->context(it.key());
+            for (auto message = messages.cbegin(); message != messages.cend(); ++message) {
+                if (!it.value().contains(message.key()))
+                    faults << (catalogue == &m_english
+                                   ? QStringLiteral("translations_corvane_en.ts: ")
+                                   : QStringLiteral("translations_corvane_zh_CN.ts: ")) +
+                                  it.key() + QStringLiteral(" \"") + message.key() +
+                                  QStringLiteral("\": no code marks it");
+            }
+        }
+    }
+    faults.sort();
+    QVERIFY2(reported(faults, QStringLiteral("Marked by no code")),
+             qPrintable(QString::number(faults.size())));
+    QVERIFY(marked.contains(QStringLiteral("CliConverter")));
+}
+
+QList<UserText> TestUserTexts::userTexts() const
+{
+    QSet<QString> markingCalls{QStringLiteral("QT_TRANSLATE_NOOP"),
+                               QStringLiteral("QT_TRANSLATE_NOOP3"),
+                               QStringLiteral("QT_TR_NOOP"),
+                               QStringLiteral("translate"),
+                               QStringLiteral("tr"),
+                               QStringLiteral("CORVANE_FOR_LOG"),
+                               QStringLiteral("CORVANE_FOR_DATA")};
+    QList<UserText> found;
+    for (const SourceFile &file : m_files) {
+        QSet<QString> calls = markingCalls;
+        for (const TranslatingFunction &function : m_functions) {
+            if (function.definedIn.isEmpty() || function.definedIn == file.path)
+                calls.insert(function.name);
+        }
+        const QList<QPair<qsizetype, qsizetype>> spans = unshownSpans(file, calls);
+        for (const LiteralRun &run : file.runs) {
+            if (!isChinese(run.text) && !isEnglishSentence(run.text))
+                continue;
+            const bool unshown = std::any_of(spans.cbegin(), spans.cend(), [&](const auto &span) {
+                return run.start >= span.first && run.start < span.second;
+            });
+            if (!unshown)
+                found.append({file.where(run.start), run.text});
+        }
+    }
+    return found;
+}
+
+// Every English text that can reach a user reads in Chinese in a Chinese run: it is known to
+// the export's display (which says the writers' and the services' English texts from the
+// catalogue), or it is not a user's text and the code says so.
+void TestUserTexts::everyEnglishTextInChinese()
+{
+    // The texts known to reach a user in English still, each with its file: the reasons of the
+    // network's failures, a log file's refusal, a 3D model's download failure, and the window's
+    // counted status lines (made from two arguments, said by exportStatusText). This list only
+    // shrinks: a text said in the language, or gone, fails here until it leaves it.
+    QSet<QString> notYetInTheLanguage;
+    const QList<std::pair<const char *, QStringList>> left{
+        {"src/core/logging/FileAppender.cpp",
+         {"not below the folders a log file may be written to (%1)", "cannot create the folder ",
+          "not below the folders a log file may be written to"}},
+        {"src/core/network/AsyncNetworkRequest.cpp",
+         {"Network manager is null", "Redirect to disallowed URL: %1",
+          "Response too large: %1 bytes (limit %2)",
+          "Access forbidden; the server refused the request and may be limiting requests, try "
+          "again later (%1)",
+          "Decompressed response too large: %1 bytes (limit %2)", "Gzip decompression failed"}},
+        {"src/core/network/UrlPolicy.cpp",
+         {"Invalid URL: %1", "URL scheme must be https, got: %1",
+          "URL must not contain user information", "URL host '%1' is not in any known allowlist",
+          "URL host '%1' is not allowed for resource type %2"}},
+        {"src/export/core/Exporter3DModel.cpp",
+         {"UUID is empty", "UUID is malformed"}},
+        {"src/viewmodels/ExportProgressViewModel.cpp",
+         {"Preload completed with %1 %2", "Completed with %1 %2"}},
+        {"src/viewmodels/ExportSettingsViewModel.cpp",
+         {"Preload completed with errors: %1 failed", "Export completed with errors: %1 failed"}},
+    };
+    for (const auto &[path, texts] : left) {
+        for (const QString &text : texts)
+            notYetInTheLanguage.insert(QString::fromUtf8(path) + QStringLiteral(": ") + text);
+    }
+    const InstalledCatalogue catalogue(QStringLiteral("zh_CN"));
+    QVERIFY(catalogue.installed());
+    QStringList faults;
+    QSet<QString> stillLeft;
+    int checked = 0;
+    for (const UserText &found : userTexts()) {
+        if (isChinese(found.text))
+            continue;
+        ++checked;
+        const QString listed =
+            found.where.section(QLatin1Char(':'), 0, 0) + QStringLiteral(": ") + found.text;
+        if (notYetInTheLanguage.contains(listed)) {
+            stillLeft.insert(listed);
+            continue;
+        }
+        // Known with its arguments paths or numbers, or with the system's reason after it in
+        // parentheses; a status line of a run as the window's status says it.
+        const QString text = filled(found.text);
+        const QStringList shown{exportMessageText(text),
+                                exportMessageText(filled(found.text, true)),
+                                exportMessageText(text + QStringLiteral(" (Broken pipe)")),
+                                exportStatusText(text), exportStatusText(filled(found.text, true))};
+        if (std::all_of(shown.cbegin(), shown.cend(),
+                        [](const QString &said) { return !englishWordsOf(said).isEmpty(); }))
+            faults << found.where + QStringLiteral(": \"") + found.text + QLatin1Char('"');
+    }
+    for (const QString &listed : std::as_const(notYetInTheLanguage)) {
+        if (!stillLeft.contains(listed))
+            faults << listed + QStringLiteral(": listed as not yet in the language, but it is");
+    }
+    faults.sort();
+    QVERIFY2(reported(faults, QStringLiteral("English in a Chinese run")),
+             qPrintable(QString::number(faults.size())));
+    QVERIFY2(checked > 100, qPrintable(QString::number(checked)));
+}
+
+// Every Chinese text that can reach a user reads in English in an English run.
+void TestUserTexts::everyChineseTextInEnglish()
+{
+    const InstalledCatalogue catalogue(QStringLiteral("en"));
+    QVERIFY(catalogue.installed());
+    QStringList faults;
+    for (const UserText &found : userTexts()) {
+        if (!isChinese(found.text))
+            continue;
+        const QString text = filled(found.text);
+        if (!chineseCharactersOf(exportMessageText(text)).isEmpty())
+            faults << found.where + QStringLiteral(": \"") + found.text + QLatin1Char('"');
+    }
+    QVERIFY2(reported(faults, QStringLiteral("Chinese in an English run")),
+             qPrintable(QString::number(faults.size())));
+}
+
+CORVANE_TEST_MAIN(TestUserTexts)
+
+#include "tst_UserTexts.moc"
