@@ -8,6 +8,7 @@
 #include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
+#include "services/export/commit/ContentSketch.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/FileSystemClock.h"
 #include "services/export/commit/TargetSwap.h"
@@ -229,6 +230,11 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
         else
             planned.newFingerprint =
                 stagedAsHashed ? entry.newFingerprint : ContentFingerprint::of(planned.tempPath);
+        // What a file of a library unit holds, as far as a start needs it to tell the user's
+        // edit of it from the user's own older content, once the run has put it in place: a
+        // read of the new library, not of the old one.
+        if (!planned.unit.isEmpty() && planned.existedBefore)
+            planned.newSketch = ContentSketch::of(planned.tempPath);
         m_anyBeside = m_anyBeside || keepBeside;
         // Only what a start could finish is committed.
         QString reason;
