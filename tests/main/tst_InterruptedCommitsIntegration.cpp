@@ -8,8 +8,8 @@
 #include "support/ExportTestSupport.h"
 #include "support/InterruptedRunFixture.h"
 #include "support/KicadLibraryLoad.h"
+#include "support/LibraryUnitLinks.h"
 #include "support/LibrePcbLibraryChecker.h"
-#include "support/PadsReader.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
@@ -196,95 +196,6 @@ int moveSinceTimesAhead(const QString &output, qint64 seconds)
         }
     }
     return moved;
-}
-
-// The decals the part types of the PADS library "M" name that its decal folder or its
-// schematic decal library lacks, each as "<part type>: <decal>"; a file that cannot be read is
-// named as it is.
-QStringList danglingDecals(const QString &output)
-{
-    QStringList missing;
-    QString error;
-    QList<PadsPartType> partTypes;
-    QList<PadsSchematicDecal> symbols;
-    if (!readPadsPartTypes(QString::fromUtf8(readBytes(output + QStringLiteral("/M_PADS.p"))),
-                           partTypes, &error))
-        return {QStringLiteral("M_PADS.p: ") + error};
-    if (!readPadsSchematicDecals(QString::fromUtf8(readBytes(output + QStringLiteral("/M_PADS.c"))),
-                                 symbols, &error))
-        return {QStringLiteral("M_PADS.c: ") + error};
-    QSet<QString> symbolNames;
-    for (const PadsSchematicDecal &symbol : std::as_const(symbols))
-        symbolNames.insert(symbol.name);
-    for (const PadsPartType &partType : std::as_const(partTypes)) {
-        if (!QFileInfo::exists(output + QStringLiteral("/M_PADS/") + partType.pcbDecal +
-                               QStringLiteral(".d")))
-            missing << partType.name + QStringLiteral(": ") + partType.pcbDecal;
-        for (const PadsGate &gate : partType.gates) {
-            if (!symbolNames.contains(gate.decal))
-                missing << partType.name + QStringLiteral(": ") + gate.decal;
-        }
-    }
-    return missing;
-}
-
-// The patterns the components of the P-CAD library "M" name that its pattern library lacks.
-QStringList danglingPatterns(const QString &output)
-{
-    static const QRegularExpression named(QStringLiteral("\\(patternName \"([^\"]+)\"\\)"));
-    static const QRegularExpression defined(
-        QStringLiteral("\\(patternDef(?:Extended)? \"([^\"]+)\""));
-    QSet<QString> patterns;
-    const QString library = QString::fromUtf8(readBytes(output + QStringLiteral("/M.lia")));
-    for (auto it = defined.globalMatch(library); it.hasNext();)
-        patterns.insert(it.next().captured(1));
-    QStringList missing;
-    const QString symbols =
-        QString::fromUtf8(readBytes(output + QStringLiteral("/M_PCAD_SCH.lia")));
-    for (auto it = named.globalMatch(symbols); it.hasNext();) {
-        const QString pattern = it.next().captured(1);
-        if (!patterns.contains(pattern))
-            missing << pattern;
-    }
-    if (patterns.isEmpty())
-        missing << QStringLiteral("M.lia: no pattern");
-    return missing;
-}
-
-// The footprints the components of the Altium library "M" name that its "M.PcbLib" lacks, as
-// olefile reads the two compound files; a file that cannot be read is named as it is.
-QStringList danglingAltiumFootprints(const QString &output)
-{
-    static const QRegularExpression named(QStringLiteral("\\|MODELNAME=([^|\\r\\n]+)"));
-    static const QRegularExpression pattern(QStringLiteral("\\|PATTERN=([^|\\r\\n]+)"));
-    const CompoundFileContent footprints = readWithOlefile(output + QStringLiteral("/M.PcbLib"));
-    if (!footprints.ok)
-        return {QStringLiteral("M.PcbLib: ") + footprints.error};
-    const CompoundFileContent symbols = readWithOlefile(output + QStringLiteral("/M.SchLib"));
-    if (!symbols.ok)
-        return {QStringLiteral("M.SchLib: ") + symbols.error};
-    QSet<QString> held;
-    for (auto it = footprints.streams.cbegin(); it != footprints.streams.cend(); ++it) {
-        if (!it.key().endsWith(QLatin1String("/Parameters")))
-            continue;
-        const QString text = QString::fromLatin1(it.value()).remove(QChar(0));
-        for (auto match = pattern.globalMatch(text); match.hasNext();)
-            held.insert(match.next().captured(1));
-    }
-    QStringList missing;
-    int links = 0;
-    for (const QByteArray &stream : symbols.streams) {
-        const QString text = QString::fromLatin1(stream).remove(QChar(0));
-        for (auto match = named.globalMatch(text); match.hasNext();) {
-            const QString footprint = match.next().captured(1);
-            ++links;
-            if (!held.contains(footprint))
-                missing << footprint;
-        }
-    }
-    if (links == 0)
-        missing << QStringLiteral("M.SchLib: names no footprint");
-    return missing;
 }
 
 // The lines a program wrote to its standard error, without empty ones.
@@ -1133,7 +1044,8 @@ void TestInterruptedCommitsIntegration::checkLinks(const QString &output, bool p
                                                    const QStringList &modelsNamedBefore)
 {
     if (pads) {
-        QVERIFY2(danglingDecals(output).isEmpty(), qPrintable(danglingDecals(output).join(' ')));
+        QVERIFY2(LibraryUnitLinks::danglingDecals(output).isEmpty(),
+                 qPrintable(LibraryUnitLinks::danglingDecals(output).join(' ')));
         return;
     }
     QVERIFY2(danglingFootprints(output).isEmpty(),
@@ -1229,7 +1141,7 @@ void TestInterruptedCommitsIntegration::readOnlyFolderAtTheRecoveringStart()
     if (pads) {
         // Its files carry the time they were written: the same files, each naming the same.
         QCOMPARE(outputFiles(output).keys(), outputFiles(reference).keys());
-        QCOMPARE(danglingDecals(reference), QStringList());
+        QCOMPARE(LibraryUnitLinks::danglingDecals(reference), QStringList());
     } else {
         QCOMPARE(outputFiles(output), outputFiles(reference));
         checkWhole(output);
@@ -1454,13 +1366,14 @@ void TestInterruptedCommitsIntegration::libraryOfSeveralFilesIsTheRunsOrTheUsers
     QCOMPARE(contentOf(changedFile), users);
     // No file names what the library beside it lacks.
     if (target == QLatin1String("pads"))
-        QVERIFY2(danglingDecals(output).isEmpty(), qPrintable(danglingDecals(output).join(' ')));
+        QVERIFY2(LibraryUnitLinks::danglingDecals(output).isEmpty(),
+                 qPrintable(LibraryUnitLinks::danglingDecals(output).join(' ')));
     else if (target == QLatin1String("altium"))
-        QVERIFY2(danglingAltiumFootprints(output).isEmpty(),
-                 qPrintable(danglingAltiumFootprints(output).join(' ')));
+        QVERIFY2(LibraryUnitLinks::danglingAltiumFootprints(output).isEmpty(),
+                 qPrintable(LibraryUnitLinks::danglingAltiumFootprints(output).join(' ')));
     else if (target == QLatin1String("pcad"))
-        QVERIFY2(danglingPatterns(output).isEmpty(),
-                 qPrintable(danglingPatterns(output).join(' ')));
+        QVERIFY2(LibraryUnitLinks::danglingPatterns(output).isEmpty(),
+                 qPrintable(LibraryUnitLinks::danglingPatterns(output).join(' ')));
     QVERIFY2(said.contains(QStringLiteral("Left as you had them, because they changed after the "
                                           "interruption: ") +
                            QDir::toNativeSeparators(changedPath)),

@@ -7,9 +7,9 @@ namespace Corvane {
 // Which files a run writes form one library that is the run's whole or the user's whole, by
 // target: the files or folders of one library that name each other and that the run replaces
 // whole. After an interruption, the start that finishes the commit puts in place every entry of
-// a unit or none (UnfinishedCommit): a file of it left as the user had it keeps the others as
-// they were too, and a file of it the user changed after the run had put it in place takes the
-// others of the run with it.
+// a unit or none (UnfinishedCommit): a file of it left as the user had it, or that the run
+// cannot finish, keeps the others as they were too, and a file of it the user edited after the
+// run had put it in place takes the others of the run with it.
 //
 //  - PADS: the decal folder "<name>_PADS", the CAE decals "<name>_PADS.c" and the part types
 //    "<name>_PADS.p", which name both.

@@ -98,6 +98,9 @@ struct TransactionEntry
     QString oldFingerprint = QString();
     CommitRank rank = CommitRank::Listing;
     QString unit = QString(); // as CommitEntry::unit; none in the journals of older versions
+    // Of an entry of a unit: the sketch of the staged content (ContentSketch), which tells an
+    // edit of the run's content from other content once the run's content itself is gone.
+    QString newSketch = QString();
     EntryOutcome outcome = EntryOutcome::Open;
     // As CommitEntry::tableRowName and tableRow.
     QString tableRowName = QString();

@@ -8,6 +8,7 @@
 #include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
+#include "services/export/commit/ContentSketch.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/FileSystemClock.h"
 #include "services/export/commit/TargetSwap.h"
@@ -147,6 +148,49 @@ bool CommitTransaction::makeSet()
     return true;
 }
 
+void CommitTransaction::describe(TransactionEntry *planned, const CommitEntry &entry,
+                                 bool stagedAsHashed, bool keepBeside) const
+{
+    const QString finalFolder = QFileInfo(planned->finalPath).path();
+    // A folder that only moves by renames (staged, final and backup on one file system) is
+    // described by its entries' identities, a walk without reading a file: a library of
+    // thousands of files is not read twice more for its commit. Were a move to copy after
+    // all (a rename refused), a start would take the copy for someone else's and leave it
+    // as it is. A backup kept beside the output is on the target's file system. Only where
+    // no one can set a change time (not on FAT, exFAT, FUSE or network file systems), else
+    // by what the files hold.
+    const bool byIdentity =
+        planned->isDirectory && !FileMoves::isForcingCopy() &&
+        FileSystemClock::keepsChangeTimesAt(finalFolder) &&
+        (!planned->existedBefore || FileSystemClock::keepsChangeTimesAt(planned->finalPath)) &&
+        FileMoves::sameFileSystem(QFileInfo(planned->tempPath).path(), finalFolder) &&
+        (!planned->existedBefore || keepBeside || FileMoves::sameFileSystem(finalFolder, m_setDir));
+    if (planned->existedBefore) {
+        FileMoves::keepFileModes(planned->finalPath, planned->tempPath);
+        const bool finalAsHashed = !entry.oldFingerprint.isEmpty() &&
+                                   FileIdentity::of(planned->finalPath) == entry.oldIdentity;
+        // The tree it replaces is described by when it was seen, not by a walk of it: a
+        // replace costs what the new tree costs, however large the old library. The time is
+        // taken from the staged folder, which is the run's own.
+        if (byIdentity)
+            planned->oldFingerprint =
+                ContentFingerprint::asOfNow(planned->finalPath, planned->tempPath);
+        else
+            planned->oldFingerprint =
+                finalAsHashed ? entry.oldFingerprint : ContentFingerprint::of(planned->finalPath);
+    }
+    if (byIdentity)
+        planned->newFingerprint = ContentFingerprint::identityOf(planned->tempPath);
+    else
+        planned->newFingerprint =
+            stagedAsHashed ? entry.newFingerprint : ContentFingerprint::of(planned->tempPath);
+    // What a file of a library unit holds, as far as a start needs it to tell the user's
+    // edit of it from the user's own older content, once the run has put it in place: a
+    // read of the new library, not of the old one.
+    if (!planned->unit.isEmpty() && planned->existedBefore)
+        planned->newSketch = ContentSketch::of(planned->tempPath);
+}
+
 bool CommitTransaction::plan(const QList<CommitEntry> &entries)
 {
     const bool backupRootIsOutputs =
@@ -196,39 +240,7 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
                                 !FileMoves::sameFileSystem(finalFolder, m_setDir) &&
                                 FileMoves::sameFileSystem(finalFolder, m_outputRoot);
         planned.backupPath = (keepBeside ? m_beside : m_setDir) + QLatin1Char('/') + name;
-        // A folder that only moves by renames (staged, final and backup on one file system) is
-        // described by its entries' identities, a walk without reading a file: a library of
-        // thousands of files is not read twice more for its commit. Were a move to copy after
-        // all (a rename refused), a start would take the copy for someone else's and leave it
-        // as it is. A backup kept beside the output is on the target's file system. Only where
-        // no one can set a change time (not on FAT, exFAT, FUSE or network file systems), else
-        // by what the files hold.
-        const bool byIdentity =
-            planned.isDirectory && !FileMoves::isForcingCopy() &&
-            FileSystemClock::keepsChangeTimesAt(finalFolder) &&
-            (!planned.existedBefore || FileSystemClock::keepsChangeTimesAt(planned.finalPath)) &&
-            FileMoves::sameFileSystem(QFileInfo(planned.tempPath).path(), finalFolder) &&
-            (!planned.existedBefore || keepBeside ||
-             FileMoves::sameFileSystem(finalFolder, m_setDir));
-        if (planned.existedBefore) {
-            FileMoves::keepFileModes(planned.finalPath, planned.tempPath);
-            const bool finalAsHashed = !entry.oldFingerprint.isEmpty() &&
-                                       FileIdentity::of(planned.finalPath) == entry.oldIdentity;
-            // The tree it replaces is described by when it was seen, not by a walk of it: a
-            // replace costs what the new tree costs, however large the old library. The time is
-            // taken from the staged folder, which is the run's own.
-            if (byIdentity)
-                planned.oldFingerprint =
-                    ContentFingerprint::asOfNow(planned.finalPath, planned.tempPath);
-            else
-                planned.oldFingerprint = finalAsHashed ? entry.oldFingerprint
-                                                       : ContentFingerprint::of(planned.finalPath);
-        }
-        if (byIdentity)
-            planned.newFingerprint = ContentFingerprint::identityOf(planned.tempPath);
-        else
-            planned.newFingerprint =
-                stagedAsHashed ? entry.newFingerprint : ContentFingerprint::of(planned.tempPath);
+        describe(&planned, entry, stagedAsHashed, keepBeside);
         m_anyBeside = m_anyBeside || keepBeside;
         // Only what a start could finish is committed.
         QString reason;

@@ -57,6 +57,11 @@ private:
 
     bool makeSet();
     bool plan(const QList<CommitEntry> &entries);
+    // Records in `planned` what its staged content and the final path's present content are
+    // (fingerprints, and the sketch of a unit's file), each the cheapest way that still tells
+    // them from anything else where the commit's moves can take them.
+    void describe(TransactionEntry *planned, const CommitEntry &entry, bool stagedAsHashed,
+                  bool keepBeside) const;
     bool makeDurable();
     bool writeJournal();
     bool apply(QList<TransactionEntry> *replaced);

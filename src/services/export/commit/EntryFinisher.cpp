@@ -4,6 +4,7 @@
 #include "services/export/LibraryInstallation.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
+#include "services/export/commit/ContentSketch.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/RecoveryReport.h"
 #include "services/export/commit/TargetSwap.h"
@@ -375,6 +376,10 @@ EntryFinisher::Standing EntryFinisher::standing()
     const bool asWritten =
         m_entry.existedBefore && m_entry.newFingerprint == m_entry.oldFingerprint;
     const QString staged = stagedContent();
+    // The run's content is nowhere, and the path holds what it held before the run: its staging
+    // went (the user's `rm -rf .tmp`), or the run's content went after it was put in place.
+    if (there && staged.isEmpty() && !asWritten && holdsOld(finalPath))
+        return Standing::Lost;
     bool takes = false;
     if (there)
         takes = !asWritten && holdsOld(finalPath);
@@ -388,8 +393,36 @@ EntryFinisher::Standing EntryFinisher::standing()
         return folderRefusal(finalPath).isEmpty() && !backupTaken ? Standing::Open
                                                                   : Standing::Refused;
     // The run's content is nowhere but at the final path once the run had put it there: what
-    // the user changed then was the run's.
-    return there && staged.isEmpty() ? Standing::ChangedRuns : Standing::Kept;
+    // the user changed then was the run's, unless the user put something else there (what it
+    // held before the run, an older copy).
+    return there && staged.isEmpty() && editsRuns() ? Standing::ChangedRuns : Standing::Kept;
+}
+
+QString EntryFinisher::previousInPlace()
+{
+    if (holdsOld(m_entry.backupPath))
+        return m_entry.backupPath;
+    return holdsOld(m_aside) ? m_aside : QString();
+}
+
+bool EntryFinisher::editsRuns()
+{
+    const QString previous = previousInPlace();
+    if (previous.isEmpty())
+        return true;
+    // A copy of what it held before (its old fingerprint may tell only the tree it was, not
+    // what that held).
+    const QString &finalPath = m_entry.finalPath;
+    if (ContentFingerprint::of(finalPath) == ContentFingerprint::of(previous))
+        return false;
+    if (m_entry.newSketch.isEmpty())
+        return true;
+    const QString users = ContentSketch::of(finalPath);
+    const double likeRuns = ContentSketch::resemblance(users, m_entry.newSketch);
+    const double likeBefore = ContentSketch::resemblance(users, ContentSketch::of(previous));
+    qInfo() << "UnfinishedCommit: What the user left at" << finalPath << "is like the run's content"
+            << likeRuns << "and like what it held before" << likeBefore;
+    return likeRuns > likeBefore;
 }
 
 EntryOutcome EntryFinisher::takeBack(bool forGood, bool names)

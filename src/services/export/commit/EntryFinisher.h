@@ -32,7 +32,9 @@ public:
     enum class Standing {
         Open,        // it holds, or can take, the run's content
         ChangedRuns, // changed after the run had put it in place: the change is to the run's
-        Kept,        // changed or removed before the run put it in place: left as the user had it
+        Kept,        // changed or removed before the run put it in place, or after it had but
+                     // not to an edit of the run's content: left as the user had it
+        Lost,        // holds what it held before the run, whose content is gone: it cannot take it
         Refused,     // its folder cannot be written: it cannot take the run's content yet
     };
     Standing standing();
@@ -68,6 +70,13 @@ private:
     // Where the previous content is, once it left the target: the backup, or the target renamed
     // aside by a copying commit (moved into the backup when that is free).
     QString previousContent();
+    // Where the previous content is while nothing moves: the backup, or the target aside.
+    QString previousInPlace();
+    // Whether what the user left at the final path, where the run had put its content, is an
+    // edit of that content: not a copy of what it held before the run, and more like the run's
+    // content than like that (by their sketches, ContentSketch). So where nothing tells
+    // otherwise (no previous content, a journal without sketches).
+    bool editsRuns();
     // Gives the target the staged content (the target holds the previous content).
     bool replaceTarget();
     // Puts the staged content at the free final path.

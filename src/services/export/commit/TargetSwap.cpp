@@ -30,14 +30,22 @@ bool TargetSwap::placeStaged(const QString &tempPath, const QString &slot)
     return true;
 }
 
-bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
+namespace {
+
+// What the entry's paths are, and the failures of its replace, each with its reason in
+// `error`: false.
+struct Swap
 {
-    const QString &finalPath = entry.finalPath;
-    const QString &tempPath = entry.tempPath;
-    const QString &backupPath = entry.backupPath;
-    const QString finalFolder = QFileInfo(finalPath).path();
-    const bool backupBeside = FileMoves::sameFileSystem(finalFolder, QFileInfo(backupPath).path());
-    const auto backupFailed = [&](const QString &reason) {
+    explicit Swap(const TransactionEntry &entry)
+        : finalPath(entry.finalPath)
+        , tempPath(entry.tempPath)
+        , backupPath(entry.backupPath)
+        , partial(entry.finalPath + FileMoves::kPartialSuffix)
+        , aside(entry.finalPath + FileMoves::kAsideSuffix)
+    {}
+
+    bool backupFailed(const QString &reason, QString *error) const
+    {
         *error = CommitMessages::text(
                      QT_TRANSLATE_NOOP("CommitMessages", "无法在 %2 中保留 %1 的备份：%3"))
                      .arg(CommitPaths::native(finalPath),
@@ -46,66 +54,89 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
         qInfo() << "TargetSwap: Failed to back up existing target:" << finalPath << "to"
                 << backupPath << reason;
         return false;
-    };
-    const auto promotionFailed = [&](const QString &reason) {
+    }
+    bool promotionFailed(const QString &reason, QString *error) const
+    {
         qInfo() << "TargetSwap: Failed to promote temp path:" << tempPath << "to" << finalPath
                 << reason;
         *error =
             CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "无法将新的 %1 放到位：%2"))
                 .arg(CommitPaths::native(finalPath), reason);
         return false;
-    };
-    const QString partial = finalPath + FileMoves::kPartialSuffix;
-    const QString aside = finalPath + FileMoves::kAsideSuffix;
+    }
     // After a failure the staged content goes back where it was staged, never lost: the run
     // rolls it back, and a start that finishes a commit keeps it for a later one.
-    const auto backToStaging = [&tempPath](const QString &from) {
+    void backToStaging(const QString &from) const
+    {
         if (!FileMoves::occupied(from) ||
             (!FileMoves::occupied(tempPath) && FileMoves::renamePlain(from, tempPath)))
             return;
         FileMoves::removeAny(from);
-    };
+    }
 
-    if (backupBeside && !FileMoves::isForcingCopy()) {
-        if (FileMoves::occupied(backupPath))
-            return backupFailed(
-                CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "备份路径已被占用")));
-        if (!placeStaged(tempPath, backupPath))
-            return promotionFailed(FileMoves::lastError());
-        if (FileMoves::exchangePaths(backupPath, finalPath)) {
-            CommitCheckpoints::reach(QStringLiteral("exchanged"));
-            CommitCheckpoints::reach(QStringLiteral("backed-up"));
-            CommitCheckpoints::reach(QStringLiteral("promoted"));
-            return true;
-        }
-        // No exchange on this file system.
-        const bool waiting = (!FileMoves::occupied(partial) || FileMoves::removeAny(partial)) &&
-                             FileMoves::renamePlain(backupPath, partial);
-        if (!waiting) {
-            const QString reason = FileMoves::lastError();
-            backToStaging(backupPath);
-            return promotionFailed(reason);
-        }
-        if (!FileMoves::renamePlain(finalPath, backupPath)) {
-            const QString reason = FileMoves::lastError();
-            backToStaging(partial);
-            return backupFailed(reason);
-        }
-        // The one rename during which the final path is empty.
-        CommitCheckpoints::reach(QStringLiteral("replacing"));
-        if (!FileMoves::renamePlain(partial, finalPath)) {
-            const QString reason = FileMoves::lastError();
-            if (!FileMoves::renamePlain(backupPath, finalPath))
-                qWarning() << "TargetSwap: Failed to restore backup:" << backupPath << "to"
-                           << finalPath;
-            backToStaging(partial);
-            return promotionFailed(reason);
-        }
+    const QString &finalPath;
+    const QString &tempPath;
+    const QString &backupPath;
+    const QString partial;
+    const QString aside;
+};
+
+// The backup on the target's file system: the staged content goes to the backup path and is
+// exchanged with the target, or waits beside it for one rename.
+bool replaceBeside(const Swap &swap, QString *error)
+{
+    const QString &finalPath = swap.finalPath;
+    const QString &tempPath = swap.tempPath;
+    const QString &backupPath = swap.backupPath;
+    const QString &partial = swap.partial;
+    if (FileMoves::occupied(backupPath))
+        return swap.backupFailed(
+            CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "备份路径已被占用")), error);
+    if (!TargetSwap::placeStaged(tempPath, backupPath))
+        return swap.promotionFailed(FileMoves::lastError(), error);
+    if (FileMoves::exchangePaths(backupPath, finalPath)) {
+        CommitCheckpoints::reach(QStringLiteral("exchanged"));
         CommitCheckpoints::reach(QStringLiteral("backed-up"));
         CommitCheckpoints::reach(QStringLiteral("promoted"));
         return true;
     }
+    // No exchange on this file system.
+    const bool waiting = (!FileMoves::occupied(partial) || FileMoves::removeAny(partial)) &&
+                         FileMoves::renamePlain(backupPath, partial);
+    if (!waiting) {
+        const QString reason = FileMoves::lastError();
+        swap.backToStaging(backupPath);
+        return swap.promotionFailed(reason, error);
+    }
+    if (!FileMoves::renamePlain(finalPath, backupPath)) {
+        const QString reason = FileMoves::lastError();
+        swap.backToStaging(partial);
+        return swap.backupFailed(reason, error);
+    }
+    // The one rename during which the final path is empty.
+    CommitCheckpoints::reach(QStringLiteral("replacing"));
+    if (!FileMoves::renamePlain(partial, finalPath)) {
+        const QString reason = FileMoves::lastError();
+        if (!FileMoves::renamePlain(backupPath, finalPath))
+            qWarning() << "TargetSwap: Failed to restore backup:" << backupPath << "to"
+                       << finalPath;
+        swap.backToStaging(partial);
+        return swap.promotionFailed(reason, error);
+    }
+    CommitCheckpoints::reach(QStringLiteral("backed-up"));
+    CommitCheckpoints::reach(QStringLiteral("promoted"));
+    return true;
+}
 
+// The backup on another file system (or every move forced to copy): a copy of the target,
+// which stays while the new content is put beside it, then two renames.
+bool replaceByCopy(const Swap &swap, QString *error)
+{
+    const QString &finalPath = swap.finalPath;
+    const QString &tempPath = swap.tempPath;
+    const QString &backupPath = swap.backupPath;
+    const QString &partial = swap.partial;
+    const QString &aside = swap.aside;
     const QString backupPartial = backupPath + FileMoves::kPartialSuffix;
     FileMoves::setCopyCheckpoint(QStringLiteral("backup-copy"));
     const bool copied =
@@ -120,7 +151,7 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
                 ? CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "备份路径已被占用"))
                 : FileMoves::lastError();
         FileMoves::removeAny(backupPartial);
-        return backupFailed(reason);
+        return swap.backupFailed(reason, error);
     }
     CommitCheckpoints::reach(QStringLiteral("backed-up"));
 
@@ -143,9 +174,21 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
     // Back as it was: the old content at the target, no backup of this entry.
     if (!FileMoves::occupied(finalPath) && FileMoves::occupied(aside))
         FileMoves::renamePlain(aside, finalPath);
-    backToStaging(partial);
+    swap.backToStaging(partial);
     FileMoves::removeAny(backupPath);
-    return promotionFailed(reason);
+    return swap.promotionFailed(reason, error);
+}
+
+} // namespace
+
+bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
+{
+    const Swap swap(entry);
+    const bool backupBeside = FileMoves::sameFileSystem(QFileInfo(entry.finalPath).path(),
+                                                        QFileInfo(entry.backupPath).path());
+    if (backupBeside && !FileMoves::isForcingCopy())
+        return replaceBeside(swap, error);
+    return replaceByCopy(swap, error);
 }
 
 bool TargetSwap::undo(const QList<TransactionEntry> &done)

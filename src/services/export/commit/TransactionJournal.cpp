@@ -67,6 +67,8 @@ QJsonObject TransactionJournal::toJson() const
             item.insert(QStringLiteral("library"), entry.library);
         if (!entry.unit.isEmpty())
             item.insert(QStringLiteral("unit"), entry.unit);
+        if (!entry.newSketch.isEmpty())
+            item.insert(QStringLiteral("newSketch"), entry.newSketch);
         if (entry.outcome != EntryOutcome::Open)
             item.insert(QStringLiteral("outcome"), outcomeName(entry.outcome));
         if (!entry.tableRow.isEmpty())
@@ -178,6 +180,7 @@ TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
         entry.rank = rankNumbered(item.value(QStringLiteral("rank")));
         entry.outcome = outcomeNamed(item.value(QStringLiteral("outcome")).toString());
         entry.unit = item.value(QStringLiteral("unit")).toString();
+        entry.newSketch = item.value(QStringLiteral("newSketch")).toString();
         // Only a folder the entry lies in counts as its library.
         const QString library = item.value(QStringLiteral("library")).toString();
         if (!library.isEmpty() && entry.finalPath.startsWith(library + QLatin1Char('/')))

@@ -125,7 +125,8 @@ void UnfinishedCommit::readUnits()
         const EntryFinisher::Standing standing =
             EntryFinisher(entry, int(i), m_keepFolder, m_report, [] { return false; }).standing();
         m_standings.insert(i, standing);
-        if (standing == EntryFinisher::Standing::Kept) {
+        if (standing == EntryFinisher::Standing::Kept ||
+            standing == EntryFinisher::Standing::Lost) {
             unit.users = true;
             unit.keptRank = qMin(unit.keptRank, int(entry.rank));
         } else if (standing == EntryFinisher::Standing::Refused) {
@@ -180,6 +181,7 @@ void UnfinishedCommit::finishEntry(qsizetype at)
     const bool changedRuns = standing == EntryFinisher::Standing::ChangedRuns && !unit.users;
     EntryFinisher finisher(entry, int(i), m_keepFolder, m_report, movedLater);
     const bool asUserHadIt = standing == EntryFinisher::Standing::Kept ||
+                             standing == EntryFinisher::Standing::Lost ||
                              standing == EntryFinisher::Standing::ChangedRuns;
     if (unit.users)
         entry.outcome =

@@ -37,8 +37,12 @@ class RecoveryReport;
 // removed before the run put it in place, or that cannot take its content yet, keeps the others
 // as they were (one the run had put in place goes back to its backup, the run's content kept
 // or waiting beside the output); one the user changed after the run had put it in place keeps
-// the change, and the others take the run's content. A journal without units (an older
-// version's) is finished entry by entry, by rank alone.
+// the change, and the others take the run's content, where what the user left is an edit of
+// the run's content (EntryFinisher::editsRuns): anything else there (a copy of what it held
+// before, an older one) keeps the others as they were before the run too. So does an entry
+// whose content is gone while it holds what it held before (its staging removed): the run
+// cannot finish the unit. This is told by what the files hold, not by their times. A journal
+// without units (an older version's) is finished entry by entry, by rank alone.
 class UnfinishedCommit
 {
 public:

@@ -4,7 +4,9 @@
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
+#include "services/export/commit/ContentSketch.h"
 #include "services/export/commit/FileMoves.h"
+#include "services/export/commit/FileSystemClock.h"
 #include "services/export/commit/TransactionJournal.h"
 #include "services/export/commit/TransactionRecovery.h"
 #include "support/CacheTestSupport.h"
@@ -85,6 +87,8 @@ private slots:
     void whatNamesWaitsForWhatItNames();
     void libraryUnitIsTheRunsWholeOrTheUsers_data();
     void libraryUnitIsTheRunsWholeOrTheUsers();
+    void unitFolderIsJudgedByWhatItHolds_data();
+    void unitFolderIsJudgedByWhatItHolds();
     void stagingGoneBeforeTheStart_data();
     void stagingGoneBeforeTheStart();
     void folderGoneIsLeftToItsJournal();
@@ -750,8 +754,9 @@ void TestTransactionRecovery::whatNamesWaitsForWhatItNames()
         if (!QFileInfo::exists(path))
             return QStringLiteral("-");
         const QByteArray content = Test::readFile(path);
-        return content == "mine" ? QStringLiteral("mine")
-                                 : QString::fromUtf8(content).section(QLatin1Char(' '), 0, 0);
+        return content.contains("mine")
+                   ? QStringLiteral("mine")
+                   : QString::fromUtf8(content).section(QLatin1Char(' '), 0, 0);
     };
 
     QStringList notices;
@@ -836,8 +841,31 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers_data()
         << QStringList{"Removed after the interruption, and left so: ", withLibrary, names};
     // The user worked on the run's library: the rest of it goes in.
     QTest::newRow("decals in place, the new decals edited")
-        << 1 << "edited the decals" << true << true << QStringList{"mine", "new", "new"}
-        << QStringList{changed, "now hold what it wrote"};
+        << 1 << "added a line to the new decals" << true << true
+        << QStringList{"mine", "new", "new"} << QStringList{changed, "now hold what it wrote"};
+    // What the user put there is no edit of the run's content: the library is the user's.
+    QTest::newRow("decals in place, other decals put there")
+        << 1 << "edited the decals" << true << true << QStringList{"mine", "old", "old"}
+        << QStringList{changed, names};
+    QTest::newRow("decals in place, an older copy of the decals put back")
+        << 1 << "put back an older copy of the decals" << true << true
+        << QStringList{"older", "old", "old"} << QStringList{changed, names};
+    QTest::newRow("decals and CAE decals in place, an older copy of the CAE decals put back")
+        << 2 << "put back an older copy of the CAE decals" << true << true
+        << QStringList{"old", "older", "old"} << QStringList{changed, withLibrary, names};
+    QTest::newRow("decals in place, the decals saved before put back")
+        << 1 << "put back the decals saved before" << true << true
+        << QStringList{"old", "old", "old"} << QStringList{names};
+    // The run cannot finish the library: what of it went in goes back.
+    QTest::newRow("decals in place, the staging removed")
+        << 1 << "removed the staging" << true << true << QStringList{"old", "old", "old"}
+        << QStringList{"Could not be finished: ", withLibrary};
+    QTest::newRow("decals and CAE decals in place, the staging removed")
+        << 2 << "removed the staging" << true << true << QStringList{"old", "old", "old"}
+        << QStringList{"Could not be finished: ", withLibrary};
+    QTest::newRow("decals in place, the staging removed, no exchange")
+        << 1 << "removed the staging" << true << false << QStringList{"old", "old", "old"}
+        << QStringList{"Could not be finished: ", withLibrary};
     // A move that fails on the way (the part types' backup path taken by another file) once
     // the decals and CAE decals went in: they go back, and wait with the part types.
     QTest::newRow("nothing moved, the part types' backup path taken")
@@ -885,8 +913,10 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
         TransactionEntry entry{root + '/' + file, set + '/' + CommitPaths::backupName(i, file),
                                root + "/.tmp/corvane-run-6/" + file, false, true};
         entry.rank = ranks[i];
-        if (unitRecorded)
+        if (unitRecorded) {
             entry.unit = "4:" + root + "/M";
+            entry.newSketch = ContentSketch::of(entry.tempPath);
+        }
         entries.append(entry);
     }
     QVERIFY(leaveInterruptedCommit(set, root, entries, true));
@@ -899,6 +929,16 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
         QVERIFY(Test::writeFile(root + "/M_PADS.p", "mine"));
     else if (userDid == "edited the decals")
         QVERIFY(Test::writeFile(root + "/M_PADS.d", "mine"));
+    else if (userDid == "added a line to the new decals")
+        QVERIFY(Test::writeFile(root + "/M_PADS.d", "new M_PADS.d\nmine"));
+    else if (userDid == "put back an older copy of the decals")
+        QVERIFY(Test::writeFile(root + "/M_PADS.d", "older M_PADS.d"));
+    else if (userDid == "put back an older copy of the CAE decals")
+        QVERIFY(Test::writeFile(root + "/M_PADS.c", "older M_PADS.c"));
+    else if (userDid == "put back the decals saved before")
+        QVERIFY(Test::writeFile(root + "/M_PADS.d", "old M_PADS.d"));
+    else if (userDid == "removed the staging")
+        QVERIFY(QDir(root + "/.tmp/corvane-run-6").removeRecursively());
     else if (userDid == "removed the CAE decals")
         QVERIFY(QFile::remove(root + "/M_PADS.c"));
     else if (userDid == "lost the part types' staged file")
@@ -910,8 +950,9 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
         if (!QFileInfo::exists(path))
             return QStringLiteral("-");
         const QByteArray content = Test::readFile(path);
-        return content == "mine" ? QStringLiteral("mine")
-                                 : QString::fromUtf8(content).section(QLatin1Char(' '), 0, 0);
+        return content.contains("mine")
+                   ? QStringLiteral("mine")
+                   : QString::fromUtf8(content).section(QLatin1Char(' '), 0, 0);
     };
 
     QStringList notices;
@@ -951,7 +992,11 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
             runVersions.append(Test::readFile(path));
     }
     for (int i = 0; i < files.size(); ++i) {
-        const bool lost = i == 2 && userDid == "lost the part types' staged file";
+        // Nowhere: lost with its staging, or replaced by the user once the run had put it in
+        // place.
+        const bool lost = (i == 2 && userDid == "lost the part types' staged file") ||
+                          (i >= placed && userDid == "removed the staging") ||
+                          (i == 0 && userDid == "put back the decals saved before");
         if (!lost && (expected.at(i) == "old" || (expected.at(i) == "mine" && i >= placed)))
             QVERIFY2(runVersions.contains("new " + files.at(i)), qPrintable(notices.first()));
     }
@@ -961,6 +1006,106 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
     TransactionRecovery::recoverTransactions(&notices);
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
+}
+
+void TestTransactionRecovery::unitFolderIsJudgedByWhatItHolds_data()
+{
+    // What the user did to the decal folder the killed run had put in place, and what the
+    // folder, the CAE decals and the part types hold after the next start.
+    QTest::addColumn<QString>("userDid");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("put back the copy saved before the run")
+        << "restored" << QStringList{"old", "old", "old"};
+    QTest::newRow("put back an older copy") << "older" << QStringList{"older", "old", "old"};
+    QTest::newRow("a decal of the run's edited") << "edited" << QStringList{"edited", "new", "new"};
+    QTest::newRow("the run's decals touched") << "touched" << QStringList{"new", "new", "new"};
+}
+
+// The decal folder of a library unit, which the run described by when it was seen (what it
+// replaced) and by its entries' identities (what it wrote), as it does where no one can set a
+// change time: the user's copy of it is another tree by those descriptions. The next start
+// tells what the user put there by what it holds: a copy of the folder saved before the run,
+// or an older one, keeps the whole library as it was before the run; an edit of the run's
+// decals (or the run's decals, touched) takes the rest of the run's library.
+void TestTransactionRecovery::unitFolderIsJudgedByWhatItHolds()
+{
+    QFETCH(QString, userDid);
+    QFETCH(QStringList, expected);
+    const QString root = QDir::cleanPath(m_root);
+    if (!FileSystemClock::keepsChangeTimesAt(root))
+        QSKIP("the test's folder is on a file system whose change times can be set");
+    const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "7");
+    const QString set = QDir(m_backups).filePath(setName);
+    const QString staging = root + "/.tmp/corvane-run-7";
+    const QMap<QString, QByteArray> before{{"a.d", "old a\nline\n"}, {"b.d", "old b\nline\n"}};
+    const QMap<QString, QByteArray> older{{"a.d", "older a\nline\n"}};
+    const QMap<QString, QByteArray> runs{{"c.d", "new c\nline\n"}, {"d.d", "new d\nline\n"}};
+    QVERIFY(Test::writeTree(root + "/M_PADS", before));
+    QVERIFY(Test::writeTree(staging + "/M_PADS", runs));
+    QVERIFY(Test::writeTree(root, {{".tmp/corvane-run-7.lock", "999999\n"},
+                                   {"M_PADS.c", "old M_PADS.c"},
+                                   {"M_PADS.p", "old M_PADS.p"},
+                                   {".tmp/corvane-run-7/M_PADS.c", "new M_PADS.c"},
+                                   {".tmp/corvane-run-7/M_PADS.p", "new M_PADS.p"}}));
+    const QStringList files{"M_PADS", "M_PADS.c", "M_PADS.p"};
+    const CommitRank ranks[] = {CommitRank::Footprint, CommitRank::Symbol, CommitRank::Part};
+    QList<TransactionEntry> entries;
+    for (int i = 0; i < files.size(); ++i) {
+        TransactionEntry entry{root + '/' + files.at(i),
+                               set + '/' + CommitPaths::backupName(i, files.at(i)),
+                               staging + '/' + files.at(i), i == 0, true};
+        entry.rank = ranks[i];
+        entry.unit = "4:" + root + "/M";
+        entry.newSketch = ContentSketch::of(entry.tempPath);
+        if (i == 0) {
+            // As the commit describes a folder that moves by renames.
+            entry.oldFingerprint = ContentFingerprint::asOfNow(entry.finalPath, staging + ".lock");
+            entry.newFingerprint = ContentFingerprint::identityOf(entry.tempPath);
+            QVERIFY(entry.oldFingerprint.startsWith("since:"));
+        }
+        entries.append(entry);
+    }
+    QVERIFY(leaveInterruptedCommit(set, root, entries, true));
+    // The run put the decal folder in place.
+    QVERIFY(QDir().mkpath(set));
+    QVERIFY(QFile::rename(entries.at(0).finalPath, entries.at(0).backupPath));
+    QVERIFY(QFile::rename(entries.at(0).tempPath, entries.at(0).finalPath));
+    const QString decals = root + "/M_PADS";
+    QMap<QString, QByteArray> users = runs;
+    if (userDid == "restored" || userDid == "older") {
+        users = userDid == "restored" ? before : older;
+        QVERIFY(QDir(decals).removeRecursively());
+        QVERIFY(Test::writeTree(decals, users));
+    } else if (userDid == "edited") {
+        users["c.d"] = "new c\nline\nmine\n";
+        QVERIFY(Test::writeFile(decals + "/c.d", users.value("c.d")));
+    } else {
+        for (auto it = runs.cbegin(); it != runs.cend(); ++it)
+            QVERIFY(Test::writeFile(decals + '/' + it.key(), it.value()));
+    }
+
+    QStringList notices;
+    TransactionRecovery::recoverTransactions(&notices);
+    QCOMPARE(notices.size(), 1);
+    // The user's folder is as the user left it.
+    QCOMPARE(snapshotTree(decals), users);
+    const QString decalsHold = users == before  ? QStringLiteral("old")
+                               : users == older ? QStringLiteral("older")
+                               : users == runs  ? QStringLiteral("new")
+                                                : QStringLiteral("edited");
+    const auto holds = [&](const QString &file) {
+        return QString::fromUtf8(Test::readFile(root + '/' + file)).section(QLatin1Char(' '), 0, 0);
+    };
+    QCOMPARE((QStringList{decalsHold, holds("M_PADS.c"), holds("M_PADS.p")}), expected);
+    if (expected.at(1) == "old") {
+        // The run's versions of the files left as they were are kept where the notice says.
+        QVERIFY2(notices.first().contains(QDir::toNativeSeparators(root + "/M_PADS.p")),
+                 qPrintable(notices.first()));
+        QVERIFY(QFileInfo::exists(set + "/run_0002_M_PADS.p"));
+    }
+    notices.clear();
+    TransactionRecovery::recoverTransactions(&notices);
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
 }
 
 void TestTransactionRecovery::stagingGoneBeforeTheStart_data()
