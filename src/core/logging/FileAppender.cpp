@@ -87,6 +87,8 @@ public:
     // Guards the file, the roll-over and rollSize.
     QRecursiveMutex lock;
     QFile file;
+    // The system's error number of the last failed open(), 0 when it opened or was not tried.
+    int openErrorCode = 0;
     // The size at which the next roll-over is tried; raised after a failed one.
     qint64 rollSize;
 
@@ -106,9 +108,15 @@ public:
         if (file.isOpen())
             file.close();
         file.setFileName(path);
+        openErrorCode = 0;
         if (!isUnderAllowedRoot(QFileInfo(file).absoluteFilePath()))
             return false;
-        return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        errno = 0;
+        const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        // The system's error number of the failed open, read before anything else may set it.
+        if (!opened)
+            openErrorCode = errno;
+        return opened;
     }
 
     void writeLine(const QByteArray &utf8Line)
@@ -217,15 +225,15 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
     QString absolutePath;
     if (!isSafePath(path, &absolutePath)) {
         m_file->fail(QStringLiteral("Invalid or unsafe file path: ") + path);
-        m_openFailure = QStringLiteral("not below the folders a log file may be written to (%1)")
-                            .arg(allowedRoots().join(QStringLiteral(", ")));
+        m_openFailure = LogFileFailure::notBelowAllowedFolders(path, allowedRoots());
         return;
     }
     // A path that ends in a separator names a folder, never a file: refused before its folder
     // is made, so that the refusal leaves nothing behind.
     if (absolutePath.endsWith(QLatin1Char('/'))) {
         m_file->fail(QStringLiteral("Log file path names a folder: ") + absolutePath);
-        m_openFailure = QString::fromLocal8Bit(std::strerror(EISDIR));
+        m_openFailure = LogFileFailure::systemError(absolutePath, EISDIR, QFileDevice::OpenError,
+                                                    QString::fromLocal8Bit(std::strerror(EISDIR)));
         return;
     }
     m_file->path = absolutePath;
@@ -234,15 +242,18 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
     const QDir dir = QFileInfo(absolutePath).absoluteDir();
     if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
         m_file->fail(QStringLiteral("Failed to create directory: ") + dir.absolutePath());
-        m_openFailure = QStringLiteral("cannot create the folder ") + dir.absolutePath();
+        m_openFailure = LogFileFailure::cannotCreateFolder(dir.absolutePath());
         return;
     }
     if (!m_file->open()) {
-        m_openFailure = m_file->file.errorString();
-        if (m_openFailure.isEmpty())
-            m_openFailure = QStringLiteral("not below the folders a log file may be written to");
+        const QString reason = m_file->file.errorString();
+        // No reason from the system: the path left the allowed folders once it was resolved.
+        m_openFailure = reason.isEmpty() || m_file->file.error() == QFileDevice::NoError
+                            ? LogFileFailure::notBelowAllowedFolders(absolutePath, {})
+                            : LogFileFailure::systemError(absolutePath, m_file->openErrorCode,
+                                                          m_file->file.error(), reason);
         m_file->fail(QStringLiteral("Failed to open log file: ") + absolutePath +
-                     QStringLiteral(": ") + m_openFailure);
+                     QStringLiteral(": ") + m_openFailure.logText());
         return;
     }
 
