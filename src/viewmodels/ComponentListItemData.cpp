@@ -1,5 +1,7 @@
 #include "viewmodels/ComponentListItemData.h"
 
+#include "export/core/ExportMessageText.h"
+
 #include <QCoreApplication>
 
 namespace Corvane {
@@ -128,6 +130,8 @@ void ComponentListItemData::setRetryable(bool retryable)
 
 QString ComponentListItemData::errorMessage() const
 {
+    if (m_errorIsFetchFailure)
+        return exportMessageText(m_errorMessage);
     if (m_errorSourceText.isEmpty())
         return m_errorMessage;
     const QString text =
@@ -137,12 +141,25 @@ QString ComponentListItemData::errorMessage() const
 
 void ComponentListItemData::setErrorMessage(const QString &message)
 {
-    if (m_errorSourceText.isEmpty() && m_errorMessage == message)
+    if (m_errorSourceText.isEmpty() && !m_errorIsFetchFailure && m_errorMessage == message)
         return;
     m_errorContext.clear();
     m_errorSourceText.clear();
     m_errorDetail.clear();
+    m_errorIsFetchFailure = false;
     m_errorMessage = message;
+    emit validationStatusChanged();
+}
+
+void ComponentListItemData::setFetchFailureMessage(const QString &failure)
+{
+    if (m_errorIsFetchFailure && m_errorMessage == failure)
+        return;
+    m_errorContext.clear();
+    m_errorSourceText.clear();
+    m_errorDetail.clear();
+    m_errorIsFetchFailure = true;
+    m_errorMessage = failure;
     emit validationStatusChanged();
 }
 
@@ -154,6 +171,7 @@ void ComponentListItemData::setCatalogueErrorMessage(const char *context, const 
     m_errorContext = context;
     m_errorSourceText = sourceText;
     m_errorDetail = detail;
+    m_errorIsFetchFailure = false;
     m_errorMessage.clear();
     emit validationStatusChanged();
 }

@@ -3,6 +3,7 @@
 #include "core/ProcessThreads.h"
 #include "core/network/AsyncNetworkRequest.h"
 #include "core/network/NetworkErrorKind.h"
+#include "core/network/NetworkMessages.h"
 #include "core/network/NetworkRequestProfile.h"
 #include "core/network/UrlPolicy.h"
 
@@ -58,7 +59,8 @@ QAtomicInt closedForProcess;
 
 QString closedReason()
 {
-    return QStringLiteral("Network client closed: the program is shutting down");
+    return NetworkMessages::text(
+        QT_TRANSLATE_NOOP("NetworkMessages", "网络客户端已关闭：程序正在退出"));
 }
 
 } // namespace
@@ -284,9 +286,10 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
     // Waiting here would stop the very event loop that has to start or finish the request.
     if (QThread::currentThread() == &m_networkThread) {
         qWarning() << "NetworkClient: blocking request refused on the network thread for" << url;
-        return clientFailure(url, type,
-                             QStringLiteral("Blocking request refused: made on the network "
-                                            "thread, where it could never finish"));
+        return clientFailure(
+            url, type,
+            NetworkMessages::text(QT_TRANSLATE_NOOP(
+                "NetworkMessages", "拒绝阻塞的请求：它在网络线程上发出，在那里永远无法完成")));
     }
 
     auto context = QSharedPointer<BlockingRequestContext>::create();
@@ -308,7 +311,8 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
     if (!request) {
         return clientFailure(url, type,
                              isClosedForProcess() ? closedReason()
-                                                  : QStringLiteral("Network client closed"));
+                                                  : NetworkMessages::text(QT_TRANSLATE_NOOP(
+                                                        "NetworkMessages", "网络客户端已关闭")));
     }
 
     NetworkResult result;

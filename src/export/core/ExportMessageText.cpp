@@ -1,6 +1,7 @@
 #include "export/core/ExportMessageText.h"
 
 #include "core/network/FetchErrorClassifiers.h"
+#include "core/network/NetworkMessages.h"
 #include "export/core/WriterMessages.h"
 
 #include <QCoreApplication>
@@ -89,7 +90,8 @@ const char kLockedProcessSource[] = QT_TRANSLATE_NOOP("ExportMessages", "（进�
 // shows in the interface language are shown so here too, from the same catalogue entries.
 const char kFetchContext[] = "ComponentListViewModel";
 const char kNotFoundSource[] = "元器件不存在（404）";
-const char kNetworkErrorSource[] = "网络错误，无法连接到服务，请检查网络后重试：%1";
+const char kNetworkErrorSource[] =
+    QT_TRANSLATE_NOOP("ComponentListViewModel", "网络错误，无法连接到服务，请检查网络后重试：%1");
 
 // A part whose cached answer belongs to another part fails with the component service's text,
 // made in the run's language around the fetch's own words: those are said here as they would be
@@ -570,8 +572,28 @@ std::optional<QString> writerMessageText(const QString &message)
         // An argument is shorter than the text it stands in: the fixed text is not empty.
         arguments.append(argument.size() < message.size() ? messageBodyText(argument) : argument);
     }
-    return WriterMessages::filled(QCoreApplication::translate(made->context, made->source),
-                                  arguments);
+    const QString text =
+        WriterMessages::filled(QCoreApplication::translate(made->context, made->source), arguments);
+    // The network's own text of a fetch is said as the component list says every fetch's
+    // failure: a part the service does not have as such, a failure to reach the service after
+    // the text every such failure has; the network's text itself, Qt's words in it kept.
+    if (std::strcmp(made->context, kNetworkMessagesContext) == 0) {
+        if (isNotFoundFetchError(message))
+            return QCoreApplication::translate(kFetchContext, kNotFoundSource);
+        if (isNetworkFetchError(message))
+            return QCoreApplication::translate(kFetchContext, kNetworkErrorSource).arg(text);
+    }
+    return text;
+}
+
+// A text the network made from the catalogue, said as writerMessageText says it; nothing for
+// any other text.
+std::optional<QString> networkMessageText(const QString &message)
+{
+    const std::optional<WriterMessages::Match> made = WriterMessages::match(message);
+    if (!made || std::strcmp(made->context, kNetworkMessagesContext) != 0)
+        return std::nullopt;
+    return writerMessageText(message);
 }
 
 std::optional<QString> writeFailureText(const QString &message)
@@ -658,8 +680,11 @@ std::optional<QString> knownMessageText(const QString &message)
             return translated(kLockedSource).arg(match.captured(1), match.captured(2), process);
         }
     }
-    // A writer's text with the system's reason after it: both in the current language.
+    // A writer's text with the system's reason after it: both in the current language. The
+    // network's text that ends in Qt's words in parentheses is that text, not one with a reason.
     if (message.endsWith(QLatin1Char(')'))) {
+        if (const std::optional<QString> network = networkMessageText(message))
+            return *network;
         const QRegularExpressionMatch reasoned = catalogue.withReason.match(message);
         if (reasoned.hasMatch()) {
             if (const std::optional<QString> text = knownMessageText(reasoned.captured(1)))
