@@ -5437,6 +5437,34 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>Horizon: 符号 %1 Part %2 存在空引脚编号</source>
         <translation>Horizon: part %2 of symbol %1 has a pin without a number</translation>
     </message>
+    <message>
+        <source>程序无法启动：%1</source>
+        <translation>the program could not be started: %1</translation>
+    </message>
+    <message>
+        <source>程序异常终止</source>
+        <translation>the program crashed</translation>
+    </message>
+    <message>
+        <source>程序没有及时响应</source>
+        <translation>the program did not respond in time</translation>
+    </message>
+    <message>
+        <source>无法与程序交换数据</source>
+        <translation>data could not be exchanged with the program</translation>
+    </message>
+    <message>
+        <source>程序以退出码 %1 结束</source>
+        <translation>the program ended with exit code %1</translation>
+    </message>
+    <message>
+        <source>程序失败，原因不明</source>
+        <translation>the program failed for an unknown reason</translation>
+    </message>
+    <message>
+        <source>没有指定程序</source>
+        <translation>no program is named</translation>
+    </message>
 </context>
 <context>
     <name>CommitMessages</name>
@@ -5753,6 +5781,73 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>预加载后没有可导出的元器件</source>
         <translation>No exportable components after preload</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkMessages</name>
+    <message>
+        <source>没有网络管理器</source>
+        <translation>Network manager is null</translation>
+    </message>
+    <message>
+        <source>重定向到不允许的地址：%1</source>
+        <translation>Redirect to disallowed URL: %1</translation>
+    </message>
+    <message>
+        <source>回答过大：%1 字节（上限 %2）</source>
+        <translation>Response too large: %1 bytes (limit %2)</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Timeout</translation>
+    </message>
+    <message>
+        <source>访问被禁止：服务器拒绝了请求，可能是在限制请求的次数，请稍后再试（%1）</source>
+        <translation>Access forbidden; the server refused the request and may be limiting requests, try again later (%1)</translation>
+    </message>
+    <message>
+        <source>服务器回答 HTTP %1：%2</source>
+        <translation>HTTP %1: %2</translation>
+    </message>
+    <message>
+        <source>解压后的回答过大：%1 字节（上限 %2）</source>
+        <translation>Decompressed response too large: %1 bytes (limit %2)</translation>
+    </message>
+    <message>
+        <source>gzip 解压失败</source>
+        <translation>Gzip decompression failed</translation>
+    </message>
+    <message>
+        <source>网络客户端已关闭：程序正在退出</source>
+        <translation>Network client closed: the program is shutting down</translation>
+    </message>
+    <message>
+        <source>拒绝阻塞的请求：它在网络线程上发出，在那里永远无法完成</source>
+        <translation>Blocking request refused: made on the network thread, where it could never finish</translation>
+    </message>
+    <message>
+        <source>网络客户端已关闭</source>
+        <translation>Network client closed</translation>
+    </message>
+    <message>
+        <source>地址无效：%1</source>
+        <translation>Invalid URL: %1</translation>
+    </message>
+    <message>
+        <source>地址必须使用 https，而不是：%1</source>
+        <translation>URL scheme must be https, got: %1</translation>
+    </message>
+    <message>
+        <source>地址不得含有用户信息</source>
+        <translation>URL must not contain user information</translation>
+    </message>
+    <message>
+        <source>地址的主机“%1”不在任何已知的允许列表中</source>
+        <translation>URL host '%1' is not in any known allowlist</translation>
+    </message>
+    <message>
+        <source>地址的主机“%1”不允许用于资源类型 %2</source>
+        <translation>URL host '%1' is not allowed for resource type %2</translation>
     </message>
 </context>
 </TS>

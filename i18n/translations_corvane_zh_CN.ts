@@ -5437,6 +5437,34 @@
         <source>Horizon: 符号 %1 Part %2 存在空引脚编号</source>
         <translation>Horizon: 符号 %1 Part %2 存在空引脚编号</translation>
     </message>
+    <message>
+        <source>程序无法启动：%1</source>
+        <translation>程序无法启动：%1</translation>
+    </message>
+    <message>
+        <source>程序异常终止</source>
+        <translation>程序异常终止</translation>
+    </message>
+    <message>
+        <source>程序没有及时响应</source>
+        <translation>程序没有及时响应</translation>
+    </message>
+    <message>
+        <source>无法与程序交换数据</source>
+        <translation>无法与程序交换数据</translation>
+    </message>
+    <message>
+        <source>程序以退出码 %1 结束</source>
+        <translation>程序以退出码 %1 结束</translation>
+    </message>
+    <message>
+        <source>程序失败，原因不明</source>
+        <translation>程序失败，原因不明</translation>
+    </message>
+    <message>
+        <source>没有指定程序</source>
+        <translation>没有指定程序</translation>
+    </message>
 </context>
 <context>
     <name>CommitMessages</name>
@@ -5753,6 +5781,73 @@
     <message>
         <source>预加载后没有可导出的元器件</source>
         <translation>预加载后没有可导出的元器件</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkMessages</name>
+    <message>
+        <source>没有网络管理器</source>
+        <translation>没有网络管理器</translation>
+    </message>
+    <message>
+        <source>重定向到不允许的地址：%1</source>
+        <translation>重定向到不允许的地址：%1</translation>
+    </message>
+    <message>
+        <source>回答过大：%1 字节（上限 %2）</source>
+        <translation>回答过大：%1 字节（上限 %2）</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>超时</translation>
+    </message>
+    <message>
+        <source>访问被禁止：服务器拒绝了请求，可能是在限制请求的次数，请稍后再试（%1）</source>
+        <translation>访问被禁止：服务器拒绝了请求，可能是在限制请求的次数，请稍后再试（%1）</translation>
+    </message>
+    <message>
+        <source>服务器回答 HTTP %1：%2</source>
+        <translation>服务器回答 HTTP %1：%2</translation>
+    </message>
+    <message>
+        <source>解压后的回答过大：%1 字节（上限 %2）</source>
+        <translation>解压后的回答过大：%1 字节（上限 %2）</translation>
+    </message>
+    <message>
+        <source>gzip 解压失败</source>
+        <translation>gzip 解压失败</translation>
+    </message>
+    <message>
+        <source>网络客户端已关闭：程序正在退出</source>
+        <translation>网络客户端已关闭：程序正在退出</translation>
+    </message>
+    <message>
+        <source>拒绝阻塞的请求：它在网络线程上发出，在那里永远无法完成</source>
+        <translation>拒绝阻塞的请求：它在网络线程上发出，在那里永远无法完成</translation>
+    </message>
+    <message>
+        <source>网络客户端已关闭</source>
+        <translation>网络客户端已关闭</translation>
+    </message>
+    <message>
+        <source>地址无效：%1</source>
+        <translation>地址无效：%1</translation>
+    </message>
+    <message>
+        <source>地址必须使用 https，而不是：%1</source>
+        <translation>地址必须使用 https，而不是：%1</translation>
+    </message>
+    <message>
+        <source>地址不得含有用户信息</source>
+        <translation>地址不得含有用户信息</translation>
+    </message>
+    <message>
+        <source>地址的主机“%1”不在任何已知的允许列表中</source>
+        <translation>地址的主机“%1”不在任何已知的允许列表中</translation>
+    </message>
+    <message>
+        <source>地址的主机“%1”不允许用于资源类型 %2</source>
+        <translation>地址的主机“%1”不允许用于资源类型 %2</translation>
     </message>
 </context>
 </TS>

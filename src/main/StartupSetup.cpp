@@ -6,6 +6,7 @@
 #include "core/i18n/UnshownText.h"
 #include "core/logging/ConsoleAppender.h"
 #include "core/logging/FileAppender.h"
+#include "core/logging/LogFileFailure.h"
 #include "core/logging/Logger.h"
 #include "core/logging/PatternFormatter.h"
 #include "services/cache/ComponentCacheService.h"
@@ -76,7 +77,7 @@ QString defaultLogFilePath()
 }
 
 bool setupLogging(bool debugMode, const QString &levelText, const QString &logFile,
-                  bool synchronousLogging, bool consoleErrorsOnly, QString *logFileFailure)
+                  bool synchronousLogging, bool consoleErrorsOnly, LogFileFailure *logFileFailure)
 {
     // The log file asked for is opened first, so that a run told it cannot have it stops before
     // it logs anything.
@@ -118,7 +119,7 @@ bool setupLogging(bool debugMode, const QString &levelText, const QString &logFi
     const QString shownLevel = levelText.isEmpty() ? QStringLiteral("default") : levelText;
     if (toFile) {
         if (!file->isEnabled())
-            CORVANE_LOG_WARN(Core, "无法打开日志文件 {}: {}", path, file->openFailure());
+            CORVANE_LOG_WARN(Core, "无法打开日志文件 {}: {}", path, file->openFailure().logText());
         file->setFormatter(QSharedPointer<PatternFormatter>::create(logPattern));
         logger->addAppender(file);
         CORVANE_LOG_INFO(Core, "日志系统已初始化 - 级别: {}, 日志文件: {}", shownLevel, path);

@@ -11,6 +11,7 @@ class QWindow;
 namespace Corvane {
 
 class CommandLineParser;
+class LogFileFailure;
 
 // Start-up steps shared by the console and the graphical mode. They keep no state of their own:
 // what they set lives in the logger, the configuration, the component cache and the application.
@@ -31,10 +32,10 @@ inline const QString logPattern =
 //
 // A `logFile` that cannot be opened (a folder, no permission, no folder for it) is logged as a
 // warning and the program goes on without it; when `logFileFailure` is given, false is returned
-// instead, with the reason in it, before anything is set up.
+// instead, with the failure in it (to be said in the run's language), before anything is set up.
 bool setupLogging(bool debugMode, const QString &levelText, const QString &logFile,
                   bool synchronousLogging, bool consoleErrorsOnly = false,
-                  QString *logFileFailure = nullptr);
+                  LogFileFailure *logFileFailure = nullptr);
 
 // The log level selected by a `--log-level` text ("trace" ... "fatal"); anything else is INFO.
 int logLevelFromText(const QString &levelText);

@@ -8,6 +8,7 @@
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
 #include "core/i18n/UnshownText.h"
+#include "core/logging/LogFileFailure.h"
 #include "export/core/ExportMessageText.h"
 #include "main/BackgroundWorkEnd.h"
 #include "main/GraphicalStartup.h"
@@ -21,7 +22,6 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QSurfaceFormat>
 #include <QTextStream>
@@ -142,19 +142,23 @@ QString configFileRefusal(const QString &path)
 
 // Why the log file asked for cannot be had, in the run's language: the log's own reasons from
 // the catalogue, the system's words as every other refusal says them ("是一个目录").
-QString logFileFailureText(const QString &failure)
+QString logFileFailureText(const LogFileFailure &failure)
 {
-    static const QRegularExpression notBelow(
-        QStringLiteral("^not below the folders a log file may be written to(?: \\((.*)\\))?$"));
-    static const QLatin1String noFolder(CORVANE_FOR_DATA("cannot create the folder "));
-    if (const QRegularExpressionMatch match = notBelow.match(failure); match.hasMatch()) {
-        return match.hasCaptured(1) ? tr("不在日志文件可以写入的文件夹之下（%1）")
-                                          .arg(escapeControlCharacters(match.captured(1)))
-                                    : tr("不在日志文件可以写入的文件夹之下");
+    switch (failure.kind()) {
+    case LogFileFailure::Kind::NotBelowAllowedFolders:
+        return failure.allowedFolders().isEmpty()
+                   ? tr("不在日志文件可以写入的文件夹之下")
+                   : tr("不在日志文件可以写入的文件夹之下（%1）")
+                         .arg(escapeControlCharacters(
+                             failure.allowedFolders().join(QStringLiteral(", "))));
+    case LogFileFailure::Kind::CannotCreateFolder:
+        return tr("无法创建文件夹 %1").arg(escapeControlCharacters(failure.path()));
+    case LogFileFailure::Kind::SystemError:
+    case LogFileFailure::Kind::None:
+        break;
     }
-    if (failure.startsWith(noFolder))
-        return tr("无法创建文件夹 %1").arg(escapeControlCharacters(failure.mid(noFolder.size())));
-    return escapeControlCharacters(exportReasonText(failure));
+    // The system's own words, as every other refusal says them ("是一个目录").
+    return escapeControlCharacters(exportReasonText(failure.systemReason()));
 }
 
 // The signal that stopped the console's conversion, 0 when none did.
@@ -173,7 +177,7 @@ bool prepareConversionOutput(const CommandLineParser &parser, QString *error)
     reopenStream(stdout, QStringLiteral("CONOUT$"), "w", QStringLiteral("stdout"));
     reopenStream(stderr, QStringLiteral("CONOUT$"), "w", QStringLiteral("stderr"));
     QLoggingCategory::setFilterRules(QString());
-    QString logFileFailure;
+    LogFileFailure logFileFailure;
     if (!setupLogging(isDebugMode(parser), parser.logLevel(), parser.logFilePath(),
                       parser.isSyncLogging(), parser.isQuiet(), &logFileFailure)) {
         *error = tr("无法打开日志文件 %1: %2")

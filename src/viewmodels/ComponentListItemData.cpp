@@ -1,6 +1,7 @@
 #include "viewmodels/ComponentListItemData.h"
 
 #include "core/i18n/RetranslatableText.h"
+#include "export/core/ExportMessageText.h"
 
 #include <QCoreApplication>
 
@@ -130,9 +131,13 @@ void ComponentListItemData::setRetryable(bool retryable)
 
 QString ComponentListItemData::errorMessage() const
 {
-    // A failure made in the language of its moment is said in the current one.
-    if (m_errorSourceText.isEmpty())
-        return RetranslatableText::retranslated(m_errorMessage).value_or(m_errorMessage);
+    // A failure made in the language of its moment is said in the current one, a fetch's
+    // failure made in the log's English as the export says it.
+    if (m_errorSourceText.isEmpty()) {
+        const QString text =
+            RetranslatableText::retranslated(m_errorMessage).value_or(m_errorMessage);
+        return m_errorIsFetchFailure ? exportMessageText(text) : text;
+    }
     const QString text =
         QCoreApplication::translate(m_errorContext.constData(), m_errorSourceText.constData());
     return m_errorDetail.isEmpty() ? text : text.arg(m_errorDetail);
@@ -140,12 +145,25 @@ QString ComponentListItemData::errorMessage() const
 
 void ComponentListItemData::setErrorMessage(const QString &message)
 {
-    if (m_errorSourceText.isEmpty() && m_errorMessage == message)
+    if (m_errorSourceText.isEmpty() && !m_errorIsFetchFailure && m_errorMessage == message)
         return;
     m_errorContext.clear();
     m_errorSourceText.clear();
     m_errorDetail.clear();
+    m_errorIsFetchFailure = false;
     m_errorMessage = message;
+    emit validationStatusChanged();
+}
+
+void ComponentListItemData::setFetchFailureMessage(const QString &failure)
+{
+    if (m_errorIsFetchFailure && m_errorMessage == failure)
+        return;
+    m_errorContext.clear();
+    m_errorSourceText.clear();
+    m_errorDetail.clear();
+    m_errorIsFetchFailure = true;
+    m_errorMessage = failure;
     emit validationStatusChanged();
 }
 
@@ -157,6 +175,7 @@ void ComponentListItemData::setCatalogueErrorMessage(const char *context, const 
     m_errorContext = context;
     m_errorSourceText = sourceText;
     m_errorDetail = detail;
+    m_errorIsFetchFailure = false;
     m_errorMessage.clear();
     emit validationStatusChanged();
 }

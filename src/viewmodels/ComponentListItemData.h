@@ -91,9 +91,16 @@ public:
     // non-empty detail (the failure's own words) fills the text's %1 in every language.
     void setCatalogueErrorMessage(const char *context, const char *sourceText,
                                   const QString &detail = QString());
-    bool hasCatalogueErrorMessage() const { return !m_errorSourceText.isEmpty(); }
-    // Whether the error is said anew in another language: a catalogue text, or a text made in
-    // the language of its moment (RetranslatableText); not a data text.
+    // A fetch's failure as the fetch gave it: the program's own texts in it (a network refusal,
+    // a cache failure, made in the log's English) said in the interface language as the export
+    // says them (exportMessageText), any other words as they came.
+    void setFetchFailureMessage(const QString &failure);
+    bool hasCatalogueErrorMessage() const
+    {
+        return !m_errorSourceText.isEmpty() || m_errorIsFetchFailure;
+    }
+    // Whether the error is said anew in another language: a catalogue text, a fetch's failure,
+    // or a text made in the language of its moment (RetranslatableText); not a data text.
     bool errorFollowsTheLanguage() const;
     // After the interface language changed: an error that follows it is announced again
     // (validationStatusChanged) so that its readers take the new translation.
@@ -128,6 +135,7 @@ private:
     QByteArray m_errorContext;
     QByteArray m_errorSourceText;
     QString m_errorDetail;
+    bool m_errorIsFetchFailure = false;
     bool m_retryable = true;
     QSharedPointer<ComponentData> m_componentData;
     bool m_previewImageExported = false;

@@ -58,8 +58,6 @@ const QString kFetchingPreview = QStringLiteral("fetching_preview");
 
 const char kTranslationContext[] = "ComponentListViewModel";
 const char kNotFoundText[] = QT_TRANSLATE_NOOP("ComponentListViewModel", "元器件不存在（404）");
-const char kNetworkErrorText[] =
-    QT_TRANSLATE_NOOP("ComponentListViewModel", "网络错误，无法连接到服务，请检查网络后重试：%1");
 
 QTimer *makeTimer(QObject *owner, int intervalMs, bool singleShot)
 {
@@ -897,14 +895,14 @@ void ComponentListViewModel::handleFetchError(const QString &componentId, const 
         row->setValid(false);
         row->setValidationPhase(kFailed);
         row->setRetryable(!isNonRetryableFetchError(error));
-        // Our own text follows the interface language; any other text is the failure's own
-        // words (a server's answer, an address) and stays as it came.
+        // Our own text follows the interface language: a failure to reach the service after
+        // the text every such failure has, the network's own texts (a refused answer, a time-out)
+        // and the cache's from the catalogue. Any other text is the failure's own words (a
+        // server's answer, Qt's words for a failed transfer) and stays as it came.
         if (isNotFoundFetchError(error))
             row->setCatalogueErrorMessage(kTranslationContext, kNotFoundText);
-        else if (isNetworkFetchError(error))
-            row->setCatalogueErrorMessage(kTranslationContext, kNetworkErrorText, error);
         else
-            row->setErrorMessage(error);
+            row->setFetchFailureMessage(error);
         m_validationStateManager->markFailed(componentId);
         scheduleCountUpdate();
         settleValidationFetch(componentId);

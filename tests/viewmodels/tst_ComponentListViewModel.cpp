@@ -2,6 +2,7 @@
 
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
+#include "core/network/ResourceType.h"
 #include "core/network/UrlPolicy.h"
 #include "services/component/ComponentService.h"
 #include "viewmodels/ComponentListItemData.h"
@@ -432,8 +433,12 @@ void TestComponentListViewModel::rowOutcomeFromTheServer_data()
         << "failed" << false << kNotFoundEn;
     QTest::addRow("HTTP 500") << "C8545" << HttpResponse::text(500, "broken") << ""
                               << "failed" << true << "*HTTP 500";
+    // The cache's own text of an answer it cannot read, in the window's language.
     QTest::addRow("malformed body") << "C8545" << HttpResponse::json("{\"success\": tr") << ""
-                                    << "failed" << true << "Failed to parse CAD response JSON";
+                                    << "failed" << true << "无法解析 CAD 数据应答的 JSON";
+    QTest::addRow("malformed body, English")
+        << "C8545" << HttpResponse::json("{\"success\": tr") << "en"
+        << "failed" << true << "Failed to parse CAD response JSON";
     QTest::addRow("unknown to the server") << "C777777" << HttpResponse() << ""
                                            << "failed" << false << kNotFoundZh;
 }
@@ -487,8 +492,10 @@ void TestComponentListViewModel::failedRowFollowsTheLanguage_data()
     QTest::addColumn<QString>("part");
     QTest::addColumn<HttpResponse>("answer");
     QTest::addColumn<QString>("failedIn");
-    QTest::addColumn<QString>("zh");    // the text in Chinese; "*" followed by a text: contains it
-    QTest::addColumn<QString>("en");    // the text in English; empty: as in Chinese
+    QTest::addColumn<QString>("zh"); // the text in Chinese; "*" followed by a text: contains it
+    // The text in English; empty: as in Chinese; "*" followed by a text: the Chinese text with
+    // that text in place of the Chinese one after "*".
+    QTest::addColumn<QString>("en");
     QTest::addColumn<int>("announced"); // validationStatusChanged per switch
 
     const HttpResponse notFound = HttpResponse::json(savedAnswer("not-found-C911202.json"));
@@ -496,10 +503,23 @@ void TestComponentListViewModel::failedRowFollowsTheLanguage_data()
         << "C911202" << notFound << "zh_CN" << kNotFoundZh << kNotFoundEn << 1;
     QTest::addRow("not found, failed in English")
         << "C911202" << notFound << "en" << kNotFoundZh << kNotFoundEn << 1;
-    // The server's own words are data: the same in every language, and never announced anew.
+    // The server's status is said in the language, Qt's words for the failed transfer after it
+    // are data: the same in every language.
     QTest::addRow("server error") << "C8545" << HttpResponse::text(500, "Wartung läuft") << "zh_CN"
-                                  << "*HTTP 500"
-                                  << "" << 0;
+                                  << "*服务器回答 HTTP 500："
+                                  << "*HTTP 500: " << 1;
+    // The network's own refusal of an answer.
+    QTest::addRow("redirect to a disallowed host, failed in English")
+        << "C8545" << HttpResponse::redirect(QUrl("https://corvane-elsewhere.example/components"))
+        << "en"
+        << QStringLiteral(
+               "重定向到不允许的地址：地址的主机“corvane-elsewhere.example”不允许用于资源"
+               "类型 %1")
+               .arg(int(ResourceType::CadData))
+        << QStringLiteral("Redirect to disallowed URL: URL host 'corvane-elsewhere.example' is not "
+                          "allowed for resource type %1")
+               .arg(int(ResourceType::CadData))
+        << 1;
 }
 
 void TestComponentListViewModel::failedRowFollowsTheLanguage()
@@ -525,6 +545,8 @@ void TestComponentListViewModel::failedRowFollowsTheLanguage()
     if (zh.startsWith('*'))
         QVERIFY2(failedText.contains(zh.mid(1)), qPrintable(failedText));
     const auto textIn = [&](const QString &language) {
+        if (language == QLatin1String("en") && en.startsWith('*'))
+            return QString(failedText).replace(zh.mid(1), en.mid(1));
         if (language == QLatin1String("en"))
             return en.isEmpty() ? failedText : en;
         return zh.startsWith('*') ? failedText : zh;

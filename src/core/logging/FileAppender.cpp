@@ -88,6 +88,8 @@ public:
     // Guards the file, the roll-over and rollSize.
     QRecursiveMutex lock;
     QFile file;
+    // The system's error number of the last failed open(), 0 when it opened or was not tried.
+    int openErrorCode = 0;
     // The size at which the next roll-over is tried; raised after a failed one.
     qint64 rollSize;
 
@@ -107,9 +109,15 @@ public:
         if (file.isOpen())
             file.close();
         file.setFileName(path);
+        openErrorCode = 0;
         if (!isUnderAllowedRoot(QFileInfo(file).absoluteFilePath()))
             return false;
-        return file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        errno = 0;
+        const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        // The system's error number of the failed open, read before anything else may set it.
+        if (!opened)
+            openErrorCode = errno;
+        return opened;
     }
 
     void writeLine(const QByteArray &utf8Line)
@@ -218,8 +226,7 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
     QString absolutePath;
     if (!isSafePath(path, &absolutePath)) {
         m_file->fail(CORVANE_FOR_LOG(QStringLiteral("Invalid or unsafe file path: ")) + path);
-        m_openFailure = QStringLiteral("not below the folders a log file may be written to (%1)")
-                            .arg(allowedRoots().join(QStringLiteral(", ")));
+        m_openFailure = LogFileFailure::notBelowAllowedFolders(path, allowedRoots());
         return;
     }
     // A path that ends in a separator names a folder, never a file: refused before its folder
@@ -227,7 +234,8 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
     if (absolutePath.endsWith(QLatin1Char('/'))) {
         m_file->fail(CORVANE_FOR_LOG(QStringLiteral("Log file path names a folder: ")) +
                      absolutePath);
-        m_openFailure = QString::fromLocal8Bit(std::strerror(EISDIR));
+        m_openFailure = LogFileFailure::systemError(absolutePath, EISDIR, QFileDevice::OpenError,
+                                                    QString::fromLocal8Bit(std::strerror(EISDIR)));
         return;
     }
     m_file->path = absolutePath;
@@ -237,15 +245,18 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
     if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
         m_file->fail(CORVANE_FOR_LOG(QStringLiteral("Failed to create directory: ")) +
                      dir.absolutePath());
-        m_openFailure = QStringLiteral("cannot create the folder ") + dir.absolutePath();
+        m_openFailure = LogFileFailure::cannotCreateFolder(dir.absolutePath());
         return;
     }
     if (!m_file->open()) {
-        m_openFailure = m_file->file.errorString();
-        if (m_openFailure.isEmpty())
-            m_openFailure = QStringLiteral("not below the folders a log file may be written to");
+        const QString reason = m_file->file.errorString();
+        // No reason from the system: the path left the allowed folders once it was resolved.
+        m_openFailure = reason.isEmpty() || m_file->file.error() == QFileDevice::NoError
+                            ? LogFileFailure::notBelowAllowedFolders(absolutePath, {})
+                            : LogFileFailure::systemError(absolutePath, m_file->openErrorCode,
+                                                          m_file->file.error(), reason);
         m_file->fail(CORVANE_FOR_LOG(QStringLiteral("Failed to open log file: ")) + absolutePath +
-                     QStringLiteral(": ") + m_openFailure);
+                     QStringLiteral(": ") + m_openFailure.logText());
         return;
     }
 

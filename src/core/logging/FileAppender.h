@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/logging/IAppender.h"
+#include "core/logging/LogFileFailure.h"
 
 #include <QDateTime>
 #include <QString>
@@ -37,8 +38,8 @@ public:
     QString lastError() const;
     // Why the file could not be opened when the appender was made, for the user: the system's
     // reason for a file that would not open (a folder, no permission), else what kept it from
-    // being tried. Empty when it was opened.
-    QString openFailure() const { return m_openFailure; }
+    // being tried. Of kind None when it was opened.
+    LogFileFailure openFailure() const { return m_openFailure; }
     // The absolute path of the log file; empty when the path was refused.
     QString filePath() const;
     qint64 maxFileSize() const;
@@ -71,7 +72,7 @@ private:
     std::shared_ptr<LogFile> m_file;
     std::unique_ptr<AppenderWorker> m_worker;
     bool m_async = false;
-    QString m_openFailure;
+    LogFileFailure m_openFailure;
 };
 
 } // namespace Corvane

@@ -2,6 +2,7 @@
 
 #include "core/network/GzipDecoder.h"
 #include "core/network/NetworkErrorKind.h"
+#include "core/network/NetworkMessages.h"
 #include "core/network/NetworkRequestProfile.h"
 #include "core/network/UrlPolicy.h"
 
@@ -151,8 +152,10 @@ void AsyncNetworkRequest::startAttempt(int attempt)
     m_oversizeBytes = 0;
 
     if (!m_manager) {
-        deliverFailure(storedResult(), QStringLiteral("Network manager is null"),
-                       int(NetworkErrorKind::Other));
+        deliverFailure(
+            storedResult(),
+            NetworkMessages::text(QT_TRANSLATE_NOOP("NetworkMessages", "没有网络管理器")),
+            int(NetworkErrorKind::Other));
         return;
     }
 
@@ -304,13 +307,16 @@ void AsyncNetworkRequest::handleReply(QNetworkReply *reply)
         // Stops this object made itself are failures of their own, never retried.
         if (!m_refusedRedirect.isEmpty()) {
             deliverFailure(result,
-                           QStringLiteral("Redirect to disallowed URL: %1").arg(m_refusedRedirect),
+                           NetworkMessages::text(
+                               QT_TRANSLATE_NOOP("NetworkMessages", "重定向到不允许的地址：%1"))
+                               .arg(m_refusedRedirect),
                            int(NetworkErrorKind::Other));
             return;
         }
         if (m_oversizeBytes > 0) {
             deliverFailure(result,
-                           QStringLiteral("Response too large: %1 bytes (limit %2)")
+                           NetworkMessages::text(
+                               QT_TRANSLATE_NOOP("NetworkMessages", "回答过大：%1 字节（上限 %2）"))
                                .arg(m_oversizeBytes)
                                .arg(cap),
                            int(NetworkErrorKind::Other));
@@ -323,7 +329,9 @@ void AsyncNetworkRequest::handleReply(QNetworkReply *reply)
             }
             NetworkResult timedOut = storedResult();
             timedOut.attempt = m_attempt;
-            deliverFailure(timedOut, QStringLiteral("Timeout"), int(NetworkErrorKind::Timeout));
+            deliverFailure(timedOut,
+                           NetworkMessages::text(QT_TRANSLATE_NOOP("NetworkMessages", "超时")),
+                           int(NetworkErrorKind::Timeout));
             return;
         }
         if (shouldRetry(status, reply->error(), m_attempt)) {
@@ -335,12 +343,18 @@ void AsyncNetworkRequest::handleReply(QNetworkReply *reply)
         QString message = errorText;
         if (status == 403) {
             // The EasyEDA service answers 403 without Retry-After when it throttles a client.
-            message = QStringLiteral("Access forbidden; the server refused the request and may "
-                                     "be limiting requests, try again later (%1)")
-                          .arg(errorText);
+            message =
+                NetworkMessages::text(
+                    QT_TRANSLATE_NOOP(
+                        "NetworkMessages",
+                        "访问被禁止：服务器拒绝了请求，可能是在限制请求的次数，请稍后再试（%1）"))
+                    .arg(errorText);
         }
         if (status > 0)
-            message = QStringLiteral("HTTP %1: %2").arg(status).arg(message);
+            message = NetworkMessages::text(
+                          QT_TRANSLATE_NOOP("NetworkMessages", "服务器回答 HTTP %1：%2"))
+                          .arg(status)
+                          .arg(message);
         result.errorKind =
             errorKindFor(reply->error(), status, &result.rateLimited, &result.aborted);
         deliverFailure(result, message, result.errorKind);
@@ -349,10 +363,12 @@ void AsyncNetworkRequest::handleReply(QNetworkReply *reply)
 
     QByteArray body = reply->readAll();
     if (cap > 0 && body.size() > cap) {
-        deliverFailure(
-            result,
-            QStringLiteral("Response too large: %1 bytes (limit %2)").arg(body.size()).arg(cap),
-            int(NetworkErrorKind::Other));
+        deliverFailure(result,
+                       NetworkMessages::text(
+                           QT_TRANSLATE_NOOP("NetworkMessages", "回答过大：%1 字节（上限 %2）"))
+                           .arg(body.size())
+                           .arg(cap),
+                       int(NetworkErrorKind::Other));
         return;
     }
 
@@ -360,7 +376,10 @@ void AsyncNetworkRequest::handleReply(QNetworkReply *reply)
     if (finalUrl != m_url) {
         QString reason;
         if (!UrlPolicy::validateUrl(finalUrl, m_resourceType, &reason)) {
-            deliverFailure(result, QStringLiteral("Redirect to disallowed URL: %1").arg(reason),
+            deliverFailure(result,
+                           NetworkMessages::text(
+                               QT_TRANSLATE_NOOP("NetworkMessages", "重定向到不允许的地址：%1"))
+                               .arg(reason),
                            int(NetworkErrorKind::Other));
             return;
         }
@@ -373,16 +392,20 @@ void AsyncNetworkRequest::handleReply(QNetworkReply *reply)
     if (isGzipData(body)) {
         const GzipDecodeResult decoded = decompressGzip(body, cap);
         if (decoded.limitExceeded && cap > 0 && decoded.outputBytes > cap) {
-            deliverFailure(result,
-                           QStringLiteral("Decompressed response too large: %1 bytes (limit %2)")
-                               .arg(decoded.outputBytes)
-                               .arg(cap),
-                           int(NetworkErrorKind::Other));
+            deliverFailure(
+                result,
+                NetworkMessages::text(
+                    QT_TRANSLATE_NOOP("NetworkMessages", "解压后的回答过大：%1 字节（上限 %2）"))
+                    .arg(decoded.outputBytes)
+                    .arg(cap),
+                int(NetworkErrorKind::Other));
             return;
         }
         if (!decoded.ok) {
-            deliverFailure(result, QStringLiteral("Gzip decompression failed"),
-                           int(NetworkErrorKind::DecompressionFailed));
+            deliverFailure(
+                result,
+                NetworkMessages::text(QT_TRANSLATE_NOOP("NetworkMessages", "gzip 解压失败")),
+                int(NetworkErrorKind::DecompressionFailed));
             return;
         }
         body = decoded.data;

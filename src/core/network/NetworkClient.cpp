@@ -4,6 +4,7 @@
 #include "core/i18n/UnshownText.h"
 #include "core/network/AsyncNetworkRequest.h"
 #include "core/network/NetworkErrorKind.h"
+#include "core/network/NetworkMessages.h"
 #include "core/network/NetworkRequestProfile.h"
 #include "core/network/UrlPolicy.h"
 
@@ -59,7 +60,8 @@ QAtomicInt closedForProcess;
 
 QString closedReason()
 {
-    return CORVANE_FOR_LOG(QStringLiteral("Network client closed: the program is shutting down"));
+    return NetworkMessages::text(
+        QT_TRANSLATE_NOOP("NetworkMessages", "网络客户端已关闭：程序正在退出"));
 }
 
 } // namespace
@@ -287,8 +289,8 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
         qWarning() << "NetworkClient: blocking request refused on the network thread for" << url;
         return clientFailure(
             url, type,
-            CORVANE_FOR_LOG(QStringLiteral("Blocking request refused: made on the network "
-                                           "thread, where it could never finish")));
+            NetworkMessages::text(QT_TRANSLATE_NOOP(
+                "NetworkMessages", "拒绝阻塞的请求：它在网络线程上发出，在那里永远无法完成")));
     }
 
     auto context = QSharedPointer<BlockingRequestContext>::create();
@@ -309,9 +311,9 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
         });
     if (!request) {
         return clientFailure(url, type,
-                             isClosedForProcess()
-                                 ? closedReason()
-                                 : CORVANE_FOR_LOG(QStringLiteral("Network client closed")));
+                             isClosedForProcess() ? closedReason()
+                                                  : NetworkMessages::text(QT_TRANSLATE_NOOP(
+                                                        "NetworkMessages", "网络客户端已关闭")));
     }
 
     NetworkResult result;

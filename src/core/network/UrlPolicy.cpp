@@ -1,5 +1,7 @@
 #include "core/network/UrlPolicy.h"
 
+#include "core/network/NetworkMessages.h"
+
 #include <QDebug>
 #include <QHostAddress>
 #include <QReadLocker>
@@ -115,22 +117,29 @@ bool UrlPolicy::validateUrl(const QUrl &url, ResourceType type, QString *reason)
     };
 
     if (!url.isValid())
-        return refuse(QStringLiteral("Invalid URL: %1").arg(url.toString()));
+        return refuse(NetworkMessages::text(QT_TRANSLATE_NOOP("NetworkMessages", "地址无效：%1"))
+                          .arg(url.toString()));
 
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("https"))
-        return refuse(QStringLiteral("URL scheme must be https, got: %1").arg(scheme));
+        return refuse(NetworkMessages::text(
+                          QT_TRANSLATE_NOOP("NetworkMessages", "地址必须使用 https，而不是：%1"))
+                          .arg(scheme));
 
     // Credentials in an address would be sent to whoever answers it and end up in logs.
     if (!url.userInfo().isEmpty())
-        return refuse(QStringLiteral("URL must not contain user information"));
+        return refuse(
+            NetworkMessages::text(QT_TRANSLATE_NOOP("NetworkMessages", "地址不得含有用户信息")));
 
     const QString host = url.host(QUrl::FullyDecoded).toLower();
     const int index = static_cast<int>(type);
 
     if (type == ResourceType::Generic) {
         if (!hostAllowed(host, currentLists().everyHost)) {
-            return refuse(QStringLiteral("URL host '%1' is not in any known allowlist").arg(host));
+            return refuse(
+                NetworkMessages::text(
+                    QT_TRANSLATE_NOOP("NetworkMessages", "地址的主机“%1”不在任何已知的允许列表中"))
+                    .arg(host));
         }
         return true;
     }
@@ -138,8 +147,10 @@ bool UrlPolicy::validateUrl(const QUrl &url, ResourceType type, QString *reason)
     // A type without a list of its own (a value outside 0 to 9) reaches no host at all.
     const QSet<QString> allowed = allowedHosts(type);
     if (!hostAllowed(host, allowed)) {
-        return refuse(QStringLiteral("URL host '%1' is not allowed for resource type %2")
-                          .arg(host, QString::number(index)));
+        return refuse(
+            NetworkMessages::text(
+                QT_TRANSLATE_NOOP("NetworkMessages", "地址的主机“%1”不允许用于资源类型 %2"))
+                .arg(host, QString::number(index)));
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "core/i18n/RetranslatableText.h"
 #include "core/i18n/UnshownText.h"
 #include "core/network/FetchErrorClassifiers.h"
+#include "core/network/NetworkMessages.h"
 #include "export/core/WriterMessages.h"
 
 #include <QCoreApplication>
@@ -577,8 +578,28 @@ std::optional<QString> writerMessageText(const QString &message)
         // An argument is shorter than the text it stands in: the fixed text is not empty.
         arguments.append(argument.size() < message.size() ? messageBodyText(argument) : argument);
     }
-    return WriterMessages::filled(QCoreApplication::translate(made->context, made->source),
-                                  arguments);
+    const QString text =
+        WriterMessages::filled(QCoreApplication::translate(made->context, made->source), arguments);
+    // The network's own text of a fetch is said as the component list says every fetch's
+    // failure: a part the service does not have as such, a failure to reach the service after
+    // the text every such failure has; the network's text itself, Qt's words in it kept.
+    if (std::strcmp(made->context, kNetworkMessagesContext) == 0) {
+        if (isNotFoundFetchError(message))
+            return QCoreApplication::translate(kFetchContext, kNotFoundSource);
+        if (isNetworkFetchError(message))
+            return QCoreApplication::translate(kFetchContext, kNetworkErrorSource).arg(text);
+    }
+    return text;
+}
+
+// A text the network made from the catalogue, said as writerMessageText says it; nothing for
+// any other text.
+std::optional<QString> networkMessageText(const QString &message)
+{
+    const std::optional<WriterMessages::Match> made = WriterMessages::match(message);
+    if (!made || std::strcmp(made->context, kNetworkMessagesContext) != 0)
+        return std::nullopt;
+    return writerMessageText(message);
 }
 
 std::optional<QString> writeFailureText(const QString &message)
@@ -668,8 +689,11 @@ std::optional<QString> knownMessageText(const QString &message)
             return translated(kLockedSource).arg(match.captured(1), match.captured(2), process);
         }
     }
-    // A writer's text with the system's reason after it: both in the current language.
+    // A writer's text with the system's reason after it: both in the current language. The
+    // network's text that ends in Qt's words in parentheses is that text, not one with a reason.
     if (message.endsWith(QLatin1Char(')'))) {
+        if (const std::optional<QString> network = networkMessageText(message))
+            return *network;
         const QRegularExpressionMatch reasoned = catalogue.withReason.match(message);
         if (reasoned.hasMatch()) {
             if (const std::optional<QString> text = knownMessageText(reasoned.captured(1)))

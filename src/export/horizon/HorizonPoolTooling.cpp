@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,11 +33,45 @@ bool hasValidPoolDb(const QString &path)
     return info.isFile() && info.size() > 0;
 }
 
+// Why a process failed, when it said nothing itself: a message of the catalogue with the
+// system's words in it, which are said in the reader's language where they are shown. Qt names the
+// call that failed before the system's words ("execve: No such file or directory"); that name is
+// left out. A process that ended with a code of its own names the code.
+QString processFailureText(const QProcess &process)
+{
+    switch (process.error()) {
+    case QProcess::FailedToStart: {
+        if (process.program().isEmpty())
+            return HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "没有指定程序"));
+        static const QRegularExpression failedCall(QStringLiteral("^[A-Za-z_]+: "));
+        QString reason = process.errorString();
+        reason.remove(failedCall);
+        return HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "程序无法启动：%1"))
+            .arg(reason);
+    }
+    case QProcess::Crashed:
+        return HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "程序异常终止"));
+    case QProcess::Timedout:
+        return HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "程序没有及时响应"));
+    case QProcess::ReadError:
+    case QProcess::WriteError:
+        return HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "无法与程序交换数据"));
+    case QProcess::UnknownError:
+        break;
+    }
+    if (process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit &&
+        process.exitCode() != 0) {
+        return HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "程序以退出码 %1 结束"))
+            .arg(process.exitCode());
+    }
+    return HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "程序失败，原因不明"));
+}
+
 QString processText(QProcess &process)
 {
     const QByteArray output = process.readAllStandardError() + process.readAllStandardOutput();
     const QString text = QString::fromLocal8Bit(output).trimmed();
-    return text.isEmpty() ? process.errorString() : text;
+    return text.isEmpty() ? processFailureText(process) : text;
 }
 
 const QString kPythonSetting = QStringLiteral("CORVANE_HORIZON_PYTHON");
@@ -286,12 +321,12 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
         process.setWorkingDirectory(workingDir.path());
     process.start(program, {QStringLiteral("-c"), script, poolPath});
     if (!workingDir.isValid() || !process.waitForStarted(limits.startTimeoutMs)) {
-        messages.append(
-            HorizonMessages::text(
-                QT_TRANSLATE_NOOP("HorizonMessages",
-                                  "Horizon: %1 无法启动官方 Python binding（%2）：%3"))
-                .arg(stepLabel, program,
-                     workingDir.isValid() ? process.errorString() : workingDir.errorString()));
+        messages.append(HorizonMessages::text(
+                            QT_TRANSLATE_NOOP("HorizonMessages",
+                                              "Horizon: %1 无法启动官方 Python binding（%2）：%3"))
+                            .arg(stepLabel, program,
+                                 workingDir.isValid() ? processFailureText(process)
+                                                      : workingDir.errorString()));
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(limits.killWaitMs);
@@ -337,7 +372,7 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
         const QString text = QString::fromLocal8Bit(output).trimmed();
         messages.append(
             HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 官方 %1 失败：%2"))
-                .arg(stepLabel, text.isEmpty() ? process.errorString() : text));
+                .arg(stepLabel, text.isEmpty() ? processFailureText(process) : text));
         return false;
     }
     return true;

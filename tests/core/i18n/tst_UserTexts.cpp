@@ -611,25 +611,12 @@ QList<UserText> TestUserTexts::userTexts() const
 // catalogue), or it is not a user's text and the code says so.
 void TestUserTexts::everyEnglishTextInChinese()
 {
-    // The texts known to reach a user in English still, each with its file: the reasons of the
-    // network's failures, a log file's refusal, a 3D model's download failure, and the window's
-    // counted status lines (made from two arguments, said by exportStatusText). This list only
-    // shrinks: a text said in the language, or gone, fails here until it leaves it.
+    // The texts known to reach a user in English still, each with its file: a 3D model's id
+    // that is missing or malformed, and the window's counted status lines (made from two
+    // arguments, said by exportStatusText). This list only shrinks: a text said in the language,
+    // or gone, fails here until it leaves it.
     QSet<QString> notYetInTheLanguage;
     const QList<std::pair<const char *, QStringList>> left{
-        {"src/core/logging/FileAppender.cpp",
-         {"not below the folders a log file may be written to (%1)", "cannot create the folder ",
-          "not below the folders a log file may be written to"}},
-        {"src/core/network/AsyncNetworkRequest.cpp",
-         {"Network manager is null", "Redirect to disallowed URL: %1",
-          "Response too large: %1 bytes (limit %2)",
-          "Access forbidden; the server refused the request and may be limiting requests, try "
-          "again later (%1)",
-          "Decompressed response too large: %1 bytes (limit %2)", "Gzip decompression failed"}},
-        {"src/core/network/UrlPolicy.cpp",
-         {"Invalid URL: %1", "URL scheme must be https, got: %1",
-          "URL must not contain user information", "URL host '%1' is not in any known allowlist",
-          "URL host '%1' is not allowed for resource type %2"}},
         {"src/export/core/Exporter3DModel.cpp", {"UUID is empty", "UUID is malformed"}},
         {"src/viewmodels/ExportProgressViewModel.cpp",
          {"Preload completed with %1 %2", "Completed with %1 %2"}},

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using namespace Corvane;
 
@@ -231,6 +233,84 @@ private slots:
         QVERIFY(!appender.isEnabled());
         QCOMPARE(appender.lastError(),
                  QStringLiteral("Failed to create directory: ") + blocker.fileName() + "/sub");
+    }
+
+    // Why the file could not be opened is kept as a value for whoever tells the user: its kind,
+    // the path it is about, the system's error; and the English the log writes of it. "<dir>"
+    // stands for the temporary folder, which holds a folder "folder", a file "plain-file" and
+    // a file "read-only" that only its owner may read.
+    void openFailureSaysWhatKeptTheFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("errorCode");
+        QTest::addColumn<QString>("failurePath");
+        QTest::addColumn<QString>("logText");
+
+        const QString isDirectory = QString::fromLocal8Bit(std::strerror(EISDIR));
+        QTest::addRow("a folder") << "<dir>/folder" << int(LogFileFailure::Kind::SystemError)
+                                  << EISDIR << "<dir>/folder" << isDirectory;
+        QTest::addRow("ends in a separator")
+            << "<dir>/new/" << int(LogFileFailure::Kind::SystemError) << EISDIR << "<dir>/new/"
+            << isDirectory;
+        QTest::addRow("below a file")
+            << "<dir>/plain-file/sub/app.log" << int(LogFileFailure::Kind::CannotCreateFolder) << 0
+            << "<dir>/plain-file/sub"
+            << "cannot create the folder <dir>/plain-file/sub";
+        QTest::addRow("outside every root")
+            << "/corvane-outside-roots/app.log" << int(LogFileFailure::Kind::NotBelowAllowedFolders)
+            << 0 << "/corvane-outside-roots/app.log"
+            << "not below the folders a log file may be written to (" +
+                   FileAppender::allowedRoots().join(QStringLiteral(", ")) + ")";
+        QTest::addRow("no permission")
+            << "<dir>/read-only" << int(LogFileFailure::Kind::SystemError) << EACCES
+            << "<dir>/read-only" << QString::fromLocal8Bit(std::strerror(EACCES));
+    }
+
+    void openFailureSaysWhatKeptTheFile()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, kind);
+        QFETCH(int, errorCode);
+        QFETCH(QString, failurePath);
+        QFETCH(QString, logText);
+        if (errorCode == EACCES && geteuid() == 0)
+            QSKIP("root opens a file whatever its permissions");
+
+        QVERIFY(QDir(dirPath()).mkdir(QStringLiteral("folder")));
+        for (const QString &name : {QStringLiteral("plain-file"), QStringLiteral("read-only")}) {
+            QFile file(dirPath() + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::setPermissions(dirPath() + QStringLiteral("/read-only"),
+                                      QFileDevice::ReadOwner));
+        const auto inDir = [this](QString text) {
+            return text.replace(QStringLiteral("<dir>"), dirPath());
+        };
+
+        FileAppender appender(inDir(path), 1000, 5, false);
+        QVERIFY(!appender.isEnabled());
+        const LogFileFailure failure = appender.openFailure();
+        QVERIFY(failure.isFailure());
+        QCOMPARE(int(failure.kind()), kind);
+        QCOMPARE(failure.errorCode(), errorCode);
+        QCOMPARE(failure.path(), inDir(failurePath));
+        QCOMPARE(failure.logText(), inDir(logText));
+        QCOMPARE(failure.systemReason().isEmpty(), kind != int(LogFileFailure::Kind::SystemError));
+        if (kind == int(LogFileFailure::Kind::NotBelowAllowedFolders))
+            QCOMPARE(failure.allowedFolders(), FileAppender::allowedRoots());
+        else
+            QVERIFY(failure.allowedFolders().isEmpty());
+        if (errorCode != 0)
+            QCOMPARE(failure.fileError(), QFileDevice::OpenError);
+    }
+
+    void openedFileHasNoFailure()
+    {
+        FileAppender appender(dirPath() + QStringLiteral("/app.log"), 1000, 5, false);
+        QVERIFY(appender.isEnabled());
+        QCOMPARE(appender.openFailure().kind(), LogFileFailure::Kind::None);
+        QVERIFY(appender.openFailure().logText().isEmpty());
     }
 
     // The size is checked after each line: the line that reaches the limit stays in

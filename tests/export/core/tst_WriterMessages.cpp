@@ -1,5 +1,6 @@
 #include "export/core/WriterMessages.h"
 
+#include "core/network/NetworkMessages.h"
 #include "export/librepcb/LibrePcbMessages.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -370,9 +371,9 @@ void TestWriterMessages::madeInEnglishForTheServices()
     }
 }
 
-// Every message the stages, the commit, the staging, the cache and the console mark is in both
-// catalogues, made by its own context (so in English), and every message of their contexts in
-// the catalogues is one they mark: a text reworded where it is made, without its catalogue
+// Every message the stages, the commit, the staging, the cache, the console and the network mark is
+// in both catalogues, made by its own context (so in English), and every message of their contexts
+// in the catalogues is one they mark: a text reworded where it is made, without its catalogue
 // entry, fails here.
 void TestWriterMessages::everyServiceMessageInBothCatalogues()
 {
@@ -382,7 +383,8 @@ void TestWriterMessages::everyServiceMessageInBothCatalogues()
     QVERIFY2(chinese.error.isEmpty(), qPrintable(chinese.error));
     const QStringList contexts{QString::fromLatin1(EnglishMadeContexts::kService),
                                QString::fromLatin1(EnglishMadeContexts::kCommit),
-                               QString::fromLatin1(EnglishMadeContexts::kCache)};
+                               QString::fromLatin1(EnglishMadeContexts::kCache),
+                               QString::fromLatin1(kNetworkMessagesContext)};
     QHash<QString, QSet<QString>> marked;
     QStringList notMadeByItsContext;
     const QStringList folders{QStringLiteral("services"), QStringLiteral("cli"),

@@ -1,3 +1,4 @@
+#include "export/core/ExportMessageText.h"
 #include "export/core/ExporterFactory.h"
 #include "export/horizon/HorizonPoolTooling.h"
 #include "support/HorizonTestSupport.h"
@@ -10,6 +11,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 using namespace Corvane;
 
@@ -118,6 +120,8 @@ private slots:
     void noPoolJsonStartsNoProcess();
     void failingScripts_data();
     void failingScripts();
+    void processFailuresAreSaidInTheLanguage_data();
+    void processFailuresAreSaidInTheLanguage();
     void hungChildIsKilled_data();
     void hungChildIsKilled();
     void childShowingProgressIsNotKilled();
@@ -261,6 +265,63 @@ void TestHorizonPoolTooling::failingScripts()
     QVERIFY2(messages.first().startsWith(prefix), qPrintable(messages.first()));
     QVERIFY(messages.first().size() > prefix.size());
     QVERIFY2(messages.first().contains(contains), qPrintable(messages.first()));
+}
+
+void TestHorizonPoolTooling::processFailuresAreSaidInTheLanguage_data()
+{
+    QTest::addColumn<QByteArray>("interpreter"); // "<missing>": a file that does not exist
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QString>("made"); // "<python>" stands for the interpreter's path
+    QTest::addColumn<QString>("english");
+
+    QTest::addRow("interpreter missing")
+        << QByteArray("<missing>") << QByteArray()
+        << "Horizon: PoolUpdater 无法启动官方 Python binding（<python>）：程序无法启动：No such "
+           "file or directory"
+        << "Horizon: PoolUpdater cannot start Horizon's Python binding (<python>): the program "
+           "could not be started: No such file or directory";
+    QTest::addRow("no interpreter named")
+        << QByteArray() << QByteArray()
+        << "Horizon: PoolUpdater 无法启动官方 Python binding（）：没有指定程序"
+        << "Horizon: PoolUpdater cannot start Horizon's Python binding (): no program is named";
+    QTest::addRow("silent non-zero exit")
+        << QByteArray("<fake>") << QByteArray("silent")
+        << "Horizon: 官方 PoolUpdater 失败：程序以退出码 3 结束"
+        << "Horizon: PoolUpdater of Horizon failed: the program ended with exit code 3";
+}
+
+// A step whose interpreter cannot be started, or ends without a word, says why with a text of
+// the catalogue, the system's words in it said in the reader's language where it is shown
+// ("没有那个文件或目录"), never Qt's "execve: No such file or directory".
+void TestHorizonPoolTooling::processFailuresAreSaidInTheLanguage()
+{
+    QFETCH(QByteArray, interpreter);
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, made);
+    QFETCH(QString, english);
+
+    const QString python = interpreter == "<missing>" ? m_dir.filePath("missing/python3")
+                           : interpreter == "<fake>"  ? m_fake
+                                                      : QString();
+    const QString pool = makePool(QStringLiteral("said-%1.pool").arg(QTest::currentDataTag()));
+    ScopedEnvironment environment;
+    environment.set("CORVANE_HORIZON_PYTHON", python.toLocal8Bit());
+    environment.set("FAKE_MODE", mode);
+    QStringList messages;
+    QVERIFY(!updateHorizonPool(pool, messages));
+    QCOMPARE(messages, QStringList{QString(made).replace("<python>", python)});
+
+    QString chinese = made;
+    chinese.replace("No such file or directory", "没有那个文件或目录");
+    for (const auto &[language, said] :
+         {std::pair{QStringLiteral("en"), english}, std::pair{QStringLiteral("zh_CN"), chinese}}) {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QString shown = exportMessageText(messages.first());
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(shown, QString(said).replace("<python>", python));
+    }
 }
 
 void TestHorizonPoolTooling::hungChildIsKilled_data()

@@ -1,15 +1,22 @@
 #include "services/component/CadResponseParser.h"
 
 #include "core/network/NetworkClient.h"
+#include "core/network/ResourceType.h"
 #include "core/network/UrlPolicy.h"
 
+#include "export/core/ExportMessageText.h"
+
+#include "support/LanguageWords.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
+#include "support/TestGzip.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -17,6 +24,8 @@
 
 using namespace Corvane;
 using namespace Corvane::Test;
+
+Q_DECLARE_METATYPE(Corvane::Test::HttpResponse)
 
 namespace {
 
@@ -40,6 +49,8 @@ private slots:
     void envelopeChecks();
     void requestGoesToTheComponentsPath();
     void processClientIsUsedWithoutInjection();
+    void networkRefusalsAreSaidInTheLanguage_data();
+    void networkRefusalsAreSaidInTheLanguage();
 
 private:
     bool fetch(const QString &part, INetworkClient *client, CadFetchTaskResult *outcome);
@@ -175,6 +186,83 @@ void TestCadResponseParser::processClientIsUsedWithoutInjection()
     QVERIFY2(outcome.success, qPrintable(outcome.errorMessage));
     QCOMPARE(outcome.data.lcscId, QStringLiteral("C8545"));
     QCOMPARE(m_server.requestCount(componentsPath("C8545")), 1);
+}
+
+void TestCadResponseParser::networkRefusalsAreSaidInTheLanguage_data()
+{
+    QTest::addColumn<HttpResponse>("response");
+    // Patterns of the whole text in each language; a capture holds Qt's own words, which are
+    // kept as the technical reason after the text of the language.
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+
+    constexpr qint64 cap = 20 * 1024 * 1024; // the components answer's limit
+    QTest::addRow("answer over the limit")
+        << HttpResponse::json(QByteArray(cap + 1, ' '))
+        << QStringLiteral("Response too large: %1 bytes \\(limit %2\\)").arg(cap + 1).arg(cap)
+        << QStringLiteral("回答过大：%1 字节（上限 %2）").arg(cap + 1).arg(cap);
+    QByteArray broken = gzipCompress(savedAnswer("C25744.json"));
+    broken.truncate(broken.size() / 2);
+    QTest::addRow("gzip body that does not inflate")
+        << HttpResponse::json(broken) << QStringLiteral("Gzip decompression failed")
+        << QStringLiteral("gzip 解压失败");
+    const int cadType = int(ResourceType::CadData);
+    QTest::addRow("redirect to a disallowed host")
+        << HttpResponse::redirect(QUrl("https://corvane-elsewhere.example/components"))
+        << QStringLiteral("Redirect to disallowed URL: URL host 'corvane-elsewhere\\.example' is "
+                          "not allowed for resource type %1")
+               .arg(cadType)
+        << QStringLiteral(
+               "重定向到不允许的地址：地址的主机“corvane-elsewhere\\.example”不允许用于资源"
+               "类型 %1")
+               .arg(cadType);
+    QTest::addRow("refused by the service")
+        << HttpResponse::text(403, "busy")
+        << QStringLiteral("HTTP 403: Access forbidden; the server refused the request and may be "
+                          "limiting requests, try again later \\((.+)\\)")
+        << QStringLiteral(
+               "服务器回答 HTTP 403：访问被禁止：服务器拒绝了请求，可能是在限制请求的次数，"
+               "请稍后再试（(.+)）");
+    QTest::addRow("server error") << HttpResponse::text(410, "gone")
+                                  << QStringLiteral("HTTP 410: (.+)")
+                                  << QStringLiteral("服务器回答 HTTP 410：(.+)");
+}
+
+// A components answer the network layer refuses fails the part with the network's own text,
+// which the log keeps in English; where a user reads it (the console's line of a part the
+// preload could not fetch, the window's row) it is said in the run's language, Qt's own words
+// for a failed transfer kept after it.
+void TestCadResponseParser::networkRefusalsAreSaidInTheLanguage()
+{
+    QFETCH(HttpResponse, response);
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+
+    m_server.setRoute(componentsPath("C25744"), response);
+    CadFetchTaskResult outcome;
+    QVERIFY2(fetch("C25744", NetworkClient::instance(), &outcome), "no answer in time");
+    QVERIFY(!outcome.success);
+    const QRegularExpression logged(QRegularExpression::anchoredPattern(english));
+    QVERIFY2(logged.match(outcome.errorMessage).hasMatch(), qPrintable(outcome.errorMessage));
+
+    for (const auto &[language, pattern] :
+         {std::pair{QStringLiteral("en"), english}, std::pair{QStringLiteral("zh_CN"), chinese}}) {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QString shown = exportMessageText(outcome.errorMessage);
+        QCoreApplication::removeTranslator(&translator);
+        const QRegularExpressionMatch match =
+            QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(shown);
+        QVERIFY2(match.hasMatch(), qPrintable(language + QStringLiteral(": ") + shown));
+        QString words = shown;
+        if (match.lastCapturedIndex() >= 1)
+            words.remove(match.capturedStart(1), match.capturedLength(1));
+        words.remove(QRegularExpression(QStringLiteral("\\bHTTP\\b|\\bgzip\\b|\\bhttps\\b|"
+                                                       "corvane-elsewhere\\.example")));
+        QVERIFY2(Test::otherLanguageWordsOf(words, language).isEmpty(),
+                 qPrintable(language + QStringLiteral(": ") + shown));
+    }
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCadResponseParser)

@@ -1,0 +1,57 @@
+#include "core/logging/LogFileFailure.h"
+
+#include "core/i18n/UnshownText.h"
+
+namespace Corvane {
+
+LogFileFailure LogFileFailure::notBelowAllowedFolders(const QString &path,
+                                                      const QStringList &allowedFolders)
+{
+    LogFileFailure failure;
+    failure.m_kind = Kind::NotBelowAllowedFolders;
+    failure.m_path = path;
+    failure.m_allowedFolders = allowedFolders;
+    return failure;
+}
+
+LogFileFailure LogFileFailure::cannotCreateFolder(const QString &folder)
+{
+    LogFileFailure failure;
+    failure.m_kind = Kind::CannotCreateFolder;
+    failure.m_path = folder;
+    return failure;
+}
+
+LogFileFailure LogFileFailure::systemError(const QString &path, int errorCode,
+                                           QFileDevice::FileError fileError, const QString &reason)
+{
+    LogFileFailure failure;
+    failure.m_kind = Kind::SystemError;
+    failure.m_path = path;
+    failure.m_errorCode = errorCode;
+    failure.m_fileError = fileError;
+    failure.m_systemReason = reason;
+    return failure;
+}
+
+QString LogFileFailure::logText() const
+{
+    switch (m_kind) {
+    case Kind::None:
+        return QString();
+    case Kind::NotBelowAllowedFolders: {
+        const QString text =
+            CORVANE_FOR_LOG(QStringLiteral("not below the folders a log file may be written to"));
+        return m_allowedFolders.isEmpty() ? text
+                                          : QStringLiteral("%1 (%2)").arg(
+                                                text, m_allowedFolders.join(QStringLiteral(", ")));
+    }
+    case Kind::CannotCreateFolder:
+        return CORVANE_FOR_LOG(QStringLiteral("cannot create the folder ")) + m_path;
+    case Kind::SystemError:
+        return m_systemReason;
+    }
+    return QString();
+}
+
+} // namespace Corvane
