@@ -5739,6 +5739,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>Invalid 3D model UUID</translation>
     </message>
     <message>
+        <source>3D 模型的 UUID 为空</source>
+        <translation>UUID is empty</translation>
+    </message>
+    <message>
+        <source>3D 模型的 UUID 格式不对</source>
+        <translation>UUID is malformed</translation>
+    </message>
+    <message>
         <source>无法下载 3D 模型 %1（%2）：%3</source>
         <translation>Download failed for %1 (%2): %3</translation>
     </message>

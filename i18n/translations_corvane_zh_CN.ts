@@ -5739,6 +5739,14 @@
         <translation>3D 模型 UUID 无效</translation>
     </message>
     <message>
+        <source>3D 模型的 UUID 为空</source>
+        <translation>3D 模型的 UUID 为空</translation>
+    </message>
+    <message>
+        <source>3D 模型的 UUID 格式不对</source>
+        <translation>3D 模型的 UUID 格式不对</translation>
+    </message>
+    <message>
         <source>无法下载 3D 模型 %1（%2）：%3</source>
         <translation>无法下载 3D 模型 %1（%2）：%3</translation>
     </message>

@@ -105,14 +105,16 @@ bool Exporter3DModel::downloadModel(const QString &uuid, ModelFormat format, QBy
 
     if (uuid.isEmpty()) {
         qWarning() << "UUID is empty";
-        return fail(QStringLiteral("UUID is empty"));
+        return fail(ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "3D 模型的 UUID 为空")));
     }
     // The uuid comes from the components answer and goes into the request path: only the
     // characters of a real model uuid may pass, so it can never reach another path or host.
     if (!Model3DData::isValidUuid(uuid)) {
         qWarning() << "Refusing to download a 3D model with a malformed UUID:"
                    << uuid.left(kLoggedUuidLength);
-        return fail(QStringLiteral("UUID is malformed"));
+        return fail(ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "3D 模型的 UUID 格式不对")));
     }
 
     RetryPolicy policy;

@@ -611,13 +611,11 @@ QList<UserText> TestUserTexts::userTexts() const
 // catalogue), or it is not a user's text and the code says so.
 void TestUserTexts::everyEnglishTextInChinese()
 {
-    // The texts known to reach a user in English still, each with its file: a 3D model's id
-    // that is missing or malformed, and the window's counted status lines (made from two
-    // arguments, said by exportStatusText). This list only shrinks: a text said in the language,
-    // or gone, fails here until it leaves it.
+    // The texts known to reach a user in English still, each with its file: the window's counted
+    // status lines (made from two arguments, said by exportStatusText). This list only shrinks:
+    // a text said in the language, or gone, fails here until it leaves it.
     QSet<QString> notYetInTheLanguage;
     const QList<std::pair<const char *, QStringList>> left{
-        {"src/export/core/Exporter3DModel.cpp", {"UUID is empty", "UUID is malformed"}},
         {"src/viewmodels/ExportProgressViewModel.cpp",
          {"Preload completed with %1 %2", "Completed with %1 %2"}},
         {"src/viewmodels/ExportSettingsViewModel.cpp",

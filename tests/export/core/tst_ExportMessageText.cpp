@@ -83,6 +83,13 @@ void TestExportMessageText::shownInTheLanguage_data()
     QTest::addRow("missing data, Chinese") << "zh_CN"
                                            << "Component preload data missing"
                                            << "未能读取元器件数据";
+    // A part's 3D model whose id the answer gave empty or malformed.
+    QTest::addRow("model id empty, Chinese") << "zh_CN"
+                                             << "UUID is empty"
+                                             << "3D 模型的 UUID 为空";
+    QTest::addRow("model id malformed, Chinese") << "zh_CN"
+                                                 << "UUID is malformed"
+                                                 << "3D 模型的 UUID 格式不对";
     const QString changed = QStringLiteral(
         "Cannot add to /p/sym-lib-table, which another conversion changed while this one ran");
     QTest::addRow("table changed, English")
