@@ -7,6 +7,7 @@
 // expression, or a mark that says so (core/i18n/UnshownText.h).
 
 #include "export/core/ExportMessageText.h"
+#include "support/InstalledCatalogue.h"
 #include "support/LanguageWords.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -395,26 +396,6 @@ bool reported(const QStringList &faults, const QString &title)
         qWarning().noquote() << title + QStringLiteral(": ") + fault;
     return faults.isEmpty();
 }
-
-// The catalogue of `language`, installed for as long as the object lives.
-class InstalledCatalogue
-{
-public:
-    explicit InstalledCatalogue(const QString &language)
-        : m_installed(m_translator.load(
-                          QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)) &&
-                      QCoreApplication::installTranslator(&m_translator))
-    {}
-    ~InstalledCatalogue() { QCoreApplication::removeTranslator(&m_translator); }
-    InstalledCatalogue(const InstalledCatalogue &) = delete;
-    InstalledCatalogue &operator=(const InstalledCatalogue &) = delete;
-
-    bool installed() const { return m_installed; }
-
-private:
-    QTranslator m_translator;
-    const bool m_installed;
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "export/core/WriterMessages.h"
 #include "services/export/ExportPlan.h"
 #include "support/FixtureComponents.h"
+#include "support/InstalledCatalogue.h"
 #include "support/LanguageWords.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
@@ -26,30 +27,7 @@
 using namespace Corvane;
 using namespace Corvane::Test;
 
-namespace {
-
-// The catalogue of `language` ("en", "zh_CN"), installed for as long as the object lives, also
-// when a check of the test returns early.
-class InstalledCatalogue
-{
-public:
-    explicit InstalledCatalogue(const QString &language)
-        : m_installed(m_translator.load(
-                          QStringLiteral(":/i18n/translations_corvane_%1.qm").arg(language)) &&
-                      QCoreApplication::installTranslator(&m_translator))
-    {}
-    ~InstalledCatalogue() { QCoreApplication::removeTranslator(&m_translator); }
-    InstalledCatalogue(const InstalledCatalogue &) = delete;
-    InstalledCatalogue &operator=(const InstalledCatalogue &) = delete;
-
-    bool installed() const { return m_installed; }
-
-private:
-    QTranslator m_translator;
-    const bool m_installed;
-};
-
-} // namespace
+namespace {} // namespace
 
 // The export's own reasons are shown in the interface language, in both catalogues; other texts
 // are shown as they came.
