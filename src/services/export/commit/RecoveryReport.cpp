@@ -29,93 +29,94 @@ QString RecoveryReport::notice(const QString &outputRoot) const
         [report = *this, outputRoot] { return report.noticeNow(outputRoot); });
 }
 
-QString RecoveryReport::noticeNow(const QString &outputRoot) const
+// The libraries the paths lie in (each path's first folder below the output), with the number
+// of paths.
+QString RecoveryReport::summaryOf(const QStringList &paths, const QString &outputRoot)
 {
-    // Between the paths of a list, and between the descriptions of paths.
-    const QString listSeparator = tr("、");
-    const QString itemSeparator = tr("；");
-    const auto libraryOf = [&outputRoot](const QString &path) {
-        if (!CommitPaths::isInside(path, outputRoot))
-            return CommitPaths::native(path);
-        const QString below = path.mid(outputRoot.size() + 1);
-        return CommitPaths::native(outputRoot + QLatin1Char('/') +
-                                   below.section(QLatin1Char('/'), 0, 0));
-    };
-    const auto summary = [&](const QStringList &paths) {
-        QStringList libraries;
-        for (const QString &path : paths) {
-            const QString library = libraryOf(path);
-            if (!libraries.contains(library))
-                libraries.append(library);
+    QStringList libraries;
+    for (const QString &path : paths) {
+        QString library = CommitPaths::native(path);
+        if (CommitPaths::isInside(path, outputRoot)) {
+            const QString below = path.mid(outputRoot.size() + 1);
+            library = CommitPaths::native(outputRoot + QLatin1Char('/') +
+                                          below.section(QLatin1Char('/'), 0, 0));
         }
-        const QString joined = libraries.join(listSeparator);
-        return paths.size() == 1 ? tr("%1（1 个路径）").arg(joined)
-                                 : tr("%1（%2 个路径）").arg(joined).arg(paths.size());
-    };
-    // Each path left as it was found, with where the run's content and the earlier content are.
-    const auto described = [&](const QList<Left> &paths) {
-        QStringList lines;
-        for (const Left &left : paths) {
-            QStringList kept;
-            if (!left.runVersion.isEmpty())
-                kept.append(tr("转换写入的版本保留三天，位于 %1")
-                                .arg(CommitPaths::native(left.runVersion)));
-            if (!left.previous.isEmpty())
-                kept.append(
-                    tr("转换之前的内容保留三天，位于 %1").arg(CommitPaths::native(left.previous)));
-            lines.append(
-                kept.isEmpty()
-                    ? CommitPaths::native(left.path)
-                    : tr("%1（%2）").arg(CommitPaths::native(left.path), kept.join(itemSeparator)));
-        }
-        return lines.join(itemSeparator);
-    };
-    // The paths alone.
-    const auto named = [&](const QList<Left> &paths) {
-        QStringList names;
-        for (const Left &left : paths)
-            names.append(CommitPaths::native(left.path));
-        return names.join(listSeparator);
-    };
+        if (!libraries.contains(library))
+            libraries.append(library);
+    }
+    const QString joined = libraries.join(tr("、"));
+    return paths.size() == 1 ? tr("%1（1 个路径）").arg(joined)
+                             : tr("%1（%2 个路径）").arg(joined).arg(paths.size());
+}
 
+// Each path left as it was found, with where the run's content and the earlier content are.
+QString RecoveryReport::described(const QList<Left> &paths)
+{
+    const QString itemSeparator = tr("；");
+    QStringList lines;
+    for (const Left &left : paths) {
+        QStringList kept;
+        if (!left.runVersion.isEmpty())
+            kept.append(
+                tr("转换写入的版本保留三天，位于 %1").arg(CommitPaths::native(left.runVersion)));
+        if (!left.previous.isEmpty())
+            kept.append(
+                tr("转换之前的内容保留三天，位于 %1").arg(CommitPaths::native(left.previous)));
+        lines.append(
+            kept.isEmpty()
+                ? CommitPaths::native(left.path)
+                : tr("%1（%2）").arg(CommitPaths::native(left.path), kept.join(itemSeparator)));
+    }
+    return lines.join(itemSeparator);
+}
+
+// The paths alone.
+QString RecoveryReport::named(const QList<Left> &paths)
+{
+    QStringList names;
+    for (const Left &left : paths)
+        names.append(CommitPaths::native(left.path));
+    return names.join(tr("、"));
+}
+
+// The paths given as a list.
+QString RecoveryReport::listed(const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths)
+        names.append(CommitPaths::native(path));
+    return names.join(tr("、"));
+}
+
+// What the start, or another run, made of the commit's paths: given the run's content, in place,
+// replaced since, with the tables and project libraries it added to.
+QString RecoveryReport::whatWasFinished(const QString &outputRoot) const
+{
     QString text;
-    if (byAnother)
-        text = anyWaiting()
-                   ? tr("转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行只完成了其中一部分")
-                   : tr("转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成");
-    else
-        text = anyWaiting() ? tr("转换到 %1 的过程曾被中断，本次启动只完成了其中一部分")
-                            : tr("转换到 %1 的过程曾被中断，已在本次启动时完成");
-    text = text.arg(CommitPaths::native(outputRoot));
     if (!finished.isEmpty())
-        text += tr("：%1 现已是它写入的内容").arg(summary(finished));
+        text += tr("：%1 现已是它写入的内容").arg(summaryOf(finished, outputRoot));
     else if (!inPlace.isEmpty())
-        text += tr("：%1 是它写入的内容").arg(summary(inPlace));
+        text += tr("：%1 是它写入的内容").arg(summaryOf(inPlace, outputRoot));
     if (!replacedSince.isEmpty())
         text +=
             (finished.isEmpty() && inPlace.isEmpty() ? tr("：%1 曾是它写入的内容，此后已被替换")
                                                      : tr("。%1 曾是它写入的内容，此后已被替换"))
-                .arg(summary(replacedSince));
-    if (!replaced.isEmpty()) {
-        QStringList kept;
-        for (const QString &path : replaced)
-            kept.append(CommitPaths::native(path));
-        text += tr("。它们之前的内容保留三天，位于 %1").arg(kept.join(listSeparator));
-    }
-    if (!merged.isEmpty()) {
-        QStringList tables;
-        for (const QString &path : merged)
-            tables.append(CommitPaths::native(path));
-        text += tr("。以下库表在中断之后被更改，已将它的库添加到其中：%1")
-                    .arg(tables.join(listSeparator));
-    }
-    if (!mergedLibraries.isEmpty()) {
-        QStringList libraries;
-        for (const QString &path : mergedLibraries)
-            libraries.append(CommitPaths::native(path));
+                .arg(summaryOf(replacedSince, outputRoot));
+    if (!replaced.isEmpty())
+        text += tr("。它们之前的内容保留三天，位于 %1").arg(listed(replaced));
+    if (!merged.isEmpty())
+        text += tr("。以下库表在中断之后被更改，已将它的库添加到其中：%1").arg(listed(merged));
+    if (!mergedLibraries.isEmpty())
         text += tr("。以下 LibrePCB 项目库在中断之后被更改，已将它的元件添加到其中：%1")
-                    .arg(libraries.join(listSeparator));
-    }
+                    .arg(listed(mergedLibraries));
+    return text;
+}
+
+// The paths left as they were found (changed, removed, lost, or kept with what they name or
+// with their library), each with where the run's and the earlier content are kept.
+QString RecoveryReport::whatWasLeft() const
+{
+    QString text;
     if (!changed.isEmpty())
         text += tr("。以下路径在中断之后被更改，已保持您的版本：%1").arg(described(changed));
     if (!removed.isEmpty())
@@ -131,26 +132,48 @@ QString RecoveryReport::noticeNow(const QString &outputRoot) const
     if (!withLibrary.isEmpty())
         text += tr("。以下路径保持转换之前的内容，与同一个库中保持原样的文件一致：%1")
                     .arg(described(withLibrary));
-    if (anyWaiting()) {
-        if (!waiting.isEmpty())
-            text +=
-                tr("。暂时无法放入（%1）：%2").arg(exportReasonText(waitingReason), named(waiting));
-        if (!waitingWith.isEmpty())
-            text += tr("。引用它们的以下路径在此之前也保持原样：%1").arg(named(waitingWith));
-        if (!waitingWithLibrary.isEmpty())
-            text += tr("。与它们同属一个库的以下路径在此之前也保持转换之前的内容：%1")
-                        .arg(named(waitingWithLibrary));
-        QStringList folders;
-        for (const QList<Left> *paths : {&waiting, &waitingWith, &waitingWithLibrary}) {
-            for (const Left &left : *paths) {
-                const QString folder = CommitPaths::native(QFileInfo(left.runVersion).path());
-                if (!left.runVersion.isEmpty() && !folders.contains(folder))
-                    folders.append(folder);
-            }
+    return text;
+}
+
+// The paths that wait for a later start, with those kept as they were until then and the
+// folders where the run's versions wait.
+QString RecoveryReport::whatWaits() const
+{
+    QString text;
+    if (!waiting.isEmpty())
+        text += tr("。暂时无法放入（%1）：%2").arg(exportReasonText(waitingReason), named(waiting));
+    if (!waitingWith.isEmpty())
+        text += tr("。引用它们的以下路径在此之前也保持原样：%1").arg(named(waitingWith));
+    if (!waitingWithLibrary.isEmpty())
+        text += tr("。与它们同属一个库的以下路径在此之前也保持转换之前的内容：%1")
+                    .arg(named(waitingWithLibrary));
+    QStringList folders;
+    for (const QList<Left> *paths : {&waiting, &waitingWith, &waitingWithLibrary}) {
+        for (const Left &left : *paths) {
+            const QString folder = CommitPaths::native(QFileInfo(left.runVersion).path());
+            if (!left.runVersion.isEmpty() && !folders.contains(folder))
+                folders.append(folder);
         }
-        text += tr("。转换写入的版本在 %1 中等待，之后的启动在能够写入时会将它们放入")
-                    .arg(folders.join(listSeparator));
     }
+    text += tr("。转换写入的版本在 %1 中等待，之后的启动在能够写入时会将它们放入")
+                .arg(folders.join(tr("、")));
+    return text;
+}
+
+QString RecoveryReport::noticeNow(const QString &outputRoot) const
+{
+    QString text;
+    if (byAnother)
+        text = anyWaiting()
+                   ? tr("转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行只完成了其中一部分")
+                   : tr("转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成");
+    else
+        text = anyWaiting() ? tr("转换到 %1 的过程曾被中断，本次启动只完成了其中一部分")
+                            : tr("转换到 %1 的过程曾被中断，已在本次启动时完成");
+    text = text.arg(CommitPaths::native(outputRoot));
+    text += whatWasFinished(outputRoot) + whatWasLeft();
+    if (anyWaiting())
+        text += whatWaits();
     return text;
 }
 

@@ -133,6 +133,14 @@ public:
 private:
     // The notices in the current language.
     QString noticeNow(const QString &outputRoot) const;
+    // The parts of noticeNow(), each in the current language.
+    QString whatWasFinished(const QString &outputRoot) const;
+    QString whatWasLeft() const;
+    QString whatWaits() const;
+    static QString summaryOf(const QStringList &paths, const QString &outputRoot);
+    static QString described(const QList<Left> &paths);
+    static QString named(const QList<Left> &paths);
+    static QString listed(const QStringList &paths);
     static QString untouchedNoticeNow(const QString &outputRoot, const QString &journalPath,
                                       const QString &reason);
     static QString refusedNoticeNow(const QString &outputRoot, const QString &journalPath,
