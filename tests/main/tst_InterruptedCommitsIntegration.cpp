@@ -387,6 +387,12 @@ private:
 
 void TestInterruptedCommitsIntegration::initTestCase()
 {
+    // The libraries the runs of a file system without locks and of a wrong clock are given.
+    for (const QString &preload : {preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS)),
+                                   preloadable(QStringLiteral(CORVANE_WRONG_CLOCK))}) {
+        const QString refusal = preloadRefusal(preload);
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    }
     prepareCache({kModelPart});
     makeLibraries(m_made.path(), m_made.filePath(QStringLiteral("lib")), &m_expected);
 }

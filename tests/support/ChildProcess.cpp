@@ -257,6 +257,18 @@ QString preloadable(const QString &library)
     return link;
 }
 
+QString preloadRefusal(const QString &preload)
+{
+    ProgramRun run;
+    run.program = QStringLiteral("/bin/true");
+    run.environment.insert(QStringLiteral("LD_PRELOAD"), preload);
+    const ChildRun ran = runProgram(run);
+    if (!ran.finished || ran.exitStatus != QProcess::NormalExit || ran.exitCode != 0)
+        return QStringLiteral("/bin/true did not run with LD_PRELOAD=") + preload +
+               QStringLiteral(": ") + QString::fromLocal8Bit(ran.standardError);
+    return QString::fromLocal8Bit(ran.standardError).trimmed();
+}
+
 namespace {
 
 // Filled once, before main and before any thread, or never.

@@ -89,6 +89,11 @@ QProcessEnvironment environmentWithoutPreload();
 // which every account can search.
 QString preloadable(const QString &library);
 
+// What the dynamic linker says when a program is started with LD_PRELOAD `preload`: empty when
+// every library of it loads. A library it cannot load is skipped with only that message, and a
+// test would run without what the library changes.
+QString preloadRefusal(const QString &preload);
+
 // `unshare` arguments that start `program` as the first process of a process namespace of its
 // own (numbered from 1, as in a container or sandbox), with a /proc of that namespace. The
 // propagation of `/` is left as it is: inside a chroot `/` is no mount point and cannot be made

@@ -142,6 +142,9 @@ void TestCommitLock::initTestCase()
     QVERIFY(!thisBootId().isEmpty());
     QVERIFY(!thisPidNamespace().isEmpty());
     QVERIFY(thisPidNamespace() != kOtherNamespace);
+    // The library the holders without advisory locks are given.
+    const QString refusal = Test::preloadRefusal(preloadFor(true));
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
 }
 
 void TestCommitLock::cleanup()
