@@ -131,6 +131,13 @@ struct Case
 
 // Small file systems of the program's own (a tmpfs, and exFAT as root): entered before main.
 CORVANE_TEST_SMALL_FILE_SYSTEMS()
+// Of its rows, those on a file system of its own depend on the account that runs them (a mount
+// namespace, and exFAT only as root); the rows on disk run the same for every account.
+CORVANE_TEST_ACCOUNT_DEPENDENT(
+    "padsUnit:pads, exchanged:1, tmpfs", "padsUnit:pads, promoted:1, exFAT",
+    "altiumUnit:altium, exchanged:1, tmpfs", "altiumUnit:altium, promoted:1, exFAT",
+    "pcadUnit:pcad, exchanged:1, tmpfs", "pcadUnit:pcad, promoted:1, exFAT",
+    "xpeditionUnit:xpedition, exchanged:1, tmpfs", "xpeditionUnit:xpedition, promoted:1, exFAT");
 
 // Console conversions that replace a library of several files naming each other (PADS: decal
 // folder, CAE decals, part types; Altium: footprints and symbols; P-CAD: patterns and
