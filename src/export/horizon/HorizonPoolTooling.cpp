@@ -36,10 +36,13 @@ bool hasValidPoolDb(const QString &path)
 // Why a process failed, when it said nothing itself: a message of the catalogue with the
 // system's words in it, which are said in the reader's language where they are shown. Qt names the
 // call that failed before the system's words ("execve: No such file or directory"); that name is
-// left out. A process that ended with a code of its own names the code.
+// left out. A process that ended with a code of its own names the code. A wait for it that ran
+// out before it ended leaves Qt's "timed out" behind; once it has ended, that says nothing of it.
 QString processFailureText(const QProcess &process)
 {
-    switch (process.error()) {
+    const bool endedAfterAWait =
+        process.error() == QProcess::Timedout && process.state() == QProcess::NotRunning;
+    switch (endedAfterAWait ? QProcess::UnknownError : process.error()) {
     case QProcess::FailedToStart: {
         if (process.program().isEmpty())
             return HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "没有指定程序"));

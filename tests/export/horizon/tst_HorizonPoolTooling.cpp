@@ -39,6 +39,10 @@ raise)
     exit 1 ;;
 silent)
     exit 3 ;;
+late)
+    # Outlasts the slices the caller waits in before it ends without a word.
+    sleep 1
+    exit 3 ;;
 hang)
     echo $$ > "$FAKE_OUT"
     exec sleep 600 ;;
@@ -286,6 +290,11 @@ void TestHorizonPoolTooling::processFailuresAreSaidInTheLanguage_data()
         << "Horizon: PoolUpdater cannot start Horizon's Python binding (): no program is named";
     QTest::addRow("silent non-zero exit")
         << QByteArray("<fake>") << QByteArray("silent")
+        << "Horizon: 官方 PoolUpdater 失败：程序以退出码 3 结束"
+        << "Horizon: PoolUpdater of Horizon failed: the program ended with exit code 3";
+    // The waits for it that ran out before it ended are no failure of the program's.
+    QTest::addRow("silent non-zero exit after a while")
+        << QByteArray("<fake>") << QByteArray("late")
         << "Horizon: 官方 PoolUpdater 失败：程序以退出码 3 结束"
         << "Horizon: PoolUpdater of Horizon failed: the program ended with exit code 3";
 }
