@@ -6,6 +6,7 @@
 #include "core/i18n/RetranslatableText.h"
 #include "core/network/EasyedaApi.h"
 #include "core/network/NetworkClient.h"
+#include "export/core/ExportMessageText.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/CadResponseParser.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
@@ -391,13 +392,15 @@ void ComponentService::applyCadParseResult(const CadFetchTaskResult &result, qui
                 otherPart = it->cachedOtherPart;
         }
         QString error = result.errorMessage;
+        // The fetch's own words (the cache's and the network's, made in English, or the
+        // service's not found) are said as every shown message of the export says them, in the
+        // language of the moment, so that the whole text is in one language and follows a switch.
         if (!otherPart.isEmpty())
             error = RetranslatableText::made([id, otherPart, fetched = error] {
                 return QCoreApplication::translate("ComponentService",
                                                    "缓存中 %1 的 CAD 数据属于另一个元器件 %2，"
                                                    "未使用；重新获取失败: %3")
-                    .arg(id, otherPart,
-                         RetranslatableText::retranslated(fetched).value_or(fetched));
+                    .arg(id, otherPart, exportMessageText(fetched));
             });
         reportFetchError(id, error, token);
         return;

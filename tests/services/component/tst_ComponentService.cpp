@@ -1,6 +1,7 @@
 #include "services/component/ComponentService.h"
 
 #include "core/config/ConfigService.h"
+#include "core/i18n/RetranslatableText.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/UrlPolicy.h"
 #include "services/cache/ComponentCacheService.h"
@@ -8,6 +9,7 @@
 #include "services/component/LcscImageService.h"
 
 #include "support/CacheTestSupport.h"
+#include "support/InstalledCatalogue.h"
 #include "support/PoolBlocker.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -617,27 +619,49 @@ void TestComponentService::brokenCacheEntryFallsBackToTheNetwork()
 
 void TestComponentService::otherPartsAnswerIsNeverTakenForThePart_data()
 {
-    QTest::addColumn<bool>("cached");        // the cache entry holds C14663's answer
-    QTest::addColumn<QString>("answeredBy"); // the part whose answer the server gives; empty: none
+    QTest::addColumn<QString>("language"); // of the run
+    QTest::addColumn<bool>("cached");      // the cache entry holds C14663's answer
+    // The part whose answer the server gives; empty: none, "404": the service's not found,
+    // "malformed": a body that is no JSON.
+    QTest::addColumn<QString>("answeredBy");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("switched"); // the error after a switch to the other language
 
-    const QString refetchFailed =
+    const QString zhRefetch =
         QStringLiteral("缓存中 C25744 的 CAD 数据属于另一个元器件 C14663，未使用；重新获取失败: ");
+    const QString enRefetch =
+        QStringLiteral("The cached CAD data of C25744 belongs to another part, C14663, and was not "
+                       "used; fetching it again failed: ");
+    const QString zhNotFound = QStringLiteral("元器件不存在（404）");
+    const QString enNotFound = QStringLiteral("Component not found (404)");
+    const QString zhMalformed = QStringLiteral("无法解析 CAD 数据应答的 JSON");
+    const QString enMalformed = QStringLiteral("Failed to parse CAD response JSON");
     const QString wrongAnswer = QStringLiteral("请求的是 C25744，EasyEDA 返回的却是 C14663 的数据");
     // Offline, or the service does not know the part any more.
     QTest::addRow("cached, not found again")
-        << true << "" << refetchFailed + QStringLiteral("元器件不存在（404）");
+        << "zh_CN" << true << "404" << zhRefetch + zhNotFound << enRefetch + enNotFound;
+    QTest::addRow("cached, not found again, in English")
+        << "en" << true << "404" << enRefetch + enNotFound << zhRefetch + zhNotFound;
+    // The fetch's words are English where they are made; the whole text is in one language.
+    QTest::addRow("cached, a malformed answer again")
+        << "zh_CN" << true << "malformed" << zhRefetch + zhMalformed << enRefetch + enMalformed;
+    QTest::addRow("cached, a malformed answer again, in English")
+        << "en" << true << "malformed" << enRefetch + enMalformed << zhRefetch + zhMalformed;
     QTest::addRow("cached, the service answers with the same other part")
-        << true << "C14663" << refetchFailed + wrongAnswer;
+        << "zh_CN" << true << "C14663" << zhRefetch + wrongAnswer << QString();
     QTest::addRow("not cached, the service answers with another part")
-        << false << "C14663" << wrongAnswer;
+        << "zh_CN" << false << "C14663" << wrongAnswer << QString();
 }
 
 void TestComponentService::otherPartsAnswerIsNeverTakenForThePart()
 {
+    QFETCH(QString, language);
     QFETCH(bool, cached);
     QFETCH(QString, answeredBy);
     QFETCH(QString, error);
+    QFETCH(QString, switched);
+    auto catalogue = std::make_unique<InstalledCatalogue>(language);
+    QVERIFY(catalogue->installed());
     if (cached) {
         serveSavedParts();
         QVERIFY(cacheThroughAService("C25744"));
@@ -645,8 +669,10 @@ void TestComponentService::otherPartsAnswerIsNeverTakenForThePart()
                            resultOf("C14663")));
     }
     m_server.setRoute(componentsPath("C25744"),
-                      answeredBy.isEmpty()
+                      answeredBy == QLatin1String("404")
                           ? HttpResponse::json(savedAnswer("not-found-C911202.json"))
+                      : answeredBy == QLatin1String("malformed")
+                          ? HttpResponse::json(QByteArray("{\"success\": true, \"result\": ["))
                           : HttpResponse::json(savedAnswer(answeredBy + ".json")));
 
     ComponentService service;
@@ -660,6 +686,15 @@ void TestComponentService::otherPartsAnswerIsNeverTakenForThePart()
     // Nothing of the other part was stored under this number.
     QVERIFY(m_cache->loadCadData("C25744").isEmpty());
     QVERIFY(!QFile::exists(m_cache->componentCacheDir("C25744") + "/cad_data.json"));
+
+    // Where the text is shown after a switch of the language, it is said whole in the new one.
+    if (switched.isEmpty())
+        return;
+    catalogue.reset();
+    const InstalledCatalogue other(language == QLatin1String("en") ? QStringLiteral("zh_CN")
+                                                                   : QStringLiteral("en"));
+    QVERIFY(other.installed());
+    QCOMPARE(RetranslatableText::retranslated(error), std::optional<QString>(switched));
 }
 
 void TestComponentService::otherPartsModelInTheRecordIsNeverTheParts_data()
