@@ -184,11 +184,12 @@ void CommitTransaction::describe(TransactionEntry *planned, const CommitEntry &e
     else
         planned->newFingerprint =
             stagedAsHashed ? entry.newFingerprint : ContentFingerprint::of(planned->tempPath);
-    // What a file of a library unit holds, as far as a start needs it to tell the user's
-    // edit of it from the user's own older content, once the run has put it in place: a
-    // read of the new library, not of the old one.
+    // What a file of a library unit gains and loses, as far as a start needs it to tell the
+    // user's edit of the run's content from the user's own older content, once the run has put
+    // it in place: a read of the new library and of the one it replaces (the new one holds
+    // most of it: a unit is written whole).
     if (!planned->unit.isEmpty() && planned->existedBefore)
-        planned->newSketch = ContentSketch::of(planned->tempPath);
+        planned->newSketch = ContentSketch::differences(planned->tempPath, planned->finalPath);
 }
 
 bool CommitTransaction::plan(const QList<CommitEntry> &entries)

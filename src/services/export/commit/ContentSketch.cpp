@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -22,6 +24,10 @@ namespace Corvane {
 namespace {
 
 const QLatin1String kSketchPrefix("sketch:");
+const QLatin1String kDifferencesPrefix("differs:");
+constexpr qint64 kBlockSize = 1 << 20;
+
+using PieceSink = std::function<void(quint64)>;
 
 // The smallest distinct hashes, up to ContentSketch::kSize.
 class Smallest
@@ -36,15 +42,22 @@ public:
             m_hashes.erase(std::prev(m_hashes.end()));
     }
     const std::set<quint64> &hashes() const { return m_hashes; }
+    QString text() const
+    {
+        QStringList hashes;
+        for (const quint64 hash : m_hashes)
+            hashes.append(QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0')));
+        return hashes.join(QLatin1Char('.'));
+    }
 
 private:
     std::set<quint64> m_hashes;
 };
 
-// Adds a hash for each line of the file `path` (without its line end, so that a line added
-// after the last one leaves that one as it was), each after `prefix`; read whole: a library
-// file. False when it cannot be read.
-bool addLines(const QByteArray &path, const QByteArray &prefix, Smallest *pieces)
+// Gives a hash for each line of the file `path` (without its line end, so that a line added
+// after the last one leaves that one as it was), each after `prefix`, reading it a block at a
+// time. False when it cannot be read.
+bool addLines(const QByteArray &path, const QByteArray &prefix, const PieceSink &sink)
 {
     // Opened by its bytes: a name need not be UTF-8.
     QFile file;
@@ -61,26 +74,41 @@ bool addLines(const QByteArray &path, const QByteArray &prefix, Smallest *pieces
     if (!file.open(QIODevice::ReadOnly))
         return false;
 #endif
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        ContentHash hash;
-        hash.addData(prefix);
-        hash.addData(QByteArrayView(bytes).sliced(start, end - start));
-        pieces->add(hash.result());
-        start = end + 1;
+    ContentHash line;
+    line.addData(prefix);
+    bool lineOpen = false; // bytes of a line read since its start
+    QByteArray block(kBlockSize, Qt::Uninitialized);
+    while (true) {
+        const qint64 read = file.read(block.data(), kBlockSize);
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        const QByteArrayView bytes(block.constData(), read);
+        qsizetype start = 0;
+        while (start < bytes.size()) {
+            const qsizetype end = bytes.indexOf('\n', start);
+            if (end < 0) {
+                line.addData(bytes.sliced(start));
+                lineOpen = true;
+                break;
+            }
+            line.addData(bytes.sliced(start, end - start));
+            sink(line.result());
+            line = ContentHash();
+            line.addData(prefix);
+            lineOpen = false;
+            start = end + 1;
+        }
     }
+    if (lineOpen)
+        sink(line.result());
     return true;
 }
 
-// Adds a hash for each line of each file below the folder `path`, with the file's path below
+// Gives a hash for each line of each file below the folder `path`, with the file's path below
 // the root. False when something cannot be read.
-bool addFiles(const QByteArray &path, const QByteArray &relative, Smallest *pieces)
+bool addFiles(const QByteArray &path, const QByteArray &relative, const PieceSink &sink)
 {
 #ifdef Q_OS_UNIX
     DIR *dir = ::opendir(path.constData());
@@ -101,30 +129,48 @@ bool addFiles(const QByteArray &path, const QByteArray &relative, Smallest *piec
         if (::lstat(below.constData(), &info) != 0) {
             ok = false;
         } else if (S_ISDIR(info.st_mode)) {
-            ok = addFiles(below, belowRelative, pieces) && ok;
+            ok = addFiles(below, belowRelative, sink) && ok;
         } else if (S_ISREG(info.st_mode)) {
             // Its lines, each with the path of the file: the same line in another file is
             // another piece.
-            ok = addLines(below, belowRelative + '\0', pieces) && ok;
+            ok = addLines(below, belowRelative + '\0', sink) && ok;
         } else {
-            pieces->add(ContentHash::hash(belowRelative + QByteArray("\0special", 8)));
+            sink(ContentHash::hash(belowRelative + QByteArray("\0special", 8)));
         }
     }
     return ok;
 #else
     Q_UNUSED(path)
     Q_UNUSED(relative)
-    Q_UNUSED(pieces)
+    Q_UNUSED(sink)
     return false;
 #endif
 }
 
-std::vector<quint64> hashesOf(const QString &sketch)
+// Gives the pieces of what is at `path`, a file or a folder tree. False when nothing is there
+// or it cannot be read.
+bool addPieces(const QString &path, const PieceSink &sink)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (path.isEmpty() || ::lstat(native.constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) ? addFiles(native, QByteArray(), sink)
+                                 : S_ISREG(info.st_mode) && addLines(native, QByteArray(), sink);
+#else
+    Q_UNUSED(path)
+    Q_UNUSED(sink)
+    return false;
+#endif
+}
+
+std::vector<quint64> hashesOf(const QString &list)
 {
     std::vector<quint64> hashes;
-    if (!sketch.startsWith(kSketchPrefix))
+    if (list.isEmpty())
         return hashes;
-    const QStringList parts = sketch.mid(kSketchPrefix.size()).split(QLatin1Char('.'));
+    const QStringList parts = list.split(QLatin1Char('.'));
     for (const QString &part : parts) {
         bool ok = false;
         const quint64 hash = part.toULongLong(&ok, 16);
@@ -132,38 +178,39 @@ std::vector<quint64> hashesOf(const QString &sketch)
             hashes.push_back(hash);
     }
     std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
     return hashes;
+}
+
+std::vector<quint64> sketchHashes(const QString &sketch)
+{
+    if (!sketch.startsWith(kSketchPrefix))
+        return {};
+    return hashesOf(sketch.mid(kSketchPrefix.size()));
+}
+
+// The share of `own` found in `found` (both sorted); -1 where `own` is empty.
+double shareFound(const std::vector<quint64> &own, const std::set<quint64> &found)
+{
+    if (own.empty())
+        return -1.0;
+    return double(found.size()) / double(own.size());
 }
 
 } // namespace
 
 QString ContentSketch::of(const QString &path)
 {
-#ifdef Q_OS_UNIX
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info;
-    if (path.isEmpty() || ::lstat(native.constData(), &info) != 0)
-        return QString();
     Smallest pieces;
-    const bool read = S_ISDIR(info.st_mode)
-                          ? addFiles(native, QByteArray(), &pieces)
-                          : S_ISREG(info.st_mode) && addLines(native, QByteArray(), &pieces);
-    if (!read)
+    if (!addPieces(path, [&pieces](quint64 hash) { pieces.add(hash); }))
         return QString();
-    QStringList hashes;
-    for (const quint64 hash : pieces.hashes())
-        hashes.append(QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0')));
-    return kSketchPrefix + hashes.join(QLatin1Char('.'));
-#else
-    Q_UNUSED(path)
-    return QString();
-#endif
+    return kSketchPrefix + pieces.text();
 }
 
 double ContentSketch::resemblance(const QString &first, const QString &second)
 {
-    const std::vector<quint64> a = hashesOf(first);
-    const std::vector<quint64> b = hashesOf(second);
+    const std::vector<quint64> a = sketchHashes(first);
+    const std::vector<quint64> b = sketchHashes(second);
     if (a.empty() || b.empty())
         return 0.0;
     // The smallest hashes of the union, as far as both sketches tell them: those of the two
@@ -179,6 +226,64 @@ double ContentSketch::resemblance(const QString &first, const QString &second)
             ++shared;
     }
     return double(shared) / double(both.size());
+}
+
+QString ContentSketch::differences(const QString &first, const QString &second)
+{
+    std::unordered_set<quint64> secondPieces;
+    if (!addPieces(second, [&secondPieces](quint64 hash) { secondPieces.insert(hash); }))
+        return of(first);
+    std::unordered_set<quint64> firstPieces;
+    Smallest firstOnly;
+    const bool read = addPieces(first, [&](quint64 hash) {
+        firstPieces.insert(hash);
+        if (secondPieces.find(hash) == secondPieces.end())
+            firstOnly.add(hash);
+    });
+    if (!read)
+        return QString();
+    Smallest secondOnly;
+    for (const quint64 hash : secondPieces) {
+        if (firstPieces.find(hash) == firstPieces.end())
+            secondOnly.add(hash);
+    }
+    return kDifferencesPrefix + firstOnly.text() + QLatin1Char('/') + secondOnly.text();
+}
+
+ContentSketch::Nearer ContentSketch::nearer(const QString &path, const QString &differences)
+{
+    if (!differences.startsWith(kDifferencesPrefix))
+        return Nearer::Neither;
+    const QStringList lists = differences.mid(kDifferencesPrefix.size()).split(QLatin1Char('/'));
+    if (lists.size() != 2)
+        return Nearer::Neither;
+    const std::vector<quint64> firstOwn = hashesOf(lists.at(0));
+    const std::vector<quint64> secondOwn = hashesOf(lists.at(1));
+    if (firstOwn.empty() && secondOwn.empty())
+        return Nearer::Neither;
+    std::set<quint64> firstFound;
+    std::set<quint64> secondFound;
+    const bool read = addPieces(path, [&](quint64 hash) {
+        if (std::binary_search(firstOwn.begin(), firstOwn.end(), hash))
+            firstFound.insert(hash);
+        if (std::binary_search(secondOwn.begin(), secondOwn.end(), hash))
+            secondFound.insert(hash);
+    });
+    if (!read)
+        return Nearer::Neither;
+    double first = shareFound(firstOwn, firstFound);
+    double second = shareFound(secondOwn, secondFound);
+    // A version without pieces of its own (the other only added, or only removed, lines): what
+    // the content lacks of the other's tells it.
+    if (first < 0)
+        first = 1.0 - second;
+    if (second < 0)
+        second = 1.0 - first;
+    // Half of what the first gained is there: what the content names of the first is mostly
+    // there, whatever it kept of the second.
+    if (first > 0 && (first >= 0.5 || first > second))
+        return Nearer::First;
+    return second > first ? Nearer::Second : Nearer::Neither;
 }
 
 } // namespace Corvane

@@ -9,11 +9,17 @@ namespace Corvane {
 // at a path is an edit of one content or of another.
 //
 // The content is cut into pieces: a file into its lines, a folder tree into the lines of its
-// files (each with the file's path below the root). The sketch keeps the kSize smallest
-// hashes of the distinct pieces ("sketch:" and those hashes, sixteen hexadecimal digits each,
-// joined by "."), so that the share of pieces two contents have in common is estimated from
-// the two sketches alone: exactly where each holds fewer pieces than that. Names are taken as
-// the bytes they are.
+// files (each with the file's path below the root). Names are taken as the bytes they are, and
+// a file is read in blocks: a sketch costs what the content is, never all of it in memory.
+//
+// Two kinds of sketch:
+// - of(): the kSize smallest hashes of the distinct pieces ("sketch:" and those hashes,
+//   sixteen hexadecimal digits each, joined by "."), so that the share of pieces two contents
+//   have in common is estimated from the two sketches alone (resemblance());
+// - differences(): what tells two versions of one library apart, the kSize smallest hashes of
+//   the pieces only the first holds and of those only the second holds ("differs:", the first
+//   list, "/", the second). A library written again is mostly the lines it held before: only
+//   those it gained and lost say which version a third content was made from (nearer()).
 class ContentSketch
 {
 public:
@@ -24,6 +30,22 @@ public:
     // The share of pieces the contents of two sketches have in common, from 0 (none, or a
     // sketch is empty) to 1 (the same pieces).
     static double resemblance(const QString &first, const QString &second);
+
+    // The differences of the content at `first` from the one at `second`; of(first) when
+    // `second` cannot be read, empty when `first` cannot.
+    static QString differences(const QString &first, const QString &second);
+
+    enum class Nearer {
+        First,  // it holds more of what only the first holds than of what only the second does
+        Second, // the other way round
+        Neither // as much of both (none of either, say), or nothing to tell them by
+    };
+    // Which of the two versions `differences` tells apart the content at `path` is nearer: by
+    // the share of the pieces of each that it holds (where a version has none of its own, by
+    // the share of the other's it lacks). Holding half or more of the first's is nearer the
+    // first, whatever it holds of the second's: most of what it names of the first is then
+    // there. Neither where it holds none of either, or cannot be read.
+    static Nearer nearer(const QString &path, const QString &differences);
 };
 
 } // namespace Corvane

@@ -417,12 +417,24 @@ bool EntryFinisher::editsRuns()
         return false;
     if (m_entry.newSketch.isEmpty())
         return true;
-    const QString users = ContentSketch::of(finalPath);
-    const double likeRuns = ContentSketch::resemblance(users, m_entry.newSketch);
-    const double likeBefore = ContentSketch::resemblance(users, ContentSketch::of(previous));
-    qInfo() << "UnfinishedCommit: What the user left at" << finalPath << "is like the run's content"
-            << likeRuns << "and like what it held before" << likeBefore;
-    return likeRuns > likeBefore;
+    if (m_entry.newSketch.startsWith(QLatin1String("sketch:"))) {
+        // A journal of an earlier version: the sketch of the run's content alone.
+        const QString users = ContentSketch::of(finalPath);
+        const double likeRuns = ContentSketch::resemblance(users, m_entry.newSketch);
+        const double likeBefore = ContentSketch::resemblance(users, ContentSketch::of(previous));
+        qInfo() << "UnfinishedCommit: What the user left at" << finalPath
+                << "is like the run's content" << likeRuns << "and like what it held before"
+                << likeBefore;
+        return likeRuns > likeBefore;
+    }
+    // By what the run's content gained and lost against what it replaced: a run that adds a
+    // part to a large library changes a few of its lines, and only those tell the two apart.
+    const ContentSketch::Nearer nearer = ContentSketch::nearer(finalPath, m_entry.newSketch);
+    qInfo() << "UnfinishedCommit: What the user left at" << finalPath << "is nearer"
+            << (nearer == ContentSketch::Nearer::First    ? "the run's content"
+                : nearer == ContentSketch::Nearer::Second ? "what it held before"
+                                                          : "neither");
+    return nearer == ContentSketch::Nearer::First;
 }
 
 EntryOutcome EntryFinisher::takeBack(bool forGood, bool names)

@@ -73,9 +73,9 @@ private:
     // Where the previous content is while nothing moves: the backup, or the target aside.
     QString previousInPlace();
     // Whether what the user left at the final path, where the run had put its content, is an
-    // edit of that content: not a copy of what it held before the run, and more like the run's
-    // content than like that (by their sketches, ContentSketch). So where nothing tells
-    // otherwise (no previous content, a journal without sketches).
+    // edit of that content: not a copy of what it held before the run, and nearer the run's
+    // content than that (by what the run's content gained and lost, ContentSketch). So where
+    // nothing tells otherwise (no previous content, a journal without sketches).
     bool editsRuns();
     // Gives the target the staged content (the target holds the previous content).
     bool replaceTarget();

@@ -24,6 +24,9 @@ QByteArray lines(int first, int count)
     return text;
 }
 
+// A length inside the second block of a file read a block at a time.
+constexpr int kCut = (1 << 20) + 17;
+
 } // namespace
 
 // What a sketch tells of two contents: how much of them is the same, by their lines, whatever
@@ -38,6 +41,10 @@ private slots:
     void folderLinesCarryTheirFile();
     void folderWithANameThatIsNotUtf8();
     void nothingThere();
+    void nearerVersionOfALibrary_data();
+    void nearerVersionOfALibrary();
+    void nearerVersionOfAFolder();
+    void differencesOfLargeFilesAreSmall();
 };
 
 void TestContentSketch::resemblanceOfTwoContents_data()
@@ -125,6 +132,124 @@ void TestContentSketch::nothingThere()
     QVERIFY(Test::writeFile(dir.filePath("a"), lines(0, 3)));
     QCOMPARE(ContentSketch::resemblance(ContentSketch::of(dir.filePath("a")), QString()), 0.0);
     QCOMPARE(ContentSketch::resemblance(QString(), QString()), 0.0);
+}
+
+// A library of many parts written again with one part more: the two versions share all but a
+// few lines (its header and the new part's), and what the user left is told by those.
+void TestContentSketch::nearerVersionOfALibrary_data()
+{
+    QTest::addColumn<QByteArray>("runs");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("users");
+    QTest::addColumn<int>("nearer"); // ContentSketch::Nearer
+
+    const QByteArray before = "LIBRARY 200 PARTS\n" + lines(0, 200);
+    const QByteArray runs = "LIBRARY 201 PARTS\n" + lines(0, 200) + lines(1000, 1);
+    const int first = int(ContentSketch::Nearer::First);
+    const int second = int(ContentSketch::Nearer::Second);
+    const int neither = int(ContentSketch::Nearer::Neither);
+    QTest::addRow("the run's, a line added") << runs << before << runs + "mine\n" << first;
+    QTest::addRow("the run's, a part removed")
+        << runs << before << "LIBRARY 201 PARTS\n" + lines(1, 199) + lines(1000, 1) << first;
+    QTest::addRow("a copy from before the run") << runs << before << before << second;
+    QTest::addRow("from before the run, a line added") << runs << before << before + "mine\n"
+                                                       << second;
+    QTest::addRow("the user's own") << runs << before << lines(5000, 20) << neither;
+    QTest::addRow("empty") << runs << before << QByteArray() << neither;
+    // Both versions' own lines: what it names of the run's content must stay there.
+    QTest::addRow("merged by hand")
+        << runs << before << "LIBRARY 200 PARTS\n" + lines(0, 200) + lines(1000, 1) << first;
+    // A run that only took lines away: what the content lacks of them tells it.
+    QTest::addRow("a run that only removed, its content edited")
+        << lines(0, 150) << lines(0, 200) << lines(0, 150) + "mine\n"
+        << first;
+    QTest::addRow("a run that only removed, a copy from before")
+        << lines(0, 150) << lines(0, 200) << lines(0, 200) << second;
+    QTest::addRow("a run that only added, a copy from before")
+        << lines(0, 210) << lines(0, 200) << lines(0, 200) << second;
+    QTest::addRow("the same lines in another order")
+        << lines(0, 10) << lines(0, 10) << lines(5, 5) + lines(0, 5) << neither;
+    // More lines of its own than a sketch keeps: a sample of them tells it.
+    QTest::addRow("large, a tenth new, the run's edited")
+        << lines(0, 4500) + lines(9000, 500) << lines(0, 5000)
+        << lines(0, 4500) + lines(9000, 480) + "mine\n"
+        << first;
+    QTest::addRow("large, a tenth new, from before")
+        << lines(0, 4500) + lines(9000, 500) << lines(0, 5000) << lines(0, 5000) << second;
+}
+
+void TestContentSketch::nearerVersionOfALibrary()
+{
+    QFETCH(QByteArray, runs);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, users);
+    QFETCH(int, nearer);
+    QTemporaryDir dir;
+    QVERIFY(Test::writeFile(dir.filePath("runs"), runs));
+    QVERIFY(Test::writeFile(dir.filePath("before"), before));
+    QVERIFY(Test::writeFile(dir.filePath("users"), users));
+    const QString differences =
+        ContentSketch::differences(dir.filePath("runs"), dir.filePath("before"));
+    QVERIFY(differences.startsWith("differs:"));
+    // Each side's own lines at most a sketch's size, however many.
+    for (const QString &side : differences.mid(8).split('/'))
+        QVERIFY(side.isEmpty() || side.count('.') < ContentSketch::kSize);
+    QCOMPARE(int(ContentSketch::nearer(dir.filePath("users"), differences)), nearer);
+}
+
+// A folder library (one file a part): the pieces are its files' lines with their paths, so a
+// part's file moved under another name is other content.
+void TestContentSketch::nearerVersionOfAFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(Test::writeTree(dir.path(), {{"before/a.d", lines(0, 10)},
+                                         {"before/b.d", lines(10, 10)},
+                                         {"runs/a.d", lines(0, 10)},
+                                         {"runs/b.d", lines(10, 10)},
+                                         {"runs/c.d", lines(20, 10)},
+                                         {"edited/a.d", lines(0, 10)},
+                                         {"edited/b.d", lines(10, 10)},
+                                         {"edited/c.d", lines(20, 9) + "TIMESTAMP 2001\n"},
+                                         {"renamed/a.d", lines(0, 10)},
+                                         {"renamed/b.d", lines(10, 10)},
+                                         {"renamed/x.d", lines(20, 10)}}));
+    const QString differences =
+        ContentSketch::differences(dir.filePath("runs"), dir.filePath("before"));
+    QCOMPARE(ContentSketch::nearer(dir.filePath("edited"), differences),
+             ContentSketch::Nearer::First);
+    QCOMPARE(ContentSketch::nearer(dir.filePath("before"), differences),
+             ContentSketch::Nearer::Second);
+    QCOMPARE(ContentSketch::nearer(dir.filePath("renamed"), differences),
+             ContentSketch::Nearer::Second);
+    QCOMPARE(ContentSketch::nearer(dir.filePath("none"), differences),
+             ContentSketch::Nearer::Neither);
+}
+
+// Read a block at a time: a line across the blocks is one piece, and a file much larger than a
+// block costs no more than its lines' hashes. The version it replaces cannot be read: the
+// sketch of the run's content alone.
+void TestContentSketch::differencesOfLargeFilesAreSmall()
+{
+    QTemporaryDir dir;
+    const QByteArray longLine(3 << 20, 'x');
+    const QByteArray runs = lines(0, 10) + longLine + "\n" + lines(10, 10);
+    QVERIFY(Test::writeFile(dir.filePath("runs"), runs));
+    QVERIFY(Test::writeFile(dir.filePath("before"), lines(0, 20)));
+    const QString differences =
+        ContentSketch::differences(dir.filePath("runs"), dir.filePath("before"));
+    // The long line is the run's only own piece, read whole across blocks.
+    QCOMPARE(differences.section('/', 0, 0).count('.'), 0);
+    QCOMPARE(differences.section('/', 1), QString());
+    QVERIFY(Test::writeFile(dir.filePath("users"), runs + "mine\n"));
+    QCOMPARE(ContentSketch::nearer(dir.filePath("users"), differences),
+             ContentSketch::Nearer::First);
+    QVERIFY(Test::writeFile(dir.filePath("cut"), lines(0, 10) + longLine.left(kCut) + "\n"));
+    QCOMPARE(ContentSketch::nearer(dir.filePath("cut"), differences),
+             ContentSketch::Nearer::Second);
+    QCOMPARE(ContentSketch::of(dir.filePath("runs")).count('.'), 20);
+    QCOMPARE(ContentSketch::differences(dir.filePath("runs"), dir.filePath("none")),
+             ContentSketch::of(dir.filePath("runs")));
+    QCOMPARE(ContentSketch::differences(dir.filePath("none"), dir.filePath("runs")), QString());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentSketch)
