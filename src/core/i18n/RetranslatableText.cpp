@@ -2,38 +2,55 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QQueue>
+
+#include <list>
 
 namespace Corvane {
 
 namespace {
 
-// The makers of the texts made, by the text each made, and the texts in the order they were
-// first made (the oldest is forgotten first).
+// The makers of the texts made, by the text each made, and the texts from the one least
+// recently made or found again to the one most recently so: a text made again or found again
+// (a row's reason shown once more, a notice said again after a switch) becomes the newest, and
+// the one used longest ago is forgotten first.
 struct Kept
 {
+    using Order = std::list<QString>;
+
+    struct Entry
+    {
+        RetranslatableText::Maker make;
+        Order::iterator place;
+    };
+
     QMutex mutex;
-    QHash<QString, RetranslatableText::Maker> makers;
-    QQueue<QString> order;
+    QHash<QString, Entry> makers;
+    Order order;
 
     void keep(const QString &text, RetranslatableText::Maker make)
     {
         QMutexLocker locker(&mutex);
         const auto known = makers.find(text);
         if (known != makers.end()) {
-            known.value() = std::move(make);
+            known->make = std::move(make);
+            order.splice(order.end(), order, known->place);
             return;
         }
-        makers.insert(text, std::move(make));
-        order.enqueue(text);
-        while (order.size() > RetranslatableText::kNewestKept)
-            makers.remove(order.dequeue());
+        makers.insert(text, Entry{std::move(make), order.insert(order.end(), text)});
+        while (order.size() > std::size_t(RetranslatableText::kNewestKept)) {
+            makers.remove(order.front());
+            order.pop_front();
+        }
     }
 
     RetranslatableText::Maker makerOf(const QString &text)
     {
         QMutexLocker locker(&mutex);
-        return makers.value(text);
+        const auto known = makers.constFind(text);
+        if (known == makers.cend())
+            return RetranslatableText::Maker();
+        order.splice(order.end(), order, known->place);
+        return known->make;
     }
 };
 

@@ -15,8 +15,9 @@ namespace Corvane {
 // says them in the language of the moment) is kept with the text it made, so that where the text
 // is shown it can be said again in the language of that moment (the window's, after a switch).
 //
-// Any thread may make texts and find them again at once. The last kNewestKept texts made are
-// kept; an older text is shown as it was made.
+// Any thread may make texts and find them again at once. The kNewestKept texts most recently
+// made or found again are kept: a text made again or said again becomes the newest, and the one
+// left unused the longest is forgotten first, to be shown as it was made.
 class RetranslatableText
 {
 public:

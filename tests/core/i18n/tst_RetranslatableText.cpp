@@ -46,6 +46,8 @@ private slots:
     void madeTextIsSaidInTheLanguageOfTheMoment();
     void rewrittenTextIsSaidAgainRewritten();
     void theNewestTextsAreKept();
+    void aTextUsedAgainIsKeptAsTheNewest_data();
+    void aTextUsedAgainIsKeptAsTheNewest();
 
 private:
     // Installs the English catalogue (the source language, Chinese, needs none).
@@ -131,6 +133,46 @@ void TestRetranslatableText::theNewestTextsAreKept()
     QCOMPARE(again(made.at(1)), text(1));
     QCOMPARE(again(made.last()), text(RetranslatableText::kNewestKept));
     QVERIFY(made.last() != text(RetranslatableText::kNewestKept));
+}
+
+void TestRetranslatableText::aTextUsedAgainIsKeptAsTheNewest_data()
+{
+    QTest::addColumn<QString>("use"); // what is done with the first text before the last is made
+    QTest::addRow("made again") << "made";
+    QTest::addRow("said again") << "said";
+    QTest::addRow("rewritten") << "rewritten";
+}
+
+// A text made once and still shown (a row's reason) goes on following a switch however many
+// texts are made after it, as long as it is made or said again in between.
+void TestRetranslatableText::aTextUsedAgainIsKeptAsTheNewest()
+{
+    QFETCH(QString, use);
+    const QString prefix = QStringLiteral("/%1/").arg(use);
+    const auto text = [prefix](int n) { return tableNotice(prefix + QString::number(n)); };
+    // The first text, then as many others as are kept: the first is the oldest of all.
+    QStringList made;
+    for (int n = 0; n < RetranslatableText::kNewestKept; ++n)
+        made << RetranslatableText::made([text, n] { return text(n); });
+    if (use == QLatin1String("made"))
+        QCOMPARE(RetranslatableText::made([text] { return text(0); }), made.first());
+    else if (use == QLatin1String("said"))
+        QCOMPARE(again(made.first()), made.first());
+    else
+        QCOMPARE(RetranslatableText::rewritten(
+                     made.first(),
+                     [](const QString &shown) { return shown + QStringLiteral(" (rewritten)"); }),
+                 made.first() + QStringLiteral(" (rewritten)"));
+    // One text more than are kept since the first was used (the rewritten text is one): the
+    // second is forgotten.
+    if (use != QLatin1String("rewritten"))
+        made << RetranslatableText::made([text] { return text(RetranslatableText::kNewestKept); });
+    speakEnglish();
+    QCOMPARE(again(made.first()), text(0));
+    QVERIFY(made.first() != text(0));
+    QVERIFY(!RetranslatableText::retranslated(made.at(1)));
+    QCOMPARE(again(made.at(2)), text(2));
+    QCOMPARE(again(made.last()), text(made.size() - 1));
 }
 
 CORVANE_TEST_MAIN(TestRetranslatableText)
