@@ -3356,6 +3356,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>A conversion into %1 was interrupted; it was finished by another conversion into the folder</translation>
     </message>
     <message>
+        <source>转换到 %1 的过程曾被中断，本次启动无法完成它</source>
+        <translation>A conversion into %1 was interrupted; this start could not finish it</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行无法完成它</source>
+        <translation>A conversion into %1 was interrupted; another conversion into the folder could not finish it</translation>
+    </message>
+    <message>
         <source>：%1 曾是它写入的内容，此后已被替换</source>
         <translation>: %1 held what it wrote, and have been replaced since</translation>
     </message>

@@ -3356,6 +3356,14 @@
         <translation>转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成</translation>
     </message>
     <message>
+        <source>转换到 %1 的过程曾被中断，本次启动无法完成它</source>
+        <translation>转换到 %1 的过程曾被中断，本次启动无法完成它</translation>
+    </message>
+    <message>
+        <source>转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行无法完成它</source>
+        <translation>转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行无法完成它</translation>
+    </message>
+    <message>
         <source>：%1 曾是它写入的内容，此后已被替换</source>
         <translation>：%1 曾是它写入的内容，此后已被替换</translation>
     </message>

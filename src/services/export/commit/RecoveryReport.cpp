@@ -22,6 +22,12 @@ bool RecoveryReport::worthANotice() const
            !withLibrary.isEmpty() || anyWaiting();
 }
 
+bool RecoveryReport::anythingWentIn() const
+{
+    return !finished.isEmpty() || !inPlace.isEmpty() || !replacedSince.isEmpty() ||
+           !merged.isEmpty() || !mergedLibraries.isEmpty();
+}
+
 QString RecoveryReport::notice(const QString &outputRoot) const
 {
     // Made again in the language of the moment where it is shown (the window, after a switch).
@@ -163,13 +169,18 @@ QString RecoveryReport::whatWaits() const
 QString RecoveryReport::noticeNow(const QString &outputRoot) const
 {
     QString text;
+    // Nothing of the run went in (its staging removed, its library taken back whole, the user's
+    // versions kept): it was not finished, however little is left to do.
     if (byAnother)
         text = anyWaiting()
                    ? tr("转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行只完成了其中一部分")
-                   : tr("转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成");
+               : anythingWentIn()
+                   ? tr("转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成")
+                   : tr("转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行无法完成它");
     else
         text = anyWaiting() ? tr("转换到 %1 的过程曾被中断，本次启动只完成了其中一部分")
-                            : tr("转换到 %1 的过程曾被中断，已在本次启动时完成");
+               : anythingWentIn() ? tr("转换到 %1 的过程曾被中断，已在本次启动时完成")
+                                  : tr("转换到 %1 的过程曾被中断，本次启动无法完成它");
     text = text.arg(CommitPaths::native(outputRoot));
     text += whatWasFinished(outputRoot) + whatWasLeft();
     if (anyWaiting())

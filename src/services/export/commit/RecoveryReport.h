@@ -101,6 +101,10 @@ public:
     // something of it; after an earlier start, only when an outcome changed. A path the run
     // never moved is no reason to.
     bool worthANotice() const;
+    // Whether something of the run is in place: given its content by this start or by the run
+    // that finished the commit (replaced since or not), put in place by the run itself, or added
+    // to a library table or project library.
+    bool anythingWentIn() const;
     // Whether some path waits for a later start.
     bool anyWaiting() const
     {

@@ -1,3 +1,4 @@
+#include "core/i18n/RetranslatableText.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/TempFileManager.h"
 #include "services/export/commit/BackupSetOrder.h"
@@ -506,8 +507,11 @@ void TestTransactionRecovery::anotherAccountFinishesTheCommit()
     QVERIFY(TransactionRecovery::recoverTransactions(&notices));
     // Said as the other run's work, which this start did not do.
     QStringList byAnother = told;
-    byAnother.first().replace("it was finished at this start",
-                              "it was finished by another conversion into the folder");
+    byAnother.first()
+        .replace("it was finished at this start",
+                 "it was finished by another conversion into the folder")
+        .replace("this start could not finish it",
+                 "another conversion into the folder could not finish it");
     QCOMPARE(notices, byAnother);
     notices.clear();
     QVERIFY(TransactionRecovery::recoverTransactions(&notices));
@@ -583,8 +587,11 @@ void TestTransactionRecovery::anotherAccountAddsTheRowToATableChangedSince()
     QVERIFY(TransactionRecovery::recoverTransactions(&notices));
     // Said as the other run's work, which this start did not do.
     QStringList byAnother = told;
-    byAnother.first().replace("it was finished at this start",
-                              "it was finished by another conversion into the folder");
+    byAnother.first()
+        .replace("it was finished at this start",
+                 "it was finished by another conversion into the folder")
+        .replace("this start could not finish it",
+                 "another conversion into the folder could not finish it");
     QCOMPARE(notices, byAnother);
     notices.clear();
     QVERIFY(TransactionRecovery::recoverTransactions(&notices));
@@ -961,6 +968,21 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
     for (const QString &part : notice)
         QVERIFY2(notices.first().contains(part), qPrintable(notices.first()));
     QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
+    if (userDid == "removed the staging") {
+        // Nothing of the run went in: the notice never says that the start finished it, in
+        // English nor, said again after a switch, in Chinese.
+        const QString place = QDir::toNativeSeparators(root);
+        QVERIFY2(notices.first().startsWith("A conversion into " + place +
+                                            " was interrupted; this start could not finish it. "
+                                            "Could not be finished: "),
+                 qPrintable(notices.first()));
+        QVERIFY(QCoreApplication::removeTranslator(&m_english));
+        const QString chinese = RetranslatableText::retranslated(notices.first()).value_or("");
+        QVERIFY(QCoreApplication::installTranslator(&m_english));
+        QVERIFY2(chinese.startsWith("转换到 " + place +
+                                    " 的过程曾被中断，本次启动无法完成它。无法完成："),
+                 qPrintable(chinese));
+    }
     // The notice names each file left as it was, and the run's version of it is where it says,
     // whole.
     for (int i = 0; i < files.size(); ++i) {
