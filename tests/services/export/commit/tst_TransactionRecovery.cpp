@@ -1102,8 +1102,13 @@ void TestTransactionRecovery::unitFolderIsJudgedByWhatItHolds()
         users["c.d"] = "new c\nline\nmine\n";
         QVERIFY(Test::writeFile(decals + "/c.d", users.value("c.d")));
     } else {
+        // Touched once the file system's clock has moved past what the run wrote: the same
+        // bytes, written later, make another tree by its entries' identities.
+        for (auto it = runs.cbegin(); it != runs.cend(); ++it)
+            QTRY_VERIFY(Test::changeTimeHasPassed(decals + '/' + it.key()));
         for (auto it = runs.cbegin(); it != runs.cend(); ++it)
             QVERIFY(Test::writeFile(decals + '/' + it.key(), it.value()));
+        QVERIFY(!ContentFingerprint::holds(decals, entries.at(0).newFingerprint));
     }
 
     QStringList notices;
