@@ -1035,12 +1035,24 @@ void TestTransactionRecovery::unitFolderIsJudgedByWhatItHolds_data()
     // What the user did to the decal folder the killed run had put in place, and what the
     // folder, the CAE decals and the part types hold after the next start.
     QTest::addColumn<QString>("userDid");
+    QTest::addColumn<bool>("large");          // a library of 200 decals the run added one to
+    QTest::addColumn<bool>("earlierJournal"); // the journal of an earlier version
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("put back the copy saved before the run")
-        << "restored" << QStringList{"old", "old", "old"};
-    QTest::newRow("put back an older copy") << "older" << QStringList{"older", "old", "old"};
-    QTest::newRow("a decal of the run's edited") << "edited" << QStringList{"edited", "new", "new"};
-    QTest::newRow("the run's decals touched") << "touched" << QStringList{"new", "new", "new"};
+    for (const bool large : {false, true}) {
+        const char *library = large ? "200 decals, one added" : "other decals";
+        QTest::addRow("%s: put back the copy saved before the run", library)
+            << "restored" << large << false << QStringList{"old", "old", "old"};
+        QTest::addRow("%s: put back an older copy", library)
+            << "older" << large << false << QStringList{"older", "old", "old"};
+        QTest::addRow("%s: a decal of the run's edited", library)
+            << "edited" << large << false << QStringList{"edited", "new", "new"};
+        QTest::addRow("%s: the run's decals touched", library)
+            << "touched" << large << false << QStringList{"new", "new", "new"};
+    }
+    QTest::addRow("other decals: a decal of the run's edited, a journal of an earlier version")
+        << "edited" << false << true << QStringList{"edited", "new", "new"};
+    QTest::addRow("other decals: put back the copy saved before, a journal of an earlier version")
+        << "restored" << false << true << QStringList{"old", "old", "old"};
 }
 
 // The decal folder of a library unit, which the run described by when it was seen (what it
@@ -1052,6 +1064,8 @@ void TestTransactionRecovery::unitFolderIsJudgedByWhatItHolds_data()
 void TestTransactionRecovery::unitFolderIsJudgedByWhatItHolds()
 {
     QFETCH(QString, userDid);
+    QFETCH(bool, large);
+    QFETCH(bool, earlierJournal);
     QFETCH(QStringList, expected);
     const QString root = QDir::cleanPath(m_root);
     if (!FileSystemClock::keepsChangeTimesAt(root))
@@ -1059,9 +1073,22 @@ void TestTransactionRecovery::unitFolderIsJudgedByWhatItHolds()
     const QString setName = setMadeAt(QDateTime::currentDateTimeUtc(), "7");
     const QString set = QDir(m_backups).filePath(setName);
     const QString staging = root + "/.tmp/corvane-run-7";
-    const QMap<QString, QByteArray> before{{"a.d", "old a\nline\n"}, {"b.d", "old b\nline\n"}};
-    const QMap<QString, QByteArray> older{{"a.d", "older a\nline\n"}};
-    const QMap<QString, QByteArray> runs{{"c.d", "new c\nline\n"}, {"d.d", "new d\nline\n"}};
+    QMap<QString, QByteArray> before{{"a.d", "old a\nline\n"}, {"b.d", "old b\nline\n"}};
+    QMap<QString, QByteArray> older{{"a.d", "older a\nline\n"}};
+    QMap<QString, QByteArray> runs{{"c.d", "new c\nline\n"}, {"d.d", "new d\nline\n"}};
+    if (large) {
+        // The run wrote the library again with one decal more: all but that one are the same.
+        before.clear();
+        older.clear();
+        for (int i = 0; i < 200; ++i) {
+            const QByteArray decal = "DECAL D" + QByteArray::number(i) + "\nLINE 0 0 10 10\n";
+            before.insert(QString::asprintf("p%03d.d", i), decal);
+            if (i < 100)
+                older.insert(QString::asprintf("p%03d.d", i), decal);
+        }
+        runs = before;
+        runs.insert("c.d", "new c\nline\n");
+    }
     QVERIFY(Test::writeTree(root + "/M_PADS", before));
     QVERIFY(Test::writeTree(staging + "/M_PADS", runs));
     QVERIFY(Test::writeTree(root, {{".tmp/corvane-run-7.lock", "999999\n"},
@@ -1078,7 +1105,11 @@ void TestTransactionRecovery::unitFolderIsJudgedByWhatItHolds()
                                staging + '/' + files.at(i), i == 0, true};
         entry.rank = ranks[i];
         entry.unit = "4:" + root + "/M";
-        entry.newSketch = ContentSketch::of(entry.tempPath);
+        // As the commit describes what the run's content gained and lost against what it
+        // replaces (an earlier version: the run's content alone).
+        entry.newSketch = earlierJournal
+                              ? ContentSketch::of(entry.tempPath)
+                              : ContentSketch::differences(entry.tempPath, entry.finalPath);
         if (i == 0) {
             // As the commit describes a folder that moves by renames.
             entry.oldFingerprint = ContentFingerprint::asOfNow(entry.finalPath, staging + ".lock");
