@@ -1050,6 +1050,9 @@ void TestInterruptedCommitsIntegration::checkLinks(const QString &output, bool p
                                                    const QStringList &modelsNamedBefore)
 {
     if (pads) {
+        // A library without its part types or its decals names nothing: each is there.
+        const QStringList missing = LibraryUnitLinks::missingFiles(QStringLiteral("pads"), output);
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not there: ") + missing.join(' ')));
         QVERIFY2(LibraryUnitLinks::danglingDecals(output).isEmpty(),
                  qPrintable(LibraryUnitLinks::danglingDecals(output).join(' ')));
         return;
@@ -1370,7 +1373,10 @@ void TestInterruptedCommitsIntegration::libraryOfSeveralFilesIsTheRunsOrTheUsers
     QCOMPARE(next.exitCode, 0);
     const QString said = QString::fromUtf8(next.standardError);
     QCOMPARE(contentOf(changedFile), users);
-    // No file names what the library beside it lacks.
+    // No file names what the library beside it lacks, and none is missing (one that is not
+    // there names nothing).
+    const QStringList missing = LibraryUnitLinks::missingFiles(target, output);
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not there: ") + missing.join(' ')));
     if (target == QLatin1String("pads"))
         QVERIFY2(LibraryUnitLinks::danglingDecals(output).isEmpty(),
                  qPrintable(LibraryUnitLinks::danglingDecals(output).join(' ')));

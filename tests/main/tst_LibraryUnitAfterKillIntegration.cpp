@@ -36,18 +36,6 @@ const QString kTouch = QStringLiteral("touch");     // every file of it touched
 const QString kNothing = QStringLiteral("nothing");
 const QString kRemoveStaging = QStringLiteral("rm -rf .tmp");
 
-// The files of the library "M" of a target, what names the others last (LibraryUnit).
-QStringList unitFiles(const QString &target)
-{
-    if (target == QLatin1String("pads"))
-        return {QStringLiteral("M_PADS"), QStringLiteral("M_PADS.c"), QStringLiteral("M_PADS.p")};
-    if (target == QLatin1String("altium"))
-        return {QStringLiteral("M.PcbLib"), QStringLiteral("M.SchLib")};
-    if (target == QLatin1String("pcad"))
-        return {QStringLiteral("M.lia"), QStringLiteral("M_PCAD_SCH.lia")};
-    return {QStringLiteral("M_Footprints.zip"), QStringLiteral("M_Symbols.zip")};
-}
-
 // Runs a program of the system (cp, rm, touch); false when it fails.
 bool runTool(const QString &program, const QStringList &arguments)
 {
@@ -118,13 +106,16 @@ struct Case
     // or more only where the user's own file names less (it, with the rest of the library as
     // it was before the run).
     int bound = 0;
-    // What the user left at the file (edit, older copy): kept by every start.
+    // What the user left at the file (edit, copy saved before the run, older copy): kept by
+    // every start.
     QMap<QString, QByteArray> users = {};
     bool checkUsers = false;
-    QList<int> after = {};     // missing names after each start
-    QStringList said = {};     // the lines of each start on it, the first start's first
-    QStringList problems = {}; // the user's file not kept, a path named that is not there
-    int quietFrom = -1;        // the number of lines said before the second start
+    QList<int> after = {}; // missing names after each start
+    QStringList said = {}; // the lines of each start on it, the first start's first
+    // A file of the library gone that the user did not remove, the user's file not kept, a
+    // path named that is not there.
+    QStringList problems = {};
+    int quietFrom = -1; // the number of lines said before the second start
 };
 
 } // namespace
@@ -145,9 +136,9 @@ CORVANE_TEST_ACCOUNT_DEPENDENT(
 // steps; then the user edits one file, removes it, puts back a copy saved before the run or an
 // older one, touches it, does nothing, or removes the staging. Every start after that leaves a
 // library that names no more that is missing than the library before the run, but where the
-// user's own file names less; it keeps what the user put at a file; every path its notices name
-// is there; and the second start has nothing left to say. The names are read back by the real
-// readers of each format.
+// user's own file names less, and that has each of its files but the one the user removed; it
+// keeps what the user put at a file; every path its notices name is there; and the second
+// start has nothing left to say. The names are read back by the real readers of each format.
 class TestLibraryUnitAfterKillIntegration : public QObject, public InterruptedRunFixture
 {
     Q_OBJECT
@@ -289,7 +280,7 @@ void TestLibraryUnitAfterKillIntegration::addRows(const QString &target)
 QList<Case> TestLibraryUnitAfterKillIntegration::casesOf(const QString &target, bool backupsBeside)
 {
     QList<Case> cases;
-    for (const QString &file : unitFiles(target)) {
+    for (const QString &file : LibraryUnitLinks::unitFiles(target)) {
         for (const QString &action : {kEdit, kRemove, kRestore, kOlder, kTouch})
             cases.append({file, action});
     }
@@ -347,7 +338,7 @@ bool TestLibraryUnitAfterKillIntegration::act(const QString &target, Case *c)
         done = runTool(QStringLiteral("rm"),
                        {QStringLiteral("-rf"), c->output + QStringLiteral("/.tmp")});
     }
-    c->checkUsers = c->action == kEdit || c->action == kOlder;
+    c->checkUsers = c->action == kEdit || c->action == kRestore || c->action == kOlder;
     c->users = contentOf(path);
     return done;
 }
@@ -376,6 +367,13 @@ void TestLibraryUnitAfterKillIntegration::afterStart(const QString &target, Case
     if (c->after.size() == 1)
         c->quietFrom = int(c->said.size());
     c->after.append(missingIn(target, c->output));
+    // A file that is not there names nothing: each file but the one the user removed is
+    // there after every start.
+    for (const QString &file : LibraryUnitLinks::missingFiles(target, c->output)) {
+        if (c->action != kRemove || file != c->file)
+            c->problems.append(
+                QStringLiteral("not there after start %1: %2").arg(c->after.size()).arg(file));
+    }
     const QString text = QString::fromUtf8(said);
     const QString root = QDir::toNativeSeparators(c->output);
     for (const QString &line : text.split(QLatin1Char('\n'))) {
@@ -384,7 +382,9 @@ void TestLibraryUnitAfterKillIntegration::afterStart(const QString &target, Case
             c->said.append(line);
     }
     if (c->checkUsers && contentOf(c->output + QLatin1Char('/') + c->file) != c->users)
-        c->problems.append(QStringLiteral("the user's %1 was not kept").arg(c->file));
+        c->problems.append(QStringLiteral("the user's %1 was not kept by start %2")
+                               .arg(c->file)
+                               .arg(c->after.size()));
     // Every place a notice on it names for a kept version is there.
     static const QRegularExpression kept(QStringLiteral("kept for three days in (/[^ ;),]+)"));
     for (const QString &line : std::as_const(c->said)) {
@@ -392,8 +392,9 @@ void TestLibraryUnitAfterKillIntegration::afterStart(const QString &target, Case
             QString path = it.next().captured(1);
             if (path.endsWith(QLatin1Char('.')))
                 path.chop(1);
-            if (!QFileInfo::exists(path) && !c->problems.contains(path))
-                c->problems.append(QStringLiteral("named, not there: ") + path);
+            const QString problem = QStringLiteral("named, not there: ") + path;
+            if (!QFileInfo::exists(path) && !c->problems.contains(problem))
+                c->problems.append(problem);
         }
     }
 }
@@ -455,12 +456,19 @@ void TestLibraryUnitAfterKillIntegration::checkUnit()
                                            [&c](int after) { return after > c.bound; });
         // The second start has nothing left to say of it.
         const bool secondSays = c.quietFrom >= 0 && c.quietFrom < c.said.size();
-        if (c.after.size() != 2 || overBound || secondSays || !c.problems.isEmpty())
-            failures << row + QStringLiteral("\n    ") +
-                            (c.problems + c.said).join(QStringLiteral("\n    "));
+        // Each failing case in full here: Qt Test cuts a long failure message short.
+        if (c.after.size() != 2 || overBound || secondSays || !c.problems.isEmpty()) {
+            qWarning("%s", qPrintable(row + QStringLiteral("\n    ") +
+                                      (c.problems + c.said).join(QStringLiteral("\n    "))));
+            failures << row;
+        }
     }
     qInfo("program runs so far: %d", m_runs);
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QVERIFY2(failures.isEmpty(),
+             qPrintable(QStringLiteral("%1 of %2 cases failed, each said above:\n")
+                            .arg(failures.size())
+                            .arg(cases.size()) +
+                        failures.join(QLatin1Char('\n'))));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestLibraryUnitAfterKillIntegration)

@@ -12,6 +12,27 @@
 
 namespace Corvane::Test {
 
+QStringList LibraryUnitLinks::unitFiles(const QString &target)
+{
+    if (target == QLatin1String("pads"))
+        return {QStringLiteral("M_PADS"), QStringLiteral("M_PADS.c"), QStringLiteral("M_PADS.p")};
+    if (target == QLatin1String("altium"))
+        return {QStringLiteral("M.PcbLib"), QStringLiteral("M.SchLib")};
+    if (target == QLatin1String("pcad"))
+        return {QStringLiteral("M.lia"), QStringLiteral("M_PCAD_SCH.lia")};
+    return {QStringLiteral("M_Footprints.zip"), QStringLiteral("M_Symbols.zip")};
+}
+
+QStringList LibraryUnitLinks::missingFiles(const QString &target, const QString &output)
+{
+    QStringList missing;
+    for (const QString &file : unitFiles(target)) {
+        if (!QFileInfo::exists(output + QLatin1Char('/') + file))
+            missing << file;
+    }
+    return missing;
+}
+
 QStringList LibraryUnitLinks::danglingDecals(const QString &output)
 {
     QStringList missing;

@@ -8,11 +8,17 @@ namespace Corvane::Test {
 
 // What the files of one library "M" in an output folder name that the others lack, read back
 // by the real readers of each format: the libraries of several files that a conversion replaces
-// whole (LibraryUnit). A file that is not there holds nothing and names nothing; one that
-// cannot be read is named with the reason.
+// whole (LibraryUnit). A file that is not there holds nothing and names nothing (a library the
+// user took a file of names no more than the rest names): a test that expects every file there
+// asks missingFiles() too. A file that cannot be read is named with the reason.
 class LibraryUnitLinks
 {
 public:
+    // The files and folders of the library "M" of `target` ("pads", "altium", "pcad",
+    // "xpedition"), what names the others last.
+    static QStringList unitFiles(const QString &target);
+    // Those of them that are not in `output`.
+    static QStringList missingFiles(const QString &target, const QString &output);
     // PADS: the decals the part types of "M_PADS.p" name that the decal folder "M_PADS" or the
     // schematic decals of "M_PADS.c" lack, each as "<part type>: <decal>".
     static QStringList danglingDecals(const QString &output);
