@@ -2,9 +2,12 @@
 // themselves.
 #include "TestSupport.h"
 
+#include "support/ChildProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +86,49 @@ QStringList dependentOf(const QStringList &named, const QStringList &dependent)
     return chosen;
 }
 
+// Of the tests `names` ("function" or "function:row"), those this program does not have, by
+// the list of its functions and rows that Qt Test gives in a run of it with -datatags; false,
+// with the reason, when that list cannot be had.
+bool testsNotInTheProgram(const QStringList &names, QStringList *unknown, QString *error)
+{
+    ProgramRun listing;
+    listing.program = ownExecutable();
+    listing.arguments = {QStringLiteral("-datatags")};
+    keepSanitizerPreload(listing.environment);
+    listing.timeoutMs = 600000;
+    const ChildRun listed = runProgram(listing);
+    if (listed.exitCode != 0) {
+        *error = QStringLiteral("%1 -datatags failed (%2): %3")
+                     .arg(listing.program)
+                     .arg(listed.exitCode)
+                     .arg(QString::fromLocal8Bit(listed.standardError));
+        return false;
+    }
+    // One line a row, "<class> <function> <row>", or "<class> <function>" for a function
+    // without rows (with global data, "<row> __global__ <global row>": the row is named alone).
+    QSet<QString> functions;
+    QSet<QString> rows;
+    for (const QString &line : QString::fromLocal8Bit(listed.standardOutput).split('\n')) {
+        const QString function = line.section(QLatin1Char(' '), 1, 1);
+        if (function.isEmpty())
+            continue;
+        functions.insert(function);
+        if (line.count(QLatin1Char(' ')) > 1)
+            rows.insert(
+                function + QLatin1Char(':') +
+                line.section(QLatin1Char(' '), 2).section(QStringLiteral(" __global__ "), 0, 0));
+    }
+    if (functions.isEmpty()) {
+        *error = listing.program + QStringLiteral(" -datatags lists no test function");
+        return false;
+    }
+    for (const QString &name : names) {
+        if (!(name.contains(QLatin1Char(':')) ? rows : functions).contains(name))
+            *unknown << name;
+    }
+    return true;
+}
+
 } // namespace
 
 int runTests(QObject *tests, int argc, char *argv[])
@@ -98,6 +144,21 @@ int runTests(QObject *tests, int argc, char *argv[])
         std::any_of(named.cbegin(), named.cend(),
                     [](const QString &argument) { return argument.startsWith(QLatin1Char('-')); }))
         return QTest::qExec(tests, argc, argv);
+    // A name of the list that the program lacks would leave that test out of this pass in
+    // every part of the program: the pass fails instead.
+    QStringList unknown;
+    QString error;
+    if (!testsNotInTheProgram(accountDependentTests(), &unknown, &error)) {
+        std::fprintf(stderr, "The tests of this program cannot be listed: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (!unknown.isEmpty()) {
+        std::fprintf(stderr,
+                     "CORVANE_TEST_ACCOUNT_DEPENDENT names tests this program does not have: "
+                     "%s\n",
+                     qPrintable(unknown.join(QStringLiteral("; "))));
+        return 1;
+    }
     if (named.isEmpty())
         return QTest::qExec(tests, arguments.first(1) + accountDependentTests());
     // Tests named on the command line, a part of a program that CTest runs as several entries

@@ -45,7 +45,8 @@ bool nameAccountDependentTests(const QStringList &tests);
 // pass of an account that is not root (CORVANE_TEST_ACCOUNT_PASS=1, scripts/test-as-account.sh),
 // where the program names some with CORVANE_TEST_ACCOUNT_DEPENDENT, those of them the command
 // line names (CTest may run a program as several entries, each naming its part), else all of
-// them. A command line with an option is run as it is.
+// them; a name of those that the program does not have (by its own -datatags list, a run of it
+// as a child) fails every part. A command line with an option is run as it is.
 int runTests(QObject *tests, int argc, char *argv[]);
 
 } // namespace Corvane::Test
