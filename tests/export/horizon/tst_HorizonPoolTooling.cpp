@@ -278,6 +278,8 @@ void TestHorizonPoolTooling::processFailuresAreSaidInTheLanguage_data()
     QTest::addColumn<QString>("made"); // "<python>" stands for the interpreter's path
     QTest::addColumn<QString>("english");
 
+    // Qt names a program that is not there in its own words, whatever the locale (not in the C
+    // library's, which LANG=de_DE.UTF-8 makes "Datei oder Verzeichnis nicht gefunden").
     QTest::addRow("interpreter missing")
         << QByteArray("<missing>") << QByteArray()
         << "Horizon: PoolUpdater 无法启动官方 Python binding（<python>）：程序无法启动：No such "
