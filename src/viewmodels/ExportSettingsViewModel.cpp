@@ -842,7 +842,8 @@ void ExportSettingsViewModel::handlePreloadCompleted(int successCount, int faile
 {
     qDebug() << "Preload completed: success=" << successCount << "failed=" << failedCount;
     if (failedCount > 0)
-        setStatus(QStringLiteral("Preload completed with errors: %1 failed").arg(failedCount));
+        setStatus(CORVANE_FOR_LOG(QStringLiteral("Preload completed with errors: %1 failed"))
+                      .arg(failedCount));
     setStatus(QStringLiteral("Starting export..."));
     emit exportStarted();
     // Starts every export of the process, also one whose preload another object started; a
@@ -853,7 +854,7 @@ void ExportSettingsViewModel::handlePreloadCompleted(int successCount, int faile
 void ExportSettingsViewModel::handleProgressChanged(const ExportOverallProgress &progress)
 {
     Q_UNUSED(progress)
-    setStatus(QStringLiteral("Exporting..."));
+    setStatus(CORVANE_FOR_LOG(QStringLiteral("Exporting...")));
 }
 
 void ExportSettingsViewModel::handleTypeCompleted(const QString &typeName, int successCount,
@@ -871,7 +872,8 @@ void ExportSettingsViewModel::handleCompleted(int successCount, int failedCount)
     if (failedCount < 1)
         setStatus(QStringLiteral("Export completed successfully"));
     else
-        setStatus(QStringLiteral("Export completed with errors: %1 failed").arg(failedCount));
+        setStatus(CORVANE_FOR_LOG(QStringLiteral("Export completed with errors: %1 failed"))
+                      .arg(failedCount));
 }
 
 void ExportSettingsViewModel::handleCancelled()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/i18n/UnshownText.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -142,7 +144,7 @@ struct AltiumPcbComponentBody
     qint32 modelChecksum = 0;
     QString modelName;
     qint32 modelType = 1;
-    QString modelSource = QStringLiteral("Undefined");
+    QString modelSource = CORVANE_FOR_DATA(QStringLiteral("Undefined"));
     QList<QPointF> outline; // internal units
 };
 

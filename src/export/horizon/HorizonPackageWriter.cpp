@@ -1,5 +1,6 @@
 #include "export/horizon/HorizonPackageWriter.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonInputChecks.h"
@@ -105,9 +106,10 @@ bool planHorizonPadstacks(const FootprintIr &footprint, HorizonPackagePadstacks 
                                     : horizonUuid(QStringLiteral("padstack"),
                                                   footprint.name + QLatin1Char('/') + fileKey);
         QStringList notes; // already given with its content
-        const QString name =
-            shared ? QStringLiteral("Pad %1 and %2 more").arg(first.number).arg(pads.size() - 1)
-                   : QStringLiteral("Pad ") + first.number;
+        const QString name = shared ? CORVANE_FOR_DATA(QStringLiteral("Pad %1 and %2 more"))
+                                          .arg(first.number)
+                                          .arg(pads.size() - 1)
+                                    : QStringLiteral("Pad ") + first.number;
         padstacks.files.append({fileKey, writeHorizonPadstack(first, uuid, name, notes)});
         for (qsizetype j : pads)
             padstacks.padstackOfPad[j] = uuid;

@@ -1,5 +1,6 @@
 #include "export/package/EagleFormat.h"
 
+#include "core/i18n/UnshownText.h"
 #include "export/core/DecimalText.h"
 
 #include <QBuffer>
@@ -18,12 +19,24 @@ struct EagleLayerRow
     const char *name;
 };
 
-// The layer table, in the order every file declares it.
-constexpr EagleLayerRow kEagleLayers[] = {
-    {1, "Top"},    {16, "Bottom"}, {21, "tPlace"},  {22, "bPlace"},   {29, "tStop"},
-    {30, "bStop"}, {31, "tCream"}, {32, "bCream"},  {39, "tKeepout"}, {46, "Milling"},
-    {51, "tDocu"}, {52, "bDocu"},  {94, "Symbols"}, {95, "Names"},    {96, "Values"},
-};
+// The layer table, in the order every file declares it: the format's own names.
+constexpr EagleLayerRow kEagleLayers[] = CORVANE_FOR_DATA({
+    {1, "Top"},
+    {16, "Bottom"},
+    {21, "tPlace"},
+    {22, "bPlace"},
+    {29, "tStop"},
+    {30, "bStop"},
+    {31, "tCream"},
+    {32, "bCream"},
+    {39, "tKeepout"},
+    {46, "Milling"},
+    {51, "tDocu"},
+    {52, "bDocu"},
+    {94, "Symbols"},
+    {95, "Names"},
+    {96, "Values"},
+});
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "services/cache/CacheDownloadRequest.h"
 
+#include "core/i18n/UnshownText.h"
 #include "core/logging/Logger.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkErrorKind.h"
@@ -92,7 +93,7 @@ QByteArray CacheDownloadRequest::run(const CacheDownloadSteps &steps, INetworkCl
         bytes = result.data;
         if (!steps.acceptDownload(bytes)) {
             bytes.clear();
-            error = QStringLiteral("Invalid %1 data").arg(steps.label.toLower());
+            error = CORVANE_FOR_LOG(QStringLiteral("Invalid %1 data")).arg(steps.label.toLower());
         }
     }
     if (diagnostics)

@@ -28,10 +28,12 @@ QString isoTime(const QDateTime &time)
 void appendTypeBlock(QString &out, const QString &name, const ExportTypeProgress &type)
 {
     out += QStringLiteral("### %1\n\n").arg(name);
-    out += QStringLiteral("- Completed: %1/%2\n").arg(type.completedCount).arg(type.totalCount);
+    out += CORVANE_FOR_DATA(QStringLiteral("- Completed: %1/%2\n"))
+               .arg(type.completedCount)
+               .arg(type.totalCount);
     out += QStringLiteral("- Success: %1\n").arg(type.successCount);
-    out += QStringLiteral("- Failed: %1\n").arg(type.failedCount);
-    out += QStringLiteral("- Skipped: %1\n").arg(type.skippedCount);
+    out += CORVANE_FOR_DATA(QStringLiteral("- Failed: %1\n")).arg(type.failedCount);
+    out += CORVANE_FOR_DATA(QStringLiteral("- Skipped: %1\n")).arg(type.skippedCount);
     out += CORVANE_FOR_DATA(QStringLiteral("- In progress: %1\n")).arg(type.inProgressCount);
     if (!type.exporterDiagnostics.isEmpty()) {
         out += CORVANE_FOR_DATA(QStringLiteral("\n#### Exporter Diagnostics\n\n"));
@@ -81,7 +83,7 @@ QString ParallelExportService::detailedReportText(const QString &reason,
 {
     QString out;
     out += CORVANE_FOR_DATA(QStringLiteral("# Corvane Export Detailed Report\n\n"));
-    out += QStringLiteral("- Generated: %1\n").arg(isoTime(now));
+    out += CORVANE_FOR_DATA(QStringLiteral("- Generated: %1\n")).arg(isoTime(now));
     out += QStringLiteral("- Reason: %1\n").arg(reason);
     out += CORVANE_FOR_DATA(QStringLiteral("- Weak network support: %1\n"))
                .arg(options.weakNetworkSupport ? QStringLiteral("enabled")
@@ -99,7 +101,8 @@ QString ParallelExportService::detailedReportText(const QString &reason,
         CORVANE_FOR_DATA(QStringLiteral("- Export symbol: %1\n")).arg(yesNo(options.exportSymbol));
     out += CORVANE_FOR_DATA(QStringLiteral("- Export footprint: %1\n"))
                .arg(yesNo(options.exportFootprint));
-    out += QStringLiteral("- Export 3D model: %1\n").arg(yesNo(options.exportModel3D));
+    out += CORVANE_FOR_DATA(QStringLiteral("- Export 3D model: %1\n"))
+               .arg(yesNo(options.exportModel3D));
     out += CORVANE_FOR_DATA(QStringLiteral("- Export preview images: %1\n"))
                .arg(yesNo(options.exportPreviewImages));
     out += CORVANE_FOR_DATA(QStringLiteral("- Export datasheet: %1\n"))
@@ -111,9 +114,11 @@ QString ParallelExportService::detailedReportText(const QString &reason,
 
     const PreloadProgress &preload = progress.preload;
     out += QStringLiteral("## Preload\n\n");
-    out += QStringLiteral("- Completed: %1/%2\n").arg(preload.completed).arg(preload.total);
+    out += CORVANE_FOR_DATA(QStringLiteral("- Completed: %1/%2\n"))
+               .arg(preload.completed)
+               .arg(preload.total);
     out += QStringLiteral("- Success: %1\n").arg(preload.successCount);
-    out += QStringLiteral("- Failed: %1\n").arg(preload.failedCount);
+    out += CORVANE_FOR_DATA(QStringLiteral("- Failed: %1\n")).arg(preload.failedCount);
     out += CORVANE_FOR_DATA(QStringLiteral("- In progress: %1\n")).arg(preload.inProgressCount);
     if (!preload.failures.isEmpty()) {
         out += CORVANE_FOR_DATA(QStringLiteral("\n### Preload Failures\n\n"));

@@ -92,14 +92,25 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
-SourceFile readSource(const QString &path)
+// Whether a quote (or the R of a raw string) at `at` opens a literal: no word stands before it
+// but an encoding prefix (u'"', L'x', u8'x', U'x', u8R"(...)"). A digit separator (1'000) or an
+// identifier's last letter opens none.
+bool opensLiteral(const QString &text, qsizetype at)
+{
+    qsizetype start = at;
+    while (start > 0 && isWordCharacter(text.at(start - 1)))
+        --start;
+    const QStringView prefix = QStringView(text).mid(start, at - start);
+    return prefix.isEmpty() || prefix == u"u8" || prefix == u"u" || prefix == u"U" ||
+           prefix == u"L";
+}
+
+// A source file of the text, as it stands at `path` below the source root.
+SourceFile scannedSource(const QString &path, const QString &source)
 {
     SourceFile file;
-    file.path = sourceRelativePath(path);
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return file;
-    file.text = QString::fromUtf8(in.readAll());
+    file.path = path;
+    file.text = source;
     file.code = file.text;
     file.masked = file.text;
     const QString &text = file.text;
@@ -127,7 +138,7 @@ SourceFile readSource(const QString &path)
             blank(file.masked, i, end);
             i = end;
         } else if (c == QLatin1Char('R') && text.mid(i + 1, 1) == QLatin1String("\"") &&
-                   (i == 0 || !isWordCharacter(text.at(i - 1)))) {
+                   opensLiteral(text, i)) {
             // A raw string, R"delimiter(...)delimiter", as one literal of its own.
             const qsizetype open = text.indexOf(QLatin1Char('('), i + 2);
             const QString close =
@@ -158,7 +169,7 @@ SourceFile readSource(const QString &path)
             blank(file.masked, i + 1, end);
             i = end + 1;
             continue;
-        } else if (c == QLatin1Char('\'') && (i == 0 || !isWordCharacter(text.at(i - 1)))) {
+        } else if (c == QLatin1Char('\'') && opensLiteral(text, i)) {
             qsizetype end = i + 1;
             while (end < text.size() && text.at(end) != QLatin1Char('\'') &&
                    text.at(end) != QLatin1Char('\n'))
@@ -177,6 +188,14 @@ SourceFile readSource(const QString &path)
     if (inRun)
         file.runs.append(run);
     return file;
+}
+
+SourceFile readSource(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return SourceFile{sourceRelativePath(path), {}, {}, {}, {}};
+    return scannedSource(sourceRelativePath(path), QString::fromUtf8(in.readAll()));
 }
 
 QList<SourceFile> readSources(const QStringList &folders)
@@ -339,14 +358,38 @@ QList<QPair<qsizetype, qsizetype>> unshownSpans(const SourceFile &file,
     return spans;
 }
 
-// The texts of the sources that a user can read and the code does not take from the catalogue:
-// each run of literals outside the spans above that holds a Chinese character or two English
-// words, with where it stands.
+// A text of the sources that a user can read and the code does not take from the catalogue
+// (userTextsOf), with where it stands.
 struct UserText
 {
     QString where;
     QString text;
+    // The literals its .arg() calls are given ("error", "errors").
+    QStringList argumentWords;
+    // The function of the display that it is given to straight (exportMessageText,
+    // exportStatusText); empty for none.
+    QString passedTo;
 };
+
+// The spans of the calls to `function` in masked code (from its name past its ")").
+QList<QPair<qsizetype, qsizetype>> callSpans(const SourceFile &file, const QString &function)
+{
+    const QRegularExpression call(
+        QStringLiteral("\\b%1\\s*\\(").arg(QRegularExpression::escape(function)));
+    QList<QPair<qsizetype, qsizetype>> spans;
+    for (auto it = call.globalMatch(file.masked); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        spans.append(
+            {match.capturedStart(), closingParenthesis(file.masked, match.capturedEnd() - 1)});
+    }
+    return spans;
+}
+
+bool isWithin(qsizetype at, const QList<QPair<qsizetype, qsizetype>> &spans)
+{
+    return std::any_of(spans.cbegin(), spans.cend(),
+                       [at](const auto &span) { return at >= span.first && at < span.second; });
+}
 
 // Chinese words: a punctuation mark alone ("：") is none.
 bool isChinese(const QString &text)
@@ -355,13 +398,28 @@ bool isChinese(const QString &text)
     return text.contains(chinese);
 }
 
-// Words of a sentence: a word followed by one in lower case ("Failed to", "is a"), as no
-// format's keywords ("SHAPE ROUND") nor a name ("Top Overlay") are.
+// Words of a sentence: a word followed by a word ("Failed to", "is a", "Export Failed"), also
+// with a number, an argument or a mark between them ("No 3D model", "Fetched %1 of", "Export:
+// done"), as no format's keywords ("SHAPE ROUND") are; or a text whose one word is a capitalised
+// state ("Cancelled", "Preloading... %1/%2", "Exporting..."), as no format's key ("Color",
+// "Header") is. A status a run sets is a user's text whatever its words (userTextsOf).
 bool isEnglishSentence(const QString &text)
 {
     static const QRegularExpression words(
-        QStringLiteral("\\b(?:[A-Za-z][a-z]* [a-z]{2,}|[A-Za-z][a-z]+ [A-Za-z]{2,})\\b"));
-    return text.contains(words);
+        QStringLiteral("\\b(?:[A-Za-z][a-z]* [a-z]{2,}|[A-Za-z][a-z]+ [A-Za-z]{2,}"
+                       "|[A-Za-z][a-z]*(?: (?:%\\d+|\\d[\\w.]*)[.,:;!?/]*)+ [a-z]{2,}"
+                       "|[A-Za-z][a-z]+[.,:;!?]+ [a-z]{2,})\\b"));
+    static const QRegularExpression oneState(
+        QStringLiteral("^[^A-Za-z]*[A-Z][a-z]+(?:ed|ing)[^A-Za-z]*$"
+                       "|^[^A-Za-z]*[A-Z][a-z]{2,}\\.\\.\\.[^A-Za-z]*$"));
+    return text.contains(words) || text.contains(oneState);
+}
+
+// Whether the text holds a word (a status of two letters or more).
+bool hasWord(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    return text.contains(word);
 }
 
 // The text with each argument a path (or a number), and a path after a text that a detail
@@ -376,6 +434,16 @@ QString filled(const QString &text, bool numbers = false)
         filledIn.endsWith(QChar(0xff1a)))
         filledIn += QStringLiteral("/p/0");
     return filledIn;
+}
+
+// The text with %1 a number and every later argument `word` ("Completed with 2 errors"), as a
+// count and the word counted that the code gives it.
+QString countedWith(const QString &text, const QString &word)
+{
+    QString filledIn = text;
+    for (int n = 9; n >= 2; --n)
+        filledIn.replace(QStringLiteral("%%1").arg(n), word);
+    return filledIn.replace(QStringLiteral("%1"), QStringLiteral("2"));
 }
 
 QStringList argumentsOf(const QString &text)
@@ -397,6 +465,115 @@ bool reported(const QStringList &faults, const QString &title)
     return faults.isEmpty();
 }
 
+// The spans of the .arg() calls that follow a run of literals (through the QStringLiteral or
+// QLatin1String around it), from each "(" past its ")".
+QList<QPair<qsizetype, qsizetype>> argumentSpansAfter(const SourceFile &file, const LiteralRun &run)
+{
+    static const QRegularExpression arg(QStringLiteral("\\G[\\s)]*\\.\\s*arg\\s*\\("));
+    QList<QPair<qsizetype, qsizetype>> spans;
+    qsizetype at = run.end;
+    for (QRegularExpressionMatch match = arg.match(file.masked, at); match.hasMatch();
+         match = arg.match(file.masked, at)) {
+        at = closingParenthesis(file.masked, match.capturedEnd() - 1);
+        spans.append({match.capturedEnd() - 1, at});
+    }
+    return spans;
+}
+
+// The texts of the sources that a user can read and the code does not take from the catalogue:
+// each run of literals outside the unshown spans that holds a Chinese character or English
+// words (isEnglishSentence), and each a run sets as its status (setStatus) whatever its words,
+// but for the words its .arg() calls give such a text (checked with it).
+QList<UserText> userTextsOf(const QList<SourceFile> &files,
+                            const QList<TranslatingFunction> &functions)
+{
+    const QSet<QString> markingCalls{QStringLiteral("QT_TRANSLATE_NOOP"),
+                                     QStringLiteral("QT_TRANSLATE_NOOP3"),
+                                     QStringLiteral("QT_TR_NOOP"),
+                                     QStringLiteral("translate"),
+                                     QStringLiteral("tr"),
+                                     QStringLiteral("CORVANE_FOR_LOG"),
+                                     QStringLiteral("CORVANE_FOR_DATA")};
+    QList<UserText> found;
+    for (const SourceFile &file : files) {
+        QSet<QString> calls = markingCalls;
+        for (const TranslatingFunction &function : functions) {
+            if (function.definedIn.isEmpty() || function.definedIn == file.path)
+                calls.insert(function.name);
+        }
+        const QList<QPair<qsizetype, qsizetype>> spans = unshownSpans(file, calls);
+        const QList<QPair<qsizetype, qsizetype>> statuses =
+            callSpans(file, QStringLiteral("setStatus"));
+        const QList<QPair<qsizetype, qsizetype>> messages =
+            callSpans(file, QStringLiteral("exportMessageText"));
+        const QList<QPair<qsizetype, qsizetype>> statusTexts =
+            callSpans(file, QStringLiteral("exportStatusText"));
+        QList<QPair<qsizetype, qsizetype>> arguments;
+        for (const LiteralRun &run : file.runs)
+            arguments += argumentSpansAfter(file, run);
+        for (const LiteralRun &run : file.runs) {
+            const bool status = hasWord(run.text) && isWithin(run.start, statuses) &&
+                                !isWithin(run.start, arguments);
+            if (!isChinese(run.text) && !isEnglishSentence(run.text) && !status)
+                continue;
+            if (isWithin(run.start, spans))
+                continue;
+            QStringList words;
+            for (const auto &span : argumentSpansAfter(file, run)) {
+                for (const LiteralRun &inside : file.runs) {
+                    if (isWithin(inside.start, {span}))
+                        words << inside.text;
+                }
+            }
+            const QString passedTo =
+                isWithin(run.start, messages)      ? QStringLiteral("exportMessageText")
+                : isWithin(run.start, statusTexts) ? QStringLiteral("exportStatusText")
+                                                   : QString();
+            found.append({file.where(run.start), run.text, words, passedTo});
+        }
+    }
+    return found;
+}
+
+// The English texts among `texts` that a Chinese run shows in English (the Chinese catalogue
+// installed): each is known to the export's display (which says the writers' and the services'
+// English texts from the catalogue) with its arguments paths or numbers, or a count and the word
+// the code counts, or with the system's reason after it in parentheses, or as a status line of a
+// run as the window's status says it. The console and the program's start say a text in the
+// language only where they give it to the display's functions: one of theirs passes when it is
+// given to exportMessageText or exportStatusText straight, and said by it. `checked`: the number
+// of English texts.
+QList<UserText> englishInAChineseRun(const QList<UserText> &texts, int *checked = nullptr)
+{
+    QList<UserText> english;
+    for (const UserText &found : texts) {
+        if (isChinese(found.text))
+            continue;
+        if (checked != nullptr)
+            ++*checked;
+        QStringList filledIn{filled(found.text), filled(found.text, true)};
+        for (const QString &word : found.argumentWords)
+            filledIn << countedWith(found.text, word);
+        const bool console = found.where.startsWith(QLatin1String("src/cli/")) ||
+                             found.where.startsWith(QLatin1String("src/main/"));
+        const bool asMessage = !console || found.passedTo == QLatin1String("exportMessageText");
+        const bool asStatus = !console || found.passedTo == QLatin1String("exportStatusText");
+        QStringList shown;
+        for (const QString &text : std::as_const(filledIn)) {
+            if (asMessage)
+                shown << exportMessageText(text);
+            if (asStatus)
+                shown << exportStatusText(text);
+        }
+        if (asMessage)
+            shown << exportMessageText(filled(found.text) + QStringLiteral(" (Broken pipe)"));
+        if (std::all_of(shown.cbegin(), shown.cend(),
+                        [](const QString &said) { return !englishWordsOf(said).isEmpty(); }))
+            english << found;
+    }
+    return english;
+}
+
 } // namespace
 
 class TestUserTexts : public QObject
@@ -405,14 +582,17 @@ class TestUserTexts : public QObject
 
 private slots:
     void initTestCase();
+    void literalsAreReadWhole_data();
+    void literalsAreReadWhole();
     void everyMarkedMessageInBothCatalogues();
     void everyCatalogueMessageMarked();
     void everyEnglishTextInChinese();
+    void changedTextIsFound_data();
+    void changedTextIsFound();
     void everyChineseTextInEnglish();
 
 private:
     QList<MarkedMessage> markedMessages() const;
-    QList<UserText> userTexts() const;
 
     QList<SourceFile> m_files;
     QHash<QString, const SourceFile *> m_byPath;
@@ -438,6 +618,45 @@ void TestUserTexts::initTestCase()
     m_chinese = readProjectCatalogue(QStringLiteral("zh_CN"));
     QVERIFY2(m_english.error.isEmpty(), qPrintable(m_english.error));
     QVERIFY2(m_chinese.error.isEmpty(), qPrintable(m_chinese.error));
+}
+
+void TestUserTexts::literalsAreReadWhole_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("runs"); // the runs of literals read, in order
+    const QString after = QStringLiteral(" n = 0; label = tr(\"Save the library\");");
+    for (const char *prefix : {"", "u", "U", "L", "u8"}) {
+        QTest::addRow("a quote in a character literal, prefix \"%s\"", prefix)
+            << QStringLiteral("const auto q = %1'\"';").arg(QLatin1String(prefix)) + after
+            << QStringList{QStringLiteral("Save the library")};
+        QTest::addRow("a raw string, prefix \"%s\"", prefix)
+            << QStringLiteral("const auto q = %1R\"x(say \"a\" 'b')x\";")
+                       .arg(QLatin1String(prefix)) +
+                   after
+            << QStringList{QStringLiteral("say \"a\" 'b'"), QStringLiteral("Save the library")};
+    }
+    QTest::addRow("an escaped quote in a character literal")
+        << QStringLiteral("const auto q = u'\\'';") + after
+        << QStringList{QStringLiteral("Save the library")};
+    QTest::addRow("a digit separator") << QStringLiteral("const int n = 1'000;") + after
+                                       << QStringList{QStringLiteral("Save the library")};
+    QTest::addRow("prefixed strings")
+        << QStringLiteral("a = u\"one\"; b = L\"two\"; c = u8\"three\";")
+        << QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+}
+
+// The scanner reads each literal whole, whatever prefix it has, so that a text after it is
+// found and checked.
+void TestUserTexts::literalsAreReadWhole()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, runs);
+    const SourceFile file = scannedSource(QStringLiteral("src/cli/Scanned.cpp"), source);
+    QStringList read;
+    for (const LiteralRun &run : file.runs)
+        read << run.text;
+    QCOMPARE(read, runs);
+    QCOMPARE(file.masked.size(), source.size());
 }
 
 // Every message the code marks or says from the catalogue, with its context.
@@ -557,89 +776,111 @@ void TestUserTexts::everyCatalogueMessageMarked()
     QVERIFY(marked.contains(QStringLiteral("CliConverter")));
 }
 
-QList<UserText> TestUserTexts::userTexts() const
-{
-    QSet<QString> markingCalls{QStringLiteral("QT_TRANSLATE_NOOP"),
-                               QStringLiteral("QT_TRANSLATE_NOOP3"),
-                               QStringLiteral("QT_TR_NOOP"),
-                               QStringLiteral("translate"),
-                               QStringLiteral("tr"),
-                               QStringLiteral("CORVANE_FOR_LOG"),
-                               QStringLiteral("CORVANE_FOR_DATA")};
-    QList<UserText> found;
-    for (const SourceFile &file : m_files) {
-        QSet<QString> calls = markingCalls;
-        for (const TranslatingFunction &function : m_functions) {
-            if (function.definedIn.isEmpty() || function.definedIn == file.path)
-                calls.insert(function.name);
-        }
-        const QList<QPair<qsizetype, qsizetype>> spans = unshownSpans(file, calls);
-        for (const LiteralRun &run : file.runs) {
-            if (!isChinese(run.text) && !isEnglishSentence(run.text))
-                continue;
-            const bool unshown = std::any_of(spans.cbegin(), spans.cend(), [&](const auto &span) {
-                return run.start >= span.first && run.start < span.second;
-            });
-            if (!unshown)
-                found.append({file.where(run.start), run.text});
-        }
-    }
-    return found;
-}
-
 // Every English text that can reach a user reads in Chinese in a Chinese run: it is known to
-// the export's display (which says the writers' and the services' English texts from the
-// catalogue), or it is not a user's text and the code says so.
+// the export's display, or it is not a user's text and the code says so (englishInAChineseRun).
 void TestUserTexts::everyEnglishTextInChinese()
 {
-    // The texts known to reach a user in English still, each with its file: the window's counted
-    // status lines (made from two arguments, said by exportStatusText). This list only shrinks:
-    // a text said in the language, or gone, fails here until it leaves it.
-    QSet<QString> notYetInTheLanguage;
-    const QList<std::pair<const char *, QStringList>> left{
-        {"src/viewmodels/ExportProgressViewModel.cpp",
-         {"Preload completed with %1 %2", "Completed with %1 %2"}},
-        {"src/viewmodels/ExportSettingsViewModel.cpp",
-         {"Preload completed with errors: %1 failed", "Export completed with errors: %1 failed"}},
-    };
-    for (const auto &[path, texts] : left) {
-        for (const QString &text : texts)
-            notYetInTheLanguage.insert(QString::fromUtf8(path) + QStringLiteral(": ") + text);
-    }
     const InstalledCatalogue catalogue(QStringLiteral("zh_CN"));
     QVERIFY(catalogue.installed());
-    QStringList faults;
-    QSet<QString> stillLeft;
     int checked = 0;
-    for (const UserText &found : userTexts()) {
-        if (isChinese(found.text))
-            continue;
-        ++checked;
-        const QString listed =
-            found.where.section(QLatin1Char(':'), 0, 0) + QStringLiteral(": ") + found.text;
-        if (notYetInTheLanguage.contains(listed)) {
-            stillLeft.insert(listed);
-            continue;
-        }
-        // Known with its arguments paths or numbers, or with the system's reason after it in
-        // parentheses; a status line of a run as the window's status says it.
-        const QString text = filled(found.text);
-        const QStringList shown{exportMessageText(text),
-                                exportMessageText(filled(found.text, true)),
-                                exportMessageText(text + QStringLiteral(" (Broken pipe)")),
-                                exportStatusText(text), exportStatusText(filled(found.text, true))};
-        if (std::all_of(shown.cbegin(), shown.cend(),
-                        [](const QString &said) { return !englishWordsOf(said).isEmpty(); }))
-            faults << found.where + QStringLiteral(": \"") + found.text + QLatin1Char('"');
-    }
-    for (const QString &listed : std::as_const(notYetInTheLanguage)) {
-        if (!stillLeft.contains(listed))
-            faults << listed + QStringLiteral(": listed as not yet in the language, but it is");
-    }
+    QStringList faults;
+    for (const UserText &found : englishInAChineseRun(userTextsOf(m_files, m_functions), &checked))
+        faults << found.where + QStringLiteral(": \"") + found.text + QLatin1Char('"') +
+                      (found.where.startsWith(QLatin1String("src/cli/")) ||
+                               found.where.startsWith(QLatin1String("src/main/"))
+                           ? QStringLiteral(" (mark it, or give it to exportMessageText or "
+                                            "exportStatusText straight)")
+                           : QString());
     faults.sort();
     QVERIFY2(reported(faults, QStringLiteral("English in a Chinese run")),
              qPrintable(QString::number(faults.size())));
     QVERIFY2(checked > 100, qPrintable(QString::number(checked)));
+}
+
+// A text of the code changed in a copy of its file (a source of the checkout, or a few lines of
+// code at a path of the sources) is found, and said in Chinese or not as the display says it.
+void TestUserTexts::changedTextIsFound_data()
+{
+    QTest::addColumn<QString>("path");        // below the source root
+    QTest::addColumn<QString>("from");        // in the file as it is; empty: `to` is the whole file
+    QTest::addColumn<QString>("to");          // in the copy
+    QTest::addColumn<QStringList>("english"); // the texts of the copy a Chinese run shows so
+
+    const QString footprints = QStringLiteral("src/services/export/FootprintExportStage.cpp");
+    const QString worker = QStringLiteral("src/services/export/ExportWorkerBase.cpp");
+    const QString progress = QStringLiteral("src/viewmodels/ExportProgressViewModel.cpp");
+    QTest::addRow("a part without a 3D model, as it is") << footprints << "\"No 3D model\""
+                                                         << "\"No 3D model\"" << QStringList();
+    QTest::addRow("a part without a 3D model, reworded")
+        << footprints << "\"No 3D model\""
+        << "\"No 3D models\"" << QStringList{"No 3D models"};
+    QTest::addRow("a cancelled part, as it is") << worker << "\"Cancelled\""
+                                                << "\"Cancelled\"" << QStringList();
+    QTest::addRow("a cancelled part, reworded") << worker << "\"Cancelled\""
+                                                << "\"Canceled\"" << QStringList{"Canceled"};
+    QTest::addRow("the first status, reworded")
+        << progress << "setStatus(QStringLiteral(\"Ready\"))"
+        << "setStatus(QStringLiteral(\"Idle\"))" << QStringList{"Idle"};
+    QTest::addRow("the preload's progress, reworded")
+        << progress << "\"Preloading... %1/%2\""
+        << "\"Loading... %1/%2\"" << QStringList{"Loading... %1/%2"};
+    QTest::addRow("the errors of a run, reworded")
+        << progress << "\"Completed with %1 %2\""
+        << "\"Finished with %1 %2\"" << QStringList{"Finished with %1 %2"};
+    QTest::addRow("the errors of a preload, reworded")
+        << progress << "\"Preload completed with %1 %2\""
+        << "\"Preload finished with %1 %2\"" << QStringList{"Preload finished with %1 %2"};
+    // The console says a text of the display's only through its functions.
+    const QString cancelled = QStringLiteral("void f() { printLine(%1); }");
+    QTest::addRow("a known text printed by the console")
+        << "src/cli/Printed.cpp"
+        << "" << cancelled.arg("QStringLiteral(\"Export cancelled\")")
+        << QStringList{"Export cancelled"};
+    QTest::addRow("a known text printed by the program's start")
+        << "src/main/Printed.cpp"
+        << "" << cancelled.arg("QStringLiteral(\"Export cancelled\")")
+        << QStringList{"Export cancelled"};
+    QTest::addRow("a known text the console says through the display")
+        << "src/cli/Printed.cpp"
+        << "" << cancelled.arg("exportMessageText(QStringLiteral(\"Export cancelled\"))")
+        << QStringList();
+    QTest::addRow("a known status the console says as a message")
+        << "src/cli/Printed.cpp"
+        << "" << cancelled.arg("exportMessageText(QStringLiteral(\"Starting export...\"))")
+        << QStringList{"Starting export..."};
+    QTest::addRow("a known status the console says as a status")
+        << "src/cli/Printed.cpp"
+        << "" << cancelled.arg("exportStatusText(QStringLiteral(\"Starting export...\"))")
+        << QStringList();
+    QTest::addRow("a known text of the services")
+        << "src/services/Printed.cpp"
+        << "" << cancelled.arg("QStringLiteral(\"Export cancelled\")") << QStringList();
+    QTest::addRow("a text after a quote in a character literal")
+        << "src/services/Printed.cpp"
+        << ""
+        << "void f() { const auto q = u'\"'; fail(QStringLiteral(\"Nothing was written\")); }"
+        << QStringList{"Nothing was written"};
+}
+
+void TestUserTexts::changedTextIsFound()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, english);
+    QString source = to;
+    if (!from.isEmpty()) {
+        source = QString::fromUtf8(readFile(QStringLiteral(CORVANE_SOURCE_DIR "/") + path));
+        QVERIFY2(source.count(from) == 1, qPrintable(from));
+        source.replace(from, to);
+    }
+    const InstalledCatalogue catalogue(QStringLiteral("zh_CN"));
+    QVERIFY(catalogue.installed());
+    QStringList found;
+    for (const UserText &text :
+         englishInAChineseRun(userTextsOf({scannedSource(path, source)}, m_functions)))
+        found << text.text;
+    QCOMPARE(found, english);
 }
 
 // Every Chinese text that can reach a user reads in English in an English run.
@@ -648,7 +889,7 @@ void TestUserTexts::everyChineseTextInEnglish()
     const InstalledCatalogue catalogue(QStringLiteral("en"));
     QVERIFY(catalogue.installed());
     QStringList faults;
-    for (const UserText &found : userTexts()) {
+    for (const UserText &found : userTextsOf(m_files, m_functions)) {
         if (!isChinese(found.text))
             continue;
         const QString text = filled(found.text);
