@@ -321,6 +321,7 @@ bool TestLibraryUnitAfterKillIntegration::prepare(const QString &target, Case *c
 bool TestLibraryUnitAfterKillIntegration::act(const QString &target, Case *c)
 {
     const QString path = c->output + QLatin1Char('/') + c->file;
+    const auto held = contentOf(path);
     bool done = true;
     if (c->action == kEdit) {
         done = edit(path);
@@ -338,8 +339,11 @@ bool TestLibraryUnitAfterKillIntegration::act(const QString &target, Case *c)
         done = runTool(QStringLiteral("rm"),
                        {QStringLiteral("-rf"), c->output + QStringLiteral("/.tmp")});
     }
-    c->checkUsers = c->action == kEdit || c->action == kRestore || c->action == kOlder;
     c->users = contentOf(path);
+    // A copy saved before the run, put back where the run had not yet put its version, is what
+    // the file held: the start decides by what the files hold, as if the user had done nothing.
+    c->checkUsers =
+        c->action == kEdit || c->action == kOlder || (c->action == kRestore && c->users != held);
     return done;
 }
 
