@@ -59,8 +59,12 @@ int holdLock()
     CommitLock lock(qEnvironmentVariable("CORVANE_TEST_LOCK"));
     if (!lock.tryLock())
         return 1;
-    if (!writeBytes(qEnvironmentVariable("CORVANE_TEST_HELD"),
-                    QByteArray::number(QCoreApplication::applicationPid())))
+    // Written whole under another name, then renamed: the test reads the file as soon as it
+    // is there.
+    const QString held = qEnvironmentVariable("CORVANE_TEST_HELD");
+    if (!writeBytes(held + QStringLiteral(".part"),
+                    QByteArray::number(QCoreApplication::applicationPid())) ||
+        !QFile::rename(held + QStringLiteral(".part"), held))
         return 2;
     char byte = 0;
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
