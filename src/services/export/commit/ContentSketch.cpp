@@ -29,6 +29,26 @@ constexpr qint64 kBlockSize = 1 << 20;
 
 using PieceSink = std::function<void(quint64)>;
 
+// What a read of a content has cost, in the bytes of its files and the number of its entries,
+// and what it may: a read past either stops.
+struct Reading
+{
+    qint64 bytes = 0;
+    qint64 entries = 0;
+    qint64 maxBytes = -1; // -1: no bound
+    qint64 maxEntries = -1;
+    bool stopped = false;
+
+    bool take(qint64 moreBytes, qint64 moreEntries)
+    {
+        bytes += moreBytes;
+        entries += moreEntries;
+        stopped = stopped || (maxBytes >= 0 && bytes > maxBytes) ||
+                  (maxEntries >= 0 && entries > maxEntries);
+        return !stopped;
+    }
+};
+
 // The smallest distinct hashes, up to ContentSketch::kSize.
 class Smallest
 {
@@ -56,8 +76,9 @@ private:
 
 // Gives a hash for each line of the file `path` (without its line end, so that a line added
 // after the last one leaves that one as it was), each after `prefix`, reading it a block at a
-// time. False when it cannot be read.
-bool addLines(const QByteArray &path, const QByteArray &prefix, const PieceSink &sink)
+// time. False when it cannot be read, or its size is past what `reading` may read.
+bool addLines(const QByteArray &path, const QByteArray &prefix, const PieceSink &sink,
+              Reading *reading)
 {
     // Opened by its bytes: a name need not be UTF-8.
     QFile file;
@@ -74,6 +95,8 @@ bool addLines(const QByteArray &path, const QByteArray &prefix, const PieceSink 
     if (!file.open(QIODevice::ReadOnly))
         return false;
 #endif
+    if (!reading->take(file.size(), 1))
+        return false;
     ContentHash line;
     line.addData(prefix);
     bool lineOpen = false; // bytes of a line read since its start
@@ -107,8 +130,9 @@ bool addLines(const QByteArray &path, const QByteArray &prefix, const PieceSink 
 }
 
 // Gives a hash for each line of each file below the folder `path`, with the file's path below
-// the root. False when something cannot be read.
-bool addFiles(const QByteArray &path, const QByteArray &relative, const PieceSink &sink)
+// the root. False when something cannot be read, or the tree is past what `reading` may read.
+bool addFiles(const QByteArray &path, const QByteArray &relative, const PieceSink &sink,
+              Reading *reading)
 {
 #ifdef Q_OS_UNIX
     DIR *dir = ::opendir(path.constData());
@@ -117,50 +141,65 @@ bool addFiles(const QByteArray &path, const QByteArray &relative, const PieceSin
     std::vector<QByteArray> names;
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
+        if (name == "." || name == "..")
+            continue;
+        // Listed no further than the entries it may read.
+        if (reading->maxEntries >= 0 &&
+            reading->entries + qint64(names.size()) >= reading->maxEntries) {
+            ::closedir(dir);
+            reading->stopped = true;
+            return false;
+        }
+        names.push_back(name);
     }
     ::closedir(dir);
     bool ok = true;
     for (const QByteArray &name : names) {
+        if (!reading->take(0, 1))
+            return false;
         const QByteArray below = path + '/' + name;
         const QByteArray belowRelative = relative.isEmpty() ? name : relative + '/' + name;
         struct stat info;
         if (::lstat(below.constData(), &info) != 0) {
             ok = false;
         } else if (S_ISDIR(info.st_mode)) {
-            ok = addFiles(below, belowRelative, sink) && ok;
+            ok = addFiles(below, belowRelative, sink, reading) && ok;
         } else if (S_ISREG(info.st_mode)) {
             // Its lines, each with the path of the file: the same line in another file is
             // another piece.
-            ok = addLines(below, belowRelative + '\0', sink) && ok;
+            ok = addLines(below, belowRelative + '\0', sink, reading) && ok;
         } else {
             sink(ContentHash::hash(belowRelative + QByteArray("\0special", 8)));
         }
+        if (reading->stopped)
+            return false;
     }
     return ok;
 #else
     Q_UNUSED(path)
     Q_UNUSED(relative)
     Q_UNUSED(sink)
+    Q_UNUSED(reading)
     return false;
 #endif
 }
 
-// Gives the pieces of what is at `path`, a file or a folder tree. False when nothing is there
-// or it cannot be read.
-bool addPieces(const QString &path, const PieceSink &sink)
+// Gives the pieces of what is at `path`, a file or a folder tree. False when nothing is there,
+// it cannot be read or it is past what `reading` may read.
+bool addPieces(const QString &path, const PieceSink &sink, Reading *reading)
 {
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
     struct stat info;
     if (path.isEmpty() || ::lstat(native.constData(), &info) != 0)
         return false;
-    return S_ISDIR(info.st_mode) ? addFiles(native, QByteArray(), sink)
-                                 : S_ISREG(info.st_mode) && addLines(native, QByteArray(), sink);
+    return S_ISDIR(info.st_mode)
+               ? addFiles(native, QByteArray(), sink, reading)
+               : S_ISREG(info.st_mode) && addLines(native, QByteArray(), sink, reading);
 #else
     Q_UNUSED(path)
     Q_UNUSED(sink)
+    Q_UNUSED(reading)
     return false;
 #endif
 }
@@ -202,7 +241,9 @@ double shareFound(const std::vector<quint64> &own, const std::set<quint64> &foun
 QString ContentSketch::of(const QString &path)
 {
     Smallest pieces;
-    if (!addPieces(path, [&pieces](quint64 hash) { pieces.add(hash); }))
+    Reading whole;
+    if (!addPieces(
+            path, [&pieces](quint64 hash) { pieces.add(hash); }, &whole))
         return QString();
     return kSketchPrefix + pieces.text();
 }
@@ -230,18 +271,35 @@ double ContentSketch::resemblance(const QString &first, const QString &second)
 
 QString ContentSketch::differences(const QString &first, const QString &second)
 {
-    std::unordered_set<quint64> secondPieces;
-    if (!addPieces(second, [&secondPieces](quint64 hash) { secondPieces.insert(hash); }))
-        return of(first);
     std::unordered_set<quint64> firstPieces;
-    Smallest firstOnly;
-    const bool read = addPieces(first, [&](quint64 hash) {
-        firstPieces.insert(hash);
-        if (secondPieces.find(hash) == secondPieces.end())
-            firstOnly.add(hash);
-    });
+    Smallest firstSmallest;
+    Reading firstRead;
+    const bool read = addPieces(
+        first,
+        [&](quint64 hash) {
+            firstPieces.insert(hash);
+            firstSmallest.add(hash);
+        },
+        &firstRead);
     if (!read)
         return QString();
+    const QString alone = kSketchPrefix + firstSmallest.text();
+    // The second is read only as far as it could share most of its pieces with the first: a
+    // content more than twice as large (a large library replaced by a small one) shares little
+    // with it, the sketch of the first alone tells the two apart, and what it costs is what the
+    // first costs, however large the second.
+    Reading secondRead;
+    secondRead.maxBytes = 2 * firstRead.bytes + kBlockSize;
+    secondRead.maxEntries = 2 * firstRead.entries + 16;
+    std::unordered_set<quint64> secondPieces;
+    if (!addPieces(
+            second, [&secondPieces](quint64 hash) { secondPieces.insert(hash); }, &secondRead))
+        return alone;
+    Smallest firstOnly;
+    for (const quint64 hash : firstPieces) {
+        if (secondPieces.find(hash) == secondPieces.end())
+            firstOnly.add(hash);
+    }
     Smallest secondOnly;
     for (const quint64 hash : secondPieces) {
         if (firstPieces.find(hash) == firstPieces.end())
@@ -263,12 +321,16 @@ ContentSketch::Nearer ContentSketch::nearer(const QString &path, const QString &
         return Nearer::Neither;
     std::set<quint64> firstFound;
     std::set<quint64> secondFound;
-    const bool read = addPieces(path, [&](quint64 hash) {
-        if (std::binary_search(firstOwn.begin(), firstOwn.end(), hash))
-            firstFound.insert(hash);
-        if (std::binary_search(secondOwn.begin(), secondOwn.end(), hash))
-            secondFound.insert(hash);
-    });
+    Reading whole;
+    const bool read = addPieces(
+        path,
+        [&](quint64 hash) {
+            if (std::binary_search(firstOwn.begin(), firstOwn.end(), hash))
+                firstFound.insert(hash);
+            if (std::binary_search(secondOwn.begin(), secondOwn.end(), hash))
+                secondFound.insert(hash);
+        },
+        &whole);
     if (!read)
         return Nearer::Neither;
     double first = shareFound(firstOwn, firstFound);

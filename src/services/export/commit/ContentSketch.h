@@ -31,8 +31,9 @@ public:
     // sketch is empty) to 1 (the same pieces).
     static double resemblance(const QString &first, const QString &second);
 
-    // The differences of the content at `first` from the one at `second`; of(first) when
-    // `second` cannot be read, empty when `first` cannot.
+    // The differences of the content at `first` from the one at `second`; empty when `first`
+    // cannot be read. of(first) when `second` cannot be read, or holds more than twice the bytes
+    // or entries of `first`: it then shares little with it, and is read no further than that.
     static QString differences(const QString &first, const QString &second);
 
     enum class Nearer {

@@ -27,6 +27,19 @@ QByteArray lines(int first, int count)
 // A length inside the second block of a file read a block at a time.
 constexpr int kCut = (1 << 20) + 17;
 
+// The bytes this process has read through system calls so far.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 // What a sketch tells of two contents: how much of them is the same, by their lines, whatever
@@ -45,6 +58,7 @@ private slots:
     void nearerVersionOfALibrary();
     void nearerVersionOfAFolder();
     void differencesOfLargeFilesAreSmall();
+    void replacedContentIsReadNoFurtherThanTheRuns();
 };
 
 void TestContentSketch::resemblanceOfTwoContents_data()
@@ -250,6 +264,46 @@ void TestContentSketch::differencesOfLargeFilesAreSmall()
     QCOMPARE(ContentSketch::differences(dir.filePath("runs"), dir.filePath("none")),
              ContentSketch::of(dir.filePath("runs")));
     QCOMPARE(ContentSketch::differences(dir.filePath("none"), dir.filePath("runs")), QString());
+}
+
+// A run that replaces a large library by a small one: what it replaces is read only as far as
+// it could share most of its content with the run's; past that the sketch of the run's content
+// alone tells the two apart, and a commit costs what the run wrote, however large the library.
+void TestContentSketch::replacedContentIsReadNoFurtherThanTheRuns()
+{
+    QTemporaryDir dir;
+    QVERIFY(Test::writeFile(dir.filePath("runs"), lines(0, 10)));
+    // A library of 256 MiB (sparse: no disk is spent on it).
+    QFile large(dir.filePath("large"));
+    QVERIFY(large.open(QIODevice::WriteOnly));
+    QVERIFY(large.resize(qint64(256) << 20));
+    large.close();
+    const qint64 before = bytesRead();
+    QVERIFY(before >= 0);
+    const QString replacingLarge =
+        ContentSketch::differences(dir.filePath("runs"), dir.filePath("large"));
+    QVERIFY2(bytesRead() - before < (qint64(4) << 20),
+             qPrintable(QString::number(bytesRead() - before)));
+    QCOMPARE(replacingLarge, ContentSketch::of(dir.filePath("runs")));
+    // One of about its size is told by the lines each holds of its own.
+    QVERIFY(Test::writeFile(dir.filePath("similar"), lines(0, 12)));
+    QVERIFY(ContentSketch::differences(dir.filePath("runs"), dir.filePath("similar"))
+                .startsWith("differs:"));
+
+    // A folder of many more entries is listed no further either.
+    QMap<QString, QByteArray> many;
+    for (int i = 0; i < 100; ++i)
+        many.insert(QStringLiteral("many/p%1.d").arg(i), lines(i, 1));
+    QVERIFY(Test::writeTree(dir.path(), many));
+    QVERIFY(Test::writeTree(dir.path(), {{"few/a.d", lines(0, 1)},
+                                         {"few/b.d", lines(1, 1)},
+                                         {"some/a.d", lines(0, 1)},
+                                         {"some/c.d", lines(2, 1)},
+                                         {"some/d.d", lines(3, 1)}}));
+    QCOMPARE(ContentSketch::differences(dir.filePath("few"), dir.filePath("many")),
+             ContentSketch::of(dir.filePath("few")));
+    QVERIFY(ContentSketch::differences(dir.filePath("few"), dir.filePath("some"))
+                .startsWith("differs:"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentSketch)
