@@ -186,8 +186,8 @@ void CommitTransaction::describe(TransactionEntry *planned, const CommitEntry &e
             stagedAsHashed ? entry.newFingerprint : ContentFingerprint::of(planned->tempPath);
     // What a file of a library unit gains and loses, as far as a start needs it to tell the
     // user's edit of the run's content from the user's own older content, once the run has put
-    // it in place: a read of the new library and of the one it replaces (the new one holds
-    // most of it: a unit is written whole).
+    // it in place: a read of the new library, and of the one it replaces no further than twice
+    // the new one's size (past that the two share little, and the new one alone tells them).
     if (!planned->unit.isEmpty() && planned->existedBefore)
         planned->newSketch = ContentSketch::differences(planned->tempPath, planned->finalPath);
 }

@@ -37,8 +37,9 @@ public:
     static QString differences(const QString &first, const QString &second);
 
     enum class Nearer {
-        First,  // it holds more of what only the first holds than of what only the second does
-        Second, // the other way round
+        First,  // it holds half or more of what only the first holds, or more of it than of
+                // what only the second holds
+        Second, // it holds more of what only the second holds
         Neither // as much of both (none of either, say), or nothing to tell them by
     };
     // Which of the two versions `differences` tells apart the content at `path` is nearer: by
