@@ -163,6 +163,14 @@ int ComponentListViewModel::rowTotal() const
     return int(m_componentList.size());
 }
 
+bool ComponentListViewModel::everyRowValid() const
+{
+    QMutexLocker locker(&m_mutex);
+    return !m_componentList.isEmpty() &&
+           std::all_of(m_componentList.cbegin(), m_componentList.cend(),
+                       [](const ComponentListItemData *row) { return row && row->isValid(); });
+}
+
 ComponentListItemData *ComponentListViewModel::findItem(const QString &componentId) const
 {
     QMutexLocker locker(&m_mutex);
@@ -1020,8 +1028,9 @@ void ComponentListViewModel::flushPendingRowUpdates()
 void ComponentListViewModel::onValidationCompleted(const QStringList &validatedIds)
 {
     qDebug() << "All validations completed, validated component count:" << validatedIds.size();
-    const int rows = rowTotal();
-    m_validationReadyHint = !validatedIds.isEmpty() && validatedIds.size() == rows;
+    // Every row of the list valid, whichever cycle validated it: a part pasted or retried after
+    // an earlier cycle completed makes a cycle of its own, whose ids are only its own.
+    m_validationReadyHint = !validatedIds.isEmpty() && everyRowValid();
     m_previewReadyHint = false;
     emit attentionStateChanged();
     emit previewFetchRequested();

@@ -157,6 +157,7 @@ private:
     bool validateComponentId(const QString &text) const;
     QStringList extractComponentIds(const QString &text) const;
     int rowTotal() const;
+    bool everyRowValid() const;
 
     // Count refresh: coalesces the count signals (150 ms, or 300 ms while a large batch is
     // still queued).

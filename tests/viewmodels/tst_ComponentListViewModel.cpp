@@ -168,6 +168,8 @@ private slots:
     void retryAsItsFailureArrivesIsMade_data();
     void retryAsItsFailureArrivesIsMade();
     void retryingAfterTheServerIsFixed();
+    void validationHintWhenEveryRowIsValid_data();
+    void validationHintWhenEveryRowIsValid();
     void pastesFromTheClipboard_data();
     void pastesFromTheClipboard();
     void batchOf120_data();
@@ -872,6 +874,55 @@ void TestComponentListViewModel::retryingAfterTheServerIsFixed()
     QCOMPARE(m_server.requestCount(componentsPath("C911202")), 2);
     list.refreshComponentInfo(3); // beyond the end
     QCOMPARE(cycles.size(), 2);
+}
+
+void TestComponentListViewModel::validationHintWhenEveryRowIsValid_data()
+{
+    // How the second part comes into the list after the first one's cycle completed.
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("secondFound");
+    QTest::addRow("added one by one") << "add" << true;
+    QTest::addRow("pasted") << "batch" << true;
+    QTest::addRow("failed, then retried") << "retry" << true;
+    QTest::addRow("pasted, unknown to the server") << "batch" << false;
+}
+
+void TestComponentListViewModel::validationHintWhenEveryRowIsValid()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, secondFound);
+
+    serveSavedParts();
+    if (!secondFound) {
+        m_server.setRoute(componentsPath("C8545"),
+                          HttpResponse::json(savedAnswer("not-found-C911202.json")));
+    }
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    QSignalSpy cycles(&list, &ComponentListViewModel::previewFetchRequested);
+    list.addComponent("C2040");
+    QTRY_COMPARE_WITH_TIMEOUT(cycles.size(), 1, kEventBoundMs);
+    QVERIFY(list.validationReadyHint());
+
+    if (second == QLatin1String("retry")) {
+        m_server.setRoute(componentsPath("C8545"), HttpResponse::json("{\"success\": tr"));
+        list.addComponent("C8545");
+        QTRY_COMPARE_WITH_TIMEOUT(phaseOf(list, "C8545"), QStringLiteral("failed"), kEventBoundMs);
+        QTRY_COMPARE(cycles.size(), 2);
+        QVERIFY(!list.validationReadyHint());
+        m_server.setRoute(componentsPath("C8545"), HttpResponse::json(savedAnswer("C8545.json")));
+        list.refreshComponentInfo(1);
+    } else if (second == QLatin1String("batch")) {
+        list.addComponentsBatch({"C8545"});
+    } else {
+        list.addComponent("C8545");
+    }
+    QVERIFY(!list.validationReadyHint());
+    const int cyclesBefore = int(cycles.size());
+    QTRY_COMPARE_WITH_TIMEOUT(cycles.size(), cyclesBefore + 1, kEventBoundMs);
+    // The hint tells that the whole list can be exported, whichever cycle validated each row.
+    QCOMPARE(list.validationReadyHint(), secondFound);
+    QCOMPARE(phaseOf(list, "C2040"), QStringLiteral("completed"));
 }
 
 void TestComponentListViewModel::pastesFromTheClipboard_data()

@@ -42,6 +42,18 @@ Item {
         return null
     }
 
+    // Every change of the hints, for the message of a test that misses one.
+    property var hintHistory: []
+
+    Connections {
+        target: componentListViewModel
+        function onAttentionStateChanged() {
+            host.hintHistory.push((componentListViewModel.validationReadyHint ? "V" : "-")
+                                  + (componentListViewModel.previewReadyHint ? "P" : "-")
+                                  + componentListViewModel.getAllComponentIds().length)
+        }
+    }
+
     TestCase {
         id: testCase
 
@@ -77,6 +89,7 @@ Item {
             listTest.servePreviews(["C2040", "C8545"], true)
             const inner = findChild(card, "attentionInnerRing")
             const outer = findChild(card, "attentionOuterRing")
+            host.hintHistory = []
             componentListViewModel.addComponent("C2040")
             componentListViewModel.addComponent("C8545")
             // Every row valid: blue; the previews that the card then asks for: green.
@@ -86,7 +99,7 @@ Item {
             // What the list held, should the hint never come.
             verify(blue(), "hint " + card.hintColor + "; rows valid " + componentListViewModel.validCount
                    + ", invalid " + componentListViewModel.invalidCount + ", validating "
-                   + componentListViewModel.validatingCount)
+                   + componentListViewModel.validatingCount + "; hints " + host.hintHistory.join(" "))
             verify(inner.visible)
             verify(outer.visible)
             compare(inner.border.width, 4)
@@ -153,7 +166,9 @@ Item {
             listTest.serveParts(["C2040"])
             componentListViewModel.addComponent("C2040")
             tryVerify(() => host.tileFor("C2040") !== null && host.tileFor("C2040").itemData.isValid, 20000)
-            verify(!card.isCollapsed)
+            // The first row opens the card when the counts are published, which may come after
+            // the row's outcome.
+            tryCompare(card, "isCollapsed", false, 5000)
             exportProgressViewModel.startExport(["C2040"], listTest.temporaryFolder(), "cardlib", true, true, false, 3, 0,
                                                 false, false, false, false, false, "", "", "", 0)
             verify(exportProgressViewModel.isExporting, exportProgressViewModel.status)
