@@ -34,6 +34,18 @@ bool writeScript(const QString &path, const QByteArray &text)
                                            QFile::ExeOther);
 }
 
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 bool changeTimeHasPassed(const QString &path)
 {
     struct stat info

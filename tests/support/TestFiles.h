@@ -25,6 +25,10 @@ bool writeScript(const QString &path, const QByteArray &text);
 // file that new once more to record what it replaces; a library saved before the run has settled.
 bool changeTimeHasPassed(const QString &path);
 
+// The bytes this process has read through system calls so far (the kernel's "rchar"); -1 when
+// unknown.
+qint64 bytesReadSoFar();
+
 // The "result" object of a saved EasyEDA components answer; empty when the file cannot be
 // read or holds none.
 QJsonObject readAnswerResult(const QString &path);

@@ -93,20 +93,6 @@ public:
 QSemaphore BlockingSymbolExporter::entered;
 QSemaphore BlockingSymbolExporter::release;
 
-// The bytes this process has read through system calls so far (the kernel's "rchar"); -1 when
-// unknown.
-qint64 bytesReadSoFar()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
-
 // A KiCad library of `count` symbols of about 4 KB each, none of a saved part.
 QByteArray largeLibrary(int count)
 {
@@ -282,10 +268,10 @@ void TestSymbolExportStage::aPartIntoALargeLibraryReadsItOnce()
     ExportOptions options;
     options.outputPath = path("out");
     options.libName = "Lib";
-    const qint64 before = bytesReadSoFar();
+    const qint64 before = Test::bytesReadSoFar();
     QVERIFY(before >= 0);
     QCOMPARE(run(options, {m_ids.first()}).success, 1);
-    const qint64 read = bytesReadSoFar() - before;
+    const qint64 read = Test::bytesReadSoFar() - before;
     QVERIFY2(
         read <= original.size() * 13 / 10,
         qPrintable(

@@ -27,19 +27,6 @@ QByteArray lines(int first, int count)
 // A length inside the second block of a file read a block at a time.
 constexpr int kCut = (1 << 20) + 17;
 
-// The bytes this process has read through system calls so far.
-qint64 bytesRead()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar: "))
-            return line.mid(7).toLongLong();
-    }
-    return -1;
-}
-
 } // namespace
 
 // What a sketch tells of two contents: how much of them is the same, by their lines, whatever
@@ -278,12 +265,12 @@ void TestContentSketch::replacedContentIsReadNoFurtherThanTheRuns()
     QVERIFY(large.open(QIODevice::WriteOnly));
     QVERIFY(large.resize(qint64(256) << 20));
     large.close();
-    const qint64 before = bytesRead();
+    const qint64 before = Test::bytesReadSoFar();
     QVERIFY(before >= 0);
     const QString replacingLarge =
         ContentSketch::differences(dir.filePath("runs"), dir.filePath("large"));
-    QVERIFY2(bytesRead() - before < (qint64(4) << 20),
-             qPrintable(QString::number(bytesRead() - before)));
+    QVERIFY2(Test::bytesReadSoFar() - before < (qint64(4) << 20),
+             qPrintable(QString::number(Test::bytesReadSoFar() - before)));
     QCOMPARE(replacingLarge, ContentSketch::of(dir.filePath("runs")));
     // One of about its size is told by the lines each holds of its own.
     QVERIFY(Test::writeFile(dir.filePath("similar"), lines(0, 12)));
