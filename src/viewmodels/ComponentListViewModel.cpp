@@ -498,9 +498,10 @@ QString ComponentListViewModel::bomResult() const
 QString ComponentListViewModel::bomResultText() const
 {
     const char context[] = "ComponentListViewModel";
+    // Every text in the language of the window; bomResult keeps the log's words.
     switch (m_bomOutcome) {
     case BomOutcome::None:
-        return m_bomResult;
+        return QString();
     case BomOutcome::Parsing:
         return QCoreApplication::translate(context, "正在解析 BOM 文件...");
     case BomOutcome::Imported:
@@ -512,7 +513,7 @@ QString ComponentListViewModel::bomResultText() const
     case BomOutcome::Refused:
         return m_bomProblem.text();
     }
-    return m_bomResult;
+    return QString();
 }
 
 bool ComponentListViewModel::hasInvalidComponents() const

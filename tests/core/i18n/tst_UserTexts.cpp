@@ -77,7 +77,13 @@ QString unescaped(QStringView inside)
             continue;
         }
         const QChar next = inside.at(++i);
-        if (next == QLatin1Char('n'))
+        bool isHex = false;
+        const ushort code =
+            next == QLatin1Char('u') ? inside.mid(i + 1, 4).toUShort(&isHex, 16) : ushort(0);
+        if (isHex && inside.mid(i + 1, 4).size() == 4) {
+            text += QChar(code);
+            i += 4;
+        } else if (next == QLatin1Char('n'))
             text += QLatin1Char('\n');
         else if (next == QLatin1Char('t'))
             text += QLatin1Char('\t');
@@ -574,6 +580,470 @@ QList<UserText> englishInAChineseRun(const QList<UserText> &texts, int *checked 
     return english;
 }
 
+// The calls that say a text in the language of the run: those that take it from the catalogue
+// (tr, translate, the file's translating functions such as cliText) and the export's display.
+QSet<QString> languageCallsOf(const SourceFile &file, const QList<TranslatingFunction> &functions)
+{
+    QSet<QString> calls{QStringLiteral("tr"), QStringLiteral("translate"),
+                        QStringLiteral("exportMessageText"), QStringLiteral("exportStatusText"),
+                        QStringLiteral("exportNoticeText")};
+    for (const TranslatingFunction &function : functions) {
+        if (function.definedIn.isEmpty() || function.definedIn == file.path)
+            calls.insert(function.name);
+    }
+    return calls;
+}
+
+// The spans of the calls that write the console's lines: the console printer's, and the
+// program's start writing to its standard streams.
+QList<QPair<qsizetype, qsizetype>> consoleSpans(const SourceFile &file)
+{
+    static const QRegularExpression call(
+        QStringLiteral("\\b(?:printLine|printErrorLine|print|writeToStream)\\s*\\(|\\bwrite\\s*\\("
+                       "\\s*std(?:out|err)\\b"));
+    QList<QPair<qsizetype, qsizetype>> spans;
+    for (auto it = call.globalMatch(file.masked); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype open = file.masked.indexOf(QLatin1Char('('), match.capturedStart());
+        spans.append({match.capturedStart(), closingParenthesis(file.masked, open)});
+    }
+    return spans;
+}
+
+// The statement of masked code around `at`: from the end of the one before (";", "{" or "}")
+// to its ";".
+QPair<qsizetype, qsizetype> statementAround(const QString &masked, qsizetype at)
+{
+    qsizetype start = at;
+    while (start > 0 && !QStringLiteral(";{}").contains(masked.at(start - 1)))
+        --start;
+    qsizetype end = masked.indexOf(QLatin1Char(';'), at);
+    return {start, end < 0 ? masked.size() : end};
+}
+
+// The words of a piece that a user reads as words: not the console's commands and options that
+// a user types as they are ("--output <path>", "bom"), nor the names of the formats, the tools
+// and the data (englishWordsOf).
+QStringList wordsOfAPiece(const QString &piece)
+{
+    static const QRegularExpression typed(
+        QStringLiteral("(?:^|(?<=[\\s\\[(,|]))(?:--?\\w[\\w-]*|<[\\w-]+>)"));
+    static const QStringList commands{QStringLiteral("bom"),     QStringLiteral("component"),
+                                      QStringLiteral("batch"),   QStringLiteral("convert"),
+                                      QStringLiteral("corvane"), QStringLiteral("Corvane")};
+    QString rest = piece;
+    rest.remove(typed);
+    QStringList words;
+    for (const QString &word : englishWordsOf(rest)) {
+        if (!commands.contains(word))
+            words << word;
+    }
+    return words;
+}
+
+// Whether the run of literals is a piece joined to others by + or %, or given to .arg():
+// QStringLiteral(" failed") + path, text + " failed", ....arg("failed").
+bool isJoinedPiece(const SourceFile &file, const LiteralRun &run,
+                   const QList<QPair<qsizetype, qsizetype>> &argumentSpans)
+{
+    static const QRegularExpression wrapperBefore(QStringLiteral(
+        "(?:\\b(?:QStringLiteral|QLatin1String|QLatin1StringView|QStringView|QString|"
+        "QByteArrayLiteral|u8?|U|L)\\s*\\(?\\s*)$"));
+    static const QRegularExpression joinBefore(QStringLiteral("(?:\\+=?|%)\\s*$"));
+    static const QRegularExpression joinAfter(QStringLiteral("^[\\s)]*(?:\\+(?!\\+)|%)"));
+    QString before = file.masked.left(run.start);
+    before.remove(wrapperBefore);
+    return before.contains(joinBefore) || file.masked.mid(run.end, 80).contains(joinAfter) ||
+           isWithin(run.start, argumentSpans);
+}
+
+// The words joined to a text said in the language of the run, or to a line of the console: a
+// piece of a sentence beside a translated one (cliText("...") + path + " failed",
+// tr("%1 done").arg("files")) is said in English, or in Chinese, whatever the run's language.
+QList<UserText> joinedPiecesOf(const QList<SourceFile> &files,
+                               const QList<TranslatingFunction> &functions)
+{
+    static const QRegularExpression arg(QStringLiteral("\\.\\s*arg\\s*\\("));
+    static const QSet<QString> unshownCalls{
+        QStringLiteral("QT_TRANSLATE_NOOP"), QStringLiteral("QT_TRANSLATE_NOOP3"),
+        QStringLiteral("QT_TR_NOOP"), QStringLiteral("CORVANE_FOR_LOG"),
+        QStringLiteral("CORVANE_FOR_DATA")};
+    QList<UserText> found;
+    for (const SourceFile &file : files) {
+        const QSet<QString> languageCalls = languageCallsOf(file, functions);
+        QList<QPair<qsizetype, qsizetype>> said;
+        for (const QString &name : languageCalls)
+            said += callSpans(file, name);
+        const QList<QPair<qsizetype, qsizetype>> console = consoleSpans(file);
+        const QList<QPair<qsizetype, qsizetype>> unshown = unshownSpans(file, unshownCalls);
+        QList<QPair<qsizetype, qsizetype>> argumentSpans;
+        for (auto it = arg.globalMatch(file.masked); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            argumentSpans.append({match.capturedEnd() - 1,
+                                  closingParenthesis(file.masked, match.capturedEnd() - 1)});
+        }
+        for (const LiteralRun &run : file.runs) {
+            if (isWithin(run.start, unshown) || isWithin(run.start, said))
+                continue;
+            if (wordsOfAPiece(run.text).isEmpty() && !isChinese(run.text))
+                continue;
+            if (!isJoinedPiece(file, run, argumentSpans))
+                continue;
+            const auto statement = statementAround(file.masked, run.start);
+            const auto inStatement = [&statement](const auto &span) {
+                return span.first >= statement.first && span.first < statement.second;
+            };
+            if (std::any_of(said.cbegin(), said.cend(), inStatement) ||
+                isWithin(run.start, console))
+                found.append({file.where(run.start), run.text, {}, {}});
+        }
+    }
+    return found;
+}
+
+// The properties of the view models that the window shows as text: a QString property named
+// for a text (...Text, ...Reason, ...Message) that a document of the window reads. The getter's
+// name for each.
+QStringList shownGettersOf(const SourceFile &header, const QSet<QString> &readByTheWindow)
+{
+    static const QRegularExpression property(QStringLiteral(
+        "Q_PROPERTY\\(\\s*QString\\s+(\\w+(?:Text|Reason|Message))\\s+READ\\s+(\\w+)"));
+    QStringList getters;
+    for (auto it = property.globalMatch(header.code); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (readByTheWindow.contains(match.captured(1)))
+            getters << match.captured(2);
+    }
+    return getters;
+}
+
+// The body of the function `name` that the file defines (Class::name(...) ... { ... }), from its
+// "{" past its "}"; empty when it defines none.
+QPair<qsizetype, qsizetype> functionBody(const SourceFile &file, const QString &name)
+{
+    const QRegularExpression definition(
+        QStringLiteral("::%1\\s*\\([^;{]*\\)\\s*(?:const\\s*)?\\{").arg(name));
+    const QRegularExpressionMatch match = definition.match(file.masked);
+    if (!match.hasMatch())
+        return {0, 0};
+    int depth = 0;
+    for (qsizetype i = match.capturedEnd() - 1; i < file.masked.size(); ++i) {
+        if (file.masked.at(i) == QLatin1Char('{'))
+            ++depth;
+        else if (file.masked.at(i) == QLatin1Char('}') && --depth == 0)
+            return {match.capturedEnd() - 1, i + 1};
+    }
+    return {match.capturedEnd() - 1, file.masked.size()};
+}
+
+// Where a text reaches the window in a view model's file: the getters of the texts it shows,
+// what sets a member they read (m_failureReason = ...), and the calls of the file's functions
+// that set one (setStatus(...)).
+QList<QPair<qsizetype, qsizetype>> windowSpans(const SourceFile &file, const QStringList &getters)
+{
+    static const QRegularExpression member(QStringLiteral("\\bm_\\w+"));
+    static const QRegularExpression function(
+        QStringLiteral("\\b\\w+::(\\w+)\\s*\\([^;{]*\\)\\s*(?:const\\s*)?\\{"));
+    QList<QPair<qsizetype, qsizetype>> spans;
+    QSet<QString> members;
+    for (const QString &getter : getters) {
+        const auto body = functionBody(file, getter);
+        if (body.second == 0)
+            continue;
+        spans.append(body);
+        for (auto it = member.globalMatch(file.masked.mid(body.first, body.second - body.first));
+             it.hasNext();)
+            members.insert(it.next().captured());
+    }
+    for (const QString &name : std::as_const(members)) {
+        const QRegularExpression setting(
+            QStringLiteral("\\b%1\\s*(?:=(?!=)|\\+=|<<|\\.append\\s*\\()").arg(name));
+        for (auto it = setting.globalMatch(file.masked); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            spans.append(
+                {match.capturedStart(), statementAround(file.masked, match.capturedEnd()).second});
+            // The function that sets it, called in the file with the text to set.
+            QString setter;
+            for (auto defined = function.globalMatch(file.masked.left(match.capturedStart()));
+                 defined.hasNext();)
+                setter = defined.next().captured(1);
+            if (!setter.isEmpty() && !getters.contains(setter))
+                spans += callSpans(file, setter);
+        }
+    }
+    return spans;
+}
+
+// The texts marked for the log that reach a user: a CORVANE_FOR_LOG given to a line of the
+// console, to the export's display, or to a text the window shows, straight or through a name
+// it is kept in first (const QString line = CORVANE_FOR_LOG(...); printLine(line)).
+QList<UserText> logTextsShownOf(const QList<SourceFile> &files,
+                                const QSet<QString> &readByTheWindow)
+{
+    static const QRegularExpression named(QStringLiteral("\\b(\\w+)\\s*(?:=|\\{)\\s*$"));
+    static const QStringList notNames{QStringLiteral("return"), QStringLiteral("CORVANE_FOR_LOG"),
+                                      QStringLiteral("if"), QStringLiteral("while")};
+    QHash<QString, const SourceFile *> byPath;
+    for (const SourceFile &file : files)
+        byPath.insert(file.path, &file);
+    QList<UserText> found;
+    for (const SourceFile &file : files) {
+        const QList<QPair<qsizetype, qsizetype>> logTexts =
+            callSpans(file, QStringLiteral("CORVANE_FOR_LOG"));
+        if (logTexts.isEmpty())
+            continue;
+        QList<QPair<qsizetype, qsizetype>> sinks = consoleSpans(file);
+        for (const char *display : {"exportMessageText", "exportStatusText", "exportNoticeText"})
+            sinks += callSpans(file, QLatin1String(display));
+        if (file.path.startsWith(QLatin1String("src/viewmodels/"))) {
+            QString header = file.path;
+            header.replace(QRegularExpression(QStringLiteral("\\.cpp$")), QStringLiteral(".h"));
+            if (const SourceFile *declared = byPath.value(header))
+                sinks += windowSpans(file, shownGettersOf(*declared, readByTheWindow));
+        }
+        for (const auto &logText : logTexts) {
+            bool shown = isWithin(logText.first, sinks);
+            const QRegularExpressionMatch name = named.match(file.masked.left(logText.first));
+            if (!shown && name.hasMatch() && !notNames.contains(name.captured(1))) {
+                const QRegularExpression use(
+                    QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name.captured(1))));
+                for (auto it = use.globalMatch(file.masked, logText.second); it.hasNext();)
+                    shown = shown || isWithin(it.next().capturedStart(), sinks);
+            }
+            if (!shown)
+                continue;
+            QString text;
+            for (const LiteralRun &run : file.runs) {
+                if (isWithin(run.start, {logText}))
+                    text += run.text;
+            }
+            found.append({file.where(logText.first), text, {}, {}});
+        }
+    }
+    return found;
+}
+
+// A document of the window (QML): its literals, each a run of its own, and its text with the
+// comments, the insides of its literals and its regular expressions blanked (`masked`).
+SourceFile scannedDocument(const QString &path, const QString &source)
+{
+    SourceFile file;
+    file.path = path;
+    file.text = source;
+    file.code = source;
+    file.masked = source;
+    const QString &text = file.text;
+    auto blank = [&file](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (file.masked.at(i) != QLatin1Char('\n'))
+                file.masked[i] = QLatin1Char(' ');
+        }
+    };
+    // The last character of code before `at`, past blanks: a "/" after an operator, an opening
+    // bracket or nothing starts a regular expression, one after a value divides.
+    auto before = [&file](qsizetype at) {
+        while (at > 0 && file.masked.at(at - 1).isSpace())
+            --at;
+        return at > 0 ? file.masked.at(at - 1) : QChar();
+    };
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (text.mid(i, 2) == QLatin1String("//")) {
+            qsizetype end = text.indexOf(QLatin1Char('\n'), i);
+            end = end < 0 ? text.size() : end;
+            blank(i, end);
+            i = end;
+        } else if (text.mid(i, 2) == QLatin1String("/*")) {
+            qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? text.size() : end + 2;
+            blank(i, end);
+            i = end;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            qsizetype end = i + 1;
+            while (end < text.size() && text.at(end) != c &&
+                   (c == QLatin1Char('`') || text.at(end) != QLatin1Char('\n')))
+                end += text.at(end) == QLatin1Char('\\') ? 2 : 1;
+            end = qMin(end, text.size());
+            file.runs.append({i, qMin(end + 1, text.size()),
+                              unescaped(QStringView(text).mid(i + 1, end - i - 1))});
+            blank(i + 1, end);
+            i = end + 1;
+        } else if (c == QLatin1Char('/') &&
+                   (before(i).isNull() ||
+                    QStringLiteral("(,=:[!&|?{};+-*%<>~^").contains(before(i)) ||
+                    file.masked.left(i).trimmed().endsWith(QLatin1String("return")))) {
+            qsizetype end = i + 1;
+            bool inClass = false;
+            while (end < text.size() && text.at(end) != QLatin1Char('\n') &&
+                   (inClass || text.at(end) != QLatin1Char('/'))) {
+                if (text.at(end) == QLatin1Char('['))
+                    inClass = true;
+                else if (text.at(end) == QLatin1Char(']'))
+                    inClass = false;
+                end += text.at(end) == QLatin1Char('\\') ? 2 : 1;
+            }
+            blank(i + 1, qMin(end, text.size()));
+            i = end + 1;
+        } else {
+            ++i;
+        }
+    }
+    return file;
+}
+
+// The property a literal of a document is bound to (text: cond ? "a" : "b" gives "text"), the
+// name assigned it (label.text = "a" gives "label.text"), or the function that returns it;
+// empty when none is found. Walks back through the expression: a ":" of a conditional is none.
+QString boundPropertyAt(const QString &masked, qsizetype at)
+{
+    static const QRegularExpression key(QStringLiteral(
+        "(?:^|[\\n{;,(\\[])\\s*(?:(?:readonly|required|default)\\s+)*(?:property\\s+[\\w<>.]+\\s+)?"
+        "([A-Za-z_][\\w.]*|\"\\w+\"|'\\w+')\\s*$"));
+    static const QRegularExpression assigned(QStringLiteral("([A-Za-z_][\\w.]*)\\s*$"));
+    static const QRegularExpression function(
+        QStringLiteral("\\bfunction\\s+(\\w+)\\s*\\([^()]*\\)\\s*$"));
+    int depth = 0;
+    // Past a "return": the function's name, or the binding whose block returns it.
+    bool returning = false;
+    for (qsizetype i = at - 1; i >= 0; --i) {
+        const QChar c = masked.at(i);
+        if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
+            ++depth;
+        } else if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+            if (depth > 0) {
+                --depth;
+            } else if (c == QLatin1Char('{')) {
+                const QRegularExpressionMatch match = function.match(masked.left(i));
+                if (match.hasMatch())
+                    return match.captured(1);
+                const QString head = masked.left(i).trimmed();
+                if (returning && head.endsWith(QLatin1Char(':'))) {
+                    const QRegularExpressionMatch block = key.match(head.chopped(1));
+                    if (block.hasMatch())
+                        return block.captured(1);
+                }
+            }
+        } else if (returning) {
+            continue;
+        } else if (depth == 0 && c == QLatin1Char(';')) {
+            return QString();
+        } else if (depth == 0 && i >= 5 && masked.mid(i - 5, 6) == QLatin1String("return") &&
+                   (i == 5 || !isWordCharacter(masked.at(i - 6))) &&
+                   (i + 1 == masked.size() || !isWordCharacter(masked.at(i + 1)))) {
+            returning = true;
+        } else if (depth == 0 && c == QLatin1Char(':') && (i == 0 || masked.at(i - 1) != ':') &&
+                   (i + 1 == masked.size() || masked.at(i + 1) != ':')) {
+            const QRegularExpressionMatch match = key.match(masked.left(i));
+            if (match.hasMatch()) {
+                QString name = match.captured(1);
+                return name.remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+            }
+        } else if (depth == 0 && c == QLatin1Char('=') && i > 0 &&
+                   !QStringLiteral("=!<>-*/%&|^").contains(masked.at(i - 1)) &&
+                   (i + 1 == masked.size() || (masked.at(i + 1) != QLatin1Char('=') &&
+                                               masked.at(i + 1) != QLatin1Char('>')))) {
+            // Also a text added to one (result += "..."), named as the one it is added to.
+            const qsizetype end = masked.at(i - 1) == QLatin1Char('+') ? i - 1 : i;
+            const QRegularExpressionMatch match = assigned.match(masked.left(end));
+            return match.hasMatch() ? match.captured(1) : QString();
+        }
+    }
+    return QString();
+}
+
+// Whether a property of the window shows its text to a user: text, title, placeholderText,
+// ToolTip.text, label, and every property named for a text (statusText, headline, glyph...).
+bool isShownProperty(const QString &name)
+{
+    static const QRegularExpression shown(QStringLiteral(
+        "(?:^|\\.)(?:\\w*(?:[Tt]ext|[Tt]itle|[Ll]abel|[Ll]abels|[Mm]essage|[Dd]escription|[Dd]"
+        "etail|"
+        "[Tt]ip|[Hh]int|[Cc]aption|[Hh]eadline|[Ss]ubtitle|[Pp]laceholder|[Nn]ote|[Rr]eason))$"));
+    return shown.match(name).hasMatch();
+}
+
+// The texts of the window's documents that a user can read and that are not said from the
+// catalogue (qsTr, qsTranslate): a literal in Chinese or in English words anywhere, or any
+// word in a property that shows a text (isShownProperty), joined to a translated text or not.
+// What no user reads passes: the log (console.log), the catalogue's own calls, a literal
+// compared with another or looked for (a state, a message's key), a property that names no
+// text (objectName, source, font.family...), and the names that are the same in both
+// languages: the program, the targets and formats, each language in its own (wordsOfAPiece).
+QList<UserText> documentTextsOf(const QList<SourceFile> &documents)
+{
+    static const QRegularExpression unshownCall(QStringLiteral(
+        "\\b(?:qsTr|qsTranslate|qsTrId|qsTrNoOp|qsTranslateNoOp|QT_TR_NOOP|QT_TRANSLATE_NOOP|"
+        "console\\.\\w+|Qt\\.resolvedUrl|Qt\\.openUrlExternally|RegExp|indexOf|startsWith|"
+        "endsWith|includes|hasOwnProperty)\\s*\\("));
+    static const QRegularExpression comparedBefore(
+        QStringLiteral("(?:===?|!==?|\\bcase|\\btypeof\\b[^;\\n]*===?)\\s*$"));
+    static const QRegularExpression comparedAfter(QStringLiteral("^\\s*(?:===?|!==?)"));
+    static const QRegularExpression notShown(QStringLiteral(
+        "^(?:objectName|id|source|\\w+\\.source|iconName|\\w*[Ii]con|font\\.family|property|"
+        "properties|sequence|textRole|valueRole|value|state|name|when|import|easing\\.type|"
+        "\\w*[Cc]olor|\\w*[Ss]tatus|\\w*[Mm]ode|\\w*[Pp]ath|\\w*[Uu]rl|\\w*[Hh]ost|"
+        "\\w*[Pp]hase|\\w*[Kk]ey|\\w*[Dd]ocument|appearance|focusArea|filterOnGroup)$"));
+    static const QStringList sameInBothLanguages{QStringLiteral("English"),
+                                                 QStringLiteral("简体中文"), QStringLiteral("ALL"),
+                                                 QStringLiteral("EasyEDA_Lib")};
+    static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
+    // A colour (#dc2626), in a property named for the text it colours (dangerText).
+    static const QRegularExpression colour(QStringLiteral("^#[0-9A-Fa-f]{3,8}$"));
+    QList<UserText> found;
+    for (const SourceFile &document : documents) {
+        QList<QPair<qsizetype, qsizetype>> unshown;
+        for (auto it = unshownCall.globalMatch(document.masked); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            unshown.append({match.capturedStart(),
+                            closingParenthesis(document.masked, match.capturedEnd() - 1)});
+        }
+        for (const LiteralRun &run : document.runs) {
+            if (isWithin(run.start, unshown) ||
+                document.masked.left(run.start).contains(comparedBefore) ||
+                document.masked.mid(run.end, 8).contains(comparedAfter) ||
+                sameInBothLanguages.contains(run.text) || colour.match(run.text).hasMatch())
+                continue;
+            const QString property = boundPropertyAt(document.masked, run.start);
+            if (notShown.match(property).hasMatch())
+                continue;
+            // Rich text's tags (<font color='...'>) are no words.
+            const QString text = QString(run.text).remove(tag);
+            const bool words = isChinese(text) || isEnglishSentence(text);
+            if (words || (isShownProperty(property) && !wordsOfAPiece(text).isEmpty()))
+                found.append({document.where(run.start), run.text, {}, property});
+        }
+    }
+    return found;
+}
+
+QList<SourceFile> readDocuments()
+{
+    QList<SourceFile> documents;
+    QDirIterator it(QStringLiteral(CORVANE_SOURCE_DIR "/src/ui/qml"), {QStringLiteral("*.qml")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        documents.append(
+            scannedDocument(sourceRelativePath(path), QString::fromUtf8(readFile(path))));
+    }
+    std::sort(documents.begin(), documents.end(),
+              [](const SourceFile &a, const SourceFile &b) { return a.path < b.path; });
+    return documents;
+}
+
+// The names of the properties the window's documents read (controller.statusText).
+QSet<QString> readByTheWindow(const QList<SourceFile> &documents)
+{
+    static const QRegularExpression member(QStringLiteral("\\.(\\w+)\\b"));
+    QSet<QString> names;
+    for (const SourceFile &document : documents) {
+        for (auto it = member.globalMatch(document.masked); it.hasNext();)
+            names.insert(it.next().captured(1));
+    }
+    return names;
+}
+
 } // namespace
 
 class TestUserTexts : public QObject
@@ -590,6 +1060,11 @@ private slots:
     void changedTextIsFound_data();
     void changedTextIsFound();
     void everyChineseTextInEnglish();
+    void noTextJoinedFromPieces();
+    void noLogTextShown();
+    void everyDocumentTextFromTheCatalogue();
+    void changedSourceIsCaught_data();
+    void changedSourceIsCaught();
 
 private:
     QList<MarkedMessage> markedMessages() const;
@@ -597,6 +1072,8 @@ private:
     QList<SourceFile> m_files;
     QHash<QString, const SourceFile *> m_byPath;
     QList<TranslatingFunction> m_functions;
+    QList<SourceFile> m_documents;
+    QSet<QString> m_readByTheWindow;
     TranslationCatalogue m_english;
     TranslationCatalogue m_chinese;
 };
@@ -614,6 +1091,10 @@ void TestUserTexts::initTestCase()
         return function.name == QLatin1String("cliText") &&
                function.context == QLatin1String("CliConverter");
     }));
+    m_documents = readDocuments();
+    QVERIFY2(m_documents.size() > 40, qPrintable(QString::number(m_documents.size())));
+    m_readByTheWindow = readByTheWindow(m_documents);
+    QVERIFY(m_readByTheWindow.contains(QStringLiteral("failureReason")));
     m_english = readProjectCatalogue(QStringLiteral("en"));
     m_chinese = readProjectCatalogue(QStringLiteral("zh_CN"));
     QVERIFY2(m_english.error.isEmpty(), qPrintable(m_english.error));
@@ -898,6 +1379,187 @@ void TestUserTexts::everyChineseTextInEnglish()
     }
     QVERIFY2(reported(faults, QStringLiteral("Chinese in an English run")),
              qPrintable(QString::number(faults.size())));
+}
+
+// No words are joined to a text said in the run's language, nor to a line of the console: a
+// sentence made of pieces reads half in the other language.
+void TestUserTexts::noTextJoinedFromPieces()
+{
+    QStringList faults;
+    for (const UserText &found : joinedPiecesOf(m_files, m_functions))
+        faults << found.where + QStringLiteral(": \"") + found.text +
+                      QStringLiteral("\" (say the whole sentence as one message, its parts as "
+                                     "arguments)");
+    QVERIFY2(reported(faults, QStringLiteral("A text joined from pieces")),
+             qPrintable(QString::number(faults.size())));
+}
+
+// A text marked for the log stays in the log: the console, the export's display and the texts
+// the window shows never take one.
+void TestUserTexts::noLogTextShown()
+{
+    QStringList faults;
+    for (const UserText &found : logTextsShownOf(m_files, m_readByTheWindow))
+        faults << found.where + QStringLiteral(": \"") + found.text + QLatin1Char('"');
+    QVERIFY2(reported(faults, QStringLiteral("A text marked for the log shown to a user")),
+             qPrintable(QString::number(faults.size())));
+}
+
+// Every text of the window's documents is said from the catalogue (whose messages
+// ui_ShellTranslations checks in both catalogues).
+void TestUserTexts::everyDocumentTextFromTheCatalogue()
+{
+    QStringList faults;
+    for (const UserText &found : documentTextsOf(m_documents))
+        faults << found.where + QStringLiteral(": ") + found.passedTo + QStringLiteral(": \"") +
+                      found.text + QStringLiteral("\" (qsTr or qsTranslate)");
+    QVERIFY2(reported(faults, QStringLiteral("A text of the window not from the catalogue")),
+             qPrintable(QString::number(faults.size())));
+    int literals = 0;
+    for (const SourceFile &document : std::as_const(m_documents))
+        literals += int(document.runs.size());
+    QVERIFY2(literals > 500, qPrintable(QString::number(literals)));
+}
+
+// A source changed in a copy (a file of the checkout, a text replaced in it) is caught by the
+// check of its kind, with the texts it shows wrongly: a document's text not from the catalogue,
+// a text joined from pieces, a text marked for the log that reaches a user. The file as it is
+// passes.
+void TestUserTexts::changedSourceIsCaught_data()
+{
+    QTest::addColumn<QString>("check");      // "document", "pieces" or "log"
+    QTest::addColumn<QString>("path");       // below the source root
+    QTest::addColumn<QString>("from");       // in the file as it is
+    QTest::addColumn<QString>("to");         // in the copy
+    QTest::addColumn<QStringList>("caught"); // the texts the check finds in the copy
+
+    const QString exitDialog = QStringLiteral("src/ui/qml/components/ExitDialog.qml");
+    const QString input = QStringLiteral("src/ui/qml/components/ComponentInputCard.qml");
+    const QString cancel = QStringLiteral("text: qsTr(\"取消\"),");
+    const QString placeholder = QStringLiteral(
+        "placeholderText: qsTranslate(\"MainWindow\", \"输入LCSC元件编号 (例如: C2040)\")");
+    auto document = [](const char *name, const QString &path, const QString &from,
+                       const QString &to, const QStringList &caught) {
+        QTest::addRow("document: %s", name) << "document" << path << from << to << caught;
+    };
+    document("as it is", exitDialog, cancel, cancel, {});
+    document("an English word", exitDialog, cancel, "text: \"Cancel\",", {"Cancel"});
+    document("a Chinese word", exitDialog, cancel, "text: \"取消\",", {"取消"});
+    document("an English sentence in single quotes", exitDialog, cancel,
+             "text: 'Cancel the export',", {"Cancel the export"});
+    document("one branch of a condition", exitDialog, cancel,
+             "text: root.busy ? qsTr(\"取消\") : \"Close\",", {"Close"});
+    document("a word joined to a translated text", exitDialog, cancel,
+             "text: qsTr(\"取消\") + \" now\",", {" now"});
+    document("a placeholder", input, placeholder, "placeholderText: \"C2040\"", {});
+    document("an English placeholder", input, placeholder, "placeholderText: \"Part number\"",
+             {"Part number"});
+    document("a tool tip", input, placeholder, "ToolTip.text: \"Paste\"", {"Paste"});
+    document("a text set in a handler", input, placeholder, "onAccepted: feedback.text = \"Added\"",
+             {"Added"});
+    document("a text a function returns", input, placeholder,
+             "function hintText() { return \"Type a part number\" }", {"Type a part number"});
+    document("a name no user reads", input, placeholder, "objectName: \"partNumberInput\"", {});
+    document("a word logged", input, placeholder,
+             "Component.onCompleted: console.log(\"Input card ready\")", {});
+    document("rich text", input, placeholder,
+             "placeholderText: \"<b>\" + qsTranslate(\"MainWindow\", \"粘贴\") + \"</b>\"", {});
+    document("an English word in rich text", input, placeholder,
+             "placeholderText: \"<b>Paste</b>\"", {"<b>Paste</b>"});
+    document("a language named in a list", input, placeholder,
+             "model: [{ \"text\": \"Simplified Chinese\", \"value\": \"zh_CN\" }]",
+             {"Simplified Chinese"});
+    document("a message compared", input, placeholder,
+             "visible: feedback.text === \"Component already exists\"", {});
+
+    const QString batch = QStringLiteral("src/cli/BatchConverter.cpp");
+    const QString start = QStringLiteral("printLine(cliText(\"开始批量转换...\"));");
+    auto pieces = [](const char *name, const QString &path, const QString &from, const QString &to,
+                     const QStringList &caught) {
+        QTest::addRow("pieces: %s", name) << "pieces" << path << from << to << caught;
+    };
+    pieces("as it is", batch, start, start, {});
+    pieces("a word after a path", batch, start,
+           "printLine(cliText(\"开始批量转换...\") + m_context.parser->inputPath() + \" failed\");",
+           {" failed"});
+    pieces("a word in a QStringLiteral", batch, start,
+           "printLine(cliText(\"开始批量转换...\") + QStringLiteral(\" failed\"));", {" failed"});
+    pieces("a word before a translated text", batch, start,
+           "printLine(QStringLiteral(\"Batch: \") + cliText(\"开始批量转换...\"));", {"Batch: "});
+    pieces("a word as an argument", batch, start,
+           "printLine(cliText(\"%1 行重复的元器件编号只转换一次\").arg(QStringLiteral(\"no\")));",
+           {"no"});
+    pieces("a word joined on a line of the console", batch, start,
+           "printLine(m_context.parser->inputPath() + QStringLiteral(\" is read\"));",
+           {" is read"});
+    pieces("marks joined", batch, start,
+           "printLine(cliText(\"开始批量转换...\") + QLatin1Char(' ') + QStringLiteral(\": \"));",
+           {});
+    pieces("an option the user types", batch, start,
+           "printLine(QStringLiteral(\"  --output <path>  \") + cliText(\"开始批量转换...\"));",
+           {});
+
+    const QString reading =
+        QStringLiteral("CORVANE_FOR_LOG(QStringLiteral(\"Reading the part list now\"))");
+    auto log = [](const char *name, const QString &path, const QString &from, const QString &to,
+                  const QStringList &caught) {
+        QTest::addRow("log: %s", name) << "log" << path << from << to << caught;
+    };
+    log("as it is", batch, start, start, {});
+    log("given to the console", batch, start, "printLine(" + reading + ");",
+        {"Reading the part list now"});
+    log("given to the console's error line", batch, start,
+        "ConsolePrinter::printErrorLine(" + reading + ");", {"Reading the part list now"});
+    log("kept in a name, then given to the console", batch, start,
+        "const QString reading = " + reading + "; printLine(reading);",
+        {"Reading the part list now"});
+    log("given to the export's display", batch, start,
+        "printLine(exportMessageText(" + reading + "));", {"Reading the part list now"});
+    log("kept in a name the console never takes", batch, start,
+        "const QString reading = " + reading + "; qDebug() << reading;", {});
+    const QString progress = QStringLiteral("src/viewmodels/ExportProgressViewModel.cpp");
+    const QString failed = QStringLiteral("setStatus(QStringLiteral(\"Export failed\"));");
+    log("the window's status", progress, failed,
+        "setStatus(CORVANE_FOR_LOG(QStringLiteral(\"Export failed badly\")));",
+        {"Export failed badly"});
+    log("the window's failure", progress, failed,
+        "m_failureReason = CORVANE_FOR_LOG(QStringLiteral(\"Export failed badly\"));",
+        {"Export failed badly"});
+    const QString settings = QStringLiteral("src/viewmodels/ExportSettingsViewModel.cpp");
+    const QString exporting =
+        QStringLiteral("setStatus(CORVANE_FOR_LOG(QStringLiteral(\"Exporting...\")));");
+    log("a status the window does not show", settings, exporting, exporting, {});
+}
+
+void TestUserTexts::changedSourceIsCaught()
+{
+    QFETCH(QString, check);
+    QFETCH(QString, path);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, caught);
+    QString source = QString::fromUtf8(readFile(QStringLiteral(CORVANE_SOURCE_DIR "/") + path));
+    QVERIFY2(source.count(from) == 1, qPrintable(from));
+    source.replace(from, to);
+    QList<UserText> found;
+    if (check == QLatin1String("document")) {
+        found = documentTextsOf({scannedDocument(path, source)});
+    } else {
+        // The copy in place of its file, among all the others.
+        QList<SourceFile> files = m_files;
+        for (SourceFile &file : files) {
+            if (file.path == path)
+                file = scannedSource(path, source);
+        }
+        found = check == QLatin1String("pieces") ? joinedPiecesOf(files, m_functions)
+                                                 : logTextsShownOf(files, m_readByTheWindow);
+    }
+    QStringList texts;
+    for (const UserText &text : std::as_const(found)) {
+        if (text.where.startsWith(path + QLatin1Char(':')))
+            texts << text.text;
+    }
+    QCOMPARE(texts, caught);
 }
 
 CORVANE_TEST_MAIN(TestUserTexts)
