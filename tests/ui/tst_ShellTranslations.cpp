@@ -1,6 +1,6 @@
 // The texts of the application window, the shell's dialogs, banner and update dialog and of the
 // component list are finished in both catalogues:
-// lupdate run over the window's documents finds no text of these contexts that a catalogue
+// lupdate run over the window's documents finds no text, in any context, that a catalogue
 // lacks or leaves unfinished, the Simplified Chinese catalogue keeps every source text, and the
 // compiled English catalogue gives the English of the interface.
 
@@ -94,7 +94,15 @@ void TestShellTranslations::everyTextIsFinished()
 
     int checked = 0;
     QStringList faults;
+    // Every context the documents say a text in, also one of a document added later; the known
+    // ones must be among them.
+    QStringList contexts = sources.contexts.keys();
+    contexts.sort();
     for (const QString &context : kContexts) {
+        if (!contexts.contains(context))
+            faults << QStringLiteral("no text found in the context ") + context;
+    }
+    for (const QString &context : std::as_const(contexts)) {
         const auto messages = sources.context(context);
         for (auto it = messages.cbegin(); it != messages.cend(); ++it) {
             ++checked;
