@@ -657,50 +657,6 @@ bool isJoinedPiece(const SourceFile &file, const LiteralRun &run,
            isWithin(run.start, argumentSpans);
 }
 
-// The words joined to a text said in the language of the run, or to a line of the console: a
-// piece of a sentence beside a translated one (cliText("...") + path + " failed",
-// tr("%1 done").arg("files")) is said in English, or in Chinese, whatever the run's language.
-QList<UserText> joinedPiecesOf(const QList<SourceFile> &files,
-                               const QList<TranslatingFunction> &functions)
-{
-    static const QRegularExpression arg(QStringLiteral("\\.\\s*arg\\s*\\("));
-    static const QSet<QString> unshownCalls{
-        QStringLiteral("QT_TRANSLATE_NOOP"), QStringLiteral("QT_TRANSLATE_NOOP3"),
-        QStringLiteral("QT_TR_NOOP"), QStringLiteral("CORVANE_FOR_LOG"),
-        QStringLiteral("CORVANE_FOR_DATA")};
-    QList<UserText> found;
-    for (const SourceFile &file : files) {
-        const QSet<QString> languageCalls = languageCallsOf(file, functions);
-        QList<QPair<qsizetype, qsizetype>> said;
-        for (const QString &name : languageCalls)
-            said += callSpans(file, name);
-        const QList<QPair<qsizetype, qsizetype>> console = consoleSpans(file);
-        const QList<QPair<qsizetype, qsizetype>> unshown = unshownSpans(file, unshownCalls);
-        QList<QPair<qsizetype, qsizetype>> argumentSpans;
-        for (auto it = arg.globalMatch(file.masked); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            argumentSpans.append({match.capturedEnd() - 1,
-                                  closingParenthesis(file.masked, match.capturedEnd() - 1)});
-        }
-        for (const LiteralRun &run : file.runs) {
-            if (isWithin(run.start, unshown) || isWithin(run.start, said))
-                continue;
-            if (wordsOfAPiece(run.text).isEmpty() && !isChinese(run.text))
-                continue;
-            if (!isJoinedPiece(file, run, argumentSpans))
-                continue;
-            const auto statement = statementAround(file.masked, run.start);
-            const auto inStatement = [&statement](const auto &span) {
-                return span.first >= statement.first && span.first < statement.second;
-            };
-            if (std::any_of(said.cbegin(), said.cend(), inStatement) ||
-                isWithin(run.start, console))
-                found.append({file.where(run.start), run.text, {}, {}});
-        }
-    }
-    return found;
-}
-
 // The properties of the view models that the window shows as text: a QString property named
 // for a text (...Text, ...Reason, ...Message) that a document of the window reads. The getter's
 // name for each.
@@ -774,6 +730,73 @@ QList<QPair<qsizetype, qsizetype>> windowSpans(const SourceFile &file, const QSt
     return spans;
 }
 
+// The spans of a view model's file where a text reaches the window (windowSpans); none in the
+// files of other folders.
+QList<QPair<qsizetype, qsizetype>> viewModelWindowSpans(const SourceFile &file,
+                                                        const QList<SourceFile> &files,
+                                                        const QSet<QString> &readByTheWindow)
+{
+    if (!file.path.startsWith(QLatin1String("src/viewmodels/")))
+        return {};
+    QString header = file.path;
+    header.replace(QRegularExpression(QStringLiteral("\\.cpp$")), QStringLiteral(".h"));
+    for (const SourceFile &declared : files) {
+        if (declared.path == header)
+            return windowSpans(file, shownGettersOf(declared, readByTheWindow));
+    }
+    return {};
+}
+
+// The words joined to a text said in the language of the run, to a line of the console or to a
+// text the window shows: a piece of a sentence beside a translated one (cliText("...") + path +
+// " failed", tr("%1 done").arg("files"), QStringLiteral("%1 failed").arg(tr("..."))) is said in
+// English, or in Chinese, whatever the run's language.
+QList<UserText> joinedPiecesOf(const QList<SourceFile> &files,
+                               const QList<TranslatingFunction> &functions,
+                               const QSet<QString> &readByTheWindow)
+{
+    static const QSet<QString> unshownCalls{
+        QStringLiteral("QT_TRANSLATE_NOOP"), QStringLiteral("QT_TRANSLATE_NOOP3"),
+        QStringLiteral("QT_TR_NOOP"), QStringLiteral("CORVANE_FOR_LOG"),
+        QStringLiteral("CORVANE_FOR_DATA")};
+    QList<UserText> found;
+    for (const SourceFile &file : files) {
+        const QSet<QString> languageCalls = languageCallsOf(file, functions);
+        QList<QPair<qsizetype, qsizetype>> said;
+        for (const QString &name : languageCalls)
+            said += callSpans(file, name);
+        const QList<QPair<qsizetype, qsizetype>> shown =
+            consoleSpans(file) + viewModelWindowSpans(file, files, readByTheWindow);
+        const QList<QPair<qsizetype, qsizetype>> unshown = unshownSpans(file, unshownCalls);
+        // The arguments of a translated text (cliText("...").arg(...)); those of a text the
+        // export's display knows whole with its words are checked with it.
+        QList<QPair<qsizetype, qsizetype>> argumentSpans;
+        for (const auto &span : std::as_const(said))
+            argumentSpans += argumentSpansAfter(file, LiteralRun{span.first, span.second, {}});
+        for (const LiteralRun &run : file.runs) {
+            if (isWithin(run.start, unshown) || isWithin(run.start, said))
+                continue;
+            if (wordsOfAPiece(run.text).isEmpty() && !isChinese(run.text))
+                continue;
+            // A frame around a translated text: QStringLiteral("%1 failed").arg(cliText(...)).
+            const QList<QPair<qsizetype, qsizetype>> frame = argumentSpansAfter(file, run);
+            const bool framing =
+                std::any_of(said.cbegin(), said.cend(),
+                            [&frame](const auto &span) { return isWithin(span.first, frame); });
+            if (!framing && !isJoinedPiece(file, run, argumentSpans))
+                continue;
+            const auto statement = statementAround(file.masked, run.start);
+            const auto inStatement = [&statement](const auto &span) {
+                return span.first >= statement.first && span.first < statement.second;
+            };
+            if (framing || std::any_of(said.cbegin(), said.cend(), inStatement) ||
+                isWithin(run.start, shown))
+                found.append({file.where(run.start), run.text, {}, {}});
+        }
+    }
+    return found;
+}
+
 // The texts marked for the log that reach a user: a CORVANE_FOR_LOG given to a line of the
 // console, to the export's display, or to a text the window shows, straight or through a name
 // it is kept in first (const QString line = CORVANE_FOR_LOG(...); printLine(line)).
@@ -781,11 +804,11 @@ QList<UserText> logTextsShownOf(const QList<SourceFile> &files,
                                 const QSet<QString> &readByTheWindow)
 {
     static const QRegularExpression named(QStringLiteral("\\b(\\w+)\\s*(?:=|\\{)\\s*$"));
+    static const QRegularExpression definition(QStringLiteral(
+        "\\b(\\w+)\\s*\\([^;{}]*\\)\\s*(?:const\\s*)?\\{|\\b(\\w+)\\s*=\\s*\\[[^\\]]*\\]\\s*"
+        "(?:\\([^)]*\\))?\\s*\\{"));
     static const QStringList notNames{QStringLiteral("return"), QStringLiteral("CORVANE_FOR_LOG"),
                                       QStringLiteral("if"), QStringLiteral("while")};
-    QHash<QString, const SourceFile *> byPath;
-    for (const SourceFile &file : files)
-        byPath.insert(file.path, &file);
     QList<UserText> found;
     for (const SourceFile &file : files) {
         const QList<QPair<qsizetype, qsizetype>> logTexts =
@@ -795,12 +818,7 @@ QList<UserText> logTextsShownOf(const QList<SourceFile> &files,
         QList<QPair<qsizetype, qsizetype>> sinks = consoleSpans(file);
         for (const char *display : {"exportMessageText", "exportStatusText", "exportNoticeText"})
             sinks += callSpans(file, QLatin1String(display));
-        if (file.path.startsWith(QLatin1String("src/viewmodels/"))) {
-            QString header = file.path;
-            header.replace(QRegularExpression(QStringLiteral("\\.cpp$")), QStringLiteral(".h"));
-            if (const SourceFile *declared = byPath.value(header))
-                sinks += windowSpans(file, shownGettersOf(*declared, readByTheWindow));
-        }
+        sinks += viewModelWindowSpans(file, files, readByTheWindow);
         for (const auto &logText : logTexts) {
             bool shown = isWithin(logText.first, sinks);
             const QRegularExpressionMatch name = named.match(file.masked.left(logText.first));
@@ -808,6 +826,25 @@ QList<UserText> logTextsShownOf(const QList<SourceFile> &files,
                 const QRegularExpression use(
                     QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name.captured(1))));
                 for (auto it = use.globalMatch(file.masked, logText.second); it.hasNext();)
+                    shown = shown || isWithin(it.next().capturedStart(), sinks);
+            }
+            // Returned by a function (or a lambda) of the file that gives a line its text.
+            const QString before = file.masked.left(logText.first);
+            if (!shown && before.trimmed().endsWith(QLatin1String("return"))) {
+                QString function;
+                for (auto it = definition.globalMatch(before); it.hasNext();) {
+                    const QRegularExpressionMatch match = it.next();
+                    const QString name =
+                        match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+                    if (!notNames.contains(name) &&
+                        !QStringList{QStringLiteral("for"), QStringLiteral("switch"),
+                                     QStringLiteral("catch")}
+                             .contains(name))
+                        function = name;
+                }
+                const QRegularExpression call(QStringLiteral("\\b%1\\s*\\(").arg(function));
+                for (auto it = call.globalMatch(file.masked, logText.second);
+                     !function.isEmpty() && it.hasNext();)
                     shown = shown || isWithin(it.next().capturedStart(), sinks);
             }
             if (!shown)
@@ -1386,7 +1423,7 @@ void TestUserTexts::everyChineseTextInEnglish()
 void TestUserTexts::noTextJoinedFromPieces()
 {
     QStringList faults;
-    for (const UserText &found : joinedPiecesOf(m_files, m_functions))
+    for (const UserText &found : joinedPiecesOf(m_files, m_functions, m_readByTheWindow))
         faults << found.where + QStringLiteral(": \"") + found.text +
                       QStringLiteral("\" (say the whole sentence as one message, its parts as "
                                      "arguments)");
@@ -1492,6 +1529,13 @@ void TestUserTexts::changedSourceIsCaught_data()
     pieces("a word joined on a line of the console", batch, start,
            "printLine(m_context.parser->inputPath() + QStringLiteral(\" is read\"));",
            {" is read"});
+    pieces("a frame around a translated text", batch, start,
+           "printLine(QStringLiteral(\"%1 failed\").arg(cliText(\"开始批量转换...\")));",
+           {"%1 failed"});
+    pieces("a word joined to a text the window shows",
+           QStringLiteral("src/viewmodels/ExportProgressViewModel.cpp"),
+           "m_failureReason = reason;", "m_failureReason = reason + QStringLiteral(\" (retry)\");",
+           {" (retry)"});
     pieces("marks joined", batch, start,
            "printLine(cliText(\"开始批量转换...\") + QLatin1Char(' ') + QStringLiteral(\": \"));",
            {});
@@ -1512,6 +1556,14 @@ void TestUserTexts::changedSourceIsCaught_data()
         "ConsolePrinter::printErrorLine(" + reading + ");", {"Reading the part list now"});
     log("kept in a name, then given to the console", batch, start,
         "const QString reading = " + reading + "; printLine(reading);",
+        {"Reading the part list now"});
+    log("returned by a function that gives the console its line", batch,
+        "bool BatchConverter::run()\n{",
+        "QString readingText()\n{\n    return " + reading +
+            ";\n}\nbool BatchConverter::run()\n{\n    printLine(readingText());",
+        {"Reading the part list now"});
+    log("returned by a lambda that gives the console its line", batch, start,
+        "const auto reading = [] { return " + reading + "; }; printLine(reading());",
         {"Reading the part list now"});
     log("given to the export's display", batch, start,
         "printLine(exportMessageText(" + reading + "));", {"Reading the part list now"});
@@ -1551,8 +1603,9 @@ void TestUserTexts::changedSourceIsCaught()
             if (file.path == path)
                 file = scannedSource(path, source);
         }
-        found = check == QLatin1String("pieces") ? joinedPiecesOf(files, m_functions)
-                                                 : logTextsShownOf(files, m_readByTheWindow);
+        found = check == QLatin1String("pieces")
+                    ? joinedPiecesOf(files, m_functions, m_readByTheWindow)
+                    : logTextsShownOf(files, m_readByTheWindow);
     }
     QStringList texts;
     for (const UserText &text : std::as_const(found)) {
