@@ -811,6 +811,17 @@ QList<UserText> logTextsShownOf(const QList<SourceFile> &files,
         "(?:\\([^)]*\\))?\\s*\\{"));
     static const QStringList notNames{QStringLiteral("return"), QStringLiteral("CORVANE_FOR_LOG"),
                                       QStringLiteral("if"), QStringLiteral("while")};
+    // The members of the console's converters that their text getters give (QString errorText()
+    // const { return m_error; }), which the console prints.
+    static const QRegularExpression getter(QStringLiteral(
+        "\\b\\w+(?:Text|Message)\\s*\\(\\s*\\)\\s*const\\s*\\{\\s*return\\s+(m_\\w+)\\s*;"));
+    QStringList consoleMembers;
+    for (const SourceFile &file : files) {
+        if (!file.path.startsWith(QLatin1String("src/cli/")))
+            continue;
+        for (auto it = getter.globalMatch(file.masked); it.hasNext();)
+            consoleMembers << it.next().captured(1);
+    }
     QList<UserText> found;
     for (const SourceFile &file : files) {
         const QList<QPair<qsizetype, qsizetype>> logTexts =
@@ -818,6 +829,17 @@ QList<UserText> logTextsShownOf(const QList<SourceFile> &files,
         if (logTexts.isEmpty())
             continue;
         QList<QPair<qsizetype, qsizetype>> sinks = consoleSpans(file);
+        for (const QString &member : std::as_const(consoleMembers)) {
+            if (!file.path.startsWith(QLatin1String("src/cli/")))
+                break;
+            const QRegularExpression setting(
+                QStringLiteral("\\b%1\\s*(?:=(?!=)|\\+=)").arg(member));
+            for (auto it = setting.globalMatch(file.masked); it.hasNext();) {
+                const QRegularExpressionMatch match = it.next();
+                sinks.append({match.capturedStart(),
+                              statementAround(file.masked, match.capturedEnd()).second});
+            }
+        }
         for (const char *display : {"exportMessageText", "exportStatusText", "exportNoticeText"})
             sinks += callSpans(file, QLatin1String(display));
         sinks += viewModelWindowSpans(file, files, readByTheWindow);
@@ -1027,6 +1049,8 @@ QList<UserText> documentTextsOf(const QList<SourceFile> &documents)
                                                  QStringLiteral("简体中文"), QStringLiteral("ALL"),
                                                  QStringLiteral("EasyEDA_Lib")};
     static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
+    // A word as a user reads it ("Success", "Retry"), as no key of the code is written.
+    static const QRegularExpression capitalised(QStringLiteral("^\\W*[A-Z][a-z]+\\b"));
     // A colour (#dc2626), in a property named for the text it colours (dangerText).
     static const QRegularExpression colour(QStringLiteral("^#[0-9A-Fa-f]{3,8}$"));
     QList<UserText> found;
@@ -1048,7 +1072,8 @@ QList<UserText> documentTextsOf(const QList<SourceFile> &documents)
                 continue;
             // Rich text's tags (<font color='...'>) are no words.
             const QString text = QString(run.text).remove(tag);
-            const bool words = isChinese(text) || isEnglishSentence(text);
+            const bool words = isChinese(text) || isEnglishSentence(text) ||
+                               (text.contains(capitalised) && !wordsOfAPiece(text).isEmpty());
             if (words || (isShownProperty(property) && !wordsOfAPiece(text).isEmpty()))
                 found.append({document.where(run.start), run.text, {}, property});
         }
@@ -1498,6 +1523,9 @@ void TestUserTexts::changedSourceIsCaught_data()
              {"Added"});
     document("a text a function returns", input, placeholder,
              "function hintText() { return \"Type a part number\" }", {"Type a part number"});
+    document("labels in a list", input, placeholder, "model: [\"All\", \"Success\", \"Failed\"]",
+             {"All", "Success", "Failed"});
+    document("keys in a list", input, placeholder, "model: [\"all\", \"success\", \"failed\"]", {});
     document("a name no user reads", input, placeholder, "objectName: \"partNumberInput\"", {});
     document("a word logged", input, placeholder,
              "Component.onCompleted: console.log(\"Input card ready\")", {});
@@ -1567,6 +1595,10 @@ void TestUserTexts::changedSourceIsCaught_data()
     log("returned by a lambda that gives the console its line", batch, start,
         "const auto reading = [] { return " + reading + "; }; printLine(reading());",
         {"Reading the part list now"});
+    log("the converter's error, which the console prints", batch,
+        "m_error = cliText(\"元器件列表文件为空\");",
+        "m_error = CORVANE_FOR_LOG(QStringLiteral(\"The part list is empty\"));",
+        {"The part list is empty"});
     log("given to the export's display", batch, start,
         "printLine(exportMessageText(" + reading + "));", {"Reading the part list now"});
     log("kept in a name the console never takes", batch, start,
