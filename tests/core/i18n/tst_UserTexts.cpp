@@ -1631,11 +1631,13 @@ void TestUserTexts::changedSourceIsCaught()
     if (check == QLatin1String("document")) {
         found = documentTextsOf({scannedDocument(path, source)});
     } else {
-        // The copy in place of its file, among all the others.
-        QList<SourceFile> files = m_files;
-        for (SourceFile &file : files) {
-            if (file.path == path)
-                file = scannedSource(path, source);
+        // The copy in place of its file, among the others of its folder (whose getters and
+        // headers it is read with).
+        const QString folder = path.section(QLatin1Char('/'), 0, 1) + QLatin1Char('/');
+        QList<SourceFile> files;
+        for (const SourceFile &file : std::as_const(m_files)) {
+            if (file.path.startsWith(folder))
+                files << (file.path == path ? scannedSource(path, source) : file);
         }
         found = check == QLatin1String("pieces")
                     ? joinedPiecesOf(files, m_functions, m_readByTheWindow)
