@@ -1,0 +1,382 @@
+#include "main/HomeFolder.h"
+
+#include "support/ChildProcess.h"
+#include "support/ConsoleProgram.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+// The real program started without a usable HOME. The account database it reads is the
+// system's, with this account's entry replaced: a child of this test program enters a mount
+// namespace of its own (a user namespace too for an account other than root, in which the
+// account stays itself), binds a passwd file of the test's over /etc/passwd there and starts
+// `corvane` in its place. So the account's home is a temporary folder, also for root, and no
+// run of the test touches the real home of the account that runs it.
+
+namespace {
+
+const char kScenario[] = "with-account-database";
+const char kPasswdVariable[] = "CORVANE_TEST_PASSWD";   // the file bound over /etc/passwd
+const char kCommandVariable[] = "CORVANE_TEST_COMMAND"; // JSON array: program, arguments
+// Variables of a run: a null value removes the variable.
+using Variables = QMap<QString, QString>;
+
+// The exit code of a child that could not bind the passwd file.
+constexpr int kNoAccountDatabase = 97;
+
+// ---- child side ----
+
+int startWithAccountDatabase()
+{
+    const QByteArray passwd = qgetenv(kPasswdVariable);
+    if (::mount(passwd.constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) {
+        std::fprintf(stderr, "cannot bind %s over /etc/passwd: %s\n", passwd.constData(),
+                     std::strerror(errno));
+        return kNoAccountDatabase;
+    }
+    QList<QByteArray> command;
+    for (const QJsonValue &word : QJsonDocument::fromJson(qgetenv(kCommandVariable)).array())
+        command << word.toString().toLocal8Bit();
+    for (const char *name : {kPasswdVariable, kCommandVariable, childScenarioVariable})
+        qunsetenv(name);
+    std::vector<char *> argv;
+    for (QByteArray &word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(argv.front(), argv.data());
+    std::perror("execv");
+    return 98;
+}
+
+// ---- parent side ----
+
+// Why no mount namespace with the account database of a test can be made here; empty when it
+// can.
+QString accountDatabaseRefusal(const ChildRun &run)
+{
+    if (run.finished && run.exitStatus == QProcess::NormalExit &&
+        run.exitCode != kNoAccountDatabase && !run.standardError.startsWith("unshare:"))
+        return QString();
+    QString reason =
+        QStringLiteral("no mount namespace with an account database of the test's own (%1)")
+            .arg(QString::fromLocal8Bit(run.standardError).trimmed());
+    if (::geteuid() != 0)
+        reason += QStringLiteral(": an account other than root needs a user namespace for it");
+    return reason;
+}
+
+// The folders a run keeps below the home folder that are in `/` (the machine's other work may
+// put anything else there meanwhile), to see that a run puts none there.
+QStringList homeFoldersInTheRoot()
+{
+    static const QStringList names{".config",  ".local",  ".cache",
+                                   ".corvane", "Desktop", "Documents"};
+    QStringList found;
+    for (const QString &name : names) {
+        if (QFileInfo::exists(QLatin1Char('/') + name))
+            found << name;
+    }
+    return found;
+}
+
+// The files below `folder`, relative to it.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestHomeFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void usableHome_data();
+    void usableHome();
+    void accountDatabaseHomeIsTheSystems();
+
+    void conversionWithoutAUsableHome_data();
+    void conversionWithoutAUsableHome();
+    void startWithoutAnyHomeIsRefused_data();
+    void startWithoutAnyHomeIsRefused();
+
+private:
+    // Runs `corvane` with `arguments` from an empty folder, offline, with the variables of
+    // `environment` set (a null value removes the variable) and the account database naming
+    // `databaseHome` as this account's home. Skips where no such namespace can be made.
+    ChildRun runWithAccountHome(const QStringList &arguments, const Variables &environment,
+                                const QString &databaseHome, const QString &workingDirectory);
+
+    QTemporaryDir m_dir;
+    QString m_cache;
+    int m_run = 0;
+};
+
+void TestHomeFolder::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QFile::exists(corvaneExecutable()));
+    m_cache = m_dir.filePath(QStringLiteral("cache"));
+    QVERIFY(makeCache(QStringLiteral(CORVANE_SOURCE_DIR "/tests/fixtures/easyeda"), m_cache));
+}
+
+void TestHomeFolder::usableHome_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("usable");
+    QTest::addRow("empty") << QByteArray() << false;
+    QTest::addRow("relative") << QByteArray("home/user") << false;
+    QTest::addRow("current folder") << QByteArray(".") << false;
+    QTest::addRow("root") << QByteArray("/") << false;
+    QTest::addRow("root twice") << QByteArray("//") << false;
+    QTest::addRow("root and a dot") << QByteArray("/.") << false;
+    QTest::addRow("above the root") << QByteArray("/..") << false;
+    QTest::addRow("a folder and back") << QByteArray("/home/..") << false;
+    QTest::addRow("root's home") << QByteArray("/root") << true;
+    QTest::addRow("with a slash at the end") << QByteArray("/home/user/") << true;
+    QTest::addRow("spaces and letters not ASCII") << QByteArray("/home/Zoë Ångström/工作") << true;
+    QTest::addRow("bytes that are not UTF-8") << QByteArray("/home/\xff\xfe") << true;
+}
+
+void TestHomeFolder::usableHome()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(bool, usable);
+    QCOMPARE(HomeFolder::isUsable(path), usable);
+}
+
+// The home read from the account database is the one the system's own reader gives.
+void TestHomeFolder::accountDatabaseHomeIsTheSystems()
+{
+    ProgramRun getent;
+    getent.program = QStringLiteral("getent");
+    getent.arguments = {QStringLiteral("passwd"), QString::number(::geteuid())};
+    getent.environment = environmentWithoutPreload();
+    const ChildRun run = runProgram(getent);
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardError.constData());
+    const QList<QByteArray> fields = run.standardOutput.trimmed().split(':');
+    QCOMPARE(fields.size(), 7);
+    QCOMPARE(HomeFolder::accountDatabaseHome(), fields.at(5));
+}
+
+ChildRun TestHomeFolder::runWithAccountHome(const QStringList &arguments,
+                                            const Variables &environment,
+                                            const QString &databaseHome,
+                                            const QString &workingDirectory)
+{
+    ++m_run;
+    // This account's entry, as the system's has it but for the home folder.
+    const QString passwd = m_dir.filePath(QStringLiteral("passwd-%1").arg(m_run));
+    const QByteArray entry = QByteArray("corvane-home-test:x:") + QByteArray::number(::geteuid()) +
+                             ':' + QByteArray::number(::getegid()) +
+                             ":Corvane home test:" + databaseHome.toLocal8Bit() + ":/bin/sh\n";
+    QFile file(passwd);
+    if (!file.open(QIODevice::WriteOnly) || file.write(entry) != entry.size())
+        return ChildRun();
+    file.close();
+
+    QProcessEnvironment variables = consoleEnvironment(m_dir.filePath(QStringLiteral("unused")));
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                             "XDG_STATE_HOME", "LD_PRELOAD"})
+        variables.remove(QString::fromLatin1(name));
+    // Offline: every request goes to a proxy on a loopback port where nothing listens.
+    for (const char *name :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        variables.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
+    for (const char *name : {"no_proxy", "NO_PROXY"})
+        variables.remove(QString::fromLatin1(name));
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+        if (it.value().isNull())
+            variables.remove(it.key());
+        else
+            variables.insert(it.key(), it.value());
+    }
+    variables.insert(QString::fromLatin1(childScenarioVariable), QString::fromLatin1(kScenario));
+    variables.insert(QString::fromLatin1(kPasswdVariable), passwd);
+    variables.insert(
+        QString::fromLatin1(kCommandVariable),
+        QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromStringList(QStringList{corvaneExecutable()} + arguments))
+                .toJson(QJsonDocument::Compact)));
+    keepSanitizerPreload(variables);
+
+    ProgramRun run;
+    run.program = QStringLiteral("unshare");
+    if (::geteuid() != 0)
+        run.arguments << QStringLiteral("--user") << QStringLiteral("--map-current-user");
+    // Private: the bound file stays in the namespace.
+    run.arguments << QStringLiteral("--mount") << QStringLiteral("--propagation")
+                  << QStringLiteral("private") << ownExecutable();
+    run.environment = variables;
+    run.workingDirectory = workingDirectory;
+    return runProgram(run);
+}
+
+void TestHomeFolder::conversionWithoutAUsableHome_data()
+{
+    // The variables of the run (a null value: unset); HOME is the home of the account
+    // database where this table says "<home>".
+    QTest::addColumn<Variables>("environment");
+    const QString home = QStringLiteral("<home>");
+    QTest::addRow("HOME unset") << Variables{};
+    QTest::addRow("HOME empty") << Variables{{"HOME", ""}};
+    QTest::addRow("HOME the root") << Variables{{"HOME", "/"}};
+    QTest::addRow("HOME relative") << Variables{{"HOME", "home"}};
+    QTest::addRow("HOME unset, XDG folders relative") << Variables{{"XDG_CONFIG_HOME", "config"},
+                                                                   {"XDG_DATA_HOME", "data"},
+                                                                   {"XDG_CACHE_HOME", "cache"},
+                                                                   {"XDG_STATE_HOME", "state"}};
+    QTest::addRow("HOME set, XDG folders relative")
+        << Variables{{"HOME", home},
+                     {"XDG_CONFIG_HOME", ".config"},
+                     {"XDG_DATA_HOME", "home/.local/share"},
+                     {"XDG_CACHE_HOME", "./cache"}};
+}
+
+// A first conversion into an empty folder succeeds, and keeps the configuration and the backups
+// below the account's home; nothing goes to the root of the file system or the current folder.
+void TestHomeFolder::conversionWithoutAUsableHome()
+{
+    QFETCH(Variables, environment);
+    QTemporaryDir run;
+    QVERIFY(run.isValid());
+    const QString home = run.filePath(QStringLiteral("account home"));
+    const QString current = run.filePath(QStringLiteral("current"));
+    const QString output = run.filePath(QStringLiteral("output"));
+    for (const QString &folder : {home, current, output})
+        QVERIFY(QDir().mkpath(folder));
+    for (auto it = environment.begin(); it != environment.end(); ++it) {
+        if (it.value() == QLatin1String("<home>"))
+            it.value() = home;
+    }
+
+    const QStringList rootBefore = homeFoldersInTheRoot();
+    const ChildRun result = runWithAccountHome(
+        {"convert", "component", "-c", "C2040", "-o", output, "--cache-dir", m_cache}, environment,
+        home, current);
+    const QString refusal = accountDatabaseRefusal(result);
+    if (!refusal.isEmpty())
+        CORVANE_SKIP_OUTSIDE_CI(refusal);
+    QCOMPARE(homeFoldersInTheRoot(), rootBefore);
+    QVERIFY2(result.finished && result.exitCode == 0,
+             (result.standardOutput.right(2000) + result.standardError.right(2000)).constData());
+
+    QVERIFY(filesBelow(output).contains(QStringLiteral("Corvane.kicad_sym")));
+    QVERIFY2(filesBelow(current).isEmpty(), qPrintable(filesBelow(current).join(' ')));
+    const QStringList kept = filesBelow(home);
+    QVERIFY2(kept.contains(QStringLiteral(".config/Corvane/Corvane/config.json")),
+             qPrintable(kept.join(' ')));
+    QVERIFY2(QFileInfo(home + QStringLiteral("/.local/share/Corvane/Corvane/backups")).isDir(),
+             qPrintable(kept.join(' ')));
+    // Nothing below the home but the program's own folders.
+    for (const QString &file : kept) {
+        QVERIFY2(file.startsWith(QLatin1String(".config/Corvane/")) ||
+                     file.startsWith(QLatin1String(".local/share/Corvane/")) ||
+                     file.startsWith(QLatin1String(".cache/Corvane/")),
+                 qPrintable(file));
+    }
+}
+
+void TestHomeFolder::startWithoutAnyHomeIsRefused_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("databaseHome");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("refusal");
+    const QStringList conversion{"convert", "component", "-c",          "C2040",
+                                 "-o",      "<output>",  "--cache-dir", "<cache>"};
+    const QString chinese = QStringLiteral("错误: 找不到主文件夹: HOME 未设置");
+    const QString english = QStringLiteral("Error: No home folder found: HOME is unset");
+    QTest::addRow("database home missing") << QString() << "<missing>" << conversion << chinese;
+    QTest::addRow("database home the root") << ""
+                                            << "/" << conversion << chinese;
+    QTest::addRow("database home empty") << "/"
+                                         << "" << conversion << chinese;
+    QTest::addRow("database home relative")
+        << QString() << "home" << conversion + QStringList{"--language", "en"} << english;
+    // The window opens nowhere either.
+    QTest::addRow("window") << QString() << "<missing>" << QStringList{} << chinese;
+}
+
+// Where neither HOME nor the account database names a home folder, the start is refused before
+// anything is written, naming what to set, in the language asked for.
+void TestHomeFolder::startWithoutAnyHomeIsRefused()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, databaseHome);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, refusal);
+    QTemporaryDir run;
+    QVERIFY(run.isValid());
+    const QString current = run.filePath(QStringLiteral("current"));
+    const QString output = run.filePath(QStringLiteral("output"));
+    for (const QString &folder : {current, output})
+        QVERIFY(QDir().mkpath(folder));
+    arguments.replaceInStrings(QStringLiteral("<output>"), output);
+    arguments.replaceInStrings(QStringLiteral("<cache>"), m_cache);
+    if (databaseHome == QLatin1String("<missing>"))
+        databaseHome = run.filePath(QStringLiteral("missing"));
+
+    const QStringList rootBefore = homeFoldersInTheRoot();
+    const ChildRun result =
+        runWithAccountHome(arguments, {{QStringLiteral("HOME"), home}}, databaseHome, current);
+    const QString namespaceRefusal = accountDatabaseRefusal(result);
+    if (!namespaceRefusal.isEmpty())
+        CORVANE_SKIP_OUTSIDE_CI(namespaceRefusal);
+    QCOMPARE(homeFoldersInTheRoot(), rootBefore);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 1);
+    const QString said = QString::fromUtf8(result.standardError);
+    QVERIFY2(said.startsWith(refusal), qPrintable(said));
+    QVERIFY2(said.contains(QLatin1String("HOME")), qPrintable(said));
+    QVERIFY(filesBelow(current).isEmpty());
+    QVERIFY(filesBelow(output).isEmpty());
+    QVERIFY(!QFileInfo::exists(run.filePath(QStringLiteral("missing"))));
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariable(childScenarioVariable) == QLatin1String(kScenario))
+        return startWithAccountDatabase();
+    isolateHome();
+    runAtInfoLevel();
+    QCoreApplication app(argc, argv);
+    int result = 0;
+    {
+        TestHomeFolder test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        result = runTests(&test, argc, argv);
+    }
+    endBackgroundWork();
+    return result;
+}
+
+#include "tst_HomeFolder.moc"
