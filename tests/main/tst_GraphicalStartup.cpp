@@ -198,8 +198,7 @@ private:
             selector->setProperty("currentIndex", index);
             QMetaObject::invokeMethod(selector, "activated", Q_ARG(int, index));
         }
-        return subtitle->property("text").toString() != m_subtitleBefore &&
-               subtitleShown(window);
+        return subtitle->property("text").toString() != m_subtitleBefore && subtitleShown(window);
     }
 
     static bool updateAnswered(QQuickWindow *window)
