@@ -73,8 +73,8 @@ int startWithAccountDatabase()
 // can.
 QString accountDatabaseRefusal(const ChildRun &run)
 {
-    if (run.finished && run.exitStatus == QProcess::NormalExit &&
-        run.exitCode != kNoAccountDatabase && !run.standardError.startsWith("unshare:"))
+    // Any other end is the program's own.
+    if (run.exitCode != kNoAccountDatabase && !run.standardError.startsWith("unshare:"))
         return QString();
     QString reason =
         QStringLiteral("no mount namespace with an account database of the test's own (%1)")
