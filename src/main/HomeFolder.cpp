@@ -1,5 +1,7 @@
 #include "main/HomeFolder.h"
 
+#include "core/i18n/UnshownText.h"
+
 #include <QList>
 #include <QStringList>
 #include <QtGlobal>
@@ -90,17 +92,14 @@ void HomeFolder::settle()
         if (isUsable(database) && isFolder(database)) {
             qputenv("HOME", database);
             settledSource = Source::AccountDatabase;
-            log << QStringLiteral("HOME is %1, which names no home folder: the account's home "
-                                  "folder from the account database is used, %2")
+            log << CORVANE_FOR_LOG(
+                       QStringLiteral("HOME is %1, which names no home folder: the account's home "
+                                      "folder from the account database is used, %2"))
                        .arg(shownGiven, QString::fromLocal8Bit(database));
         } else {
-            // Qt would take the root for the home folder.
+            // Qt would take the root for the home folder; the start is refused instead.
             qunsetenv("HOME");
             settledSource = Source::None;
-            log << QStringLiteral("HOME is %1 and the account database holds no home folder "
-                                  "that exists for user id %2 (\"%3\")")
-                       .arg(shownGiven, QString::number(::geteuid()),
-                            QString::fromLocal8Bit(database));
         }
     }
     for (const char *variable : kBaseFolderVariables) {
@@ -108,7 +107,7 @@ void HomeFolder::settle()
         if (folder.isEmpty() || folder.startsWith('/'))
             continue;
         qunsetenv(variable);
-        log << QStringLiteral("%1 is relative (\"%2\") and is ignored")
+        log << CORVANE_FOR_LOG(QStringLiteral("%1 is relative (\"%2\") and is ignored"))
                    .arg(QString::fromLatin1(variable), QString::fromLocal8Bit(folder));
     }
     settledLog = log.join(QStringLiteral("; "));
