@@ -2,14 +2,13 @@
 
 #include "support/ChildProcess.h"
 #include "support/ConsoleProgram.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,71 +17,25 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 using namespace Corvane;
 using namespace Corvane::Test;
 
 // The real program started without a usable HOME. The account database it reads is the
-// system's, with this account's entry replaced: a child of this test program enters a mount
-// namespace of its own (a user namespace too for an account other than root, in which the
-// account stays itself), binds a passwd file of the test's over /etc/passwd there and starts
-// `corvane` in its place. So the account's home is a temporary folder, also for root, and no
-// run of the test touches the real home of the account that runs it.
+// system's, with this account's entry replaced: this test program runs in a mount namespace of
+// its own (a user namespace too for an account other than root, in which the account stays
+// itself, see SmallFileSystem.h), where each run binds a passwd file of the test's over
+// /etc/passwd while `corvane` runs. So the account's home is a temporary folder, also for root,
+// and no run touches the real home of the account that runs the test.
+CORVANE_TEST_SMALL_FILE_SYSTEMS();
 
 namespace {
 
-const char kScenario[] = "with-account-database";
-const char kPasswdVariable[] = "CORVANE_TEST_PASSWD";   // the file bound over /etc/passwd
-const char kCommandVariable[] = "CORVANE_TEST_COMMAND"; // JSON array: program, arguments
 // Variables of a run: a null value removes the variable.
 using Variables = QMap<QString, QString>;
 
-// The exit code of a child that could not bind the passwd file.
-constexpr int kNoAccountDatabase = 97;
-
-// ---- child side ----
-
-int startWithAccountDatabase()
-{
-    const QByteArray passwd = qgetenv(kPasswdVariable);
-    if (::mount(passwd.constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) {
-        std::fprintf(stderr, "cannot bind %s over /etc/passwd: %s\n", passwd.constData(),
-                     std::strerror(errno));
-        return kNoAccountDatabase;
-    }
-    QList<QByteArray> command;
-    for (const QJsonValue &word : QJsonDocument::fromJson(qgetenv(kCommandVariable)).array())
-        command << word.toString().toLocal8Bit();
-    for (const char *name : {kPasswdVariable, kCommandVariable, childScenarioVariable})
-        qunsetenv(name);
-    std::vector<char *> argv;
-    for (QByteArray &word : command)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ::execv(argv.front(), argv.data());
-    std::perror("execv");
-    return 98;
-}
-
 // ---- parent side ----
-
-// Why no mount namespace with the account database of a test can be made here; empty when it
-// can.
-QString accountDatabaseRefusal(const ChildRun &run)
-{
-    // Any other end is the program's own.
-    if (run.exitCode != kNoAccountDatabase && !run.standardError.startsWith("unshare:"))
-        return QString();
-    QString reason =
-        QStringLiteral("no mount namespace with an account database of the test's own (%1)")
-            .arg(QString::fromLocal8Bit(run.standardError).trimmed());
-    if (::geteuid() != 0)
-        reason += QStringLiteral(": an account other than root needs a user namespace for it");
-    return reason;
-}
 
 // The folders a run keeps below the home folder that are in `/` (the machine's other work may
 // put anything else there meanwhile), to see that a run puts none there.
@@ -96,6 +49,21 @@ QStringList homeFoldersInTheRoot()
             found << name;
     }
     return found;
+}
+
+// The folders of homeFoldersInTheRoot() that are there and were not `before`. A run as root of
+// a build that puts them there (HOME unset made Qt take the root for the home folder) has
+// them removed, so that a failing test leaves nothing there.
+QStringList putInTheRoot(const QStringList &before)
+{
+    QStringList put;
+    for (const QString &name : homeFoldersInTheRoot()) {
+        if (before.contains(name))
+            continue;
+        put << name;
+        QDir(QLatin1Char('/') + name).removeRecursively();
+    }
+    return put;
 }
 
 // The files below `folder`, relative to it.
@@ -131,13 +99,15 @@ private slots:
 private:
     // Runs `corvane` with `arguments` from an empty folder, offline, with the variables of
     // `environment` set (a null value removes the variable) and the account database naming
-    // `databaseHome` as this account's home. Skips where no such namespace can be made.
+    // `databaseHome` as this account's home.
     ChildRun runWithAccountHome(const QStringList &arguments, const Variables &environment,
                                 const QString &databaseHome, const QString &workingDirectory);
 
     QTemporaryDir m_dir;
     QString m_cache;
     int m_run = 0;
+    // Why the last run could not bind its account database; empty when it could.
+    QString m_bindError;
 };
 
 void TestHomeFolder::initTestCase()
@@ -193,51 +163,49 @@ ChildRun TestHomeFolder::runWithAccountHome(const QStringList &arguments,
                                             const QString &workingDirectory)
 {
     ++m_run;
+    m_bindError.clear();
     // This account's entry, as the system's has it but for the home folder.
     const QString passwd = m_dir.filePath(QStringLiteral("passwd-%1").arg(m_run));
     const QByteArray entry = QByteArray("corvane-home-test:x:") + QByteArray::number(::geteuid()) +
                              ':' + QByteArray::number(::getegid()) +
                              ":Corvane home test:" + databaseHome.toLocal8Bit() + ":/bin/sh\n";
     QFile file(passwd);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry) != entry.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(entry) != entry.size()) {
+        m_bindError = QStringLiteral("cannot write ") + passwd;
         return ChildRun();
+    }
     file.close();
 
-    QProcessEnvironment variables = consoleEnvironment(m_dir.filePath(QStringLiteral("unused")));
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_STATE_HOME", "LD_PRELOAD"})
-        variables.remove(QString::fromLatin1(name));
+    ProgramRun run;
+    run.program = corvaneExecutable();
+    run.arguments = arguments;
+    run.workingDirectory = workingDirectory;
+    run.environment = consoleEnvironment(m_dir.filePath(QStringLiteral("unused")));
+    for (const char *name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        run.environment.remove(QString::fromLatin1(name));
     // Offline: every request goes to a proxy on a loopback port where nothing listens.
     for (const char *name :
          {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        variables.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
+        run.environment.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
     for (const char *name : {"no_proxy", "NO_PROXY"})
-        variables.remove(QString::fromLatin1(name));
+        run.environment.remove(QString::fromLatin1(name));
     for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
         if (it.value().isNull())
-            variables.remove(it.key());
+            run.environment.remove(it.key());
         else
-            variables.insert(it.key(), it.value());
+            run.environment.insert(it.key(), it.value());
     }
-    variables.insert(QString::fromLatin1(childScenarioVariable), QString::fromLatin1(kScenario));
-    variables.insert(QString::fromLatin1(kPasswdVariable), passwd);
-    variables.insert(
-        QString::fromLatin1(kCommandVariable),
-        QString::fromUtf8(
-            QJsonDocument(QJsonArray::fromStringList(QStringList{corvaneExecutable()} + arguments))
-                .toJson(QJsonDocument::Compact)));
-    keepSanitizerPreload(variables);
 
-    ProgramRun run;
-    run.program = QStringLiteral("unshare");
-    if (::geteuid() != 0)
-        run.arguments << QStringLiteral("--user") << QStringLiteral("--map-current-user");
-    // Private: the bound file stays in the namespace.
-    run.arguments << QStringLiteral("--mount") << QStringLiteral("--propagation")
-                  << QStringLiteral("private") << ownExecutable();
-    run.environment = variables;
-    run.workingDirectory = workingDirectory;
-    return runProgram(run);
+    if (::mount(QFile::encodeName(passwd).constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) !=
+        0) {
+        m_bindError = QStringLiteral("cannot bind %1 over /etc/passwd: %2")
+                          .arg(passwd, QString::fromLocal8Bit(std::strerror(errno)));
+        return ChildRun();
+    }
+    const ChildRun result = runProgram(run);
+    ::umount2("/etc/passwd", MNT_DETACH);
+    return result;
 }
 
 void TestHomeFolder::conversionWithoutAUsableHome_data()
@@ -278,14 +246,14 @@ void TestHomeFolder::conversionWithoutAUsableHome()
             it.value() = home;
     }
 
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     const QStringList rootBefore = homeFoldersInTheRoot();
     const ChildRun result = runWithAccountHome(
         {"convert", "component", "-c", "C2040", "-o", output, "--cache-dir", m_cache}, environment,
         home, current);
-    const QString refusal = accountDatabaseRefusal(result);
-    if (!refusal.isEmpty())
-        CORVANE_SKIP_OUTSIDE_CI(refusal);
-    QCOMPARE(homeFoldersInTheRoot(), rootBefore);
+    QVERIFY2(m_bindError.isEmpty(), qPrintable(m_bindError));
+    const QStringList put = putInTheRoot(rootBefore);
+    QVERIFY2(put.isEmpty(), qPrintable(put.join(' ')));
     QVERIFY2(result.finished && result.exitCode == 0,
              (result.standardOutput.right(2000) + result.standardError.right(2000)).constData());
 
@@ -345,13 +313,13 @@ void TestHomeFolder::startWithoutAnyHomeIsRefused()
     if (databaseHome == QLatin1String("<missing>"))
         databaseHome = run.filePath(QStringLiteral("missing"));
 
+    CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
     const QStringList rootBefore = homeFoldersInTheRoot();
     const ChildRun result =
         runWithAccountHome(arguments, {{QStringLiteral("HOME"), home}}, databaseHome, current);
-    const QString namespaceRefusal = accountDatabaseRefusal(result);
-    if (!namespaceRefusal.isEmpty())
-        CORVANE_SKIP_OUTSIDE_CI(namespaceRefusal);
-    QCOMPARE(homeFoldersInTheRoot(), rootBefore);
+    QVERIFY2(m_bindError.isEmpty(), qPrintable(m_bindError));
+    const QStringList put = putInTheRoot(rootBefore);
+    QVERIFY2(put.isEmpty(), qPrintable(put.join(' ')));
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 1);
     const QString said = QString::fromUtf8(result.standardError);
@@ -362,21 +330,6 @@ void TestHomeFolder::startWithoutAnyHomeIsRefused()
     QVERIFY(!QFileInfo::exists(run.filePath(QStringLiteral("missing"))));
 }
 
-int main(int argc, char *argv[])
-{
-    if (qEnvironmentVariable(childScenarioVariable) == QLatin1String(kScenario))
-        return startWithAccountDatabase();
-    isolateHome();
-    runAtInfoLevel();
-    QCoreApplication app(argc, argv);
-    int result = 0;
-    {
-        TestHomeFolder test;
-        QTEST_SET_MAIN_SOURCE_PATH
-        result = runTests(&test, argc, argv);
-    }
-    endBackgroundWork();
-    return result;
-}
+CORVANE_TEST_GUILESS_MAIN(TestHomeFolder)
 
 #include "tst_HomeFolder.moc"
