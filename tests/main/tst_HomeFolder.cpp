@@ -35,8 +35,6 @@ namespace {
 // Variables of a run: a null value removes the variable.
 using Variables = QMap<QString, QString>;
 
-// ---- parent side ----
-
 // The folders a run keeps below the home folder that are in `/` (the machine's other work may
 // put anything else there meanwhile), to see that a run puts none there.
 QStringList homeFoldersInTheRoot()
@@ -51,9 +49,9 @@ QStringList homeFoldersInTheRoot()
     return found;
 }
 
-// The folders of homeFoldersInTheRoot() that are there and were not `before`. A run as root of
-// a build that puts them there (HOME unset made Qt take the root for the home folder) has
-// them removed, so that a failing test leaves nothing there.
+// The folders of homeFoldersInTheRoot() that are there and were not `before`. The hidden ones,
+// which a build that takes the root for the home folder makes there when it runs as root, are
+// removed, so that a failing test leaves nothing there.
 QStringList putInTheRoot(const QStringList &before)
 {
     QStringList put;
@@ -61,7 +59,8 @@ QStringList putInTheRoot(const QStringList &before)
         if (before.contains(name))
             continue;
         put << name;
-        QDir(QLatin1Char('/') + name).removeRecursively();
+        if (name.startsWith(QLatin1Char('.')))
+            QDir(QLatin1Char('/') + name).removeRecursively();
     }
     return put;
 }
@@ -97,7 +96,7 @@ private slots:
     void startWithoutAnyHomeIsRefused();
 
 private:
-    // Runs `corvane` with `arguments` from an empty folder, offline, with the variables of
+    // Runs `corvane` with `arguments` in `workingDirectory`, offline, with the variables of
     // `environment` set (a null value removes the variable) and the account database naming
     // `databaseHome` as this account's home.
     ChildRun runWithAccountHome(const QStringList &arguments, const Variables &environment,
