@@ -12,11 +12,11 @@ namespace Corvane {
 // A HOME that is unset, empty, relative or the root of the file system names no home folder:
 // such a start takes the account's home from the system's account database, as a login shell
 // and other programs do, and sets HOME to it for this process and the programs it starts. Where
-// the database has no usable home either (no entry, an empty or relative folder, the root),
-// source() is None and the start is refused before anything is written: nothing is ever put
-// below `/`. XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_STATE_HOME holding a
-// relative path are ignored, as the XDG base directory specification asks: the defaults below
-// the home folder hold instead.
+// the database has no usable home either (no entry, an empty or relative folder, the root, a
+// folder that does not exist), source() is None and the start is refused before anything is
+// written: nothing is ever put at the root of the file system. XDG_CONFIG_HOME, XDG_DATA_HOME,
+// XDG_CACHE_HOME and XDG_STATE_HOME holding a relative path are ignored, as the XDG base directory
+// specification asks: the defaults below the home folder hold instead.
 //
 // On platforms other than Unix, nothing is changed.
 class HomeFolder
