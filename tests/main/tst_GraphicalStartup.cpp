@@ -58,7 +58,8 @@ const char kInterruptedVariable[] = "CORVANE_TEST_STARTUP_INTERRUPTED";
 // "update" waits until the update check has been answered, then closes it; "linger" keeps it
 // open until the automatic update check would have run, then closes it; "language" logs the
 // header's subtitle, then closes it; "switch:<code>" picks that language in the header's
-// selector as the user does, logs the subtitle once it reads in that language, then closes it.
+// selector as the user does, logs the subtitle once it reads in that language, then closes it;
+// "choose:<code>" does the same where the window already speaks that language.
 
 // ---- child side ----
 
@@ -109,7 +110,9 @@ private:
             return;
         if (m_scenario == QLatin1String("language") && !subtitleShown(window))
             return;
-        if (m_scenario.startsWith(QLatin1String("switch:")) && !stepSwitch(window))
+        if ((m_scenario.startsWith(QLatin1String("switch:")) ||
+             m_scenario.startsWith(QLatin1String("choose:"))) &&
+            !stepSwitch(window))
             return;
         if (m_scenario == QLatin1String("linger") && m_shownAt.elapsed() < 2600)
             return;
@@ -184,7 +187,8 @@ private:
     }
 
     // Picks the language of the scenario in the header's selector once the language manager
-    // takes a choice (its start-up window has passed); true once the subtitle has changed.
+    // takes a choice (its start-up window has passed); true once the subtitle has changed (at
+    // once for "choose:").
     bool stepSwitch(QQuickWindow *window)
     {
         QObject *subtitle = findNamed(window->contentItem(), "headerSubtitle");
@@ -194,11 +198,13 @@ private:
             return false;
         if (m_subtitleBefore.isNull()) {
             m_subtitleBefore = subtitle->property("text").toString();
-            const int index = m_scenario == QLatin1String("switch:en") ? 1 : 0;
+            const int index = m_scenario.endsWith(QLatin1String(":en")) ? 1 : 0;
             selector->setProperty("currentIndex", index);
             QMetaObject::invokeMethod(selector, "activated", Q_ARG(int, index));
         }
-        return subtitle->property("text").toString() != m_subtitleBefore && subtitleShown(window);
+        return (m_scenario.startsWith(QLatin1String("choose:")) ||
+                subtitle->property("text").toString() != m_subtitleBefore) &&
+               subtitleShown(window);
     }
 
     static bool updateAnswered(QQuickWindow *window)
@@ -678,6 +684,12 @@ void TestGraphicalStartup::languageChosenInTheWindowOpensItAtEveryStart()
     QCOMPARE(saved(), chosen);
     QCOMPARE(shownAt(language, {}), subtitles.value(chosen));
     QCOMPARE(saved(), chosen);
+
+    // The language the option gave, picked in the window, is the user's choice.
+    QCOMPARE(shownAt(QStringLiteral("choose:") + before, {QStringLiteral("--language"), before}),
+             subtitles.value(before));
+    QCOMPARE(saved(), before);
+    QCOMPARE(shownAt(language, {}), subtitles.value(before));
 }
 
 void TestGraphicalStartup::hiddenWindowShownByFallback()
