@@ -931,6 +931,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>The path in %1 holds bytes that are not UTF-8 text and cannot be used as it is: %2 (the configuration, cache, log and backups cannot be kept there)</translation>
     </message>
     <message>
+        <source>找不到主文件夹: HOME 未设置、为空、是相对路径或文件系统根目录，系统帐户数据库中也没有本帐户现有的主文件夹（请将 HOME 设置为您的主文件夹的绝对路径，配置、缓存、日志和备份都放在那里）</source>
+        <translation>No home folder found: HOME is unset, empty, a relative path or the root of the file system, and the system's account database names no existing home folder for this account either (set HOME to the absolute path of your home folder, where the configuration, cache, log and backups are kept)</translation>
+    </message>
+    <message>
         <source>Corvane - LCSC/EasyEDA 元件 EDA 库转换工具</source>
         <translation>Corvane - LCSC/EasyEDA component to EDA library converter</translation>
     </message>

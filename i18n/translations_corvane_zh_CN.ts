@@ -931,6 +931,10 @@
         <translation>%1 的路径中有不是 UTF-8 文本的字节，无法按原样使用: %2（配置、缓存、日志和备份无法放在那里）</translation>
     </message>
     <message>
+        <source>找不到主文件夹: HOME 未设置、为空、是相对路径或文件系统根目录，系统帐户数据库中也没有本帐户现有的主文件夹（请将 HOME 设置为您的主文件夹的绝对路径，配置、缓存、日志和备份都放在那里）</source>
+        <translation>找不到主文件夹: HOME 未设置、为空、是相对路径或文件系统根目录，系统帐户数据库中也没有本帐户现有的主文件夹（请将 HOME 设置为您的主文件夹的绝对路径，配置、缓存、日志和备份都放在那里）</translation>
+    </message>
+    <message>
         <source>Corvane - LCSC/EasyEDA 元件 EDA 库转换工具</source>
         <translation>Corvane - LCSC/EasyEDA 元件 EDA 库转换工具</translation>
     </message>

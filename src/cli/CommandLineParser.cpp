@@ -135,7 +135,7 @@ CommandLineParser::CommandLineParser(int argc, char **argv)
                      QStringLiteral("path"))
     , m_languageOption(QStringLiteral("language"),
                        QString::fromUtf8(QT_TR_NOOP("设置界面语言 (zh_CN/en)")),
-                       QStringLiteral("lang"), QStringLiteral("zh_CN"))
+                       QStringLiteral("lang"))
     , m_themeOption(QStringLiteral("theme"),
                     QString::fromUtf8(QT_TR_NOOP("设置界面主题 (dark/light，只用于窗口)")),
                     QStringLiteral("theme"), QStringLiteral("dark"))
@@ -873,7 +873,7 @@ QString CommandLineParser::language() const
 QString CommandLineParser::consoleLanguage() const
 {
     const QString given = language();
-    return languageNames().contains(given) ? given : m_languageOption.defaultValues().constFirst();
+    return languageNames().contains(given) ? given : languageNames().constFirst();
 }
 bool CommandLineParser::hasTheme() const
 {

@@ -80,10 +80,12 @@ public:
     QString logLevel() const;
     QString logFilePath() const;
     QString configPath() const;
+    // The language `--language` names, as given; empty without the option. The window keeps its
+    // saved language then, and the console speaks Chinese (consoleLanguage).
     QString language() const;
-    // The language the console speaks: the one `--language` names, or the default one (Chinese)
-    // when it names none of ours (an unknown name, or bytes that are no text), so that the
-    // refusal of such a line reads as a run without the option does.
+    // The language the console speaks: the one `--language` names, or Chinese without the
+    // option and when it names none of ours (an unknown name, or bytes that are no text), so
+    // that the refusal of such a line reads as a run without the option does.
     QString consoleLanguage() const;
     bool hasTheme() const;
     QString theme() const;

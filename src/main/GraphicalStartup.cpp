@@ -89,13 +89,16 @@ QString loggedConfigFilePath(const CommandLineParser &parser)
 }
 
 // `--language` sets the interface language of this start; the saved language, the user's own
-// choice in the window, stays stored for the next start without the option.
+// choice in the window, stays stored for the next start without the option. Without the option
+// the window opens in the saved language.
 void applyLanguageOption(const CommandLineParser &parser)
 {
     LanguageManager *languages = LanguageManager::instance();
     const QString language = parser.language();
-    if (language.isEmpty())
+    if (language.isEmpty()) {
+        qDebug() << "Language of this start: the saved one," << languages->currentLanguage();
         return;
+    }
     if (language == QLatin1String("zh_CN") || language == QLatin1String("en")) {
         languages->setStartLanguage(language);
         qDebug() << "通过命令行设置语言为:" << language;

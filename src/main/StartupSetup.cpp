@@ -9,6 +9,7 @@
 #include "core/logging/LogFileFailure.h"
 #include "core/logging/Logger.h"
 #include "core/logging/PatternFormatter.h"
+#include "main/HomeFolder.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/PartScratchFolder.h"
@@ -126,6 +127,9 @@ bool setupLogging(bool debugMode, const QString &levelText, const QString &logFi
     } else {
         CORVANE_LOG_INFO(Core, "日志系统已初始化 - 级别: {} (仅控制台输出)", shownLevel);
     }
+
+    if (!HomeFolder::logText().isEmpty())
+        CORVANE_LOG_INFO(Core, "Home folder: {}", HomeFolder::logText());
 
     Logger::installQtMessageHandler();
     return true;

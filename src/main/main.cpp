@@ -12,6 +12,7 @@
 #include "export/core/ExportMessageText.h"
 #include "main/BackgroundWorkEnd.h"
 #include "main/GraphicalStartup.h"
+#include "main/HomeFolder.h"
 #include "main/StartupSetup.h"
 #include "services/cache/ComponentCacheService.h"
 #include "utils/FolderListing.h"
@@ -79,10 +80,17 @@ void applyConsoleLanguage(const CommandLineParser &parser)
 // as text; a path whose bytes are not UTF-8 text would become another one (each such byte
 // U+FFFD), and what was to go below it would land in a new folder of that other name: the
 // relative paths of the command line below the current folder, the configuration, cache, log
-// and backups below the home folder. Such a folder is refused before anything is read or written.
+// and backups below the home folder. Such a folder is refused before anything is read or written,
+// and so is a start without a home folder (HomeFolder), whose files would go to the root of the
+// file system.
 QString unusableFolderText()
 {
 #ifdef Q_OS_UNIX
+    if (HomeFolder::source() == HomeFolder::Source::None)
+        return tr(
+            "找不到主文件夹: HOME 未设置、为空、是相对路径或文件系统根目录，系统帐户数据库中也"
+            "没有本帐户现有的主文件夹（请将 HOME 设置为您的主文件夹的绝对路径，配置、缓存、"
+            "日志和备份都放在那里）");
     QByteArray current(PATH_MAX, Qt::Uninitialized);
     if (::getcwd(current.data(), size_t(current.size())) != nullptr) {
         current.truncate(qsizetype(qstrlen(current.constData())));
@@ -344,6 +352,8 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
 
 int main(int argc, char *argv[])
 {
+    // Before anything asks where the configuration and data belong, and before any thread.
+    HomeFolder::settle();
     const QString graphicsLine = setUpGraphicsDefaults();
 
     std::setvbuf(stdout, nullptr, _IONBF, 0);

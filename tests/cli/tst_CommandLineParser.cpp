@@ -526,7 +526,9 @@ void TestCommandLineParser::accessorsDefaults()
     CommandLineParser &parser = args.parser();
     QVERIFY(parser.parse());
     QCOMPARE(parser.logLevel(), QStringLiteral("info"));
-    QCOMPARE(parser.language(), QStringLiteral("zh_CN"));
+    // No language is chosen: the window keeps its saved one, the console speaks Chinese.
+    QVERIFY(parser.language().isEmpty());
+    QCOMPARE(parser.consoleLanguage(), QStringLiteral("zh_CN"));
     QCOMPARE(parser.theme(), QStringLiteral("dark"));
     QVERIFY(!parser.hasTheme());
     QCOMPARE(parser.libraryName(), QStringLiteral("Corvane"));

@@ -1,4 +1,5 @@
 #include "cli/CommandLineParser.h"
+#include "core/i18n/LanguageManager.h"
 #include "core/network/UrlPolicy.h"
 #include "main/GraphicalStartup.h"
 #include "services/export/ParallelExportService.h"
@@ -56,7 +57,9 @@ const char kInterruptedVariable[] = "CORVANE_TEST_STARTUP_INTERRUPTED";
 // "close" closes it; "export" starts a preload that the server never answers, then closes it;
 // "update" waits until the update check has been answered, then closes it; "linger" keeps it
 // open until the automatic update check would have run, then closes it; "language" logs the
-// header's subtitle, then closes it.
+// header's subtitle, then closes it; "switch:<code>" picks that language in the header's
+// selector as the user does, logs the subtitle once it reads in that language, then closes it;
+// "choose:<code>" does the same where the window already speaks that language.
 
 // ---- child side ----
 
@@ -106,6 +109,10 @@ private:
         if (m_scenario == QLatin1String("cache-dialog") && !cacheDialogShown(window))
             return;
         if (m_scenario == QLatin1String("language") && !subtitleShown(window))
+            return;
+        if ((m_scenario.startsWith(QLatin1String("switch:")) ||
+             m_scenario.startsWith(QLatin1String("choose:"))) &&
+            !stepSwitch(window))
             return;
         if (m_scenario == QLatin1String("linger") && m_shownAt.elapsed() < 2600)
             return;
@@ -179,6 +186,27 @@ private:
         return true;
     }
 
+    // Picks the language of the scenario in the header's selector once the language manager
+    // takes a choice (its start-up window has passed); true once the subtitle has changed (at
+    // once for "choose:").
+    bool stepSwitch(QQuickWindow *window)
+    {
+        QObject *subtitle = findNamed(window->contentItem(), "headerSubtitle");
+        QObject *selector = findNamed(window->contentItem(), "languageComboBox");
+        if (!subtitle || !selector || subtitle->property("text").toString().isEmpty() ||
+            LanguageManager::instance()->isInitializing())
+            return false;
+        if (m_subtitleBefore.isNull()) {
+            m_subtitleBefore = subtitle->property("text").toString();
+            const int index = m_scenario.endsWith(QLatin1String(":en")) ? 1 : 0;
+            selector->setProperty("currentIndex", index);
+            QMetaObject::invokeMethod(selector, "activated", Q_ARG(int, index));
+        }
+        return (m_scenario.startsWith(QLatin1String("choose:")) ||
+                subtitle->property("text").toString() != m_subtitleBefore) &&
+               subtitleShown(window);
+    }
+
     static bool updateAnswered(QQuickWindow *window)
     {
         auto *checker =
@@ -187,6 +215,7 @@ private:
     }
 
     QString m_scenario;
+    QString m_subtitleBefore;
     QElapsedTimer m_shownAt;
     bool m_exportStarted = false;
     bool m_done = false;
@@ -326,6 +355,8 @@ private slots:
     void debugModeFromEnvironment();
     void languageOptionWinsOverSavedLanguage_data();
     void languageOptionWinsOverSavedLanguage();
+    void languageChosenInTheWindowOpensItAtEveryStart_data();
+    void languageChosenInTheWindowOpensItAtEveryStart();
     void hiddenWindowShownByFallback();
     void automaticUpdateCheckOff();
     void automaticUpdateCheckOn();
@@ -438,7 +469,7 @@ void TestGraphicalStartup::startupAndTeardownInOrder()
         "使用命令行指定的配置文件:",
         "Disk cache limit set to:",
         "通过命令行参数启用调试模式（仅当前会话有效）",
-        "通过命令行设置语言为:",
+        "Language of this start",
         "\"启动\" 任务栏图标已设置:",
         "GraphicalStartup: component cache and network client ready",
         "GraphicalStartup: created ComponentService and ParallelExportService",
@@ -603,6 +634,62 @@ void TestGraphicalStartup::languageOptionWinsOverSavedLanguage()
              qPrintable(result.logLines.filter(QStringLiteral("Window subtitle")).join('\n')));
     QCOMPARE(lineIndex(result.logLines, "Refusing to override language"), -1);
     QCOMPARE(readJson(m_configPath).value(QStringLiteral("language")), QJsonValue(saved));
+}
+
+void TestGraphicalStartup::languageChosenInTheWindowOpensItAtEveryStart_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("chosen");
+    QTest::addRow("Chinese to English") << "zh_CN"
+                                        << "en";
+    QTest::addRow("English to Chinese") << "en"
+                                        << "zh_CN";
+}
+
+// The language the user picks in the window is the window's language at every later start; a
+// `--language` wins for its own start only and changes nothing saved.
+void TestGraphicalStartup::languageChosenInTheWindowOpensItAtEveryStart()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, chosen);
+    const QMap<QString, QString> subtitles{
+        {QStringLiteral("zh_CN"), QStringLiteral("将嘉立创EDA元器件转换为KiCad格式")},
+        {QStringLiteral("en"), QStringLiteral("Convert LCSC EDA Components to KiCad Format")}};
+    // The subtitle a start shows, once, or what it showed instead.
+    const auto shownAt = [this](const QString &scenario, const QStringList &options) {
+        const Result result = start(scenario, options);
+        const QStringList shown = result.logLines.filter(QStringLiteral("Window subtitle: "));
+        if (!result.run.finished || result.run.exitCode != 0 || shown.size() != 1)
+            return QStringLiteral("exit %1: %2 | %3")
+                .arg(QString::number(result.run.exitCode), shown.join(QLatin1Char('|')),
+                     QString::fromLocal8Bit(result.run.standardError.right(2000)));
+        return shown.constFirst().section(QStringLiteral("Window subtitle: "), 1);
+    };
+    const auto saved = [this] {
+        return readJson(m_configPath).value(QStringLiteral("language")).toString();
+    };
+    const QString language = QStringLiteral("language");
+
+    writeConfig({{QStringLiteral("language"), before}});
+    QCOMPARE(shownAt(language, {}), subtitles.value(before));
+
+    // The user picks the other language in the header, then quits.
+    QCOMPARE(shownAt(QStringLiteral("switch:") + chosen, {}), subtitles.value(chosen));
+    QCOMPARE(saved(), chosen);
+    QCOMPARE(shownAt(language, {}), subtitles.value(chosen));
+    QCOMPARE(saved(), chosen);
+
+    // The option given wins for that start, and the saved choice comes back at the next.
+    QCOMPARE(shownAt(language, {QStringLiteral("--language"), before}), subtitles.value(before));
+    QCOMPARE(saved(), chosen);
+    QCOMPARE(shownAt(language, {}), subtitles.value(chosen));
+    QCOMPARE(saved(), chosen);
+
+    // The language the option gave, picked in the window, is the user's choice.
+    QCOMPARE(shownAt(QStringLiteral("choose:") + before, {QStringLiteral("--language"), before}),
+             subtitles.value(before));
+    QCOMPARE(saved(), before);
+    QCOMPARE(shownAt(language, {}), subtitles.value(before));
 }
 
 void TestGraphicalStartup::hiddenWindowShownByFallback()

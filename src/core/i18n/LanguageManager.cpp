@@ -91,6 +91,14 @@ void LanguageManager::setLanguage(const QString &languageCode, bool force)
             << ", loadedFromConfig:" << m_loadedFromConfig << ", force:" << force << ")";
 
     if (languageCode == m_currentLanguage) {
+        // The language a `--language` gave this start, chosen by the user afterwards: their
+        // choice from now on, stored as any.
+        if (!m_initializing && m_config->getLanguage() != languageCode) {
+            m_config->setLanguage(languageCode);
+            qInfo() << "[LanguageManager] Saved language settings to ConfigService:"
+                    << languageCode;
+            return;
+        }
         qInfo() << "[LanguageManager] Language unchanged, returning";
         return;
     }

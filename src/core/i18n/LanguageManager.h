@@ -25,7 +25,8 @@ class ConfigService;
 //
 // The language a start of the program is asked for (`--language`) is that start's only: it
 // takes effect whatever the window, and the stored language stays the user's saved choice.
-// A later change through setLanguage is stored as any.
+// A later change through setLanguage is stored as any, and so is a later choice of the start's
+// own language.
 //
 // Lives on the GUI thread and is used only there.
 class LanguageManager : public QObject

@@ -273,6 +273,26 @@ private slots:
         QCOMPARE(storedLanguage(), other);
     }
 
+    // The user who picks in the window the language `--language` gave the start chooses it:
+    // stored from then on, once the protection window is over, without a switch.
+    void startLanguageChosenAfterwardsIsStored()
+    {
+        useStoredLanguage("zh_CN");
+        LanguageManager manager(m_config.get(), 300ms);
+        manager.setStartLanguage("en");
+        QSignalSpy changed(&manager, &LanguageManager::languageChanged);
+
+        manager.setLanguage("en");
+        QVERIFY(configFileUntouched());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.isInitializing(), 30000);
+        manager.setLanguage("en");
+        QCOMPARE(manager.currentLanguage(), QString("en"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(m_config->getLanguage(), QString("en"));
+        QCOMPARE(storedLanguage(), QString("en"));
+    }
+
     void protectionWindowLastsHalfASecond()
     {
         useStoredLanguage("zh_CN");
