@@ -135,7 +135,9 @@ QStringList BomParser::extractComponentIds(const QString &text)
     static const QRegularExpression searchPattern(QStringLiteral("[Cc]\\d{4,}"));
     QStringList ids;
     QSet<QString> seen;
-    QRegularExpressionMatchIterator it = searchPattern.globalMatch(text);
+    // The text is searched as it looks: an invisible character inside a part number does not
+    // cut it in two.
+    QRegularExpressionMatchIterator it = searchPattern.globalMatch(withoutFormatCharacters(text));
     while (it.hasNext()) {
         const QString candidate = it.next().captured(0);
         if (!isValidComponentId(candidate))
@@ -403,12 +405,12 @@ QString BomParser::workbookProblemText(const ReadProblem &problem)
 
 QString BomParser::componentIdOfCell(const QString &cellText)
 {
-    QString text = cellText.trimmed();
+    // Quotes around are looked for as the cell looks, past its invisible characters and blanks;
+    // inside them the same rule holds, as in a quoted CSV field.
+    const QString text = withoutFormatCharacters(cellText).trimmed();
     if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
-        text = text.mid(1, text.size() - 2);
-    if (!isValidComponentId(text))
-        return QString();
-    return text.toUpper();
+        return componentIdOfText(QStringView(text).sliced(1, text.size() - 2));
+    return componentIdOfText(text);
 }
 
 void BomParser::addIdFromCell(const QString &cellText)

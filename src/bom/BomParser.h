@@ -12,8 +12,8 @@ namespace Corvane {
 
 // Reads the LCSC part numbers out of a bill of materials (CSV or text file, Excel workbook) or
 // out of free text. Every cell is a candidate, whatever its column, so any BOM layout works as
-// long as the part numbers stand alone in their cells. Results hold upper-case part numbers,
-// each once, in order of first appearance. Stateless: create one per parse() call.
+// long as the part numbers stand alone in their cells (componentIdOfText). Results hold upper-case
+// part numbers, each once, in order of first appearance. Stateless: create one per parse() call.
 class BomParser : public QObject
 {
     Q_OBJECT
@@ -70,7 +70,8 @@ public:
     // no readable workbook ("文件是空的"); empty for another kind of problem.
     static QString workbookProblemText(const ReadProblem &problem);
 
-    // The part numbers found anywhere in a free text, also inside longer words.
+    // The part numbers found anywhere in a free text, also inside longer words; its invisible
+    // format characters (withoutFormatCharacters) are not looked at.
     static QStringList extractComponentIds(const QString &text);
 
     // The fields of one CSV record, read as spreadsheet programs read them (RFC 4180): only the
@@ -87,8 +88,8 @@ private:
     // Whether a field that is no part number holds one between tabs (or before or after one).
     static bool holdsPartNumberBetweenTabs(const QString &cellText);
     void addId(QString id);
-    // The upper-case part number a cell holds (trimmed, quotes around removed); empty for
-    // anything else.
+    // The upper-case part number a cell holds by componentIdOfText, also inside one pair of
+    // double quotes around it; empty for anything else.
     static QString componentIdOfCell(const QString &cellText);
 
     LineFileReader::Result m_refusal;

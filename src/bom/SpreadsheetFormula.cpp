@@ -1,6 +1,7 @@
 #include "bom/SpreadsheetFormula.h"
 
 #include "model/ComponentId.h"
+#include "utils/TextUtils.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -200,7 +201,8 @@ QList<Token> tokenize(QStringView text)
 using Yield = SpreadsheetFormula::Yield;
 
 // A cell may hold part-number characters only: "C", "c", digits, white space (trimmed away at
-// its ends) and double quotes (one pair around it taken away).
+// its ends) and double quotes (one pair around it taken away). Its invisible format characters,
+// which the BOM reader does not look at, are taken out before.
 bool isPartNumberCharacter(QChar c)
 {
     return c == QLatin1Char('C') || c == QLatin1Char('c') || c.isDigit() || c.isSpace() ||
@@ -703,13 +705,15 @@ Yield SpreadsheetFormula::Yield::ofText(QStringView text)
 {
     Yield yield;
     yield.text = true;
-    yield.piece = std::all_of(text.begin(), text.end(), isPartNumberCharacter);
-    yield.letterC = text.contains(QLatin1Char('C'), Qt::CaseInsensitive);
-    // As the BOM reader takes a cell: trimmed, without one pair of quotes around it.
-    QStringView cell = text.trimmed();
+    // As the BOM reader takes a cell: without its invisible format characters, trimmed, without
+    // one pair of quotes around it, trimmed again.
+    const QString seen = withoutFormatCharacters(text);
+    yield.piece = std::all_of(seen.begin(), seen.end(), isPartNumberCharacter);
+    yield.letterC = seen.contains(QLatin1Char('C'), Qt::CaseInsensitive);
+    QStringView cell = QStringView(seen).trimmed();
     if (cell.size() >= 2 && cell.startsWith(QLatin1Char('"')) && cell.endsWith(QLatin1Char('"')))
         cell = cell.sliced(1, cell.size() - 2);
-    yield.partNumber = yield.piece && yield.letterC && isValidComponentId(cell.toString());
+    yield.partNumber = yield.piece && yield.letterC && !componentIdOfText(cell).isEmpty();
     return yield;
 }
 

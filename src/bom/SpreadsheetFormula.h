@@ -13,10 +13,11 @@ namespace Corvane {
 // whether a formula whose stored result is missing, not to be trusted or of the wrong kind may
 // hide a part number.
 //
-// What "may give a part number" means. A cell counts as a part number when its text, trimmed and
-// without one pair of surrounding double quotes, is "C" or "c" followed by four digits or more
-// (isValidComponentId). So a part number needs a "C", and beside it nothing but digits, white
-// space and double quotes (the part-number characters). A formula may give one when:
+// What "may give a part number" means. A cell counts as a part number when its text, without its
+// invisible format characters (Unicode category Cf), trimmed and without one pair of surrounding
+// double quotes, is one by componentIdOfText: "C" or "c" followed by four digits or more. So a part
+// number needs a "C", and beside it nothing but digits, white space, double quotes and invisible
+// format characters (the part-number characters). A formula may give one when:
 // - it is a text that is one ("C131337");
 // - it names a cell of its own sheet that may hold one (through the caller: a text cell as its
 //   text says; a formula cell as its formula says; a number, truth value, error or empty cell

@@ -60,11 +60,8 @@ BatchConverter::ComponentList BatchConverter::readComponentListFile(const QStrin
     QSet<QString> seen;
     const LineFileReader::Result file =
         LineFileReader::forEachLine(filePath, [&list, &seen](QStringView line, qint64 lineNumber) {
-            const QStringView trimmed = line.trimmed();
-            if (trimmed.isEmpty())
-                return;
-            if (isValidComponentId(trimmed.toString())) {
-                const QString id = trimmed.toString().toUpper();
+            const QString id = componentIdOfText(line);
+            if (!id.isEmpty()) {
                 if (seen.contains(id)) {
                     ++list.repeatedLines;
                 } else {
@@ -73,6 +70,10 @@ BatchConverter::ComponentList BatchConverter::readComponentListFile(const QStrin
                 }
                 return;
             }
+            // A line that looks empty (blanks and invisible characters) is an empty line.
+            const QStringView trimmed = line.trimmed();
+            if (withoutFormatCharacters(trimmed).trimmed().isEmpty())
+                return;
             ++list.skippedLines;
             if (list.firstSkipped.size() >= SkippedLinesShown)
                 return;

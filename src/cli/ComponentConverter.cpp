@@ -13,13 +13,16 @@ namespace Corvane {
 bool ComponentConverter::run()
 {
     printLine(cliText("开始转换单个元器件..."));
-    const QString componentId = m_context.parser->componentId();
-    if (componentId.isEmpty()) {
+    const QString given = m_context.parser->componentId();
+    if (given.isEmpty()) {
         m_error = cliText("未指定元器件编号");
         return false;
     }
-    if (!isValidComponentId(componentId)) {
-        m_error = cliText("元器件编号格式无效: %1").arg(escapeControlCharacters(componentId));
+    // Read as every list and BOM is: a part number pasted with blanks or invisible characters
+    // around it is that part number.
+    const QString componentId = componentIdOfText(given);
+    if (componentId.isEmpty()) {
+        m_error = cliText("元器件编号格式无效: %1").arg(escapeControlCharacters(given));
         return false;
     }
     printLine(cliText("元器件编号: %1").arg(componentId));

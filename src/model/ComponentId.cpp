@@ -1,5 +1,7 @@
 #include "model/ComponentId.h"
 
+#include "utils/TextUtils.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -15,6 +17,12 @@ bool isValidComponentId(const QString &id)
     if (!pattern.match(id).hasMatch())
         return false;
     return !packageCodes.contains(id.toUpper());
+}
+
+QString componentIdOfText(QStringView text)
+{
+    const QString seen = withoutFormatCharacters(text).trimmed();
+    return isValidComponentId(seen) ? seen.toUpper() : QString();
 }
 
 } // namespace Corvane

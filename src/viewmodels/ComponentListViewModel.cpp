@@ -184,11 +184,6 @@ bool ComponentListViewModel::containsComponent(const QString &componentId) const
     return m_componentIdIndex.contains(componentId);
 }
 
-bool ComponentListViewModel::validateComponentId(const QString &text) const
-{
-    return isValidComponentId(text);
-}
-
 QStringList ComponentListViewModel::extractComponentIds(const QString &text) const
 {
     return m_componentService ? m_componentService->extractComponentIds(text) : QStringList();
@@ -201,13 +196,14 @@ void ComponentListViewModel::addComponent(const QString &componentId)
     dismissAttentionHints();
     m_batchFetchWindow = false;
     const QString trimmed = componentId.trimmed();
-    if (trimmed.isEmpty()) {
+    // Blanks and invisible characters alone are no text at all.
+    if (withoutFormatCharacters(trimmed).trimmed().isEmpty()) {
         qWarning() << "Component ID is empty";
         return;
     }
-    const QString id = trimmed.toUpper();
-    if (!validateComponentId(id)) {
-        qWarning() << "Invalid component ID format:" << id;
+    const QString id = componentIdOfText(componentId);
+    if (id.isEmpty()) {
+        qWarning() << "Invalid component ID format:" << trimmed.toUpper();
         const QStringList extracted = extractComponentIds(trimmed);
         if (!extracted.isEmpty()) {
             addComponentsBatch(extracted);
@@ -603,13 +599,11 @@ int ComponentListViewModel::queueBatch(const QStringList &componentIds)
             fresh.append(id);
     };
     for (const QString &entry : componentIds) {
-        const QString id = entry.trimmed().toUpper();
-        if (id.isEmpty())
-            continue;
-        if (validateComponentId(id)) {
+        const QString id = componentIdOfText(entry);
+        if (!id.isEmpty()) {
             offer(id);
         } else {
-            for (const QString &extracted : extractComponentIds(id))
+            for (const QString &extracted : extractComponentIds(entry))
                 offer(extracted);
         }
     }

@@ -83,6 +83,8 @@ public:
     ComponentListItemData *findItem(const QString &componentId) const;
 
 public slots:
+    // A typed text: its part number (componentIdOfText), else every part number found in it as
+    // free text. addComponentsBatch reads each of its texts so.
     void addComponent(const QString &componentId);
     void removeComponent(int index);
     void removeComponentById(const QString &componentId);
@@ -154,7 +156,6 @@ private slots:
 
 private:
     bool containsComponent(const QString &componentId) const;
-    bool validateComponentId(const QString &text) const;
     QStringList extractComponentIds(const QString &text) const;
     int rowTotal() const;
     bool everyRowValid() const;

@@ -1,4 +1,5 @@
 #include "bom/BomParser.h"
+#include "support/InvisibleCharacterTexts.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -107,6 +108,10 @@ void TestBomParser::extractComponentIds_data()
         << QStringLiteral("C3000\nC1000;c3000\tC2000") << QStringList{"C3000", "C1000", "C2000"};
     QTest::addRow("full-width digits") << QStringLiteral("C２０４０") << QStringList{};
     QTest::addRow("empty") << QString() << QStringList{};
+    // Free text is searched as it looks: an invisible character does not cut a part number.
+    QTest::addRow("invisible characters inside and beside")
+        << QStringLiteral("need C85\u200B45, \u200Ec2\u2060040\u200F and C\uFEFF25744\u200B")
+        << QStringList{"C8545", "C2040", "C25744"};
 }
 
 void TestBomParser::extractComponentIds()
@@ -180,6 +185,31 @@ void TestBomParser::parseTextFile_data()
             << "list.txt" << QByteArray(listEncoder(QStringLiteral("C2040\r\nC8545\r\n")))
             << QStringList{"C2040", "C8545"};
     }
+    // A cell or line with a part number beside, around or inside invisible format characters
+    // and blanks is read as that part number, next to the plain one beside it; a quoted field
+    // too, and a cell whose text has quotes around it. A file of them all in UTF-16 as well.
+    QString allCells;
+    for (const Test::InvisibleCharacterText &text : Test::invisibleCharacterTexts()) {
+        QStringList read{"C2040"};
+        if (!text.partNumber.isEmpty() && !read.contains(text.partNumber))
+            read.prepend(text.partNumber);
+        QTest::addRow("csv: %s", text.name)
+            << "bom.csv" << QStringLiteral("Ref,LCSC,Other\nU1,%1,C2040\n").arg(text.text).toUtf8()
+            << read;
+        QTest::addRow("csv, quoted field: %s", text.name)
+            << "bom.csv"
+            << QStringLiteral("Ref,LCSC,Other\nU1,\"%1\",C2040\n").arg(text.text).toUtf8() << read;
+        QTest::addRow("csv, quotes in the cell: %s", text.name)
+            << "bom.csv"
+            << QStringLiteral("Ref,LCSC,Other\nU1,\"\"\"%1\"\"\",C2040\n").arg(text.text).toUtf8()
+            << read;
+        QTest::addRow("txt: %s", text.name)
+            << "list.txt" << QStringLiteral("%1\nC2040\n").arg(text.text).toUtf8() << read;
+        allCells += QStringLiteral("%1,x\r\n").arg(text.text);
+    }
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::addRow("csv in UTF-16 LE: every text")
+        << "bom.csv" << QByteArray(utf16(allCells)) << Test::partNumbersOfInvisibleCharacterTexts();
 }
 
 void TestBomParser::parseTextFile()

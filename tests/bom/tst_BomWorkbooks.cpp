@@ -1,9 +1,12 @@
 #include "bom/BomParser.h"
 #include "bom/XlsxDocument.h"
 #include "support/BomWorkbooks.h"
+#include "support/InvisibleCharacterTexts.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -60,6 +63,10 @@ private slots:
     void formulaNamingCells_data();
     void formulaNamingCells();
     void rowHandsOverTheCellsBeforeItsStop();
+    void partNumbersBesideInvisibleCharacters_data();
+    void partNumbersBesideInvisibleCharacters();
+    void formulaJoiningAnInvisibleCharacter_data();
+    void formulaJoiningAnInvisibleCharacter();
 
 private:
     QTemporaryDir m_dir;
@@ -747,6 +754,72 @@ void TestBomWorkbooks::rowHandsOverTheCellsBeforeItsStop()
     QVERIFY(!document.cellAt(2, 2).isValid());
     QVERIFY(!document.cellAt(2, 3).isValid());
     QVERIFY(!document.cellAt(2, 4).isValid());
+}
+
+// A cell with a part number beside, around or inside invisible format characters and blanks,
+// as text pasted from a web page or a chat holds it, is read as that part number, whichever way
+// the writer stores its text.
+void TestBomWorkbooks::partNumbersBesideInvisibleCharacters_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addRow("openpyxl") << QStringLiteral("openpyxl");
+    QTest::addRow("xlsxwriter") << QStringLiteral("xlsxwriter");
+}
+
+void TestBomWorkbooks::partNumbersBesideInvisibleCharacters()
+{
+    QFETCH(QString, writer);
+
+    QJsonArray rows{QJsonArray{"Case", "LCSC"}};
+    for (const InvisibleCharacterText &text : invisibleCharacterTexts())
+        rows.append(QJsonArray{QString::fromLatin1(text.name), text.text});
+    const QString path = m_dir.filePath(writer + QStringLiteral("-invisible.xlsx"));
+    const ChildRun written =
+        writeWorkbook(writer, path, QJsonDocument(QJsonArray{QJsonArray{"BOM", rows}}).toJson());
+    if (workbookWriterMissing(written) && qEnvironmentVariable("CI") != QLatin1String("true"))
+        QSKIP("the Python module is missing: run scripts/setup-debian.sh");
+    QVERIFY2(written.finished && written.exitCode == 0, written.standardError.constData());
+
+    BomParser parser;
+    QCOMPARE(parser.parse(path), partNumbersOfInvisibleCharacterTexts());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
+}
+
+// A formula that joins a part number and an invisible character may give a part number: its
+// stored result is read where it can be trusted, and where the workbook asks to be calculated
+// anew the BOM is refused naming the cell, not read without it.
+void TestBomWorkbooks::formulaJoiningAnInvisibleCharacter_data()
+{
+    QTest::addColumn<bool>("recalculated");
+    QTest::addRow("results kept") << false;
+    QTest::addRow("calculated anew when opened") << true;
+}
+
+void TestBomWorkbooks::formulaJoiningAnInvisibleCharacter()
+{
+    QFETCH(bool, recalculated);
+
+    const QString path = m_dir.filePath(QStringLiteral("joined-invisible.xlsx"));
+    QVERIFY(writeWorkbookPackage(
+        path,
+        {{QStringLiteral("BOM"),
+          QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>\"C8545\"&amp;\"\u200B\"</f>"
+                         "<v>C8545\u200B</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>C2040</t></is>"
+                         "</c></row>")
+              .toUtf8()}},
+        {}, 0, recalculated));
+
+    BomParser parser;
+    if (!recalculated) {
+        QCOMPARE(parser.parse(path), (QStringList{"C8545", "C2040"}));
+        QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::None);
+        return;
+    }
+    QVERIFY(parser.parse(path).isEmpty());
+    QCOMPARE(parser.problem().kind, BomParser::ReadProblem::Kind::WorkbookUnreadable);
+    QCOMPARE(parser.problem().workbook.cellFault,
+             XlsxDocument::Problem::CellFault::FormulaResultUntrusted);
+    QCOMPARE(parser.problem().workbook.cell, QStringLiteral("A1"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestBomWorkbooks)

@@ -129,6 +129,7 @@ void TestSpreadsheetFormula::mayGivePartNumber_data()
     label("label: FIXED", "FIXED(B2,2)");
     label("label: a text that is no part number", "\"Resistor 10k\"");
     label("label: package code", "\"C0603\"");
+    label("label: a letter after a zero-width space", "\"C131337\xE2\x80\x8Bx\"");
     label("label: C with three digits", "\"C123\"");
     label("label: REPT of a dash", "REPT(\"-\",10)");
     label("label: LEFT of a word", "LEFT(\"Resistor\",3)");
@@ -140,6 +141,14 @@ void TestSpreadsheetFormula::mayGivePartNumber_data()
     part("text: lower case", "\"c131337\"", true);
     part("text: blanks around", "\" C131337 \"", true);
     part("text: quoted inside", "\"\"\"C131337\"\"\"", true);
+    // Invisible format characters (here U+200B, U+200E, U+FEFF) are not looked at.
+    part("text: a zero-width space after", "\"C131337\xE2\x80\x8B\"", true);
+    part("text: quoted inside, blanks and a mark inside the quotes",
+         "\"\"\" \xE2\x80\x8E"
+         "C131337 \"\"\"",
+         true);
+    part("joined: a cell and a zero-width space", "C2&\"\xE2\x80\x8B\"", true);
+    part("joined: C, a byte order mark and a number", "\"C\xEF\xBB\xBF\"&B2", true);
     part("joined: C and a number", "\"C\"&B2", true);
     part("joined: C and digits", "\"C13\"&\"1337\"", true);
     part("joined: CONCATENATE of C and a number", "CONCATENATE(\"C\",B2)", true);
@@ -240,6 +249,11 @@ void TestSpreadsheetFormula::yieldThroughCells_data()
     QTest::addRow("a part number cell joined with a word")
         << "E2&\" x\"&B2" << QStringList{"E2=C2040", "B2=?"} << none << false << true;
     QTest::addRow("a part number cell") << "E2" << QStringList{"E2=C2040"} << none << true << true;
+    QTest::addRow("a part number cell with invisible characters")
+        << "E2" << QStringList{QStringLiteral("E2=\u200EC20\u200B40\uFEFF")} << none << true
+        << true;
+    QTest::addRow("C and a cell of digits after a mark")
+        << "\"C\"&B2" << QStringList{QStringLiteral("B2=\u2060131337")} << none << true << true;
     QTest::addRow("a number cell") << "E2" << QStringList{"E2=#"} << none << false << false;
     QTest::addRow("a number cell made text") << "B2&\"\"" << QStringList{} << none << false << true;
     QTest::addRow("C and a number cell") << "\"C\"&B2" << QStringList{} << none << true << true;

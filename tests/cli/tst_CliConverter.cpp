@@ -5,10 +5,12 @@
 #include "cli/ConsoleSignalWatcher.h"
 #include "services/component/ComponentService.h"
 #include "services/export/LibraryLock.h"
+#include "utils/TextUtils.h"
 
 #include "support/CacheTestSupport.h"
 #include "support/CommandLineArguments.h"
 #include "support/ExportTestSupport.h"
+#include "support/InvisibleCharacterTexts.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -118,6 +120,8 @@ private slots:
     void quietPrintsNothing();
     void listFileReading();
     void listFileKeepsCountsOfWhatItSkips();
+    void listLineBesideInvisibleCharacters_data();
+    void listLineBesideInvisibleCharacters();
     void listFileErrors_data();
     void listFileErrors();
     void unknownSubcommand();
@@ -426,6 +430,49 @@ void TestCliConverter::listFileKeepsCountsOfWhatItSkips()
     QCOMPARE(list.skippedLines, qint64(50000));
     QCOMPARE(list.firstSkipped.size(), BatchConverter::SkippedLinesShown);
     QCOMPARE(list.firstSkipped.last(), QStringLiteral("第 58 行: not a part 19"));
+}
+
+// A list line with a part number beside, around or inside invisible format characters and
+// blanks is that part number; one that looks empty is an empty line; any other is named, its
+// invisible characters written as escapes.
+void TestCliConverter::listLineBesideInvisibleCharacters_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<qint64>("repeated"); // the last line, and the line itself when it is C2040
+    for (const InvisibleCharacterText &text : invisibleCharacterTexts()) {
+        QStringList ids{"C2040"};
+        if (!text.partNumber.isEmpty() && !ids.contains(text.partNumber))
+            ids << text.partNumber;
+        QStringList skipped;
+        if (text.partNumber.isEmpty() && !text.looksEmpty)
+            skipped << QStringLiteral("第 2 行: ") +
+                           escapeControlCharacters(QStringView(text.text).trimmed());
+        QTest::addRow("%s", text.name)
+            << text.text << ids << skipped << qint64(text.partNumber == "C2040" ? 2 : 1);
+    }
+}
+
+void TestCliConverter::listLineBesideInvisibleCharacters()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, skipped);
+    QFETCH(qint64, repeated);
+
+    const QString path = m_dir.filePath(QStringLiteral("invisible.txt"));
+    QVERIFY(writeText(path, "C2040\n" + line.toUtf8() + "\nc2040\n"));
+    if (!skipped.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^FileReader: skipping invalid component ID: "));
+    QString error;
+    const BatchConverter::ComponentList list = BatchConverter::readComponentListFile(path, &error);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(list.ids, ids);
+    QCOMPARE(list.firstSkipped, skipped);
+    QCOMPARE(list.skippedLines, qint64(skipped.size()));
+    QCOMPARE(list.repeatedLines, repeated);
 }
 
 void TestCliConverter::listFileErrors_data()

@@ -74,6 +74,14 @@ const QByteArray kDatedWorkbookSheets =
     "    [\"Total\", \"=SUM(B2:B5)\", \"=COUNTIFS(C2:C5,\\\"C*\\\")\", \"=NETWORKDAYS(D2,D4)\","
     "     \"=_xlfn.STDEV.S(B2:B5)\"]]]]";
 
+// A BOM workbook whose part numbers were pasted from a web page: a zero-width space after one,
+// a byte order mark before another, a zero-width joiner inside a third.
+const QByteArray kInvisibleWorkbookSheets = "[[\"BOM\", ["
+                                            "    [\"Ref\", \"LCSC\"],"
+                                            "    [\"U1\", \"C8545\\u200B\"],"
+                                            "    [\"Q1\", \"\\uFEFFC2040\"],"
+                                            "    [\"R1\", \"C25\\u200D744\"]]]]";
+
 bool writeText(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -313,7 +321,8 @@ void TestConsoleConversion::convertsToKicad_data()
 {
     QTest::addColumn<QStringList>("arguments"); // "<input>" stands for the input file
     QTest::addColumn<QString>("inputName");
-    // "openpyxl:" or "xlsxwriter:" writes the workbook (with ":dates", the dated one)
+    // "openpyxl:" or "xlsxwriter:" writes the workbook (with ":dates", the dated one; with
+    // ":invisible", the one with invisible characters)
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("lines");
     QTest::addColumn<int>("footprints");
@@ -373,6 +382,28 @@ void TestConsoleConversion::convertsToKicad_data()
         << QByteArray(
                bigEndian(QStringLiteral("位号,数量,LCSC\r\nU1,1,C2040\r\nQ1,2,\"C8545\"\r\n")))
         << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(2).arg(2) << 2;
+    // Part numbers pasted from a web page or a chat, with invisible characters beside, around or
+    // inside them, are converted like any other.
+    QTest::addRow("bom csv with invisible characters")
+        << QStringList{"convert", "bom", "-i", "<input>"} << QStringLiteral("bom.csv")
+        << QStringLiteral("Ref,LCSC,Other\nU1,C8545\u200B,C2040\nQ1,\u200EC25744\u00A0,x\n"
+                          "R1,\uFEFFC146\u206063,x\n")
+               .toUtf8()
+        << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(4).arg(4) << 4;
+    QTest::addRow("bom xlsx with invisible characters")
+        << QStringList{"convert", "bom", "-i", "<input>"} << QStringLiteral("bom.xlsx")
+        << QByteArray("openpyxl:invisible")
+        << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(3).arg(3) << 3;
+    QTest::addRow("batch with invisible characters")
+        << QStringList{"convert", "batch", "-i", "<input>"} << QStringLiteral("parts.txt")
+        << QStringLiteral("C8545\u200B\n\u200E\u200B\n\u00A0C2040\uFEFF\n").toUtf8()
+        << QStringLiteral("开始批量转换...\n") + listLines.arg(2).arg(2) << 2;
+    QTest::addRow("component with invisible characters")
+        << QStringList{"convert", "component", "-c", QStringLiteral("\u200EC2040\u200B")}
+        << QString() << QByteArray()
+        << QStringLiteral("开始转换单个元器件...\n元器件编号: C2040\n"
+                          "预加载完成，开始导出...\n转换完成: 成功 1, 失败 0\n")
+        << 1;
     for (const char *writer : {"openpyxl", "xlsxwriter"}) {
         QTest::addRow("bom xlsx by %s", writer)
             << QStringList{"convert", "bom", "-i", "<input>"} << QStringLiteral("bom.xlsx")
@@ -402,7 +433,9 @@ void TestConsoleConversion::convertsToKicad()
         if (input.startsWith("openpyxl:") || input.startsWith("xlsxwriter:")) {
             const ChildRun written =
                 writeWorkbook(QString::fromLatin1(input.left(input.indexOf(':'))), path,
-                              input.endsWith(":dates") ? kDatedWorkbookSheets : kWorkbookSheets);
+                              input.endsWith(":dates")       ? kDatedWorkbookSheets
+                              : input.endsWith(":invisible") ? kInvisibleWorkbookSheets
+                                                             : kWorkbookSheets);
             if (workbookWriterMissing(written) &&
                 qEnvironmentVariable("CI") != QLatin1String("true"))
                 QSKIP("the Python module is missing: run scripts/setup-debian.sh");

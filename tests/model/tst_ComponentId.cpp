@@ -1,4 +1,5 @@
 #include "model/ComponentId.h"
+#include "support/InvisibleCharacterTexts.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
@@ -12,6 +13,8 @@ class TestComponentId : public QObject
 private slots:
     void isValidComponentId_data();
     void isValidComponentId();
+    void componentIdOfText_data();
+    void componentIdOfText();
 };
 
 void TestComponentId::isValidComponentId_data()
@@ -47,6 +50,35 @@ void TestComponentId::isValidComponentId()
     QFETCH(QString, id);
     QFETCH(bool, valid);
     QCOMPARE(Corvane::isValidComponentId(id), valid);
+}
+
+void TestComponentId::componentIdOfText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("id"); // empty: no part number
+
+    QTest::addRow("part number") << QStringLiteral("C2040") << QStringLiteral("C2040");
+    QTest::addRow("lower case, blanks around")
+        << QStringLiteral(" \tc2040\r\n") << QStringLiteral("C2040");
+    QTest::addRow("empty") << QString() << QString();
+    QTest::addRow("package code") << QStringLiteral(" C0805 ") << QString();
+    QTest::addRow("blank inside") << QStringLiteral("C 2040") << QString();
+    QTest::addRow("control character before") << QStringLiteral("\x07"
+                                                                "C2040")
+                                              << QString();
+    QTest::addRow("line separator after")
+        << QStringLiteral("C2040\u2028") << QStringLiteral("C2040");
+    QTest::addRow("two part numbers, a mark between")
+        << QStringLiteral("C2040\u200B C8545") << QString();
+    for (const Test::InvisibleCharacterText &text : Test::invisibleCharacterTexts())
+        QTest::addRow("%s", text.name) << text.text << text.partNumber;
+}
+
+void TestComponentId::componentIdOfText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, id);
+    QCOMPARE(Corvane::componentIdOfText(text), id);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestComponentId)

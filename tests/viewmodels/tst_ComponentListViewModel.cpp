@@ -8,6 +8,7 @@
 #include "viewmodels/ComponentListItemData.h"
 
 #include "support/BomWorkbooks.h"
+#include "support/InvisibleCharacterTexts.h"
 #include "support/PoolBlocker.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -172,6 +173,8 @@ private slots:
     void validationHintWhenEveryRowIsValid();
     void pastesFromTheClipboard_data();
     void pastesFromTheClipboard();
+    void partNumbersBesideInvisibleCharacters_data();
+    void partNumbersBesideInvisibleCharacters();
     void batchOf120_data();
     void batchOf120();
     void countsFollowALargeBatchBeforeAnyOutcome();
@@ -965,6 +968,64 @@ void TestComponentListViewModel::pastesFromTheClipboard()
     // Copying all puts the rows back on the clipboard, one per line.
     list.copyAllComponentIds();
     QCOMPARE(QGuiApplication::clipboard()->text(), rows.join('\n'));
+}
+
+// A part number beside, around or inside invisible format characters and blanks, as text
+// copied from web pages and chat holds it, becomes its row however it comes: typed, pasted or
+// in a BOM imported.
+void TestComponentListViewModel::partNumbersBesideInvisibleCharacters_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addRow("typed") << "typed";
+    QTest::addRow("pasted") << "pasted";
+    QTest::addRow("CSV BOM imported") << "csv";
+    QTest::addRow("xlsx BOM imported") << "xlsx";
+}
+
+void TestComponentListViewModel::partNumbersBesideInvisibleCharacters()
+{
+    QFETCH(QString, way);
+
+    serveSavedParts();
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    const QStringList parts = partNumbersOfInvisibleCharacterTexts();
+    // Typed and pasted text is searched for part numbers also inside longer words: the texts
+    // that are no part number are a BOM's only.
+    QStringList texts;
+    QStringList shown; // what looks like a part number, or like nothing
+    for (const InvisibleCharacterText &text : invisibleCharacterTexts()) {
+        texts << text.text;
+        if (!text.partNumber.isEmpty() || text.looksEmpty)
+            shown << text.text;
+    }
+
+    if (way == QLatin1String("typed")) {
+        QSignalSpy added(&list, &ComponentListViewModel::componentAdded);
+        for (const QString &text : std::as_const(shown))
+            list.addComponent(text);
+        QCOMPARE(added.size(), parts.size());
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            QCOMPARE(added.at(i), (QVariantList{parts.at(i), true, "Component added"}));
+    } else if (way == QLatin1String("pasted")) {
+        QSignalSpy pasted(&list, &ComponentListViewModel::pasteCompleted);
+        QGuiApplication::clipboard()->setText(shown.join(QLatin1Char('\n')));
+        list.pasteFromClipboard();
+        QCOMPARE(pasted.size(), 1);
+        QCOMPARE(pasted.first(), (QVariantList{int(parts.size()), 0}));
+    } else {
+        const QString path = writeBom(QStringLiteral("invisible"), way, texts);
+        QVERIFY(!path.isEmpty());
+        QSignalSpy results(&list, &ComponentListViewModel::bomResultChanged);
+        list.selectBomFile(QUrl::fromLocalFile(path).toString());
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, kEventBoundMs);
+        QCOMPARE(
+            list.bomResult(),
+            QStringLiteral("BOM file imported: %1 components added, 0 skipped").arg(parts.size()));
+    }
+    QVERIFY(waitUntilSettled(list, int(parts.size()), kEventBoundMs));
+    QCOMPARE(list.getAllComponentIds(), parts);
+    QCOMPARE(rowsInPhase(list, "completed"), int(parts.size()));
 }
 
 void TestComponentListViewModel::batchOf120_data()

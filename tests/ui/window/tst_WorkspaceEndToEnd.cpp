@@ -83,8 +83,10 @@ private:
     void typeInto(const QString &objectName, const QString &text);
     void addByTyping(const QString &part);
     void addTheParts();
-    void addByPasting(const QStringList &parts);
-    void importBom(const QStringList &parts);
+    // With `copied`, each part number as text copied from a web page or a chat holds it
+    // (asCopied).
+    void addByPasting(const QStringList &parts, bool copied = false);
+    void importBom(const QStringList &parts, bool copied = false);
     void chooseKicad();
     void chooseTarget(const QString &id);
     void startExportInto(const QString &folder);
@@ -124,6 +126,15 @@ const QStringList kFromBom = {"C14663", "C15464"};
 QStringList allParts()
 {
     return QStringList{kTyped} + kPasted + kFromBom;
+}
+
+// A part number as text copied from a web page or a chat may hold it: a direction mark before
+// it, a zero-width space inside it (where a page allows a line break) and a byte order mark
+// after it, none of which can be seen.
+QString asCopied(const QString &part)
+{
+    return QStringLiteral("\u200E") + part.left(3) + QStringLiteral("\u200B") + part.mid(3) +
+           QStringLiteral("\uFEFF");
 }
 
 QPoint centreOf(QQuickItem *item)
@@ -288,21 +299,26 @@ void TestWorkspaceEndToEnd::addByTyping(const QString &part)
     QTRY_VERIFY(list()->getAllComponentIds().contains(part));
 }
 
-void TestWorkspaceEndToEnd::addByPasting(const QStringList &parts)
+void TestWorkspaceEndToEnd::addByPasting(const QStringList &parts, bool copied)
 {
-    QGuiApplication::clipboard()->setText(parts.join(QStringLiteral("\n")));
+    QStringList lines;
+    for (const QString &part : parts)
+        lines << (copied ? asCopied(part) : part);
+    QGuiApplication::clipboard()->setText(lines.join(QStringLiteral("\n")));
     clickNamed(QStringLiteral("pasteComponentsButton"));
     for (const QString &part : parts)
         QTRY_VERIFY2(list()->getAllComponentIds().contains(part), qPrintable(part));
 }
 
-void TestWorkspaceEndToEnd::importBom(const QStringList &parts)
+void TestWorkspaceEndToEnd::importBom(const QStringList &parts, bool copied)
 {
     clickNamed(QStringLiteral("inputModeLabel1"));
     QTRY_VERIFY(m_harness.findItem(QStringLiteral("bomZone"))->isVisible());
     QString csv = QStringLiteral("Designator,Comment,LCSC\n");
     for (int i = 0; i < parts.size(); ++i)
-        csv += QStringLiteral("U%1,part %1,%2\n").arg(i + 1).arg(parts.at(i));
+        csv += QStringLiteral("U%1,part %1,%2\n")
+                   .arg(i + 1)
+                   .arg(copied ? asCopied(parts.at(i)) : parts.at(i));
     const QString path = m_files.filePath(QStringLiteral("bom%1.csv").arg(++m_fileCount));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -318,12 +334,13 @@ void TestWorkspaceEndToEnd::importBom(const QStringList &parts)
     clickNamed(QStringLiteral("inputModeLabel0"));
 }
 
-// The typed part, the pasted five and the BOM's two, each the way the user adds them.
+// The typed part, the pasted five and the BOM's two, each the way the user adds them: the
+// pasted and imported ones as copied from a web page, with invisible characters in them.
 void TestWorkspaceEndToEnd::addTheParts()
 {
     CHECKED(addByTyping(kTyped));
-    CHECKED(addByPasting(kPasted));
-    CHECKED(importBom(kFromBom));
+    CHECKED(addByPasting(kPasted, true));
+    CHECKED(importBom(kFromBom, true));
     QCOMPARE(list()->componentCount(), allParts().size());
 }
 
