@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,31 @@ namespace {
 
 const QString kPart = QStringLiteral("C2040");
 const QString kLibrary = QStringLiteral("Lib");
+// A part of the sample cache whose 3D model is cached as well.
+const QString kModelPart = QStringLiteral("C6186");
+
+// Stands in for Horizon's Python: the pool update makes a pool.db, the registration fails with
+// a traceback of several lines, as Horizon's PoolManager does for a pool already registered at
+// another path (a pool copied to another folder and converted into again).
+const char kFailingRegistration[] = R"SH(#!/bin/sh
+case "$2" in
+*PoolManager*)
+    echo 'Traceback (most recent call last):' >&2
+    echo '  File "<string>", line 10, in <module>' >&2
+    echo "RuntimeError: Horizon Pool UUID is already registered at another path: $3" >&2
+    exit 1 ;;
+esac
+echo pool > "$3/pool.db"
+exit 0
+)SH";
+
+// The lines of a run that name the part, and the failed part's line.
+QStringList partLines(const ChildRun &run, const QString &part)
+{
+    const QString shown =
+        converterLines(run.standardOutput) + QLatin1Char('\n') + converterLines(run.standardError);
+    return shown.split(QLatin1Char('\n')).filter(part);
+}
 
 } // namespace
 
@@ -33,10 +60,15 @@ private slots:
     void initTestCase();
     void entryInTheWayIsToldInTheLanguage_data();
     void entryInTheWayIsToldInTheLanguage();
+    void linkOnTheWayIsRefusedInTheLanguage_data();
+    void linkOnTheWayIsRefusedInTheLanguage();
+    void poolRegistrationFailureIsToldInTheLanguage_data();
+    void poolRegistrationFailureIsToldInTheLanguage();
 
 private:
     QTemporaryDir m_root;
     QString m_cache;
+    QString m_sampleCache;
 };
 
 void TestConsoleFailureTexts::initTestCase()
@@ -49,6 +81,12 @@ void TestConsoleFailureTexts::initTestCase()
                         answers + QLatin1Char('/') + kPart + QStringLiteral(".json")));
     m_cache = m_root.filePath(QStringLiteral("cache"));
     QVERIFY(makeCache(answers, m_cache));
+    m_sampleCache = m_root.filePath(QStringLiteral("sample-cache"));
+    ProgramRun copy;
+    copy.program = QStringLiteral("cp");
+    copy.arguments = {QStringLiteral("-a"), QStringLiteral(CORVANE_SOURCE_DIR "/samples/cache"),
+                      m_sampleCache};
+    QCOMPARE(runProgram(copy).exitCode, 0);
 }
 
 void TestConsoleFailureTexts::entryInTheWayIsToldInTheLanguage_data()
@@ -166,6 +204,148 @@ void TestConsoleFailureTexts::entryInTheWayIsToldInTheLanguage()
     // keeps it aside.
     if (fails)
         QCOMPARE(QFileInfo(inTheWay).isFile(), entryIsFile);
+}
+
+void TestConsoleFailureTexts::linkOnTheWayIsRefusedInTheLanguage_data()
+{
+    QTest::addColumn<QString>("link");     // below the output folder
+    QTest::addColumn<QString>("target");   // below the test's folder: a library, or a folder
+    QTest::addColumn<QString>("refused");  // the path the refusal names, below the output folder
+    QTest::addColumn<QString>("language"); // empty: the default language
+    QTest::addColumn<QString>("said");     // %1: the refused path
+
+    const QString english =
+        QStringLiteral("Refusing to write: symbolic link on the way to the final path: %1");
+    const QString chinese = QStringLiteral("拒绝写入：通往最终路径的途中有符号链接：%1");
+    const QString model = QStringLiteral("Lib.3dmodels/SOT-223-4P_L6.5-W3.5-H1.6-LS7.0-P2.30.wrl");
+    for (const auto &[language, said] :
+         {std::pair{QStringLiteral("en"), english}, std::pair{QStringLiteral("zh_CN"), chinese},
+          std::pair{QString(), chinese}}) {
+        const QString tag = language.isEmpty() ? QStringLiteral("default") : language;
+        // The symbol library itself a link to a library elsewhere.
+        QTest::addRow("symbol library, %s", qPrintable(tag)) << "Lib.kicad_sym"
+                                                             << "elsewhere.kicad_sym"
+                                                             << "Lib.kicad_sym" << language << said;
+        // A folder on the way a link: the 3D models' folder, to a folder elsewhere.
+        QTest::addRow("3D model folder, %s", qPrintable(tag))
+            << "Lib.3dmodels"
+            << "elsewhere-models" << model << language << said;
+    }
+}
+
+// A library whose path holds a link (made by someone else: a run never makes one) is never
+// written through: the part fails with the commit's refusal, said in the run's language with
+// the path it names, and what the link points to is left as it was.
+void TestConsoleFailureTexts::linkOnTheWayIsRefusedInTheLanguage()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(QString, refused);
+    QFETCH(QString, language);
+    QFETCH(QString, said);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString output = work.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(output));
+    const QString pointed = work.filePath(target);
+    const QByteArray library = "(kicad_symbol_lib (version 20211014) (generator elsewhere)\n)\n";
+    if (target.endsWith(QLatin1String(".kicad_sym")))
+        QVERIFY(writeFile(pointed, library));
+    else
+        QVERIFY(QDir().mkpath(pointed));
+    QVERIFY(QFile::link(pointed, output + QLatin1Char('/') + link));
+
+    QStringList arguments{"convert",     "component",   "-c",         kModelPart,
+                          "-o",          output,        "--lib-name", kLibrary,
+                          "--cache-dir", m_sampleCache, "--3d-model"};
+    if (!language.isEmpty())
+        arguments << QStringLiteral("--language") << language;
+    const ChildRun run = runCorvane(arguments, m_root.filePath(QStringLiteral("home-links")));
+    QVERIFY2(run.finished && run.exitStatus == QProcess::NormalExit, run.standardError);
+    QCOMPARE(run.exitCode, 1);
+    const QString line =
+        failedLines(QString::fromUtf8(run.standardOutput + run.standardError)).value(kModelPart);
+    QVERIFY2(line.contains(said.arg(QDir::toNativeSeparators(output + QLatin1Char('/') + refused))),
+             qPrintable(line));
+    const QString spoken = language.isEmpty() ? QStringLiteral("zh_CN") : language;
+    const QStringList other = otherLanguageWordsOf(line, spoken);
+    QVERIFY2(other.isEmpty(), qPrintable(line + QStringLiteral(" | ") + other.join(u' ')));
+    // What the link points to is as it was.
+    if (target.endsWith(QLatin1String(".kicad_sym")))
+        QCOMPARE(readFile(pointed), library);
+    else
+        QCOMPARE(QDir(pointed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+}
+
+void TestConsoleFailureTexts::poolRegistrationFailureIsToldInTheLanguage_data()
+{
+    QTest::addColumn<QString>("language"); // empty: the default language
+    QTest::addColumn<QString>("said");     // the start of the reason, the tool's words after it
+
+    const QString chinese = QStringLiteral(
+        "Horizon Pool 已生成，但官方注册失败：Horizon: 官方 PoolManager 注册 失败：");
+    QTest::addRow("en") << "en"
+                        << "The Horizon pool was made, but registering it failed: Horizon: "
+                           "PoolManager registration of Horizon failed: ";
+    QTest::addRow("zh_CN") << "zh_CN" << chinese;
+    QTest::addRow("default") << QString() << chinese;
+}
+
+// Horizon's registration of a pool fails with its own reason of several lines (a traceback):
+// the part's line says so in the run's language, the tool's words after it as they are.
+void TestConsoleFailureTexts::poolRegistrationFailureIsToldInTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, said);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString tool = work.filePath(QStringLiteral("python"));
+    QVERIFY(writeScript(tool, kFailingRegistration));
+    const QByteArray before = qgetenv("CORVANE_HORIZON_PYTHON");
+    const bool wasSet = qEnvironmentVariableIsSet("CORVANE_HORIZON_PYTHON");
+    qputenv("CORVANE_HORIZON_PYTHON", tool.toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("CORVANE_HORIZON_PYTHON", before);
+        else
+            qunsetenv("CORVANE_HORIZON_PYTHON");
+    });
+
+    const QString output = work.filePath(QStringLiteral("out"));
+    QStringList arguments{"convert",
+                          "component",
+                          "-c",
+                          kPart,
+                          "-o",
+                          output,
+                          "--lib-name",
+                          kLibrary,
+                          "--cache-dir",
+                          m_cache,
+                          "--target-format",
+                          "horizon"};
+    if (!language.isEmpty())
+        arguments << QStringLiteral("--language") << language;
+    const ChildRun run = runCorvane(arguments, m_root.filePath(QStringLiteral("home-horizon")));
+    QVERIFY2(run.finished && run.exitStatus == QProcess::NormalExit, run.standardError);
+
+    const QStringList lines = partLines(run, kPart);
+    const QStringList told = lines.filter(said);
+    QVERIFY2(!told.isEmpty(), qPrintable(lines.join(u'\n')));
+    // The tool's own words come after the reason, and are its own; all before them is in the
+    // run's language.
+    const QString line = told.first();
+    const qsizetype tools = line.indexOf(QLatin1String("Traceback"));
+    QVERIFY2(tools > line.indexOf(said), qPrintable(line));
+    QVERIFY2(line.contains(QLatin1String("already registered at another path")), qPrintable(line));
+    const QString spoken = language.isEmpty() ? QStringLiteral("zh_CN") : language;
+    // PoolManager is the name of Horizon's tool, no word of either language.
+    const QStringList other =
+        otherLanguageWordsOf(line.left(tools).remove(QStringLiteral("PoolManager")), spoken);
+    QVERIFY2(other.isEmpty(), qPrintable(line + QStringLiteral(" | ") + other.join(u' ')));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestConsoleFailureTexts)
