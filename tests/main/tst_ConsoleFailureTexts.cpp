@@ -1,5 +1,13 @@
+#include "cli/CliConverter.h"
+#include "cli/CommandLineParser.h"
+#include "core/i18n/LanguageManager.h"
+#include "core/network/UrlPolicy.h"
+#include "services/cache/ComponentCacheService.h"
+
+#include "support/ChildProcess.h"
 #include "support/ConsoleProgram.h"
 #include "support/LanguageWords.h"
+#include "support/LoopbackHttpsServer.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +18,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <vector>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -42,6 +52,74 @@ echo pool > "$3/pool.db"
 exit 0
 )SH";
 
+// C2040's 3D model, as its saved answer names it.
+const QString kModelUuid = QStringLiteral("76b360a9d4c54384a4e47d7e5af156df");
+
+// What the console converter of `corvane convert component -c C2040 --3d-model
+// --3d-model-format both --language <MODEL_LANGUAGE>` prints, in this process, from the
+// component cache MODEL_CACHE into MODEL_OUTPUT, with the model hosts on a loopback server that
+// answers every request of the model with the status MODEL_STATUS (0: a body said to be gzip
+// that is none). As the program runs it, but for the hosts.
+int convertWithTheModelAnswered(const QString &scenario)
+{
+    if (scenario != QLatin1String("modelAnswered"))
+        return 2;
+    const int status = qEnvironmentVariableIntValue("MODEL_STATUS");
+    const QString language = qEnvironmentVariable("MODEL_LANGUAGE");
+    const QString cache = qEnvironmentVariable("MODEL_CACHE");
+    const QString output = qEnvironmentVariable("MODEL_OUTPUT");
+
+    LoopbackHttpsServer server;
+    QString error;
+    if (!LoopbackHttpsServer::trustTestCa(&error) || !server.start(&error))
+        return 3;
+    ServiceHosts hosts = LoopbackHttpsServer::loopbackHosts();
+    hosts.port = server.port();
+    UrlPolicy::setServiceHostsForTesting(hosts);
+    HttpResponse answer = HttpResponse::text(status, "no");
+    if (status == 0) {
+        answer = HttpResponse::text(200, "said to be gzip, and no gzip at all");
+        answer.header("Content-Encoding", "gzip");
+    }
+    server.setRoute(QStringLiteral("/3dmodel/") + kModelUuid, answer);
+    server.setRoute(QStringLiteral("/Rm2TnWb8ZcEu5YpLg9HoVf3S/") + kModelUuid, answer);
+
+    ComponentCacheService::setStartDirectory(cache);
+    if (!ComponentCacheService::instance()->setCacheDirectory(cache, false, &error))
+        return 4;
+    LanguageManager::instance()->setStartLanguage(language);
+    const QStringList arguments{"corvane",
+                                "convert",
+                                "component",
+                                "-c",
+                                kPart,
+                                "-o",
+                                output,
+                                "--cache-dir",
+                                cache,
+                                "--3d-model",
+                                "--3d-model-format",
+                                "both",
+                                "--language",
+                                language};
+    std::vector<QByteArray> bytes;
+    for (const QString &argument : arguments)
+        bytes.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : bytes)
+        argv.push_back(argument.data());
+    CommandLineParser parser(int(argv.size()), argv.data());
+    if (!parser.parse() || !parser.hasSubcommand())
+        return 5;
+    {
+        CliConverter converter(parser);
+        if (!converter.run())
+            return 6;
+    }
+    UrlPolicy::resetServiceHosts();
+    return 0;
+}
+
 // The lines of a run that name the part, and the failed part's line.
 QStringList partLines(const ChildRun &run, const QString &part)
 {
@@ -64,6 +142,8 @@ private slots:
     void linkOnTheWayIsRefusedInTheLanguage();
     void poolRegistrationFailureIsToldInTheLanguage_data();
     void poolRegistrationFailureIsToldInTheLanguage();
+    void modelNotHadIsToldInTheLanguage_data();
+    void modelNotHadIsToldInTheLanguage();
 
 private:
     QTemporaryDir m_root;
@@ -347,6 +427,84 @@ void TestConsoleFailureTexts::poolRegistrationFailureIsToldInTheLanguage()
         otherLanguageWordsOf(line.left(tools).remove(QStringLiteral("PoolManager")), spoken);
     QVERIFY2(other.isEmpty(), qPrintable(line + QStringLiteral(" | ") + other.join(u' ')));
 }
+
+void TestConsoleFailureTexts::modelNotHadIsToldInTheLanguage_data()
+{
+    QTest::addColumn<int>("status"); // 0: a broken gzip body
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("said"); // the reason after the model's format, %1 the status
+
+    const struct
+    {
+        const char *name;
+        int status;
+        const char *english;
+        const char *chinese;
+    } answers[] = {
+        {"HTTP 403", 403,
+         "HTTP %1: Access forbidden; the server refused the request and may be limiting "
+         "requests, try again later (",
+         "服务器回答 HTTP %1：访问被禁止：服务器拒绝了请求，可能是在限制请求的次数，请稍后再试（"},
+        {"HTTP 404", 404, "the server has no such 3D model, HTTP status %1",
+         "服务器上没有这个 3D 模型，HTTP 状态码 %1"},
+        {"HTTP 401", 401, "HTTP %1: ", "服务器回答 HTTP %1："},
+        // Tried again before it is given up.
+        {"HTTP 503", 503, "HTTP %1: ", "服务器回答 HTTP %1："},
+        {"broken gzip", 0, "The server's gzip-compressed answer could not be decompressed",
+         "无法解压服务器以 gzip 压缩的回答"},
+    };
+    for (const auto &answer : answers) {
+        QTest::addRow("%s, en", answer.name)
+            << answer.status << "en" << QString::fromUtf8(answer.english);
+        QTest::addRow("%s, zh_CN", answer.name)
+            << answer.status << "zh_CN" << QString::fromUtf8(answer.chinese);
+    }
+}
+
+// A part whose 3D model the server will not give (refused, not there, broken) is converted,
+// and the console's warning for each of its model's formats says why in the run's language:
+// the server's status and the network's reason as the part's data would have them; only Qt's
+// words for the failed transfer are kept as they are.
+void TestConsoleFailureTexts::modelNotHadIsToldInTheLanguage()
+{
+    QFETCH(int, status);
+    QFETCH(QString, language);
+    QFETCH(QString, said);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    ProgramRun copy;
+    copy.program = QStringLiteral("cp");
+    copy.arguments = {QStringLiteral("-a"), m_cache, cache};
+    QCOMPARE(runProgram(copy).exitCode, 0);
+    ChildOptions options;
+    options.timeoutMs = 300000;
+    options.environment = {{"MODEL_STATUS", QString::number(status)},
+                           {"MODEL_LANGUAGE", language},
+                           {"MODEL_CACHE", cache},
+                           {"MODEL_OUTPUT", work.filePath(QStringLiteral("out"))}};
+    const ChildRun run = runChildScenario(QStringLiteral("modelAnswered"), options);
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardError.constData());
+
+    const QStringList warnings =
+        converterLines(run.standardOutput)
+            .split(QLatin1Char('\n'))
+            .filter(QRegularExpression(QStringLiteral("^(警告|Warning).*") + kModelUuid));
+    QVERIFY2(!warnings.isEmpty(), run.standardOutput.constData());
+    const QString told = said.contains(QLatin1String("%1")) ? said.arg(status) : said;
+    static const QRegularExpression qtWords(
+        QStringLiteral("Error transferring https://\\S+ - server replied: [A-Za-z ]*[A-Za-z]|"
+                       "Host requires authentication|\\b[0-9a-f]{32}\\b|"
+                       "\\b(?:OBJ|STEP|HTTP|3D|C2040|gzip)\\b"));
+    for (const QString &warning : warnings) {
+        QVERIFY2(warning.contains(told), qPrintable(warning));
+        const QStringList other = otherLanguageWordsOf(QString(warning).remove(qtWords), language);
+        QVERIFY2(other.isEmpty(), qPrintable(warning + QStringLiteral(" | ") + other.join(u' ')));
+    }
+}
+
+CORVANE_TEST_CHILD_SCENARIOS(convertWithTheModelAnswered)
 
 CORVANE_TEST_GUILESS_MAIN(TestConsoleFailureTexts)
 
