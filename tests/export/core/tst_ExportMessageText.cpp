@@ -123,6 +123,23 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "zh_CN"
         << "Failed to write file: /data/out\nnext/Lib.kicad_sym (Is a directory)"
         << "无法写入文件 /data/out\nnext/Lib.kicad_sym：是一个目录";
+    // The network's reasons that end in parentheses of their own, last in a download's text.
+    const QString model = QStringLiteral("Download failed for e80246a9471445bfb635be848806a22e "
+                                         "(STEP): ");
+    QTest::addRow("model answer too large, Chinese")
+        << "zh_CN" << model + "Response too large: 5000 bytes (limit 4096)"
+        << "无法下载 3D 模型 e80246a9471445bfb635be848806a22e（STEP）：回答过大：5000 字节（上限 "
+           "4096）";
+    QTest::addRow("model answer too large once inflated, Chinese")
+        << "zh_CN" << model + "Decompressed response too large: 9000 bytes (limit 4096)"
+        << "无法下载 3D 模型 e80246a9471445bfb635be848806a22e（STEP）：解压后的回答过大：9000 "
+           "字节（上限 4096）";
+    QTest::addRow("model refused, Chinese")
+        << "zh_CN"
+        << model + "HTTP 403: Access forbidden; the server refused the request and may be "
+                   "limiting requests, try again later (Forbidden)"
+        << "无法下载 3D 模型 e80246a9471445bfb635be848806a22e（STEP）：服务器回答 HTTP "
+           "403：访问被禁止：服务器拒绝了请求，可能是在限制请求的次数，请稍后再试（Forbidden）";
     QTest::addRow("part not found, English") << "en"
                                              << "No result"
                                              << "Component not found (404)";
