@@ -5581,12 +5581,12 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>This conversion was stopped for longer than its lock lasts, and another conversion finished its commit: %1 of %2 paths in %3 hold what this one wrote, and that conversion named the others</translation>
     </message>
     <message>
-        <source>通往最终路径的途中有符号链接</source>
-        <translation>symbolic link on the way to the final path</translation>
+        <source>通往最终路径的途中有符号链接：%1</source>
+        <translation>symbolic link on the way to the final path: %1</translation>
     </message>
     <message>
-        <source>最终路径在输出文件夹之外</source>
-        <translation>final path outside the output root</translation>
+        <source>最终路径在输出文件夹之外：%1</source>
+        <translation>final path outside the output root: %1</translation>
     </message>
     <message>
         <source>路径不是规范的绝对路径：%1</source>
@@ -5836,6 +5836,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>gzip 解压失败</source>
         <translation>Gzip decompression failed</translation>
+    </message>
+    <message>
+        <source>无法解压服务器以 %1 压缩的回答</source>
+        <translation>The server's %1-compressed answer could not be decompressed</translation>
     </message>
     <message>
         <source>网络客户端已关闭：程序正在退出</source>

@@ -5581,12 +5581,12 @@
         <translation>本次转换暂停的时间超过了它的锁的期限，另一个转换完成了它的提交：%3 中的 %2 个路径里有 %1 个保存着本次转换写入的内容，其余的由那个转换列出</translation>
     </message>
     <message>
-        <source>通往最终路径的途中有符号链接</source>
-        <translation>通往最终路径的途中有符号链接</translation>
+        <source>通往最终路径的途中有符号链接：%1</source>
+        <translation>通往最终路径的途中有符号链接：%1</translation>
     </message>
     <message>
-        <source>最终路径在输出文件夹之外</source>
-        <translation>最终路径在输出文件夹之外</translation>
+        <source>最终路径在输出文件夹之外：%1</source>
+        <translation>最终路径在输出文件夹之外：%1</translation>
     </message>
     <message>
         <source>路径不是规范的绝对路径：%1</source>
@@ -5836,6 +5836,10 @@
     <message>
         <source>gzip 解压失败</source>
         <translation>gzip 解压失败</translation>
+    </message>
+    <message>
+        <source>无法解压服务器以 %1 压缩的回答</source>
+        <translation>无法解压服务器以 %1 压缩的回答</translation>
     </message>
     <message>
         <source>网络客户端已关闭：程序正在退出</source>

@@ -236,6 +236,11 @@ void silenceDebugOutput()
 int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
 {
     setApplicationIdentity();
+    // What a shell reads (a completion script, the words to complete) comes alone: no line of
+    // the log reaches the terminal beside it, whose standard error the shell shows.
+    if (parser.isCompletionRequested() || parser.isCompleteRequested())
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
 
     // The commit of an earlier run that was killed in the middle of it is finished first,
     // whatever this start is asked to do, and the user is told in the language asked for.

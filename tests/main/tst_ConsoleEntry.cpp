@@ -393,10 +393,15 @@ void TestConsoleEntry::completionScripts()
 {
     QFETCH(QString, shell);
     QFETCH(QByteArray, firstLine);
-    const ChildRun run = runCorvane({QStringLiteral("--completion"), shell}, home());
+    // A home of its own, with no configuration yet: what the start logs of it (the defaults
+    // taken, the file made) stays off the terminal, beside which a shell reads the script.
+    const ChildRun run =
+        runCorvane({QStringLiteral("--completion"), shell},
+                   m_root.filePath(QStringLiteral("home-completion-%1").arg(shell)));
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.standardOutput.startsWith(firstLine), run.standardOutput.left(100));
     QVERIFY(run.standardOutput.endsWith('\n'));
+    QCOMPARE(run.standardError, QByteArray());
 }
 
 void TestConsoleEntry::cachedPartNumbers_data()
@@ -431,8 +436,14 @@ void TestConsoleEntry::cachedPartNumbers()
     arguments.replaceInStrings(QStringLiteral("<cache>"), m_cache);
     arguments.replaceInStrings(QStringLiteral("<empty>"), m_emptyCache);
 
-    const ChildRun run = runCorvane(arguments, home());
+    // A home of its own for each: a start that makes its configuration logs it, off the
+    // terminal.
+    const ChildRun run = runCorvane(
+        arguments, m_root.filePath(QStringLiteral("home-complete-%1").arg(QTest::currentDataTag()))
+                       .replace(QLatin1Char(' '), QLatin1Char('-')));
     QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 0)
+        QCOMPARE(run.standardError, QByteArray());
     if (expected == "<ids>")
         QCOMPARE(text(run.standardOutput), text(m_cachedIds));
     else if (expected.startsWith('#'))

@@ -1,11 +1,13 @@
 #include "core/network/AsyncNetworkRequest.h"
 
+#include "core/i18n/UnshownText.h"
 #include "core/network/GzipDecoder.h"
 #include "core/network/NetworkErrorKind.h"
 #include "core/network/NetworkMessages.h"
 #include "core/network/NetworkRequestProfile.h"
 #include "core/network/UrlPolicy.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
@@ -62,6 +64,17 @@ int errorKindFor(QNetworkReply::NetworkError error, int httpStatus, bool *rateLi
     if (httpStatus == 403)
         return int(K::Forbidden);
     return int(K::Other);
+}
+
+// Whether Qt failed the transfer because it could not inflate a compressed body: its words
+// ("Decompression failed: " and its decoder's reason, which is often none), in the words of its
+// own catalogue.
+bool isDecompressionFailure(const QString &errorText)
+{
+    const QString words =
+        QCoreApplication::translate("QHttp", CORVANE_FOR_DATA("Decompression failed: %1"));
+    const qsizetype argument = words.indexOf(QLatin1String("%1"));
+    return argument > 0 && errorText.startsWith(words.left(argument));
 }
 
 } // namespace
@@ -332,6 +345,22 @@ void AsyncNetworkRequest::handleReply(QNetworkReply *reply)
             deliverFailure(timedOut,
                            NetworkMessages::text(QT_TRANSLATE_NOOP("NetworkMessages", "超时")),
                            int(NetworkErrorKind::Timeout));
+            return;
+        }
+        // A compressed body Qt could not inflate is a broken answer, as one this object cannot
+        // decode: said so, not as the server's status with Qt's words (which often give no
+        // reason at all).
+        if (isDecompressionFailure(errorText)) {
+            qWarning() << "AsyncNetworkRequest: The answer could not be decompressed:" << errorText;
+            captureDiagnostics(reply, result);
+            const QString encoding =
+                QString::fromLatin1(reply->rawHeader("Content-Encoding")).trimmed().toLower();
+            deliverFailure(
+                result,
+                NetworkMessages::text(
+                    QT_TRANSLATE_NOOP("NetworkMessages", "无法解压服务器以 %1 压缩的回答"))
+                    .arg(encoding),
+                int(NetworkErrorKind::DecompressionFailed));
             return;
         }
         if (shouldRetry(status, reply->error(), m_attempt)) {

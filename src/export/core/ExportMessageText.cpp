@@ -419,8 +419,12 @@ struct CompiledPattern
 
 CompiledPattern compiledPattern(const QString &pattern, const char *source)
 {
+    // A capture takes line breaks too: a tool's reason (a Python traceback) or a path may hold
+    // them.
     CompiledPattern made{literalStart(pattern),
-                         QRegularExpression(QRegularExpression::anchoredPattern(pattern)), source};
+                         QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                            QRegularExpression::DotMatchesEverythingOption),
+                         source};
     // Compiled here, once: afterwards the pattern is only read, from any thread.
     made.expression.optimize();
     return made;
@@ -472,10 +476,11 @@ struct MessageCatalogue
     QList<QPair<QString, QString>> localSystemWords;
 
     MessageCatalogue()
-        : locked(CORVANE_FOR_DATA(
-              QStringLiteral("^Library \"(.*)\" in (.*) is being written by another conversion"
-                             "(?: \\(process (\\d+)\\))?; nothing was changed\\. "
-                             "Run again when it has finished\\.$")))
+        : locked(CORVANE_FOR_DATA(QStringLiteral(
+                     "^Library \"(.*)\" in (.*) is being written by another conversion"
+                     "(?: \\(process (\\d+)\\))?; nothing was changed\\. "
+                     "Run again when it has finished\\.$")),
+                 QRegularExpression::DotMatchesEverythingOption)
         , withReason(QStringLiteral("^(.*) \\(([^()]+)\\)$"),
                      QRegularExpression::DotMatchesEverythingOption)
         , localSystemWords(systemWordsInLocalLanguage())
@@ -592,12 +597,33 @@ std::optional<QString> writerMessageText(const QString &message)
     return text;
 }
 
-// A text the network made from the catalogue, said as writerMessageText says it; nothing for
-// any other text.
-std::optional<QString> networkMessageText(const QString &message)
+// Whether a text of the catalogue is the network's own text or ends in one, as a failed
+// download's text that gives the network's reason last: Qt's words in parentheses at its end are
+// then part of that reason, not a reason of the whole text. Texts within texts are read `depth`
+// levels deep.
+bool endsInNetworkText(const QString &message, int depth)
 {
     const std::optional<WriterMessages::Match> made = WriterMessages::match(message);
-    if (!made || std::strcmp(made->context, kNetworkMessagesContext) != 0)
+    if (!made)
+        return false;
+    if (std::strcmp(made->context, kNetworkMessagesContext) == 0)
+        return true;
+    if (depth == 0)
+        return false;
+    for (const QString &argument : made->arguments) {
+        if (!argument.isEmpty() && argument.size() < message.size() && message.endsWith(argument) &&
+            endsInNetworkText(argument, depth - 1))
+            return true;
+    }
+    return false;
+}
+
+// A text the network made from the catalogue, or one that ends in such a text, said as
+// writerMessageText says it; nothing for any other text.
+std::optional<QString> networkMessageText(const QString &message)
+{
+    constexpr int kDeepestNetworkText = 3;
+    if (!endsInNetworkText(message, kDeepestNetworkText))
         return std::nullopt;
     return writerMessageText(message);
 }
@@ -690,7 +716,8 @@ std::optional<QString> knownMessageText(const QString &message)
         }
     }
     // A writer's text with the system's reason after it: both in the current language. The
-    // network's text that ends in Qt's words in parentheses is that text, not one with a reason.
+    // network's text that ends in Qt's words in parentheses, and a text that ends in such a
+    // text, is that text, not one with a reason.
     if (message.endsWith(QLatin1Char(')'))) {
         if (const std::optional<QString> network = networkMessageText(message))
             return *network;

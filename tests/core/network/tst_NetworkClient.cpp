@@ -593,6 +593,12 @@ void TestNetworkClient::gzipBodies_data()
     QTest::addRow("cut short") << HttpResponse::json(gz.left(gz.size() - 9)) << QByteArray()
                                << int(NetworkErrorKind::DecompressionFailed);
     QTest::addRow("plain body") << HttpResponse::json(json) << json << int(NetworkErrorKind::None);
+    // Said to be gzip and no gzip at all: the transport cannot inflate it, and says so without
+    // a reason of its own.
+    HttpResponse broken = HttpResponse::json("this is no gzip data at all, just text");
+    broken.header("Content-Encoding", "gzip");
+    QTest::addRow("encoded, not gzip")
+        << broken << QByteArray() << int(NetworkErrorKind::DecompressionFailed);
 }
 
 void TestNetworkClient::gzipBodies()
@@ -600,9 +606,13 @@ void TestNetworkClient::gzipBodies()
     QFETCH(HttpResponse, response);
     QFETCH(int, kind);
     m_server.setRoute("/gz", response);
+    const bool byTransport = !response.body.startsWith("\x1f\x8b");
     if (kind != 0)
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^Failed to decompress gzip data, error:"));
+                             QRegularExpression(byTransport
+                                                    ? "^AsyncNetworkRequest: The answer could not "
+                                                      "be decompressed:"
+                                                    : "^Failed to decompress gzip data, error:"));
 
     const NetworkResult result =
         waitFor(m_client->getAsync(url("/gz"), ResourceType::CadData, quickPolicy(1)));
@@ -611,7 +621,10 @@ void TestNetworkClient::gzipBodies()
     QCOMPARE(result.success, kind == 0);
     QTEST(result.data, "expected");
     if (kind != 0) {
-        QCOMPARE(result.error, QStringLiteral("Gzip decompression failed"));
+        QCOMPARE(result.error,
+                 byTransport ? QStringLiteral(
+                                   "The server's gzip-compressed answer could not be decompressed")
+                             : QStringLiteral("Gzip decompression failed"));
         QCOMPARE(m_server.requestCount("/gz"), 1);
     }
 }

@@ -99,6 +99,47 @@ void TestExportMessageText::shownInTheLanguage_data()
     QTest::addRow("locked library without process, Chinese")
         << "zh_CN" << QString(lock).remove(" (process 4711)")
         << "库“Lib”（/data/out）正在被另一个转换写入；未做任何更改。请在它完成后重试。";
+    // A tool's reason of several lines (Horizon's Python gives a traceback), and a path with a
+    // line break in it: the text reads in the language whole, the reason or path as it is.
+    const QString traceback = QStringLiteral(
+        "Traceback (most recent call last):\n  File \"<string>\", line 10, in <module>\n"
+        "RuntimeError: Horizon Pool UUID is already registered at another path: /p/A.pool");
+    const QString registration =
+        "Horizon Pool 已生成，但官方注册失败：Horizon: 官方 PoolManager 注册 失败：" + traceback;
+    QTest::addRow("registration failed in several lines, English")
+        << "en" << registration
+        << "The Horizon pool was made, but registering it failed: Horizon: PoolManager "
+           "registration of Horizon failed: " +
+               traceback;
+    QTest::addRow("registration failed in several lines, Chinese")
+        << "zh_CN" << registration << registration;
+    QTest::addRow("update failed in several lines, English")
+        << "en"
+        << "Horizon Pool 官方更新失败，原有库未修改：Horizon: 官方 PoolUpdater 失败：" + traceback
+        << "Updating the Horizon pool failed; the existing pool was not changed: Horizon: "
+           "PoolUpdater of Horizon failed: " +
+               traceback;
+    QTest::addRow("path with a line break, Chinese")
+        << "zh_CN"
+        << "Failed to write file: /data/out\nnext/Lib.kicad_sym (Is a directory)"
+        << "无法写入文件 /data/out\nnext/Lib.kicad_sym：是一个目录";
+    // The network's reasons that end in parentheses of their own, last in a download's text.
+    const QString model = QStringLiteral("Download failed for e80246a9471445bfb635be848806a22e "
+                                         "(STEP): ");
+    QTest::addRow("model answer too large, Chinese")
+        << "zh_CN" << model + "Response too large: 5000 bytes (limit 4096)"
+        << "无法下载 3D 模型 e80246a9471445bfb635be848806a22e（STEP）：回答过大：5000 字节（上限 "
+           "4096）";
+    QTest::addRow("model answer too large once inflated, Chinese")
+        << "zh_CN" << model + "Decompressed response too large: 9000 bytes (limit 4096)"
+        << "无法下载 3D 模型 e80246a9471445bfb635be848806a22e（STEP）：解压后的回答过大：9000 "
+           "字节（上限 4096）";
+    QTest::addRow("model refused, Chinese")
+        << "zh_CN"
+        << model + "HTTP 403: Access forbidden; the server refused the request and may be "
+                   "limiting requests, try again later (Forbidden)"
+        << "无法下载 3D 模型 e80246a9471445bfb635be848806a22e（STEP）：服务器回答 HTTP "
+           "403：访问被禁止：服务器拒绝了请求，可能是在限制请求的次数，请稍后再试（Forbidden）";
     QTest::addRow("part not found, English") << "en"
                                              << "No result"
                                              << "Component not found (404)";

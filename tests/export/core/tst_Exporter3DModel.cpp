@@ -1,8 +1,11 @@
 #include "core/network/INetworkClient.h"
+#include "core/network/NetworkClient.h"
 #include "core/network/UrlPolicy.h"
 #include "export/core/ExportMessageText.h"
 #include "export/core/Exporter3DModel.h"
 
+#include "support/InstalledCatalogue.h"
+#include "support/LanguageWords.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QMetaEnum>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,6 +121,8 @@ private slots:
     void refusedUuidMakesNoRequest_data();
     void refusedUuidMakesNoRequest();
     void failedDownloadExplainsItself();
+    void failedDownloadIsSaidInTheLanguage_data();
+    void failedDownloadIsSaidInTheLanguage();
     void modelMissingOnTheServerIsNoMissingPart();
     void downloadAcceptsNullOutputs();
 
@@ -297,6 +303,82 @@ void TestExporter3DModel::failedDownloadExplainsItself()
     QVERIFY(!exporter.downloadObjModel(kUuid, &data, &error));
     QVERIFY(error.contains(QLatin1String("(OBJ)")));
     QCOMPARE(client.requests.size(), 2);
+}
+
+void TestExporter3DModel::failedDownloadIsSaidInTheLanguage_data()
+{
+    QTest::addColumn<Exporter3DModel::ModelFormat>("format");
+    QTest::addColumn<Test::HttpResponse>("answer"); // to every request of the model
+    QTest::addColumn<bool>("closedPort");           // nothing listens where the model is asked
+    QTest::addColumn<QString>("told"); // a word the English text holds: the status, the kind
+
+    using Test::HttpResponse;
+    const auto obj = Exporter3DModel::ModelFormat::OBJ;
+    // The statuses the service gives, those retried (429 and 5xx) included.
+    for (const int status : {400, 401, 403, 404, 410, 429, 500, 503}) {
+        QTest::addRow("HTTP %d, OBJ", status)
+            << obj << HttpResponse::text(status, "no") << false << QString::number(status);
+    }
+    QTest::addRow("HTTP 403, STEP")
+        << Exporter3DModel::ModelFormat::STEP << HttpResponse::text(403, "no") << false << "403";
+    HttpResponse broken = HttpResponse::text(200, "said to be gzip, and no gzip at all");
+    broken.header("Content-Encoding", "gzip");
+    QTest::addRow("broken gzip") << obj << broken << false << "decompressed";
+    QTest::addRow("refused redirect")
+        << obj
+        << HttpResponse::redirect(
+               QUrl(QStringLiteral("https://%1/x").arg(Test::LoopbackHttpsServer::unlistedHost())))
+        << false << "Redirect";
+    QTest::addRow("connection refused") << obj << HttpResponse() << true << "refused";
+}
+
+// A 3D model the server refuses, or that cannot be had for another reason of the network, is
+// said in the language of the moment, as the window's badge and the console say it: the
+// message, the server's status and the network's own reason; only Qt's words for the failed
+// transfer are kept as they are, after them.
+void TestExporter3DModel::failedDownloadIsSaidInTheLanguage()
+{
+    QFETCH(Exporter3DModel::ModelFormat, format);
+    QFETCH(Test::HttpResponse, answer);
+    QFETCH(bool, closedPort);
+    QFETCH(QString, told);
+
+    QString error;
+    QVERIFY2(Test::LoopbackHttpsServer::trustTestCa(&error), qPrintable(error));
+    Test::LoopbackHttpsServer server;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    ServiceHosts hosts = Test::LoopbackHttpsServer::loopbackHosts();
+    hosts.port = server.port();
+    if (closedPort) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress(Test::LoopbackHttpsServer::secondaryHost())));
+        hosts.port = closed.serverPort();
+    }
+    UrlPolicy::setServiceHostsForTesting(hosts);
+    const bool step = format == Exporter3DModel::ModelFormat::STEP;
+    server.setRoute((step ? "/Rm2TnWb8ZcEu5YpLg9HoVf3S/" : "/3dmodel/") + kUuid, answer);
+
+    NetworkClient client;
+    Exporter3DModel exporter(static_cast<INetworkClient *>(&client));
+    QVERIFY(!exporter.downloadModel(kUuid, format, nullptr, &error));
+    QVERIFY2(error.contains(told), qPrintable(error));
+
+    // Qt's words for the transfer, English in either language, are the one technical part.
+    static const QRegularExpression qtWords(
+        QStringLiteral("Error transferring https://\\S+ - server replied: [A-Za-z ]*[A-Za-z]|"
+                       "Host requires authentication|Connection refused|"
+                       "\\b[0-9a-f]{32}\\b|\\b(?:OBJ|STEP|HTTP|3D|gzip)\\b"));
+    for (const char *name : {"en", "zh_CN"}) {
+        const QString language = QString::fromLatin1(name);
+        const Test::InstalledCatalogue catalogue(language);
+        QVERIFY(catalogue.installed());
+        QString shown = exportMessageText(error);
+        if (told.front().isDigit())
+            QVERIFY2(shown.contains(told), qPrintable(shown));
+        shown.remove(qtWords);
+        QVERIFY2(Test::otherLanguageWordsOf(shown, language).isEmpty(),
+                 qPrintable(language + QStringLiteral(": ") + exportMessageText(error)));
+    }
 }
 
 // A model the server does not have (HTTP 404) is no missing part: its reason says so, in the

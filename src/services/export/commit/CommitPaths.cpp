@@ -119,7 +119,8 @@ bool CommitPaths::isAllowedFinalPath(const QString &finalPath, const QString &ou
     if (isInside(finalPath, outputRoot)) {
         if (!noLinkBelow(finalPath, outputRoot)) {
             *reason = CommitMessages::text(
-                QT_TRANSLATE_NOOP("CommitMessages", "通往最终路径的途中有符号链接"));
+                          QT_TRANSLATE_NOOP("CommitMessages", "通往最终路径的途中有符号链接：%1"))
+                          .arg(finalPath);
             return false;
         }
         return true;
@@ -131,7 +132,9 @@ bool CommitPaths::isAllowedFinalPath(const QString &finalPath, const QString &ou
         if (QFileInfo(finalPath).path() == libraries && noLinkBelow(finalPath, workspace))
             return true;
     }
-    *reason = CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "最终路径在输出文件夹之外"));
+    *reason =
+        CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "最终路径在输出文件夹之外：%1"))
+            .arg(finalPath);
     return false;
 }
 
@@ -186,11 +189,7 @@ bool CommitPaths::isSafeEntry(const TransactionEntry &entry, int index, const QS
     }
     if (linkedTableAllowed && isLinkedProjectTable(entry.finalPath, outputRoot))
         return true;
-    if (!isAllowedFinalPath(entry.finalPath, outputRoot, reason)) {
-        *reason += QStringLiteral(": ") + entry.finalPath;
-        return false;
-    }
-    return true;
+    return isAllowedFinalPath(entry.finalPath, outputRoot, reason);
 }
 
 QString CommitPaths::native(const QString &path)
