@@ -48,7 +48,8 @@ case "$2" in
     echo "RuntimeError: Horizon Pool UUID is already registered at another path: $3" >&2
     exit 1 ;;
 esac
-echo pool > "$3/pool.db"
+# The module's probe names no pool.
+[ -n "$3" ] && echo pool > "$3/pool.db"
 exit 0
 )SH";
 
