@@ -78,7 +78,7 @@ void TestContentSketch::resemblanceOfTwoContents()
     QVERIFY(Test::writeFile(dir.filePath("second"), second));
     const QString a = ContentSketch::of(dir.filePath("first"));
     const QString b = ContentSketch::of(dir.filePath("second"));
-    QVERIFY(a.startsWith("sketch:"));
+    QVERIFY(a.startsWith("normal-sketch:"));
     // Never longer than its size, however large the content.
     QVERIFY(a.count(QLatin1Char('.')) < ContentSketch::kSize);
     const double resemblance = ContentSketch::resemblance(a, b);
@@ -191,9 +191,9 @@ void TestContentSketch::nearerVersionOfALibrary()
     QVERIFY(Test::writeFile(dir.filePath("users"), users));
     const QString differences =
         ContentSketch::differences(dir.filePath("runs"), dir.filePath("before"));
-    QVERIFY(differences.startsWith("differs:"));
+    QVERIFY(differences.startsWith("normal-differs:"));
     // Each side's own lines at most a sketch's size, however many.
-    for (const QString &side : differences.mid(8).split('/'))
+    for (const QString &side : differences.section(QLatin1Char(':'), 1).split('/'))
         QVERIFY(side.isEmpty() || side.count('.') < ContentSketch::kSize);
     QCOMPARE(int(ContentSketch::nearer(dir.filePath("users"), differences)), nearer);
 }
@@ -275,7 +275,7 @@ void TestContentSketch::replacedContentIsReadNoFurtherThanTheRuns()
     // One of about its size is told by the lines each holds of its own.
     QVERIFY(Test::writeFile(dir.filePath("similar"), lines(0, 12)));
     QVERIFY(ContentSketch::differences(dir.filePath("runs"), dir.filePath("similar"))
-                .startsWith("differs:"));
+                .startsWith("normal-differs:"));
 
     // A folder of many more entries is listed no further either.
     QMap<QString, QByteArray> many;
@@ -290,7 +290,7 @@ void TestContentSketch::replacedContentIsReadNoFurtherThanTheRuns()
     QCOMPARE(ContentSketch::differences(dir.filePath("few"), dir.filePath("many")),
              ContentSketch::of(dir.filePath("few")));
     QVERIFY(ContentSketch::differences(dir.filePath("few"), dir.filePath("some"))
-                .startsWith("differs:"));
+                .startsWith("normal-differs:"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentSketch)
