@@ -61,7 +61,7 @@ public:
 
 private:
     bool readHeader();
-    // The bytes of the sector `sector`; a last sector the file cuts short is filled with zeros.
+    // The bytes of the sector `sector`, whole.
     bool sector(quint32 sector, QByteArray *bytes);
     // The sectors of the chain from `start` in `table`: no more than `most` (a chain that
     // holds a sector twice runs in a loop).
@@ -101,7 +101,8 @@ bool Document::readHeader()
         return false;
     m_sectorSize = qint64(1) << m_sectorShift;
     const qint64 size = m_device->size();
-    m_sectors = size <= m_sectorSize ? 0 : quint64((size - 1) / m_sectorSize);
+    // Whole sectors after the header (a version 4 header fills a sector of its own).
+    m_sectors = size <= m_sectorSize ? 0 : quint64((size - m_sectorSize) / m_sectorSize);
     m_miniCutoff = u32(m_header, 0x38);
     return true;
 }
@@ -111,11 +112,7 @@ bool Document::sector(quint32 number, QByteArray *bytes)
     if (quint64(number) >= m_sectors || !m_device->seek((qint64(number) + 1) << m_sectorShift))
         return false;
     *bytes = m_device->read(m_sectorSize);
-    if (bytes->isEmpty())
-        return false;
-    if (bytes->size() < m_sectorSize)
-        bytes->append(QByteArray(m_sectorSize - bytes->size(), '\0'));
-    return true;
+    return bytes->size() == m_sectorSize;
 }
 
 bool Document::chain(const std::vector<quint32> &table, quint32 start, quint64 most,
