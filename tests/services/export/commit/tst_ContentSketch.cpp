@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -338,6 +339,20 @@ void TestContentSketch::replacedContentIsReadNoFurtherThanTheRuns()
                                          {"some/d.d", lines(3, 1)}}));
     QCOMPARE(ContentSketch::differences(dir.filePath("few"), dir.filePath("many")),
              ContentSketch::of(dir.filePath("few")));
+
+    // An archive is what its members hold: one that inflates past twice the run's content is
+    // read no further, however small it is packed.
+    QVERIFY(writeArchive(dir.filePath("runs.zip"), 0, 40));
+    StoredZipWriter packed;
+    QVERIFY(packed.addFile(QStringLiteral("cells/all.hkp"), lines(0, 80000)));
+    QVERIFY(packed.writeTo(dir.filePath("packed.zip")));
+    QString error;
+    QVERIFY2(Test::saveAgain(dir.filePath("packed.zip"), Test::ToolSave::Repacked, &error),
+             qPrintable(error));
+    QVERIFY(QFileInfo(dir.filePath("packed.zip")).size() * 2 <
+            QFileInfo(dir.filePath("runs.zip")).size() + (1 << 20));
+    QCOMPARE(ContentSketch::differences(dir.filePath("runs.zip"), dir.filePath("packed.zip")),
+             ContentSketch::of(dir.filePath("runs.zip")));
     QVERIFY(ContentSketch::differences(dir.filePath("few"), dir.filePath("some"))
                 .startsWith("normal-differs:"));
 }
