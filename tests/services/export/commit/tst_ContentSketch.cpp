@@ -6,6 +6,7 @@
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/ToolSaves.h"
+#include "utils/ContentHash.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,6 +97,7 @@ private slots:
     void folderSavedAgainIsTheSameContent();
     void archivePackedAnewIsTheSameContent();
     void compoundDocumentLaidOutAnewIsTheSameContent();
+    void sketchesOfEarlierVersionsAreReadAsTheirBytes();
 };
 
 void TestContentSketch::resemblanceOfTwoContents_data()
@@ -477,6 +479,33 @@ void TestContentSketch::compoundDocumentLaidOutAnewIsTheSameContent()
                                             ContentSketch::of(dir.filePath(name))),
                  1.0);
     }
+}
+
+// A journal of an earlier version holds hashes of lines as their bytes are: what is compared with
+// them is read so too, and an indented line is found by its indentation.
+void TestContentSketch::sketchesOfEarlierVersionsAreReadAsTheirBytes()
+{
+    const auto hex = [](const QByteArray &line) {
+        return QStringLiteral("%1").arg(ContentHash::hash(line), 16, 16, QLatin1Char('0'));
+    };
+    const QByteArray runsOwn = "  (part P1000 (decal D1000))";
+    const QByteArray beforeOwn = "(library 200)";
+    const QString differences = QStringLiteral("differs:") + hex(runsOwn) + '/' + hex(beforeOwn);
+    QTemporaryDir dir;
+    QVERIFY(Test::writeFile(dir.filePath("users"), "(library 201)\n" + runsOwn + "\n"));
+    QVERIFY(Test::writeFile(dir.filePath("before"), beforeOwn + "\n"));
+    QCOMPARE(ContentSketch::nearer(dir.filePath("users"), differences),
+             ContentSketch::Nearer::First);
+    QCOMPARE(ContentSketch::nearer(dir.filePath("before"), differences),
+             ContentSketch::Nearer::Second);
+    // The sketch of the run's content alone, as an earlier version kept it.
+    const QString sketch = QStringLiteral("sketch:") + hex(runsOwn);
+    QVERIFY(ContentSketch::isSketch(sketch));
+    QVERIFY(!ContentSketch::isSketch(differences));
+    QVERIFY(ContentSketch::like(dir.filePath("users"), sketch).startsWith("sketch:"));
+    QVERIFY(ContentSketch::resemblance(ContentSketch::like(dir.filePath("users"), sketch), sketch) >
+            0.0);
+    QCOMPARE(ContentSketch::resemblance(ContentSketch::of(dir.filePath("users")), sketch), 0.0);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentSketch)
