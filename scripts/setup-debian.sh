@@ -50,8 +50,9 @@ packages=(
     # them in the tests); it loads only in /usr/bin/python3 and needs cairo's binding
     horizon-eda python3-cairo
     # Readers of the ASCII library exporters: unzip and Python's zipfile test the stored ZIP
-    # archives; pcb-rnd's PADS reader loads every decal we write (tests/support/pads-read)
-    unzip python3 pcb-rnd pcb-rnd-io-alien
+    # archives; pcb-rnd's PADS reader loads every decal we write (tests/support/pads-read);
+    # zip packs an archive anew, as a user's tool saves one again
+    unzip zip python3 pcb-rnd pcb-rnd-io-alien
     # Tests: an exFAT file system of the test's own (mkfs.exfat, and the FUSE driver that mounts
     # it where the kernel has none): a file system whose change times anyone can set
     exfatprogs exfat-fuse

@@ -6,6 +6,7 @@
 #include "support/LibraryUnitLinks.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
+#include "support/ToolSaves.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,9 +33,19 @@ const QString kRemove = QStringLiteral("remove");   // rm -rf
 const QString kRestore = QStringLiteral("restore"); // a copy saved before the run put back
 const QString kOlder = QStringLiteral("older");     // a copy of an older library put back
 const QString kTouch = QStringLiteral("touch");     // every file of it touched
+// Saved again by the user's tool, keeping what it holds: a text with CR LF line ends, or
+// indented otherwise; a zip archive or compound document packed or laid out anew.
+const QString kSaveCrLf = QStringLiteral("save with CR LF");
+const QString kSaveIndented = QStringLiteral("save re-indented");
+const QString kRepack = QStringLiteral("save packed anew");
 // And to the library as a whole.
 const QString kNothing = QStringLiteral("nothing");
 const QString kRemoveStaging = QStringLiteral("rm -rf .tmp");
+
+bool isSave(const QString &action)
+{
+    return action == kSaveCrLf || action == kSaveIndented || action == kRepack;
+}
 
 // Runs a program of the system (cp, rm, touch); false when it fails.
 bool runTool(const QString &program, const QStringList &arguments)
@@ -101,7 +112,8 @@ struct Case
     QString file = QString();   // of the library; empty: the library as a whole
     QString action = QString(); // kEdit, ...
     QString output = QString();
-    QString home = QString(); // of its own: its starts finish its run alone
+    QString home = QString();  // of its own: its starts finish its run alone
+    QString point = QString(); // where its run was killed
     // What the library may name that is missing after a start: what it named before the run,
     // or more only where the user's own file names less (it, with the rest of the library as
     // it was before the run).
@@ -280,8 +292,12 @@ void TestLibraryUnitAfterKillIntegration::addRows(const QString &target)
 QList<Case> TestLibraryUnitAfterKillIntegration::casesOf(const QString &target, bool backupsBeside)
 {
     QList<Case> cases;
+    const bool binary = target == QLatin1String("altium") || target == QLatin1String("xpedition");
     for (const QString &file : LibraryUnitLinks::unitFiles(target)) {
         for (const QString &action : {kEdit, kRemove, kRestore, kOlder, kTouch})
+            cases.append({file, action});
+        for (const QString &action :
+             binary ? QStringList{kRepack} : QStringList{kSaveCrLf, kSaveIndented})
             cases.append({file, action});
     }
     cases.append({QString(), kNothing});
@@ -335,6 +351,15 @@ bool TestLibraryUnitAfterKillIntegration::act(const QString &target, Case *c)
                runTool(QStringLiteral("cp"), {QStringLiteral("-r"), from, path});
     } else if (c->action == kTouch) {
         done = touchAll(path);
+    } else if (isSave(c->action)) {
+        QString error;
+        done = Test::saveAgain(path,
+                               c->action == kSaveCrLf       ? Test::ToolSave::CrLf
+                               : c->action == kSaveIndented ? Test::ToolSave::Reindented
+                                                            : Test::ToolSave::Repacked,
+                               &error);
+        if (!done)
+            qWarning("%s", qPrintable(error));
     } else if (c->action == kRemoveStaging) {
         done = runTool(QStringLiteral("rm"),
                        {QStringLiteral("-rf"), c->output + QStringLiteral("/.tmp")});
@@ -342,8 +367,8 @@ bool TestLibraryUnitAfterKillIntegration::act(const QString &target, Case *c)
     c->users = contentOf(path);
     // A copy saved before the run, put back where the run had not yet put its version, is what
     // the file held: the start decides by what the files hold, as if the user had done nothing.
-    c->checkUsers =
-        c->action == kEdit || c->action == kOlder || (c->action == kRestore && c->users != held);
+    c->checkUsers = c->action == kEdit || c->action == kOlder || isSave(c->action) ||
+                    (c->action == kRestore && c->users != held);
     return done;
 }
 
@@ -384,6 +409,15 @@ void TestLibraryUnitAfterKillIntegration::afterStart(const QString &target, Case
         if (line.contains(root + QLatin1Char(' ')) || line.contains(root + QLatin1Char('/')) ||
             line.contains(root + QLatin1Char(':')))
             c->said.append(line);
+    }
+    // A file of the run's library only saved again by the user's tool: the library is the
+    // run's, and the notice says no file of it was left out for it.
+    if (isSave(c->action) && c->point == QLatin1String("before-final-manifest")) {
+        for (const QString &line : std::as_const(c->said)) {
+            if (line.contains(QLatin1String("what was not put in place")) ||
+                line.contains(QLatin1String("to go with the files of their library")))
+                c->problems.append(QStringLiteral("said of a file saved again: ") + line);
+        }
     }
     if (c->checkUsers && contentOf(c->output + QLatin1Char('/') + c->file) != c->users)
         c->problems.append(QStringLiteral("the user's %1 was not kept by start %2")
@@ -431,6 +465,7 @@ void TestLibraryUnitAfterKillIntegration::checkUnit()
         Case &c = cases[i];
         c.output = root + QStringLiteral("/%1/lib").arg(i);
         c.home = work.filePath(QStringLiteral("home-%1").arg(i));
+        c.point = point;
         QVERIFY(writeBytes(c.home + QStringLiteral("/.config/Corvane/Corvane/config.json"), "{}"));
         QVERIFY2(prepare(target, &c, work.path()), qPrintable(c.file));
         QVERIFY(killRun(work.path(), target, c, point));

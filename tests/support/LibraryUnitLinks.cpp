@@ -33,6 +33,20 @@ QStringList LibraryUnitLinks::missingFiles(const QString &target, const QString 
     return missing;
 }
 
+namespace {
+
+// A PADS file's text as PADS reads it, whatever tool saved it: fields between blanks, lines
+// ending in CR LF or LF.
+QString padsText(const QString &path)
+{
+    QStringList lines = QString::fromUtf8(readBytes(path)).split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = line.simplified();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 QStringList LibraryUnitLinks::danglingDecals(const QString &output)
 {
     QStringList missing;
@@ -41,11 +55,10 @@ QStringList LibraryUnitLinks::danglingDecals(const QString &output)
     QList<PadsSchematicDecal> symbols;
     const QString partsPath = output + QStringLiteral("/M_PADS.p");
     const QString symbolsPath = output + QStringLiteral("/M_PADS.c");
-    if (QFileInfo::exists(partsPath) &&
-        !readPadsPartTypes(QString::fromUtf8(readBytes(partsPath)), partTypes, &error))
+    if (QFileInfo::exists(partsPath) && !readPadsPartTypes(padsText(partsPath), partTypes, &error))
         return {QStringLiteral("M_PADS.p: ") + error};
     if (QFileInfo::exists(symbolsPath) &&
-        !readPadsSchematicDecals(QString::fromUtf8(readBytes(symbolsPath)), symbols, &error))
+        !readPadsSchematicDecals(padsText(symbolsPath), symbols, &error))
         return {QStringLiteral("M_PADS.c: ") + error};
     QSet<QString> symbolNames;
     for (const PadsSchematicDecal &symbol : std::as_const(symbols))
@@ -134,7 +147,8 @@ bool LibraryUnitLinks::xpeditionNames(const QString &output, QStringList *symbol
             return true;
         QStringList names;
         QMap<QString, QByteArray> entries;
-        if (!readZipWithPython(path, names, entries, error)) {
+        // As the user's tool may have packed it anew: compressed.
+        if (!readZipWithPython(path, names, entries, error, false)) {
             *error = QFileInfo(path).fileName() + QStringLiteral(": ") + *error;
             return false;
         }

@@ -9,7 +9,7 @@
 namespace Corvane::Test {
 
 bool readZipWithPython(const QString &path, QStringList &names, QMap<QString, QByteArray> &entries,
-                       QString *error)
+                       QString *error, bool storedOnly)
 {
     static const char *script = R"(
 import sys, zipfile, json, base64
@@ -32,7 +32,7 @@ print(json.dumps(out))
     const QJsonArray array = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
     for (const QJsonValue &value : array) {
         const QJsonArray entry = value.toArray();
-        if (entry.at(1).toInt() != 0) {
+        if (storedOnly && entry.at(1).toInt() != 0) {
             if (error)
                 *error = QStringLiteral("entry %1 is compressed").arg(entry.at(0).toString());
             return false;

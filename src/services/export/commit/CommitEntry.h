@@ -99,9 +99,10 @@ struct TransactionEntry
     CommitRank rank = CommitRank::Listing;
     QString unit = QString(); // as CommitEntry::unit; none in the journals of older versions
     // Of an entry of a unit: what tells the staged content from the content it replaces
-    // (ContentSketch::differences; in the journals of earlier versions, the sketch of the staged
-    // content alone), which tells an edit of the run's content from other content once the
-    // run's content itself is gone.
+    // (ContentSketch::differences, of content read however its tool saved it; in the journals of
+    // earlier versions, of lines as their bytes are, or the sketch of the staged content alone),
+    // which tells an edit of the run's content from other content once the run's content itself
+    // is gone.
     QString newSketch = QString();
     EntryOutcome outcome = EntryOutcome::Open;
     // As CommitEntry::tableRowName and tableRow.

@@ -1,6 +1,11 @@
 #include "services/export/commit/ContentSketch.h"
 
+#include "export/altium/OLECompoundReader.h"
 #include "utils/ContentHash.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/unzip.h>
 
 #include <QFile>
 #include <QStringList>
@@ -23,8 +28,12 @@ namespace Corvane {
 
 namespace {
 
-const QLatin1String kSketchPrefix("sketch:");
-const QLatin1String kDifferencesPrefix("differs:");
+// The sketches of content read in its normal form, and those of earlier versions' journals,
+// of content read as it is.
+const QLatin1String kSketchPrefix("normal-sketch:");
+const QLatin1String kDifferencesPrefix("normal-differs:");
+const QLatin1String kExactSketchPrefix("sketch:");
+const QLatin1String kExactDifferencesPrefix("differs:");
 constexpr qint64 kBlockSize = 1 << 20;
 
 using PieceSink = std::function<void(quint64)>;
@@ -74,10 +83,193 @@ private:
     std::set<quint64> m_hashes;
 };
 
-// Gives a hash for each line of the file `path` (without its line end, so that a line added
-// after the last one leaves that one as it was), each after `prefix`, reading it a block at a
-// time. False when it cannot be read, or its size is past what `reading` may read.
-bool addLines(const QByteArray &path, const QByteArray &prefix, const PieceSink &sink,
+// How content is cut into lines. Exact: at each 0x0A byte, the bytes as they are (the sketches
+// of earlier versions' journals). Normal: as a reader of a text library reads it, whatever tool
+// saved it: a line ends at LF or CR (so CR LF, CR and LF are one line end), the blanks around
+// it (spaces, tabs, form and line feeds) are no part of it and each run of them inside it is
+// one space, and a line of blanks alone is no piece.
+enum class Form { Exact, Normal };
+
+// Cuts content, given a block at a time, into lines and gives each line's hash, after
+// `prefix`. A line added after the last one leaves that one as it was.
+class LineCutter
+{
+public:
+    LineCutter(Form form, const QByteArray &prefix, const PieceSink &sink)
+        : m_form(form)
+        , m_prefix(prefix)
+        , m_sink(sink)
+    {
+        m_line.addData(m_prefix);
+    }
+
+    void add(QByteArrayView bytes)
+    {
+        if (m_form == Form::Exact)
+            addExact(bytes);
+        else
+            addNormal(bytes);
+    }
+    // The last line, without a line end.
+    void finish()
+    {
+        if (m_open)
+            endLine();
+    }
+
+private:
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+    static bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+    void endLine()
+    {
+        m_sink(m_line.result());
+        m_line = ContentHash();
+        m_line.addData(m_prefix);
+        m_open = false;
+        m_space = false;
+    }
+    void addExact(QByteArrayView bytes)
+    {
+        qsizetype start = 0;
+        while (start < bytes.size()) {
+            const qsizetype end = bytes.indexOf('\n', start);
+            if (end < 0) {
+                m_line.addData(bytes.sliced(start));
+                m_open = true;
+                return;
+            }
+            m_line.addData(bytes.sliced(start, end - start));
+            endLine();
+            start = end + 1;
+        }
+    }
+    void addNormal(QByteArrayView bytes)
+    {
+        const qsizetype size = bytes.size();
+        for (qsizetype at = 0; at < size;) {
+            const char c = bytes[at];
+            if (isLineEnd(c)) {
+                if (m_open)
+                    endLine();
+                ++at;
+                continue;
+            }
+            if (isBlank(c)) {
+                m_space = m_open;
+                ++at;
+                continue;
+            }
+            qsizetype end = at + 1;
+            while (end < size && !isBlank(bytes[end]) && !isLineEnd(bytes[end]))
+                ++end;
+            if (m_space)
+                m_line.addData(QByteArrayView(" "));
+            m_line.addData(bytes.sliced(at, end - at));
+            m_open = true;
+            m_space = false;
+            at = end;
+        }
+    }
+
+    const Form m_form;
+    const QByteArray m_prefix;
+    const PieceSink &m_sink;
+    ContentHash m_line;
+    bool m_open = false;  // bytes of a line given since its start
+    bool m_space = false; // blanks after them
+};
+
+// An archive's or compound document's content is read at most this many times its size: a
+// member that inflates further is no library's (a zip bomb), and the file is read as bytes.
+constexpr qint64 kMostInflation = 64;
+
+// How a container file was read.
+enum class Container { Read, NotOne, TooLarge };
+
+// Gives the pieces of the members of the zip archive, or the streams of the compound document,
+// `file` holds (each member's or stream's lines, after `prefix` and its name), so that one
+// packed or laid out anew by its tool is the same content. NotOne when it is neither, or cannot
+// be read as one (it is then read as bytes); TooLarge when its members hold more than
+// `maxBytes` together (or past kMostInflation times its size: NotOne). `*bytes` is what the
+// members hold.
+Container addContainer(QFile *file, const QByteArray &prefix, Form form, qint64 maxBytes,
+                       const PieceSink &sink, qint64 *bytes)
+{
+    if (!file->seek(0))
+        return Container::NotOne;
+    const QByteArray head = file->peek(8);
+    const bool zip = head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06");
+    if (!zip && !OLECompoundReader::looksLikeOne(head))
+        return Container::NotOne;
+    const qint64 inflation = kMostInflation * file->size() + kBlockSize;
+    const qint64 most = maxBytes >= 0 ? qMin(maxBytes, inflation) : inflation;
+    // Given to `sink` once the whole container is read: one that fails half way is read as
+    // bytes, and gives none of its members' pieces.
+    std::vector<quint64> pieces;
+    const PieceSink keep = [&pieces](quint64 hash) { pieces.push_back(hash); };
+    qint64 total = 0;
+    bool read = false;
+    bool tooLarge = false;
+    if (zip) {
+        QuaZip archive(file);
+        // The file stays open: one that is no archive after all is read as bytes.
+        archive.setAutoClose(false);
+        read = archive.open(QuaZip::mdUnzip);
+        QByteArray block(kBlockSize, Qt::Uninitialized);
+        for (bool more = read && archive.goToFirstFile(); read && more;
+             more = archive.goToNextFile()) {
+            const QByteArray name = archive.getCurrentFileName().toUtf8();
+            // A folder's own entry, which a tool may write or leave out, holds nothing.
+            if (name.endsWith('/'))
+                continue;
+            QuaZipFile member(&archive);
+            read = member.open(QIODevice::ReadOnly);
+            LineCutter lines(form, prefix + name + '\0', keep);
+            while (read) {
+                const qint64 got = member.read(block.data(), kBlockSize);
+                read = got >= 0;
+                if (got <= 0)
+                    break;
+                total += got;
+                if (total > most) {
+                    tooLarge = true;
+                    read = false;
+                    break;
+                }
+                lines.add(QByteArrayView(block.constData(), got));
+            }
+            lines.finish();
+            member.close();
+            // A member whose bytes fail their check is damaged.
+            read = read && member.getZipError() == UNZ_OK;
+        }
+        read = read && archive.getZipError() == UNZ_OK;
+    } else {
+        const OLECompoundReader::Result result = OLECompoundReader::readStreams(
+            file, most, [&](const QByteArray &path, const QByteArray &streamBytes) {
+                LineCutter lines(form, prefix + path + '\0', keep);
+                lines.add(streamBytes);
+                lines.finish();
+                total += streamBytes.size();
+            });
+        read = result == OLECompoundReader::Result::Read;
+        tooLarge = result == OLECompoundReader::Result::TooLarge;
+    }
+    if (tooLarge && maxBytes >= 0 && total > maxBytes)
+        return Container::TooLarge;
+    if (!read)
+        return Container::NotOne;
+    for (const quint64 hash : pieces)
+        sink(hash);
+    *bytes = total;
+    return Container::Read;
+}
+
+// Gives a hash for each line of the file `path`, each after `prefix`, reading it a block at a
+// time; in the normal form, of each member of an archive or compound document it holds. False
+// when it cannot be read, or what it holds is past what `reading` may read.
+bool addLines(const QByteArray &path, const QByteArray &prefix, Form form, const PieceSink &sink,
               Reading *reading)
 {
     // Opened by its bytes: a name need not be UTF-8.
@@ -97,9 +289,24 @@ bool addLines(const QByteArray &path, const QByteArray &prefix, const PieceSink 
 #endif
     if (!reading->take(file.size(), 1))
         return false;
-    ContentHash line;
-    line.addData(prefix);
-    bool lineOpen = false; // bytes of a line read since its start
+    if (form == Form::Normal) {
+        // What its members hold counts where it is more than the file.
+        const qint64 mayRead =
+            reading->maxBytes >= 0 ? reading->maxBytes - reading->bytes + file.size() : -1;
+        qint64 members = 0;
+        switch (addContainer(&file, prefix, form, mayRead, sink, &members)) {
+        case Container::Read:
+            return reading->take(qMax<qint64>(0, members - file.size()), 0);
+        case Container::TooLarge:
+            reading->stopped = true;
+            return false;
+        case Container::NotOne:
+            if (!file.seek(0))
+                return false;
+            break;
+        }
+    }
+    LineCutter lines(form, prefix, sink);
     QByteArray block(kBlockSize, Qt::Uninitialized);
     while (true) {
         const qint64 read = file.read(block.data(), kBlockSize);
@@ -107,31 +314,15 @@ bool addLines(const QByteArray &path, const QByteArray &prefix, const PieceSink 
             return false;
         if (read == 0)
             break;
-        const QByteArrayView bytes(block.constData(), read);
-        qsizetype start = 0;
-        while (start < bytes.size()) {
-            const qsizetype end = bytes.indexOf('\n', start);
-            if (end < 0) {
-                line.addData(bytes.sliced(start));
-                lineOpen = true;
-                break;
-            }
-            line.addData(bytes.sliced(start, end - start));
-            sink(line.result());
-            line = ContentHash();
-            line.addData(prefix);
-            lineOpen = false;
-            start = end + 1;
-        }
+        lines.add(QByteArrayView(block.constData(), read));
     }
-    if (lineOpen)
-        sink(line.result());
+    lines.finish();
     return true;
 }
 
 // Gives a hash for each line of each file below the folder `path`, with the file's path below
 // the root. False when something cannot be read, or the tree is past what `reading` may read.
-bool addFiles(const QByteArray &path, const QByteArray &relative, const PieceSink &sink,
+bool addFiles(const QByteArray &path, const QByteArray &relative, Form form, const PieceSink &sink,
               Reading *reading)
 {
 #ifdef Q_OS_UNIX
@@ -163,11 +354,11 @@ bool addFiles(const QByteArray &path, const QByteArray &relative, const PieceSin
         if (::lstat(below.constData(), &info) != 0) {
             ok = false;
         } else if (S_ISDIR(info.st_mode)) {
-            ok = addFiles(below, belowRelative, sink, reading) && ok;
+            ok = addFiles(below, belowRelative, form, sink, reading) && ok;
         } else if (S_ISREG(info.st_mode)) {
             // Its lines, each with the path of the file: the same line in another file is
             // another piece.
-            ok = addLines(below, belowRelative + '\0', sink, reading) && ok;
+            ok = addLines(below, belowRelative + '\0', form, sink, reading) && ok;
         } else {
             sink(ContentHash::hash(belowRelative + QByteArray("\0special", 8)));
         }
@@ -178,6 +369,7 @@ bool addFiles(const QByteArray &path, const QByteArray &relative, const PieceSin
 #else
     Q_UNUSED(path)
     Q_UNUSED(relative)
+    Q_UNUSED(form)
     Q_UNUSED(sink)
     Q_UNUSED(reading)
     return false;
@@ -186,7 +378,7 @@ bool addFiles(const QByteArray &path, const QByteArray &relative, const PieceSin
 
 // Gives the pieces of what is at `path`, a file or a folder tree. False when nothing is there,
 // it cannot be read or it is past what `reading` may read.
-bool addPieces(const QString &path, const PieceSink &sink, Reading *reading)
+bool addPieces(const QString &path, Form form, const PieceSink &sink, Reading *reading)
 {
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
@@ -194,10 +386,11 @@ bool addPieces(const QString &path, const PieceSink &sink, Reading *reading)
     if (path.isEmpty() || ::lstat(native.constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode)
-               ? addFiles(native, QByteArray(), sink, reading)
-               : S_ISREG(info.st_mode) && addLines(native, QByteArray(), sink, reading);
+               ? addFiles(native, QByteArray(), form, sink, reading)
+               : S_ISREG(info.st_mode) && addLines(native, QByteArray(), form, sink, reading);
 #else
     Q_UNUSED(path)
+    Q_UNUSED(form)
     Q_UNUSED(sink)
     Q_UNUSED(reading)
     return false;
@@ -221,11 +414,31 @@ std::vector<quint64> hashesOf(const QString &list)
     return hashes;
 }
 
+// The form a sketch or differences were read in.
+Form formOf(const QString &text)
+{
+    return text.startsWith(kExactSketchPrefix) || text.startsWith(kExactDifferencesPrefix)
+               ? Form::Exact
+               : Form::Normal;
+}
+
 std::vector<quint64> sketchHashes(const QString &sketch)
 {
-    if (!sketch.startsWith(kSketchPrefix))
-        return {};
-    return hashesOf(sketch.mid(kSketchPrefix.size()));
+    for (const QLatin1String prefix : {kSketchPrefix, kExactSketchPrefix}) {
+        if (sketch.startsWith(prefix))
+            return hashesOf(sketch.mid(prefix.size()));
+    }
+    return {};
+}
+
+QString sketchOf(const QString &path, Form form)
+{
+    Smallest pieces;
+    Reading whole;
+    if (!addPieces(
+            path, form, [&pieces](quint64 hash) { pieces.add(hash); }, &whole))
+        return QString();
+    return (form == Form::Exact ? kExactSketchPrefix : kSketchPrefix) + pieces.text();
 }
 
 // The share of `own` found in `found` (both sorted); -1 where `own` is empty.
@@ -240,19 +453,25 @@ double shareFound(const std::vector<quint64> &own, const std::set<quint64> &foun
 
 QString ContentSketch::of(const QString &path)
 {
-    Smallest pieces;
-    Reading whole;
-    if (!addPieces(
-            path, [&pieces](quint64 hash) { pieces.add(hash); }, &whole))
-        return QString();
-    return kSketchPrefix + pieces.text();
+    return sketchOf(path, Form::Normal);
+}
+
+QString ContentSketch::like(const QString &path, const QString &sketch)
+{
+    return sketchOf(path, formOf(sketch));
+}
+
+bool ContentSketch::isSketch(const QString &text)
+{
+    return text.startsWith(kSketchPrefix) || text.startsWith(kExactSketchPrefix);
 }
 
 double ContentSketch::resemblance(const QString &first, const QString &second)
 {
     const std::vector<quint64> a = sketchHashes(first);
     const std::vector<quint64> b = sketchHashes(second);
-    if (a.empty() || b.empty())
+    // Lines read in two forms are not compared.
+    if (a.empty() || b.empty() || formOf(first) != formOf(second))
         return 0.0;
     // The smallest hashes of the union, as far as both sketches tell them: those of the two
     // together up to kSize. Each of them is in both contents or in one.
@@ -275,7 +494,7 @@ QString ContentSketch::differences(const QString &first, const QString &second)
     Smallest firstSmallest;
     Reading firstRead;
     const bool read = addPieces(
-        first,
+        first, Form::Normal,
         [&](quint64 hash) {
             firstPieces.insert(hash);
             firstSmallest.add(hash);
@@ -293,7 +512,8 @@ QString ContentSketch::differences(const QString &first, const QString &second)
     secondRead.maxEntries = 2 * firstRead.entries + 16;
     std::unordered_set<quint64> secondPieces;
     if (!addPieces(
-            second, [&secondPieces](quint64 hash) { secondPieces.insert(hash); }, &secondRead))
+            second, Form::Normal, [&secondPieces](quint64 hash) { secondPieces.insert(hash); },
+            &secondRead))
         return alone;
     Smallest firstOnly;
     for (const quint64 hash : firstPieces) {
@@ -310,9 +530,11 @@ QString ContentSketch::differences(const QString &first, const QString &second)
 
 ContentSketch::Nearer ContentSketch::nearer(const QString &path, const QString &differences)
 {
-    if (!differences.startsWith(kDifferencesPrefix))
+    const Form form = formOf(differences);
+    const QLatin1String prefix = form == Form::Exact ? kExactDifferencesPrefix : kDifferencesPrefix;
+    if (!differences.startsWith(prefix))
         return Nearer::Neither;
-    const QStringList lists = differences.mid(kDifferencesPrefix.size()).split(QLatin1Char('/'));
+    const QStringList lists = differences.mid(prefix.size()).split(QLatin1Char('/'));
     if (lists.size() != 2)
         return Nearer::Neither;
     const std::vector<quint64> firstOwn = hashesOf(lists.at(0));
@@ -323,7 +545,7 @@ ContentSketch::Nearer ContentSketch::nearer(const QString &path, const QString &
     std::set<quint64> secondFound;
     Reading whole;
     const bool read = addPieces(
-        path,
+        path, form,
         [&](quint64 hash) {
             if (std::binary_search(firstOwn.begin(), firstOwn.end(), hash))
                 firstFound.insert(hash);

@@ -12,14 +12,23 @@ namespace Corvane {
 // files (each with the file's path below the root). Names are taken as the bytes they are, and
 // a file is read in blocks: a sketch costs what the content is, never all of it in memory.
 //
+// Content is read in a form that does not depend on how its tool saved it: a line ends at LF,
+// CR LF or CR, the blanks around it are no part of it, each run of blanks inside it is one
+// space, and a line of blanks alone is nothing. A zip archive is the lines of its members (each
+// with its name), inflated, and a compound document the lines of its streams (each with its
+// path): one packed or laid out anew holds the same pieces. An archive or document that cannot
+// be read as one, or whose members inflate past 64 times its size, is read as bytes.
+//
 // Two kinds of sketch:
-// - of(): the kSize smallest hashes of the distinct pieces ("sketch:" and those hashes,
+// - of(): the kSize smallest hashes of the distinct pieces ("normal-sketch:" and those hashes,
 //   sixteen hexadecimal digits each, joined by "."), so that the share of pieces two contents
 //   have in common is estimated from the two sketches alone (resemblance());
 // - differences(): what tells two versions of one library apart, the kSize smallest hashes of
-//   the pieces only the first holds and of those only the second holds ("differs:", the first
-//   list, "/", the second). A library written again is mostly the lines it held before: only
-//   those it gained and lost say which version a third content was made from (nearer()).
+//   the pieces only the first holds and of those only the second holds ("normal-differs:", the
+//   first list, "/", the second). A library written again is mostly the lines it held before:
+//   only those it gained and lost say which version a third content was made from (nearer()).
+// The journals of earlier versions hold sketches ("sketch:", "differs:") of lines cut at each
+// 0x0A byte, bytes as they are: what is compared with them is read so too.
 class ContentSketch
 {
 public:
@@ -27,6 +36,11 @@ public:
 
     // The sketch of what is at the path; empty when nothing is there or it cannot be read.
     static QString of(const QString &path);
+    // The sketch of what is at the path read the way `sketch` was (of(), or an earlier
+    // version's), so that the two compare.
+    static QString like(const QString &path, const QString &sketch);
+    // Whether `text` is a sketch (of(), or an earlier version's), not differences.
+    static bool isSketch(const QString &text);
     // The share of pieces the contents of two sketches have in common, from 0 (none, or a
     // sketch is empty) to 1 (the same pieces).
     static double resemblance(const QString &first, const QString &second);

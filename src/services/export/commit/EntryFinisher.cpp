@@ -417,11 +417,13 @@ bool EntryFinisher::editsRuns()
         return false;
     if (m_entry.newSketch.isEmpty())
         return true;
-    if (m_entry.newSketch.startsWith(QLatin1String("sketch:"))) {
-        // A journal of an earlier version: the sketch of the run's content alone.
-        const QString users = ContentSketch::of(finalPath);
+    if (ContentSketch::isSketch(m_entry.newSketch)) {
+        // The sketch of the run's content alone (what it replaced could not be read, or was far
+        // larger; or a journal of an earlier version).
+        const QString users = ContentSketch::like(finalPath, m_entry.newSketch);
         const double likeRuns = ContentSketch::resemblance(users, m_entry.newSketch);
-        const double likeBefore = ContentSketch::resemblance(users, ContentSketch::of(previous));
+        const double likeBefore =
+            ContentSketch::resemblance(users, ContentSketch::like(previous, m_entry.newSketch));
         qInfo() << "UnfinishedCommit: What the user left at" << finalPath
                 << "is like the run's content" << likeRuns << "and like what it held before"
                 << likeBefore;

@@ -74,8 +74,9 @@ private:
     QString previousInPlace();
     // Whether what the user left at the final path, where the run had put its content, is an
     // edit of that content: not a copy of what it held before the run, and nearer the run's
-    // content than that (by what the run's content gained and lost, ContentSketch). So where
-    // nothing tells otherwise (no previous content, a journal without sketches).
+    // content than that (by what the run's content gained and lost, ContentSketch, read however
+    // the user's tool saved it: a file only saved again is the run's content). So where nothing
+    // tells otherwise (no previous content, a journal without sketches).
     bool editsRuns();
     // Gives the target the staged content (the target holds the previous content).
     bool replaceTarget();

@@ -1,10 +1,16 @@
+#include "export/altium/OLECompoundWriter.h"
+#include "export/ascii/StoredZipWriter.h"
 #include "services/export/commit/ContentSketch.h"
+#include "support/CompoundFileReader.h"
 #include "support/ExportTestSupport.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
+#include "support/ToolSaves.h"
+#include "utils/ContentHash.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +28,46 @@ QByteArray lines(int first, int count)
     for (int i = first; i < first + count; ++i)
         text += "PART P" + QByteArray::number(i) + " DECAL D" + QByteArray::number(i) + "\n";
     return text;
+}
+
+// A library file of `count` parts from part `first` on, as a text library is laid out: each part
+// a line that starts it, and its lines indented below it.
+QByteArray indented(int first, int count)
+{
+    QByteArray text;
+    for (int i = first; i < first + count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "(part P" + n + "\n  (decal D" + n + ")\n  (pins 1 2 " + n + "))\n";
+    }
+    return text;
+}
+
+// A zip archive as the run writes one (stored), each part a member.
+bool writeArchive(const QString &path, int first, int count, const QByteArray &changedPart = {})
+{
+    StoredZipWriter writer;
+    for (int i = first; i < first + count; ++i) {
+        const QByteArray part = i == first && !changedPart.isEmpty() ? changedPart : indented(i, 1);
+        if (!writer.addFile(QStringLiteral("cells/P%1.hkp").arg(i), part))
+            return false;
+    }
+    return writer.writeTo(path);
+}
+
+// A compound document as the run writes one: a storage a part, its data a stream (one of them
+// large enough to lie outside the mini stream).
+bool writeCompound(const QString &path, int first, int count)
+{
+    OLECompoundWriter writer;
+    if (!writer.initialize() || !writer.addStream(QStringLiteral("FileHeader"), "HEADER\n"))
+        return false;
+    for (int i = first; i < first + count; ++i) {
+        const QString storage = QStringLiteral("P%1").arg(i);
+        const QByteArray data = i == first ? lines(i * 1000, 400) : indented(i, 3);
+        if (!writer.addStorage(storage) || !writer.addStream(storage, QStringLiteral("Data"), data))
+            return false;
+    }
+    return writer.saveToFile(path);
 }
 
 // A length inside the second block of a file read a block at a time.
@@ -46,6 +92,12 @@ private slots:
     void nearerVersionOfAFolder();
     void differencesOfLargeFilesAreSmall();
     void replacedContentIsReadNoFurtherThanTheRuns();
+    void savedAgainIsTheSameContent_data();
+    void savedAgainIsTheSameContent();
+    void folderSavedAgainIsTheSameContent();
+    void archivePackedAnewIsTheSameContent();
+    void compoundDocumentLaidOutAnewIsTheSameContent();
+    void sketchesOfEarlierVersionsAreReadAsTheirBytes();
 };
 
 void TestContentSketch::resemblanceOfTwoContents_data()
@@ -78,7 +130,7 @@ void TestContentSketch::resemblanceOfTwoContents()
     QVERIFY(Test::writeFile(dir.filePath("second"), second));
     const QString a = ContentSketch::of(dir.filePath("first"));
     const QString b = ContentSketch::of(dir.filePath("second"));
-    QVERIFY(a.startsWith("sketch:"));
+    QVERIFY(a.startsWith("normal-sketch:"));
     // Never longer than its size, however large the content.
     QVERIFY(a.count(QLatin1Char('.')) < ContentSketch::kSize);
     const double resemblance = ContentSketch::resemblance(a, b);
@@ -191,9 +243,9 @@ void TestContentSketch::nearerVersionOfALibrary()
     QVERIFY(Test::writeFile(dir.filePath("users"), users));
     const QString differences =
         ContentSketch::differences(dir.filePath("runs"), dir.filePath("before"));
-    QVERIFY(differences.startsWith("differs:"));
+    QVERIFY(differences.startsWith("normal-differs:"));
     // Each side's own lines at most a sketch's size, however many.
-    for (const QString &side : differences.mid(8).split('/'))
+    for (const QString &side : differences.section(QLatin1Char(':'), 1).split('/'))
         QVERIFY(side.isEmpty() || side.count('.') < ContentSketch::kSize);
     QCOMPARE(int(ContentSketch::nearer(dir.filePath("users"), differences)), nearer);
 }
@@ -275,7 +327,7 @@ void TestContentSketch::replacedContentIsReadNoFurtherThanTheRuns()
     // One of about its size is told by the lines each holds of its own.
     QVERIFY(Test::writeFile(dir.filePath("similar"), lines(0, 12)));
     QVERIFY(ContentSketch::differences(dir.filePath("runs"), dir.filePath("similar"))
-                .startsWith("differs:"));
+                .startsWith("normal-differs:"));
 
     // A folder of many more entries is listed no further either.
     QMap<QString, QByteArray> many;
@@ -289,8 +341,171 @@ void TestContentSketch::replacedContentIsReadNoFurtherThanTheRuns()
                                          {"some/d.d", lines(3, 1)}}));
     QCOMPARE(ContentSketch::differences(dir.filePath("few"), dir.filePath("many")),
              ContentSketch::of(dir.filePath("few")));
+
+    // An archive is what its members hold: one that inflates past twice the run's content is
+    // read no further, however small it is packed.
+    QVERIFY(writeArchive(dir.filePath("runs.zip"), 0, 40));
+    StoredZipWriter packed;
+    QVERIFY(packed.addFile(QStringLiteral("cells/all.hkp"), lines(0, 80000)));
+    QVERIFY(packed.writeTo(dir.filePath("packed.zip")));
+    QString error;
+    QVERIFY2(Test::saveAgain(dir.filePath("packed.zip"), Test::ToolSave::Repacked, &error),
+             qPrintable(error));
+    QVERIFY(QFileInfo(dir.filePath("packed.zip")).size() * 2 <
+            QFileInfo(dir.filePath("runs.zip")).size() + (1 << 20));
+    QCOMPARE(ContentSketch::differences(dir.filePath("runs.zip"), dir.filePath("packed.zip")),
+             ContentSketch::of(dir.filePath("runs.zip")));
     QVERIFY(ContentSketch::differences(dir.filePath("few"), dir.filePath("some"))
-                .startsWith("differs:"));
+                .startsWith("normal-differs:"));
+}
+
+// A library the user's tool saved again, keeping what it holds (other line ends, lines indented
+// otherwise, blanks after them), is the same content: the run's saved again is nearer the run's,
+// what it held before saved again nearer that. By bytes, no line of it is the same.
+void TestContentSketch::savedAgainIsTheSameContent_data()
+{
+    QTest::addColumn<int>("save");  // Test::ToolSave
+    QTest::addColumn<bool>("runs"); // the run's content saved again, else what it replaced
+    for (const auto &[name, save] : {std::pair{"CR LF", Test::ToolSave::CrLf},
+                                     std::pair{"re-indented", Test::ToolSave::Reindented}}) {
+        QTest::addRow("the run's, %s", name) << int(save) << true;
+        QTest::addRow("from before the run, %s", name) << int(save) << false;
+    }
+}
+
+void TestContentSketch::savedAgainIsTheSameContent()
+{
+    QFETCH(int, save);
+    QFETCH(bool, runs);
+    QTemporaryDir dir;
+    const QByteArray before = "(library 200)\n" + indented(0, 200);
+    const QByteArray run = "(library 201)\n" + indented(0, 200) + indented(1000, 1);
+    QVERIFY(Test::writeFile(dir.filePath("runs"), run));
+    QVERIFY(Test::writeFile(dir.filePath("before"), before));
+    QVERIFY(Test::writeFile(dir.filePath("users"), runs ? run : before));
+    QString error;
+    QVERIFY2(Test::saveAgain(dir.filePath("users"), Test::ToolSave(save), &error),
+             qPrintable(error));
+    QVERIFY(Test::readFile(dir.filePath("users")) != (runs ? run : before));
+    const QString differences =
+        ContentSketch::differences(dir.filePath("runs"), dir.filePath("before"));
+    QCOMPARE(ContentSketch::nearer(dir.filePath("users"), differences),
+             runs ? ContentSketch::Nearer::First : ContentSketch::Nearer::Second);
+    QCOMPARE(ContentSketch::resemblance(ContentSketch::of(dir.filePath("users")),
+                                        ContentSketch::of(dir.filePath(runs ? "runs" : "before"))),
+             1.0);
+}
+
+// A folder library whose every file the user's tool saved again.
+void TestContentSketch::folderSavedAgainIsTheSameContent()
+{
+    QTemporaryDir dir;
+    QVERIFY(Test::writeTree(dir.path(), {{"before/a.d", indented(0, 10)},
+                                         {"before/b.d", indented(10, 10)},
+                                         {"runs/a.d", indented(0, 10)},
+                                         {"runs/b.d", indented(10, 10)},
+                                         {"runs/c.d", indented(20, 10)}}));
+    const QString differences =
+        ContentSketch::differences(dir.filePath("runs"), dir.filePath("before"));
+    for (const Test::ToolSave save : {Test::ToolSave::CrLf, Test::ToolSave::Reindented}) {
+        for (const char *version : {"runs", "before"}) {
+            const QString users = dir.filePath(QStringLiteral("users-%1").arg(version));
+            QDir(users).removeRecursively();
+            QVERIFY(QDir().mkpath(users));
+            for (const QString &file : QDir(dir.filePath(version)).entryList(QDir::Files))
+                QVERIFY(QFile::copy(dir.filePath(version) + '/' + file, users + '/' + file));
+            QString error;
+            QVERIFY2(Test::saveAgain(users, save, &error), qPrintable(error));
+            QCOMPARE(ContentSketch::nearer(users, differences),
+                     qstrcmp(version, "runs") == 0 ? ContentSketch::Nearer::First
+                                                   : ContentSketch::Nearer::Second);
+        }
+    }
+}
+
+// An archive packed anew by `zip` (deflated, its members in another order) holds what it held:
+// the run's is nearer the run's, also with one member changed, and what it replaced nearer that.
+// One that cannot be read as an archive is read as bytes, and is no edit of the run's.
+void TestContentSketch::archivePackedAnewIsTheSameContent()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeArchive(dir.filePath("runs.zip"), 0, 40));
+    QVERIFY(writeArchive(dir.filePath("before.zip"), 0, 30));
+    QVERIFY(writeArchive(dir.filePath("runs-edited.zip"), 0, 40, "(part P0 mine)\n"));
+    const QString differences =
+        ContentSketch::differences(dir.filePath("runs.zip"), dir.filePath("before.zip"));
+    const QList<std::pair<const char *, ContentSketch::Nearer>> rows{
+        {"runs.zip", ContentSketch::Nearer::First},
+        {"runs-edited.zip", ContentSketch::Nearer::First},
+        {"before.zip", ContentSketch::Nearer::Second}};
+    for (const auto &[name, nearer] : rows) {
+        const QString users = dir.filePath(QStringLiteral("users-") + name);
+        QVERIFY(QFile::copy(dir.filePath(name), users));
+        QString error;
+        QVERIFY2(Test::saveAgain(users, Test::ToolSave::Repacked, &error), qPrintable(error));
+        QVERIFY(Test::readFile(users) != Test::readFile(dir.filePath(name)));
+        QCOMPARE(ContentSketch::nearer(users, differences), nearer);
+    }
+    QCOMPARE(ContentSketch::resemblance(ContentSketch::of(dir.filePath("users-runs.zip")),
+                                        ContentSketch::of(dir.filePath("runs.zip"))),
+             1.0);
+    // Cut short: no archive, its bytes are its lines.
+    const QByteArray packed = Test::readFile(dir.filePath("users-runs.zip"));
+    QVERIFY(Test::writeFile(dir.filePath("cut.zip"), packed.left(packed.size() / 2)));
+    QVERIFY(ContentSketch::of(dir.filePath("cut.zip")).startsWith("normal-sketch:"));
+    QVERIFY(ContentSketch::nearer(dir.filePath("cut.zip"), differences) !=
+            ContentSketch::Nearer::First);
+}
+
+// A compound document laid out anew by another writer (libgsf) holds what it held.
+void TestContentSketch::compoundDocumentLaidOutAnewIsTheSameContent()
+{
+    REQUIRE_COMPOUND_READERS();
+    QTemporaryDir dir;
+    QVERIFY(writeCompound(dir.filePath("runs.lib"), 0, 12));
+    QVERIFY(writeCompound(dir.filePath("before.lib"), 0, 10));
+    const QString differences =
+        ContentSketch::differences(dir.filePath("runs.lib"), dir.filePath("before.lib"));
+    for (const char *name : {"runs.lib", "before.lib"}) {
+        const QString users = dir.filePath(QStringLiteral("users-") + name);
+        QVERIFY(QFile::copy(dir.filePath(name), users));
+        QString error;
+        QVERIFY2(Test::saveAgain(users, Test::ToolSave::Repacked, &error), qPrintable(error));
+        QVERIFY(Test::readFile(users) != Test::readFile(dir.filePath(name)));
+        QCOMPARE(ContentSketch::nearer(users, differences), qstrcmp(name, "runs.lib") == 0
+                                                                ? ContentSketch::Nearer::First
+                                                                : ContentSketch::Nearer::Second);
+        QCOMPARE(ContentSketch::resemblance(ContentSketch::of(users),
+                                            ContentSketch::of(dir.filePath(name))),
+                 1.0);
+    }
+}
+
+// A journal of an earlier version holds hashes of lines as their bytes are: what is compared with
+// them is read so too, and an indented line is found by its indentation.
+void TestContentSketch::sketchesOfEarlierVersionsAreReadAsTheirBytes()
+{
+    const auto hex = [](const QByteArray &line) {
+        return QStringLiteral("%1").arg(ContentHash::hash(line), 16, 16, QLatin1Char('0'));
+    };
+    const QByteArray runsOwn = "  (part P1000 (decal D1000))";
+    const QByteArray beforeOwn = "(library 200)";
+    const QString differences = QStringLiteral("differs:") + hex(runsOwn) + '/' + hex(beforeOwn);
+    QTemporaryDir dir;
+    QVERIFY(Test::writeFile(dir.filePath("users"), "(library 201)\n" + runsOwn + "\n"));
+    QVERIFY(Test::writeFile(dir.filePath("before"), beforeOwn + "\n"));
+    QCOMPARE(ContentSketch::nearer(dir.filePath("users"), differences),
+             ContentSketch::Nearer::First);
+    QCOMPARE(ContentSketch::nearer(dir.filePath("before"), differences),
+             ContentSketch::Nearer::Second);
+    // The sketch of the run's content alone, as an earlier version kept it.
+    const QString sketch = QStringLiteral("sketch:") + hex(runsOwn);
+    QVERIFY(ContentSketch::isSketch(sketch));
+    QVERIFY(!ContentSketch::isSketch(differences));
+    QVERIFY(ContentSketch::like(dir.filePath("users"), sketch).startsWith("sketch:"));
+    QVERIFY(ContentSketch::resemblance(ContentSketch::like(dir.filePath("users"), sketch), sketch) >
+            0.0);
+    QCOMPARE(ContentSketch::resemblance(ContentSketch::of(dir.filePath("users")), sketch), 0.0);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentSketch)
