@@ -340,6 +340,8 @@ private slots:
     void stagingRemovedBeforeTheJournal_data();
     void stagingRemovedBeforeTheJournal();
     void killedAfterReleasingItsJournalLeavesNoLock();
+    void stagingFolderLeftWithoutItsLockGoes_data();
+    void stagingFolderLeftWithoutItsLockGoes();
     void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data();
     void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary();
     void tableReplacedByAStartBeforeItsSwapStopsTheCommit();
@@ -2011,6 +2013,57 @@ void TestInterruptedCommitsIntegration::killedAfterReleasingItsJournalLeavesNoLo
     QCOMPARE(leftovers(output), QStringList());
 }
 
+void TestInterruptedCommitsIntegration::stagingFolderLeftWithoutItsLockGoes_data()
+{
+    QTest::addColumn<bool>("markerKept"); // the dead run's marker is still beside the backups
+    QTest::addColumn<QString>("next");    // "start", or "convert" into the folder
+    QTest::addRow("marker kept, the next start") << true << "start";
+    QTest::addRow("marker gone, the next start, then a conversion") << false << "convert";
+}
+
+// A run is killed while it stages, and a start that cleans up after it is killed between
+// removing the dead run's staging lock and making its own: the staging folder is left without
+// a lock (and, once the start had gone through the markers, without its marker). The next
+// start that the marker leads to the folder removes it, or else the next conversion into the
+// folder does; nothing is left in ".tmp", and the library is what that conversion makes of it.
+void TestInterruptedCommitsIntegration::stagingFolderLeftWithoutItsLockGoes()
+{
+    QFETCH(bool, markerKept);
+    QFETCH(QString, next);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString ownHome = work.filePath(QStringLiteral("home"));
+    QVERIFY(makeHome(ownHome));
+    QVERIFY(copyMadeLibrary(output));
+    const QStringList second = arguments(m_made.filePath(QStringLiteral("second.txt")), output);
+    killRunAt(work.path(), second, QStringLiteral("shared-file-read"), consoleEnvironment(ownHome),
+              false);
+    if (QTest::currentTestFailed())
+        return;
+    const QString tempDir = output + QStringLiteral("/.tmp");
+    const QStringList staging =
+        QDir(tempDir).entryList({QStringLiteral("corvane-run-*")}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(staging.size(), 1);
+    QVERIFY(QFile::remove(tempDir + QLatin1Char('/') + staging.first() + QStringLiteral(".lock")));
+    const QString markers = ownHome + QStringLiteral("/.local/share/Corvane/Corvane/staging");
+    const QString marker = markers + QLatin1Char('/') + staging.first();
+    QVERIFY2(QFileInfo::exists(marker), qPrintable(marker));
+    if (!markerKept)
+        QVERIFY(QFile::remove(marker));
+
+    const ChildRun start = runCorvane(kEnglishVersionStart, ownHome);
+    QVERIFY2(start.exitCode == 0, start.standardError.constData());
+    QVERIFY2(!start.standardError.contains("interrupted"), start.standardError.constData());
+    if (next == QLatin1String("convert")) {
+        const ChildRun again = runCorvane(second, ownHome);
+        QVERIFY2(again.exitCode == 0, again.standardError.constData());
+        QCOMPARE(libraries(output), m_expected);
+    }
+    QCOMPARE(leftovers(output), QStringList());
+    QVERIFY(!QFileInfo::exists(tempDir));
+    QVERIFY(!QFileInfo::exists(marker));
+}
+
 void TestInterruptedCommitsIntegration::sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data()
 {
     QTest::addColumn<bool>("librePcb"); // LibrePCB's project library, else KiCad's tables
@@ -2285,7 +2338,8 @@ void TestInterruptedCommitsIntegration::
 // elements into the project's library. Whichever start finishes A's commit (B's, which finds A
 // dead, or A's own next start) adds A's elements to the project library as it is then: both
 // libraries' devices are there, each naming what it needs, the library is not said to be left
-// as the user had it (no one but the program changed it), and the interruption is told once.
+// as the user had it (no one but the program changed it) nor to have been replaced since (B
+// only added to it), and the interruption is told once.
 void TestInterruptedCommitsIntegration::projectLibraryKeepsTheElementsOfAKilledRunOfAnotherAccount()
 {
     QFETCH(QString, point);
@@ -2325,6 +2379,11 @@ void TestInterruptedCommitsIntegration::projectLibraryKeepsTheElementsOfAKilledR
     QVERIFY2(!said.contains(english ? QStringLiteral("Left as you had them")
                                     : QStringLiteral("已保持您的版本")),
              qPrintable(said));
+    // B only added its elements to what A's commit put there: A's are all there, and the
+    // library is not said to have been replaced since.
+    QVERIFY2(
+        !said.contains(english ? QStringLiteral("replaced since") : QStringLiteral("此后已被替换")),
+        qPrintable(said));
     QCOMPARE(projectLibraryDevices(library), sortedParts(kFirstParts + kSecondParts));
 
     // Said once: the next start has nothing to say of it, and the library stays whole.
