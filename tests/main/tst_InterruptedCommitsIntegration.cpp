@@ -2015,20 +2015,18 @@ void TestInterruptedCommitsIntegration::killedAfterReleasingItsJournalLeavesNoLo
 
 void TestInterruptedCommitsIntegration::stagingFolderLeftWithoutItsLockGoes_data()
 {
-    QTest::addColumn<bool>("markerKept"); // the dead run's marker is still beside the backups
-    QTest::addColumn<QString>("next");    // "start", or "convert" into the folder
-    QTest::addRow("marker kept, the next start") << true << "start";
-    QTest::addRow("marker gone, the next start, then a conversion") << false << "convert";
+    QTest::addColumn<QString>("next"); // "start", or "convert" into the folder
+    QTest::addRow("the next start") << "start";
+    QTest::addRow("the next conversion into the folder, its marker gone") << "convert";
 }
 
-// A run is killed while it stages, and a start that cleans up after it is killed between
+// A run is killed in its commit, and a start that cleans up after it is killed between
 // removing the dead run's staging lock and making its own: the staging folder is left without
-// a lock (and, once the start had gone through the markers, without its marker). The next
-// start that the marker leads to the folder removes it, or else the next conversion into the
-// folder does; nothing is left in ".tmp", and the library is what that conversion makes of it.
+// a lock (and, once that start had gone through the markers, without its marker). The next
+// start, or else the next conversion into the folder, finishes the commit and removes the
+// folder: nothing is left in ".tmp" or beside the backups, and the library is whole.
 void TestInterruptedCommitsIntegration::stagingFolderLeftWithoutItsLockGoes()
 {
-    QFETCH(bool, markerKept);
     QFETCH(QString, next);
     QTemporaryDir work;
     const QString output = work.filePath(QStringLiteral("lib"));
@@ -2036,32 +2034,31 @@ void TestInterruptedCommitsIntegration::stagingFolderLeftWithoutItsLockGoes()
     QVERIFY(makeHome(ownHome));
     QVERIFY(copyMadeLibrary(output));
     const QStringList second = arguments(m_made.filePath(QStringLiteral("second.txt")), output);
-    killRunAt(work.path(), second, QStringLiteral("shared-file-read"), consoleEnvironment(ownHome),
+    killRunAt(work.path(), second, QStringLiteral("manifest-written"), consoleEnvironment(ownHome),
               false);
     if (QTest::currentTestFailed())
         return;
+    // The staging folders of its stages, each left without its lock.
     const QString tempDir = output + QStringLiteral("/.tmp");
     const QStringList staging =
         QDir(tempDir).entryList({QStringLiteral("corvane-run-*")}, QDir::Dirs | QDir::Hidden);
-    QCOMPARE(staging.size(), 1);
-    QVERIFY(QFile::remove(tempDir + QLatin1Char('/') + staging.first() + QStringLiteral(".lock")));
-    const QString markers = ownHome + QStringLiteral("/.local/share/Corvane/Corvane/staging");
-    const QString marker = markers + QLatin1Char('/') + staging.first();
-    QVERIFY2(QFileInfo::exists(marker), qPrintable(marker));
-    if (!markerKept)
-        QVERIFY(QFile::remove(marker));
-
-    const ChildRun start = runCorvane(kEnglishVersionStart, ownHome);
-    QVERIFY2(start.exitCode == 0, start.standardError.constData());
-    QVERIFY2(!start.standardError.contains("interrupted"), start.standardError.constData());
-    if (next == QLatin1String("convert")) {
-        const ChildRun again = runCorvane(second, ownHome);
-        QVERIFY2(again.exitCode == 0, again.standardError.constData());
-        QCOMPARE(libraries(output), m_expected);
+    QVERIFY(!staging.isEmpty());
+    const QString markers = ownHome + QStringLiteral("/.local/share/Corvane/Corvane/staging/");
+    const bool convert = next == QLatin1String("convert");
+    for (const QString &folder : staging) {
+        QVERIFY(QFile::remove(tempDir + QLatin1Char('/') + folder + QStringLiteral(".lock")));
+        QVERIFY2(QFileInfo::exists(markers + folder), qPrintable(markers + folder));
+        if (convert)
+            QVERIFY(QFile::remove(markers + folder));
     }
+
+    const ChildRun run = runCorvane(convert ? second : kEnglishVersionStart, ownHome);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QCOMPARE(libraries(output), m_expected);
     QCOMPARE(leftovers(output), QStringList());
     QVERIFY(!QFileInfo::exists(tempDir));
-    QVERIFY(!QFileInfo::exists(marker));
+    for (const QString &folder : staging)
+        QVERIFY(!QFileInfo::exists(markers + folder));
 }
 
 void TestInterruptedCommitsIntegration::sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data()
