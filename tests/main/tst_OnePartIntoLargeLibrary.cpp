@@ -368,7 +368,13 @@ void TestOnePartIntoLargeLibrary::kicadSymbolLibraryIsReadOnce()
     QVERIFY2(read.size() == 1 && read.first().endsWith(kLibrary + QStringLiteral(".kicad_sym")),
              qPrintable(read.join('\n')));
     // The mode of the new footprint comes from a sample of the library's files: the footprint
-    // folder's listings are read no further than that sample, never whole.
+    // folder's listings are read no further than that sample, never whole. Under the
+    // sanitizer's launcher, which preloads its runtime alone, nothing is counted.
+    if (qEnvironmentVariableIsSet("CORVANE_TEST_OWN_PRELOAD")) {
+        qInfo("the listings are not counted: the program runs with the sanitizer's preload alone");
+        return;
+    }
+    QVERIFY2(QFileInfo::exists(counts), "no listing of the footprint folder was counted");
     qint64 listed = 0;
     const QList<QByteArray> lines = readFile(counts).split('\n');
     for (const QByteArray &line : lines)
