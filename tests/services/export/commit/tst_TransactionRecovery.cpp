@@ -9,6 +9,7 @@
 #include "services/export/commit/ContentSketch.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/FileSystemClock.h"
+#include "services/export/commit/RecoveryReport.h"
 #include "services/export/commit/TransactionJournal.h"
 #include "services/export/commit/TransactionRecovery.h"
 #include "support/CacheTestSupport.h"
@@ -87,6 +88,8 @@ private slots:
     void deadRunsLeaveNothingWithoutABackupsFolder();
     void stagingFolderWithoutALockGoes_data();
     void stagingFolderWithoutALockGoes();
+    void onlyWhatNoLongerHoldsTheRunsContentIsReplacedSince_data();
+    void onlyWhatNoLongerHoldsTheRunsContentIsReplacedSince();
     void whatNamesWaitsForWhatItNames_data();
     void whatNamesWaitsForWhatItNames();
     void libraryUnitIsTheRunsWholeOrTheUsers_data();
@@ -730,6 +733,76 @@ void TestTransactionRecovery::stagingFolderWithoutALockGoes()
     if (byAStart)
         QVERIFY(QDir(markers).isEmpty());
     live.unlock();
+}
+
+void TestTransactionRecovery::onlyWhatNoLongerHoldsTheRunsContentIsReplacedSince_data()
+{
+    QTest::addColumn<QString>("kind");  // "table", "project library", "file"
+    QTest::addColumn<QString>("since"); // what another run did to it after the commit
+    QTest::addColumn<bool>("replaced"); // said to be replaced since
+    QTest::addRow("a table another run added its row to") << "table"
+                                                          << "added a row" << false;
+    QTest::addRow("a table rewritten without the run's row") << "table"
+                                                             << "rewrote it" << true;
+    QTest::addRow("a project library another run added elements to") << "project library"
+                                                                     << "added elements" << false;
+    QTest::addRow("a project library that lost an element of the run")
+        << "project library"
+        << "removed an element" << true;
+    QTest::addRow("a library file another run replaced") << "file"
+                                                         << "rewrote it" << true;
+}
+
+// What another run made of a killed run's commit is told to the account whose run it was: a
+// path that no longer holds what the run wrote is said to be replaced since, but not a library
+// table another run only added its row to, nor a LibrePCB project library another run only
+// added its elements to: the run's row and elements are there.
+void TestTransactionRecovery::onlyWhatNoLongerHoldsTheRunsContentIsReplacedSince()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, since);
+    QFETCH(bool, replaced);
+    const QString root = QDir::cleanPath(m_root);
+    TransactionEntry entry;
+    const QString row = KiCadLibraryTableManager::buildLibraryRow(
+        QStringLiteral("A"), QStringLiteral("${KIPRJMOD}/A.kicad_sym"), QStringLiteral("A"));
+    if (kind == "table") {
+        entry.finalPath = root + "/sym-lib-table";
+        entry.tableRowName = "A";
+        entry.tableRow = row;
+        QVERIFY(Test::writeFile(entry.finalPath,
+                                "(sym_lib_table\n  (version 7)\n" + row.toUtf8() + "\n)\n"));
+    } else if (kind == "project library") {
+        entry.finalPath = root + "/library/A.lplib";
+        entry.isDirectory = true;
+        entry.mergedElements = {"cmp/1", "dev/2"};
+        QVERIFY(Test::writeTree(entry.finalPath,
+                                {{"cmp/1/component.lp", "a"}, {"dev/2/device.lp", "a"}}));
+    } else {
+        entry.finalPath = root + "/A.kicad_sym";
+        QVERIFY(Test::writeFile(entry.finalPath, "the run's"));
+    }
+    entry.newFingerprint = ContentFingerprint::of(entry.finalPath);
+    if (since == "added a row")
+        QVERIFY(
+            Test::writeFile(entry.finalPath, "(sym_lib_table\n  (version 7)\n" + row.toUtf8() +
+                                                 "\n  (lib (name \"B\")(type \"KiCad\"))\n)\n"));
+    else if (since == "added elements")
+        QVERIFY(Test::writeTree(entry.finalPath, {{"dev/3/device.lp", "b"}}));
+    else if (since == "removed an element")
+        QVERIFY(QDir(entry.finalPath + "/dev/2").removeRecursively());
+    else
+        QVERIFY(Test::writeFile(entry.finalPath, "another run's"));
+    QVERIFY(!ContentFingerprint::holds(entry.finalPath, entry.newFingerprint));
+
+    RecoveryReport report;
+    report.inPlace = {entry.finalPath};
+    report.byAnother = true;
+    report.noteReplacedSince({entry});
+    QCOMPARE(report.replacedSince, replaced ? QStringList{entry.finalPath} : QStringList());
+    QCOMPARE(report.inPlace, replaced ? QStringList() : QStringList{entry.finalPath});
+    const QString notice = report.notice(root);
+    QCOMPARE(notice.contains("replaced since"), replaced);
 }
 
 void TestTransactionRecovery::whatNamesWaitsForWhatItNames_data()
