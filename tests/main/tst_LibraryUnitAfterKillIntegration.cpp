@@ -140,8 +140,11 @@ CORVANE_TEST_ACCOUNT_DEPENDENT(
 // older one, touches it, does nothing, or removes the staging. Every start after that leaves a
 // library that names no more that is missing than the library before the run, but where the
 // user's own file names less, and that has each of its files but the one the user removed; it
-// keeps what the user put at a file; every path its notices name is there; and the second
-// start has nothing left to say. The names are read back by the real readers of each format.
+// keeps what the user put at a file; every path its notices name is there; a library the user
+// left alone is told where it was kept before the run; and the second start has nothing left
+// to say. Where the backups are kept beside the output, the user's `rm -rf .tmp` takes the only
+// copy of what the run replaced: the library may stay mixed, and the first start says what is
+// gone and where it was. The names are read back by the real readers of each format.
 class TestLibraryUnitAfterKillIntegration : public QObject, public InterruptedRunFixture
 {
     Q_OBJECT
