@@ -1409,6 +1409,17 @@ void TestTransactionRecovery::stagingGoneBeforeTheStart()
         for (const QString &part : never)
             QVERIFY2(!notices.first().contains(part), qPrintable(notices.first()));
     }
+    if (backupsGone) {
+        // Said again in Chinese, after a switch: the same facts.
+        QVERIFY(QCoreApplication::removeTranslator(&m_english));
+        const QString chinese = RetranslatableText::retranslated(notices.first()).value_or("");
+        QVERIFY(QCoreApplication::installTranslator(&m_english));
+        QVERIFY2(chinese.contains("。以下路径在转换之前的内容已不存在，无法恢复：" +
+                                  QDir::toNativeSeparators(root + "/M.kicad_sym") +
+                                  "（它唯一的副本曾位于 " +
+                                  QDir::toNativeSeparators(entries.at(2).backupPath) + "）"),
+                 qPrintable(chinese));
+    }
     // The symbol library's previous content is kept while the run's is in place.
     if (moved == 3 && !backupsGone)
         QCOMPARE(Test::readFile(entries.at(2).backupPath), QByteArray("old M.kicad_sym"));
