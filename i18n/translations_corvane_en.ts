@@ -3383,6 +3383,18 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改。它的记录保留在 %3，它暂存的内容也保留，直到之后的启动能够完成它，或由您删除</source>
         <translation>A conversion into %1 was interrupted and could not be finished (%2); nothing of it was changed. Its record is kept in %3, and what it staged stays with it, until a later start can finish it or you remove them</translation>
     </message>
+    <message>
+        <source>%1（它唯一的副本曾位于 %2）</source>
+        <translation>%1 (its only copy was in %2)</translation>
+    </message>
+    <message>
+        <source>。以下路径在转换之前的内容已不存在，无法恢复：%1</source>
+        <translation>. What these held before the conversion is gone, and cannot be put back: %1</translation>
+    </message>
+    <message>
+        <source>。转换写入的版本已不在它暂存的位置 %1</source>
+        <translation>. The conversion's versions of those are no longer where it staged them, in %1</translation>
+    </message>
 </context>
 <context>
     <name>WriterMessages</name>

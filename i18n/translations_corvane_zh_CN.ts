@@ -3383,6 +3383,18 @@
         <source>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改。它的记录保留在 %3，它暂存的内容也保留，直到之后的启动能够完成它，或由您删除</source>
         <translation>转换到 %1 的过程曾被中断，且无法完成（%2）；其中任何内容都没有被更改。它的记录保留在 %3，它暂存的内容也保留，直到之后的启动能够完成它，或由您删除</translation>
     </message>
+    <message>
+        <source>%1（它唯一的副本曾位于 %2）</source>
+        <translation>%1（它唯一的副本曾位于 %2）</translation>
+    </message>
+    <message>
+        <source>。以下路径在转换之前的内容已不存在，无法恢复：%1</source>
+        <translation>。以下路径在转换之前的内容已不存在，无法恢复：%1</translation>
+    </message>
+    <message>
+        <source>。转换写入的版本已不在它暂存的位置 %1</source>
+        <translation>。转换写入的版本已不在它暂存的位置 %1</translation>
+    </message>
 </context>
 <context>
     <name>WriterMessages</name>

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cerrno>
 
@@ -17,6 +18,8 @@
 namespace Corvane {
 
 namespace {
+
+std::atomic<quint64> entriesReadSoFar{0};
 
 #ifdef Q_OS_UNIX
 FolderListing::Kind kindOfMode(mode_t mode)
@@ -73,6 +76,14 @@ qsizetype utf8SequenceLength(const QByteArray &bytes, qsizetype at)
 
 bool FolderListing::list(const QByteArray &folder, QList<Entry> *entries)
 {
+    return visit(folder, [entries](const Entry &entry) {
+        entries->append(entry);
+        return true;
+    });
+}
+
+bool FolderListing::visit(const QByteArray &folder, const std::function<bool(const Entry &)> &take)
+{
 #ifdef Q_OS_UNIX
     DIR *dir = ::opendir(folder.constData());
     if (dir == nullptr)
@@ -85,6 +96,7 @@ bool FolderListing::list(const QByteArray &folder, QList<Entry> *entries)
             complete = errno == 0;
             break;
         }
+        entriesReadSoFar.fetch_add(1, std::memory_order_relaxed);
         const char *name = found->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
@@ -110,7 +122,8 @@ bool FolderListing::list(const QByteArray &folder, QList<Entry> *entries)
         default:
             break;
         }
-        entries->append(std::move(entry));
+        if (!take(entry))
+            break;
     }
     const int code = errno;
     ::closedir(dir);
@@ -121,14 +134,21 @@ bool FolderListing::list(const QByteArray &folder, QList<Entry> *entries)
         QDir(QFile::decodeName(folder))
             .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &info : found) {
+        entriesReadSoFar.fetch_add(1, std::memory_order_relaxed);
         const Kind kind = info.isSymLink() ? Kind::Link
                           : info.isDir()   ? Kind::Folder
                           : info.isFile()  ? Kind::File
                                            : Kind::Other;
-        entries->append({QFile::encodeName(info.fileName()), kind});
+        if (!take({QFile::encodeName(info.fileName()), kind}))
+            return true;
     }
     return QFileInfo(QFile::decodeName(folder)).isDir();
 #endif
+}
+
+quint64 FolderListing::entriesRead()
+{
+    return entriesReadSoFar.load(std::memory_order_relaxed);
 }
 
 bool FolderListing::listSorted(const QByteArray &folder, QList<Entry> *entries)

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace Corvane {
 
 // The entries of a folder as the system names them: bytes. A POSIX name is any bytes but '/'
@@ -29,10 +31,18 @@ public:
     // them. False, with errno as the system left it, when the folder cannot be opened or read
     // to its end; `entries` then holds what was read.
     static bool list(const QByteArray &folder, QList<Entry> *entries);
+    // The entries one by one, as the system gives them, each to `take` as it is read, until
+    // `take` says to stop (false): the rest of the folder is not read, so a look at a few of
+    // its entries costs no more than those. True when the folder was read to its end or
+    // `take` stopped; false as for list().
+    static bool visit(const QByteArray &folder, const std::function<bool(const Entry &)> &take);
     // The same, sorted by their names' bytes.
     static bool listSorted(const QByteArray &folder, QList<Entry> *entries);
     // The kind of the entry at `path` itself (a link is not followed); false when there is none.
     static bool kindOf(const QByteArray &path, Kind *kind);
+    // How many entries ("." and ".." too) this process has read from the system's listings of
+    // folders so far: what a listing cost, for the tests that bound it.
+    static quint64 entriesRead();
 
     // `folder` + "/" + `name`.
     static QByteArray join(const QByteArray &folder, const QByteArray &name);

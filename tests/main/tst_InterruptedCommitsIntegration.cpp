@@ -340,6 +340,8 @@ private slots:
     void stagingRemovedBeforeTheJournal_data();
     void stagingRemovedBeforeTheJournal();
     void killedAfterReleasingItsJournalLeavesNoLock();
+    void stagingFolderLeftWithoutItsLockGoes_data();
+    void stagingFolderLeftWithoutItsLockGoes();
     void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data();
     void sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary();
     void tableReplacedByAStartBeforeItsSwapStopsTheCommit();
@@ -2011,6 +2013,54 @@ void TestInterruptedCommitsIntegration::killedAfterReleasingItsJournalLeavesNoLo
     QCOMPARE(leftovers(output), QStringList());
 }
 
+void TestInterruptedCommitsIntegration::stagingFolderLeftWithoutItsLockGoes_data()
+{
+    QTest::addColumn<QString>("next"); // "start", or "convert" into the folder
+    QTest::addRow("the next start") << "start";
+    QTest::addRow("the next conversion into the folder, its marker gone") << "convert";
+}
+
+// A run is killed in its commit, and a start that cleans up after it is killed between
+// removing the dead run's staging lock and making its own: the staging folder is left without
+// a lock (and, once that start had gone through the markers, without its marker). The next
+// start, or else the next conversion into the folder, finishes the commit and removes the
+// folder: nothing is left in ".tmp" or beside the backups, and the library is whole.
+void TestInterruptedCommitsIntegration::stagingFolderLeftWithoutItsLockGoes()
+{
+    QFETCH(QString, next);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString ownHome = work.filePath(QStringLiteral("home"));
+    QVERIFY(makeHome(ownHome));
+    QVERIFY(copyMadeLibrary(output));
+    const QStringList second = arguments(m_made.filePath(QStringLiteral("second.txt")), output);
+    killRunAt(work.path(), second, QStringLiteral("manifest-written"), consoleEnvironment(ownHome),
+              false);
+    if (QTest::currentTestFailed())
+        return;
+    // The staging folders of its stages, each left without its lock.
+    const QString tempDir = output + QStringLiteral("/.tmp");
+    const QStringList staging =
+        QDir(tempDir).entryList({QStringLiteral("corvane-run-*")}, QDir::Dirs | QDir::Hidden);
+    QVERIFY(!staging.isEmpty());
+    const QString markers = ownHome + QStringLiteral("/.local/share/Corvane/Corvane/staging/");
+    const bool convert = next == QLatin1String("convert");
+    for (const QString &folder : staging) {
+        QVERIFY(QFile::remove(tempDir + QLatin1Char('/') + folder + QStringLiteral(".lock")));
+        QVERIFY2(QFileInfo::exists(markers + folder), qPrintable(markers + folder));
+        if (convert)
+            QVERIFY(QFile::remove(markers + folder));
+    }
+
+    const ChildRun run = runCorvane(convert ? second : kEnglishVersionStart, ownHome);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    QCOMPARE(libraries(output), m_expected);
+    QCOMPARE(leftovers(output), QStringList());
+    QVERIFY(!QFileInfo::exists(tempDir));
+    for (const QString &folder : staging)
+        QVERIFY(!QFileInfo::exists(markers + folder));
+}
+
 void TestInterruptedCommitsIntegration::sharedFileKeepsTheRowOfAKilledRunOfAnotherLibrary_data()
 {
     QTest::addColumn<bool>("librePcb"); // LibrePCB's project library, else KiCad's tables
@@ -2285,7 +2335,8 @@ void TestInterruptedCommitsIntegration::
 // elements into the project's library. Whichever start finishes A's commit (B's, which finds A
 // dead, or A's own next start) adds A's elements to the project library as it is then: both
 // libraries' devices are there, each naming what it needs, the library is not said to be left
-// as the user had it (no one but the program changed it), and the interruption is told once.
+// as the user had it (no one but the program changed it) nor to have been replaced since (B
+// only added to it), and the interruption is told once.
 void TestInterruptedCommitsIntegration::projectLibraryKeepsTheElementsOfAKilledRunOfAnotherAccount()
 {
     QFETCH(QString, point);
@@ -2325,6 +2376,11 @@ void TestInterruptedCommitsIntegration::projectLibraryKeepsTheElementsOfAKilledR
     QVERIFY2(!said.contains(english ? QStringLiteral("Left as you had them")
                                     : QStringLiteral("已保持您的版本")),
              qPrintable(said));
+    // B only added its elements to what A's commit put there: A's are all there, and the
+    // library is not said to have been replaced since.
+    QVERIFY2(
+        !said.contains(english ? QStringLiteral("replaced since") : QStringLiteral("此后已被替换")),
+        qPrintable(said));
     QCOMPARE(projectLibraryDevices(library), sortedParts(kFirstParts + kSecondParts));
 
     // Said once: the next start has nothing to say of it, and the library stays whole.

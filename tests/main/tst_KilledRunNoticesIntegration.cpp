@@ -102,6 +102,8 @@ private slots:
     void quietConversionSaysEachByHandLineOnce();
     void finishReplacedSinceIsNotSaidToHoldTheRunsContent_data();
     void finishReplacedSinceIsNotSaidToHoldTheRunsContent();
+    void noticeNamesWhereTheLibraryBeforeTheRunIsKept_data();
+    void noticeNamesWhereTheLibraryBeforeTheRunIsKept();
 
 private:
     // A KiCad project "proj" in `work` with the user's own tables, its libraries going into
@@ -443,6 +445,80 @@ void TestKilledRunNoticesIntegration::finishReplacedSinceIsNotSaidToHoldTheRunsC
              qPrintable(said));
     const ChildRun after = runCorvane(ownStart, ownHome);
     QVERIFY2(after.standardError.trimmed().isEmpty(), after.standardError.constData());
+}
+
+void TestKilledRunNoticesIntegration::noticeNamesWhereTheLibraryBeforeTheRunIsKept_data()
+{
+    QTest::addColumn<QString>("point");    // where the second run is killed
+    QTest::addColumn<QString>("next");     // "start", or "convert" into the folder again
+    QTest::addColumn<QString>("language"); // of the next start or conversion
+    for (const QString &point :
+         {QStringLiteral("manifest-written"), QStringLiteral("promoted:1"),
+          QStringLiteral("exchanged:1"), QStringLiteral("before-final-manifest")}) {
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_CN")})
+            QTest::addRow("%s, start, %s", qPrintable(point), qPrintable(language))
+                << point << "start" << language;
+    }
+    QTest::addRow("before-final-manifest, convert, en") << "before-final-manifest"
+                                                        << "convert"
+                                                        << "en";
+}
+
+// A second run into a KiCad library is killed at each step of its commit; the next start (or
+// conversion into the folder) finishes it, whoever of the two put each file in place, and says
+// in its language where the library before the run is kept, as the uninterrupted run would
+// have: the place it names holds the symbol library as it was before the run.
+void TestKilledRunNoticesIntegration::noticeNamesWhereTheLibraryBeforeTheRunIsKept()
+{
+    QFETCH(QString, point);
+    QFETCH(QString, next);
+    QFETCH(QString, language);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString ownHome = work.filePath(QStringLiteral("home"));
+    QVERIFY(makeHome(ownHome));
+    const ChildRun first =
+        runCorvane(conversion(work.path(), QStringLiteral("first"), kFirstParts, output), ownHome);
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    const QByteArray before = readBytes(output + QStringLiteral("/M.kicad_sym"));
+    QStringList second = conversion(work.path(), QStringLiteral("second"), kSecondParts, output);
+    killRunAt(work.path(), second, point, consoleEnvironment(ownHome), false);
+    if (QTest::currentTestFailed())
+        return;
+
+    second[second.indexOf(QStringLiteral("--language")) + 1] = language;
+    const ChildRun run = runCorvane(
+        next == QLatin1String("convert")
+            ? second
+            : QStringList{QStringLiteral("--version"), QStringLiteral("--language"), language},
+        ownHome);
+    QVERIFY2(run.exitCode == 0, run.standardError.constData());
+    const QString said = QString::fromUtf8(run.standardOutput + run.standardError);
+    const bool english = language == QLatin1String("en");
+    const QString interrupted = english ? QStringLiteral("A conversion into %1 was interrupted")
+                                        : QStringLiteral("转换到 %1 的过程曾被中断");
+    QVERIFY2(said.contains(interrupted.arg(QDir::toNativeSeparators(output))), qPrintable(said));
+    qInfo("%s", qPrintable(said.trimmed()));
+    const QString keptIn = english ? QStringLiteral("What they held before is kept for three "
+                                                    "days in ")
+                                   : QStringLiteral("它们之前的内容保留三天，位于 ");
+    const qsizetype at = said.indexOf(keptIn);
+    QVERIFY2(at >= 0, qPrintable(said));
+    // The places named, up to the end of the sentence.
+    QString named = said.mid(at + keptIn.size()).section(QLatin1Char('\n'), 0, 0);
+    named = named.section(english ? QStringLiteral(". ") : QStringLiteral("。"), 0, 0);
+    QStringList places = named.split(english ? QStringLiteral(", ") : QStringLiteral("、"));
+    bool found = false;
+    for (QString place : std::as_const(places)) {
+        if (place.endsWith(QLatin1Char('.')))
+            place.chop(1);
+        QVERIFY2(QFileInfo::exists(place), qPrintable(place + QStringLiteral(" in: ") + said));
+        found = found || readBytes(place) == before;
+    }
+    QVERIFY2(found, qPrintable(said));
+    QVERIFY2(!said.contains(english ? QStringLiteral("is gone") : QStringLiteral("已不存在")),
+             qPrintable(said));
+    QCOMPARE(danglingFootprints(output, QStringLiteral("M")), QStringList());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestKilledRunNoticesIntegration)

@@ -128,6 +128,9 @@ struct Case
     // path named that is not there.
     QStringList problems = {};
     int quietFrom = -1; // the number of lines said before the second start
+    // The only copy of what the run replaced went with the staging (the backups were kept
+    // beside the output): the library may stay mixed, and the notice says what is gone.
+    bool onlyCopyGone = false;
 };
 
 } // namespace
@@ -149,8 +152,11 @@ CORVANE_TEST_ACCOUNT_DEPENDENT(
 // older one, touches it, does nothing, or removes the staging. Every start after that leaves a
 // library that names no more that is missing than the library before the run, but where the
 // user's own file names less, and that has each of its files but the one the user removed; it
-// keeps what the user put at a file; every path its notices name is there; and the second
-// start has nothing left to say. The names are read back by the real readers of each format.
+// keeps what the user put at a file; every path its notices name is there; a library the user
+// left alone is told where it was kept before the run; and the second start has nothing left
+// to say. Where the backups are kept beside the output, the user's `rm -rf .tmp` takes the only
+// copy of what the run replaced: the library may stay mixed, and the first start says what is
+// gone and where it was. The names are read back by the real readers of each format.
 class TestLibraryUnitAfterKillIntegration : public QObject, public InterruptedRunFixture
 {
     Q_OBJECT
@@ -196,7 +202,10 @@ private:
     bool killRun(const QString &work, const QString &target, const Case &c, const QString &point);
     // Counts what the library of `c` names that is missing after a start, and checks the
     // user's file and the paths the start's notices name.
-    void afterStart(const QString &target, Case *c, const QByteArray &said);
+    void afterStart(const QString &target, Case *c, const QByteArray &said, const QString &point);
+    // Checks what the first start said of a library the user left alone, or whose staging the
+    // user removed: where the library before the run is kept, or that it is gone.
+    static void checkFirstNotice(Case *c, const QString &point);
 
     QMap<QString, Made> m_made;
     int m_runs = 0;
@@ -302,9 +311,10 @@ QList<Case> TestLibraryUnitAfterKillIntegration::casesOf(const QString &target, 
     }
     cases.append({QString(), kNothing});
     // Where the backups are kept beside the output, the user's `rm -rf .tmp` takes them too:
-    // nothing could put the library back as it was.
-    if (!backupsBeside)
-        cases.append({QString(), kRemoveStaging});
+    // nothing could put the library back as it was, and the notice says so.
+    Case removeStaging{QString(), kRemoveStaging};
+    removeStaging.onlyCopyGone = backupsBeside;
+    cases.append(removeStaging);
     return cases;
 }
 
@@ -391,7 +401,7 @@ bool TestLibraryUnitAfterKillIntegration::killRun(const QString &work, const QSt
 }
 
 void TestLibraryUnitAfterKillIntegration::afterStart(const QString &target, Case *c,
-                                                     const QByteArray &said)
+                                                     const QByteArray &said, const QString &point)
 {
     if (c->after.size() == 1)
         c->quietFrom = int(c->said.size());
@@ -419,6 +429,8 @@ void TestLibraryUnitAfterKillIntegration::afterStart(const QString &target, Case
                 c->problems.append(QStringLiteral("said of a file saved again: ") + line);
         }
     }
+    if (c->after.size() == 1)
+        checkFirstNotice(c, point);
     if (c->checkUsers && contentOf(c->output + QLatin1Char('/') + c->file) != c->users)
         c->problems.append(QStringLiteral("the user's %1 was not kept by start %2")
                                .arg(c->file)
@@ -434,6 +446,33 @@ void TestLibraryUnitAfterKillIntegration::afterStart(const QString &target, Case
             if (!QFileInfo::exists(path) && !c->problems.contains(problem))
                 c->problems.append(problem);
         }
+    }
+}
+
+void TestLibraryUnitAfterKillIntegration::checkFirstNotice(Case *c, const QString &point)
+{
+    // Before anything moved, a start whose staging is gone changed nothing and says nothing.
+    if (c->action == kRemoveStaging && point == QLatin1String("manifest-written"))
+        return;
+    const QString said = c->said.join(QLatin1Char('\n'));
+    const auto expect = [c](bool holds, const QString &what) {
+        if (!holds)
+            c->problems.append(QStringLiteral("the first start does not say ") + what);
+    };
+    if (c->action == kNothing) {
+        // Whichever files the run or this start put in place, the library before the run is
+        // kept, and the notice names where, as an uninterrupted run's does.
+        expect(said.contains(QStringLiteral("What they held before is kept for three days in ")),
+               QStringLiteral("where the library before the run is kept"));
+    } else if (c->onlyCopyGone) {
+        expect(said.contains(QStringLiteral("What these held before the conversion is gone, and "
+                                            "cannot be put back: ")),
+               QStringLiteral("that what the run replaced is gone"));
+        expect(said.contains(QStringLiteral("its only copy was in ") +
+                             QDir::toNativeSeparators(c->output) + QStringLiteral("/.tmp/")),
+               QStringLiteral("where the only copy of what the run replaced was"));
+        expect(!said.contains(QStringLiteral("it was finished at this start")),
+               QStringLiteral("only what happened"));
     }
 }
 
@@ -477,7 +516,7 @@ void TestLibraryUnitAfterKillIntegration::checkUnit()
             ++m_runs;
             const ChildRun next = runCorvane(kEnglishVersionStart, c.home);
             QCOMPARE(next.exitCode, 0);
-            afterStart(target, &c, next.standardError);
+            afterStart(target, &c, next.standardError, point);
         }
     }
 
@@ -491,7 +530,8 @@ void TestLibraryUnitAfterKillIntegration::checkUnit()
                                 .arg(c.bound)
                                 .arg(counts.join(QLatin1Char('/')));
         qInfo("%s", qPrintable(row));
-        const bool overBound = std::any_of(c.after.cbegin(), c.after.cend(),
+        const bool overBound =
+            !c.onlyCopyGone && std::any_of(c.after.cbegin(), c.after.cend(),
                                            [&c](int after) { return after > c.bound; });
         // The second start has nothing left to say of it.
         const bool secondSays = c.quietFrom >= 0 && c.quietFrom < c.said.size();

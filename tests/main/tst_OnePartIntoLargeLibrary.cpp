@@ -1,4 +1,5 @@
 #include "support/BenchmarkRuns.h"
+#include "support/ChildProcess.h"
 #include "support/KicadLibraryTemplate.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestFiles.h"
@@ -59,6 +60,9 @@ constexpr int kLibrePcbParts = 60;
 // folders of those files, never all of them (the library has more than four times as many), and
 // reads none of its files.
 constexpr int kLibrePcbFoldersListedBound = 40;
+// The entries a run that adds one footprint reads of the footprint folder's listings: a sample
+// of 32 files (sharedFileMode) and its "." and "..", with room for another look of that size.
+constexpr qint64 kFootprintEntriesListedBound = 2 * (32 + 2);
 // Parts cached after the library's: the first the format takes is the one converted.
 constexpr int kSpareParts = 20;
 // The access time every entry of a library gets before the measured run.
@@ -302,8 +306,10 @@ bool TestOnePartIntoLargeLibrary::convertBatch(const QString &home, const QStrin
 }
 
 // One new part into a KiCad library of a symbol library of megabytes and a footprint folder of
-// a file per part: the run reads the symbol library once and no footprint of the library. What
-// it reads is the same on every file system: the test takes the tmpfs, or else ext4.
+// a file per part: the run reads the symbol library once and no footprint of the library, and
+// of the footprint folder's listing no more than the sample of files whose mode the new one
+// takes (counted by a preloaded library as the run reads them). What it reads is the same on
+// every file system: the test takes the tmpfs, or else ext4.
 void TestOnePartIntoLargeLibrary::kicadSymbolLibraryIsReadOnce()
 {
     LibraryPlace place = m_places.value(QStringLiteral("tmpfs"));
@@ -329,7 +335,21 @@ void TestOnePartIntoLargeLibrary::kicadSymbolLibraryIsReadOnce()
     QVERIFY2(symbolBytes >= kKicadSymbolBytesAtLeast, qPrintable(QString::number(symbolBytes)));
     Entries before;
     QVERIFY(settle(output, &before));
+    // The entries the run reads of the footprint folder's listings, counted as it reads them.
+    const QString pretty = output + QLatin1Char('/') + kLibrary + QStringLiteral(".pretty");
+    const QString counts = home + QStringLiteral(".listings");
+    const QString preload = preloadable(QStringLiteral(CORVANE_LISTING_COUNT));
+    const QString refusal = preloadRefusal(preload);
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    const int footprints =
+        int(QDir(pretty).entryList({QStringLiteral("*.kicad_mod")}, QDir::Files).size());
+    qputenv("LD_PRELOAD", QFile::encodeName(preload));
+    qputenv("CORVANE_TEST_COUNT_LISTING_OF", QFile::encodeName(pretty));
+    qputenv("CORVANE_TEST_LISTING_COUNT_FILE", QFile::encodeName(counts));
     const RunFigures over = convertOne(home, part, QStringLiteral("kicad"));
+    for (const char *name :
+         {"LD_PRELOAD", "CORVANE_TEST_COUNT_LISTING_OF", "CORVANE_TEST_LISTING_COUNT_FILE"})
+        qunsetenv(name);
     QVERIFY2(over.ok, qPrintable(readFile(home + QStringLiteral(".log"))));
 
     const double ratio = double(over.readBytes - alone.readBytes) / double(symbolBytes);
@@ -347,6 +367,25 @@ void TestOnePartIntoLargeLibrary::kicadSymbolLibraryIsReadOnce()
           qint64(pathsOf(accessed, true).size()), qint64(read.size()));
     QVERIFY2(read.size() == 1 && read.first().endsWith(kLibrary + QStringLiteral(".kicad_sym")),
              qPrintable(read.join('\n')));
+    // The mode of the new footprint comes from a sample of the library's files: the footprint
+    // folder's listings are read no further than that sample, never whole. Under the
+    // sanitizer's launcher, which preloads its runtime alone, nothing is counted.
+    if (qEnvironmentVariableIsSet("CORVANE_TEST_OWN_PRELOAD")) {
+        qInfo("the listings are not counted: the program runs with the sanitizer's preload alone");
+        return;
+    }
+    QVERIFY2(QFileInfo::exists(counts), "no listing of the footprint folder was counted");
+    qint64 listed = 0;
+    const QList<QByteArray> lines = readFile(counts).split('\n');
+    for (const QByteArray &line : lines)
+        listed += line.toLongLong();
+    qInfo("the run read %lld entries of the listings of a footprint folder of %d files", listed,
+          footprints);
+    QVERIFY2(footprints >= kKicadParts, qPrintable(QString::number(footprints)));
+    QVERIFY2(
+        listed <= kFootprintEntriesListedBound,
+        qPrintable(
+            QStringLiteral("%1 entries read of %2 listings").arg(listed).arg(lines.size() - 1)));
 }
 
 // One part over a LibrePCB library (a folder of a few hundred folders) that the run replaces

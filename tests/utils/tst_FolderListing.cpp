@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -57,6 +58,7 @@ private slots:
     void listsEveryNameWithItsKind();
     void sortsByTheNamesBytes();
     void failsForWhatIsNoFolder();
+    void visitReadsNoFurtherThanItIsTaken();
     void tellsTextNames_data();
     void tellsTextNames();
 };
@@ -149,6 +151,37 @@ void TestFolderListing::failsForWhatIsNoFolder()
     QVERIFY(entries.isEmpty());
     Kind kind = Kind::Other;
     QVERIFY(!FolderListing::kindOf(RawNameFiles::path(dir.path(), "missing\xe9"), &kind));
+}
+
+// A visit that stops after a few entries reads no more of a large folder than those (and the
+// folder's own "." and ".."), where a listing reads every entry; one that takes every entry
+// reads them all, as list() does.
+void TestFolderListing::visitReadsNoFurtherThanItIsTaken()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    constexpr int kEntries = 3000;
+    for (int i = 0; i < kEntries; ++i)
+        QVERIFY(RawNameFiles::writeFile(RawNameFiles::path(dir.path(), QByteArray::number(i)), ""));
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const auto readBy = [](const std::function<void()> &work) {
+        const quint64 before = FolderListing::entriesRead();
+        work();
+        return FolderListing::entriesRead() - before;
+    };
+    QList<QByteArray> taken;
+    const quint64 stopped = readBy([&] {
+        QVERIFY(FolderListing::visit(folder, [&taken](const FolderListing::Entry &entry) {
+            taken.append(entry.name);
+            return taken.size() < 3;
+        }));
+    });
+    QCOMPARE(taken.size(), 3);
+    QVERIFY2(stopped <= 3 + 2, qPrintable(QString::number(stopped)));
+    QList<FolderListing::Entry> entries;
+    const quint64 whole = readBy([&] { QVERIFY(FolderListing::list(folder, &entries)); });
+    QCOMPARE(entries.size(), kEntries);
+    QCOMPARE(whole, quint64(kEntries + 2));
 }
 
 void TestFolderListing::tellsTextNames_data()

@@ -7,7 +7,9 @@
 //   libraries are not converted part by part: a template of a few dozen cached parts is
 //   converted once by the program, and its symbol blocks and footprint files are repeated under
 //   new part numbers (and so new symbol and footprint names) up to N parts. A fresh library is
-//   made for every run. Also shown: the time to read the symbol library once (1 MiB reads).
+//   made for every run. Also shown: the time to read the symbol library once (1 MiB reads), and
+//   the entries the run reads of its footprint folder's listings (counted by the tests'
+//   preloaded library, tests/preload/ListingCount.cpp, where the build has it).
 // - models: `convert component --3d-model` of one new part into a KiCad library of N parts whose
 //   footprints link the models of its model folder (made as the kicad libraries are, from a
 //   template converted with its models), against the same run without models. The footprint
@@ -33,7 +35,9 @@
 //   2 s and the time to read and write the symbol library once; peak memory under
 //   150 MiB at every size; bytes written at most the symbol library once, the new part's
 //   footprint and 2 MB besides (logs, manifests); bytes read at most 1.3 times the symbol
-//   library (it is read once: index, merge copy and the fingerprints of the commit);
+//   library (it is read once: index, merge copy and the fingerprints of the commit); entries
+//   read of the footprint folder's listings at most twice the sample of its files (32) whose
+//   mode the new footprint takes, with "." and "..", at every size;
 // - models: the run opens no footprint file of the library but those it writes, and reads at
 //   most twice its own footprint and model files and 2 MB more than without the model;
 // - Altium, LibrePCB: the replace over the large library within 1.5 times the one over an
@@ -41,6 +45,7 @@
 // - start: `--version` with the backup sets within 1.2 times without (CPU).
 
 #include "support/BenchmarkRuns.h"
+#include "support/ChildProcess.h"
 #include "support/FolderOpenWatch.h"
 #include "support/KicadLibraryTemplate.h"
 #include "support/TestFiles.h"
@@ -81,6 +86,7 @@ constexpr double kKicadCpuBesidesStreamS = 2.0;
 constexpr double kKicadPeakBoundMb = 150.0;
 constexpr qint64 kWrittenSlackBytes = 2 * 1024 * 1024;
 constexpr double kKicadReadBound = 1.3;
+constexpr qint64 kKicadListedEntriesBound = 2 * (32 + 2);
 constexpr double kReplaceBound = 1.5;
 // What a run with models may read beyond the same run without them, besides its own footprint
 // and model files (read back or compared) twice: the model folder's manifest and the cache.
@@ -221,6 +227,34 @@ RunFigures convertOne(const QString &home, const QString &part, const QString &o
                             home, home + QStringLiteral(".log"));
 }
 
+// The KiCad run of convertOne, with the entries it reads of the listings of `folder` in
+// `listed`: counted by the tests' preloaded library where the build has it, else -1.
+RunFigures convertOneListing(const QString &home, const QString &part, const QString &output,
+                             const QString &cacheRoot, const QString &folder, qint64 *listed)
+{
+    *listed = -1;
+#ifdef CORVANE_LISTING_COUNT
+    const QString counts = home + QStringLiteral(".listings");
+    QFile::remove(counts);
+    qputenv("LD_PRELOAD",
+            QFile::encodeName(Test::preloadable(QStringLiteral(CORVANE_LISTING_COUNT))));
+    qputenv("CORVANE_TEST_COUNT_LISTING_OF", QFile::encodeName(folder));
+    qputenv("CORVANE_TEST_LISTING_COUNT_FILE", QFile::encodeName(counts));
+#else
+    Q_UNUSED(folder)
+#endif
+    const RunFigures figures = convertOne(home, part, output, cacheRoot, QStringLiteral("kicad"));
+#ifdef CORVANE_LISTING_COUNT
+    for (const char *name :
+         {"LD_PRELOAD", "CORVANE_TEST_COUNT_LISTING_OF", "CORVANE_TEST_LISTING_COUNT_FILE"})
+        qunsetenv(name);
+    *listed = 0;
+    for (const QByteArray &line : readFile(counts).split('\n'))
+        *listed += line.toLongLong();
+#endif
+    return figures;
+}
+
 // Makes `target` a hard link to `source` (a copy where a link fails).
 bool linkFile(const QString &source, const QString &target)
 {
@@ -314,6 +348,7 @@ QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QSt
     QMap<int, qint64> symbolBytes;
     QMap<int, double> streamS;
     QMap<int, double> copyS;
+    QMap<int, qint64> listed; // the most entries of the footprint folder a run read
     for (int round = 0; round < rounds; ++round) {
         for (const int size : sizes) {
             const QString home = freshFolder(scratch, QStringLiteral("kicad-%1").arg(size));
@@ -326,8 +361,11 @@ QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QSt
                 streamSeconds(output + QLatin1Char('/') + kLibrary + QStringLiteral(".kicad_sym"));
             copyS[size] =
                 copySeconds(output + QLatin1Char('/') + kLibrary + QStringLiteral(".kicad_sym"));
-            runs[size].append(
-                convertOne(home, newPart, output, cacheRoot, QStringLiteral("kicad")));
+            qint64 entries = -1;
+            runs[size].append(convertOneListing(
+                home, newPart, output, cacheRoot,
+                output + QLatin1Char('/') + kLibrary + QStringLiteral(".pretty"), &entries));
+            listed[size] = std::max(listed.value(size, -1), entries);
             if (!runs[size].last().ok) {
                 QFile::copy(
                     home + QStringLiteral(".log"),
@@ -378,6 +416,22 @@ QStringList runKicad(const QString &scratch, const QString &cacheRoot, const QSt
                           .arg(size)
                           .arg(readRatio, 0, 'f', 2)
                           .arg(kKicadReadBound);
+        if (listed.value(size) < 0) {
+            out() << QStringLiteral("    footprint folder listings: not counted in this build")
+                  << Qt::endl;
+        } else {
+            out() << QStringLiteral("    footprint folder listings: %1 entries read of %2 "
+                                    "footprints")
+                         .arg(listed.value(size))
+                         .arg(size)
+                  << Qt::endl;
+            if (listed.value(size) > kKicadListedEntriesBound)
+                faults << QStringLiteral("kicad into %1 parts reads %2 entries of the footprint "
+                                         "folder's listings (bound %3)")
+                              .arg(size)
+                              .arg(listed.value(size))
+                              .arg(kKicadListedEntriesBound);
+        }
         const qint64 bound = symbolBytes.value(size) + newFootprint + kWrittenSlackBytes;
         if (figures.writtenBytes > bound)
             faults << QStringLiteral("kicad into %1 parts writes %2 MB (bound %3 MB)")

@@ -602,6 +602,19 @@ bool KiCadLibraryTableManager::addRecordedRow(const QString &tablePath, const QS
     return true;
 }
 
+bool KiCadLibraryTableManager::holdsRecordedRow(const QString &tablePath, const QString &row)
+{
+    QByteArray bytes;
+    QString unread;
+    if (row.trimmed().isEmpty() || !QFileInfo(tablePath).isFile() ||
+        !readTable(tablePath, &bytes, &unread))
+        return false;
+    const QString wanted = row.trimmed();
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [&wanted](const QString &line) { return line.trimmed() == wanted; });
+}
+
 QString KiCadLibraryTableManager::unchangedTableNotice(const QString &tablePath,
                                                        const QString &cause,
                                                        const QString &systemReason,

@@ -79,6 +79,9 @@ public:
     // a link to a table that holds the row already needs nothing (true).
     static bool addRecordedRow(const QString &tablePath, const QString &libraryName,
                                const QString &row, bool *changed, QString *cause, QString *reason);
+    // Whether the table at `tablePath` (a regular file, a link followed) lists the row `row` as
+    // it was recorded, whatever other rows were added or removed around it since.
+    static bool holdsRecordedRow(const QString &tablePath, const QString &row);
     // The line for the user, in the current language, for the table at `tablePath` left as it
     // was for the cause `cause` (as addRecordedRow gives it), and the library to add by hand.
     static QString unchangedTableNotice(const QString &tablePath, const QString &cause,

@@ -279,7 +279,8 @@ void BackupRootRecovery::leaveGoneOutput(const QDateTime &time, const QFileInfo 
 
 void BackupRootRecovery::cleanDeadRuns()
 {
-    DeadRunCleanup::removeDeadMarkers(&m_recoveredOutputs);
+    QStringList markers;
+    DeadRunCleanup::removeDeadMarkers(&m_recoveredOutputs, &markers);
     for (const QString &output : std::as_const(m_recoveredOutputs)) {
         if (!CommitPaths::isSafeAbsolute(output) || output == QLatin1String("/") ||
             !QFileInfo(output).isDir())
@@ -287,6 +288,8 @@ void BackupRootRecovery::cleanDeadRuns()
         if (!TransactionRecovery::recoverOutputFolder(output, m_notices))
             m_result = false;
     }
+    // Once their outputs were cleaned: the markers that lead a later start to them.
+    DeadRunCleanup::removeMarkers(markers);
 }
 
 void BackupRootRecovery::prune()

@@ -32,10 +32,11 @@ void DeadRunCleanup::removeDeadStaging(const QString &tempDir, const QString &ow
             }))
             continue;
         // A live run holds its lock; one whose process is gone left a stale lock, which
-        // the lock takes over. Only then is the folder a dead run's.
+        // the lock takes over. Only then is the folder a dead run's. A run makes its lock
+        // before its folder and removes it after, so a folder without a lock has no live run:
+        // a clean-up killed between removing a dead run's lock and making its own left it so.
+        // Its lock is made here, as any taker makes it, so two that clean up never both go on.
         const QString lockPath = folder + lockSuffix;
-        if (!QFileInfo::exists(lockPath))
-            continue;
         CommitLock lock(lockPath);
         if (!lock.tryLock())
             continue;
@@ -63,7 +64,7 @@ void DeadRunCleanup::removeDeadStaging(const QString &tempDir, const QString &ow
     }
 }
 
-void DeadRunCleanup::removeDeadMarkers(QSet<QString> *outputs)
+void DeadRunCleanup::removeDeadMarkers(QSet<QString> *outputs, QStringList *cleanedFirst)
 {
     const QString markers = CommitPaths::stagingMarkersFolder();
     for (const QFileInfo &marker :
@@ -95,9 +96,17 @@ void DeadRunCleanup::removeDeadMarkers(QSet<QString> *outputs)
             if (CommitLock::holderOf(lockPath) == CommitLock::Holder::Alive)
                 continue;
             outputs->insert(QFileInfo(tempDir).path());
+            cleanedFirst->append(marker.filePath());
+            continue;
         }
         QFile::remove(marker.filePath());
     }
+}
+
+void DeadRunCleanup::removeMarkers(const QStringList &markers)
+{
+    for (const QString &marker : markers)
+        QFile::remove(marker);
 }
 
 void DeadRunCleanup::removeEmptyTempFolder(const QString &outputRoot)

@@ -19,8 +19,11 @@ public:
                                   const QStringList &keep);
     // Goes through the markers beside the backup root: a marker of a run that ended goes, with
     // its staging folder and its library lock. `outputs` gets the output folders they name,
-    // whose leftovers the caller cleans.
-    static void removeDeadMarkers(QSet<QString> *outputs);
+    // whose leftovers the caller cleans; `cleanedFirst` the markers of staging folders, which
+    // the caller removes once it has cleaned their outputs (removeMarkers), so that a start
+    // killed in between leaves the next one the marker that leads to the folder.
+    static void removeDeadMarkers(QSet<QString> *outputs, QStringList *cleanedFirst);
+    static void removeMarkers(const QStringList &markers);
     // Removes the output's ".tmp" when nothing is left in it.
     static void removeEmptyTempFolder(const QString &outputRoot);
 };

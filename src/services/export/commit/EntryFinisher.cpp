@@ -275,6 +275,7 @@ EntryOutcome EntryFinisher::failed()
         return EntryOutcome::Waiting;
     }
     m_report->failed.append({m_entry.finalPath, QString(), previousContent()});
+    noteStagingGone();
     removeLeftovers();
     return EntryOutcome::Left;
 }
@@ -331,12 +332,30 @@ EntryOutcome EntryFinisher::neverMoved()
 {
     removeLeftovers();
     m_report->neverMoved.append(m_entry.finalPath);
+    noteStagingGone();
     return EntryOutcome::Left;
+}
+
+void EntryFinisher::noteStagingGone()
+{
+    const QString staging = QFileInfo(m_entry.tempPath).path();
+    if (!m_entry.tempPath.isEmpty() && !m_report->stagingGone.contains(staging))
+        m_report->stagingGone.append(staging);
+}
+
+void EntryFinisher::notePrevious(const QString &previous)
+{
+    if (!previous.isEmpty())
+        m_report->replaced.append(previous);
+    else if (m_entry.existedBefore && m_entry.newFingerprint != m_entry.oldFingerprint)
+        // Backed up, as the commit backs up every target it replaces, and gone since.
+        m_report->previousGone.append({m_entry.finalPath, QString(), m_entry.backupPath});
 }
 
 EntryOutcome EntryFinisher::heldAsWritten()
 {
-    previousContent();
+    // Where what it held before is kept, as the commit that put it there would have said.
+    notePrevious(previousContent());
     removeLeftovers();
     m_report->inPlace.append(m_entry.finalPath);
     return EntryOutcome::Placed;
@@ -360,6 +379,7 @@ EntryOutcome EntryFinisher::withhold(bool forGood)
     const QString waiting = park();
     if (waiting.isEmpty()) {
         m_report->failed.append({finalPath, QString(), QString()});
+        noteStagingGone();
         removeLeftovers();
         return EntryOutcome::Left;
     }
@@ -454,9 +474,13 @@ EntryOutcome EntryFinisher::takeBack(bool forGood, bool names)
     }
     const QString previous = previousContent();
     if (m_entry.existedBefore && previous.isEmpty()) {
-        // What it held before is gone: the run's content stays.
+        // What it held before is gone: the run's content stays, and the user hears so (once,
+        // where a unit broken on the way is taken back after the entry was placed).
         removeLeftovers();
-        m_report->inPlace.append(finalPath);
+        if (!m_report->inPlace.contains(finalPath) && !m_report->finished.contains(finalPath)) {
+            notePrevious(previous);
+            m_report->inPlace.append(finalPath);
+        }
         return EntryOutcome::Placed;
     }
     moved();
@@ -495,6 +519,7 @@ EntryOutcome EntryFinisher::waitWithLibrary(bool names)
     const QString waiting = park();
     if (waiting.isEmpty()) {
         m_report->failed.append({m_entry.finalPath, QString(), QString()});
+        noteStagingGone();
         removeLeftovers();
         return EntryOutcome::Left;
     }

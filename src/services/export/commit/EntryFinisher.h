@@ -121,6 +121,11 @@ private:
     // The final path holds what the run wrote: its previous content is kept as a backup, and
     // the entry is in place.
     EntryOutcome heldAsWritten();
+    // Notes for the report where the content the final path held before the run is kept
+    // (`previous`), or, where it is nowhere though the run replaced it, that it is gone.
+    void notePrevious(const QString &previous);
+    // Notes for the report that the run's content of the entry is gone from its staging.
+    void noteStagingGone();
 
     const TransactionEntry &m_entry;
     const int m_index;

@@ -108,35 +108,37 @@ int fileModeOf(const QString &path)
 }
 
 // The mode every file below `folder` (links aside) shares; -1 when they differ or there are
-// none. With a `sample`, only that many files are looked at, the first the folders list.
-// A library's files share a mode when the first few it lists do: a library of thousands of
-// files is not walked for it.
+// none. With a `sample`, only that many files are looked at, the first the folders list, and
+// no folder is read further than it takes to find them. A library's files share a mode when
+// the first few it lists do: a library of thousands of files is neither walked nor listed
+// whole for it.
 constexpr int kSampledFiles = 32;
 
 bool sharedFileModeBelow(const QByteArray &folder, int sample, int *looked, int *shared)
 {
-    QList<FolderListing::Entry> entries;
-    FolderListing::list(folder, &entries);
-    for (const FolderListing::Entry &entry : std::as_const(entries)) {
+    bool same = true;
+    FolderListing::visit(folder, [&](const FolderListing::Entry &entry) {
         if (sample >= 0 && *looked >= sample)
-            return true;
+            return false;
         const QByteArray path = FolderListing::join(folder, entry.name);
         if (entry.kind == Kind::Folder) {
-            if (!sharedFileModeBelow(path, sample, looked, shared))
-                return false;
-            continue;
+            same = sharedFileModeBelow(path, sample, looked, shared);
+            return same && (sample < 0 || *looked < sample);
         }
         if (entry.kind == Kind::Link)
-            continue;
+            return true;
         ++*looked;
         const int mode = fileModeOf(path);
         if (*shared >= 0 && mode != *shared) {
             *shared = -1;
+            same = false;
             return false;
         }
         *shared = mode;
-    }
-    return true;
+        // The sample is full: the rest of the folder is not read.
+        return sample < 0 || *looked < sample;
+    });
+    return same;
 }
 
 int sharedFileMode(const QString &folder, int sample = kSampledFiles)

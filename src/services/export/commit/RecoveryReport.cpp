@@ -3,6 +3,7 @@
 #include "core/i18n/RetranslatableText.h"
 #include "export/core/ExportMessageText.h"
 #include "services/export/KiCadLibraryTableManager.h"
+#include "services/export/LibraryInstallation.h"
 #include "services/export/commit/CommitEntry.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
@@ -19,7 +20,7 @@ bool RecoveryReport::worthANotice() const
     return diedInCommit || changedAnything || !finished.isEmpty() || !merged.isEmpty() ||
            !mergedLibraries.isEmpty() || !byHand.isEmpty() || !changed.isEmpty() ||
            !removed.isEmpty() || !failed.isEmpty() || !withheld.isEmpty() ||
-           !withLibrary.isEmpty() || anyWaiting();
+           !withLibrary.isEmpty() || !previousGone.isEmpty() || anyWaiting();
 }
 
 bool RecoveryReport::anythingWentIn() const
@@ -76,6 +77,16 @@ QString RecoveryReport::described(const QList<Left> &paths)
     return lines.join(itemSeparator);
 }
 
+// Each path that holds the run's content, with where the only copy of what it held before was.
+QString RecoveryReport::goneBefore(const QList<Left> &paths)
+{
+    QStringList lines;
+    for (const Left &left : paths)
+        lines.append(tr("%1（它唯一的副本曾位于 %2）")
+                         .arg(CommitPaths::native(left.path), CommitPaths::native(left.previous)));
+    return lines.join(tr("；"));
+}
+
 // The paths alone.
 QString RecoveryReport::named(const QList<Left> &paths)
 {
@@ -110,6 +121,9 @@ QString RecoveryReport::whatWasFinished(const QString &outputRoot) const
                 .arg(summaryOf(replacedSince, outputRoot));
     if (!replaced.isEmpty())
         text += tr("。它们之前的内容保留三天，位于 %1").arg(listed(replaced));
+    if (!previousGone.isEmpty())
+        text +=
+            tr("。以下路径在转换之前的内容已不存在，无法恢复：%1").arg(goneBefore(previousGone));
     if (!merged.isEmpty())
         text += tr("。以下库表在中断之后被更改，已将它的库添加到其中：%1").arg(listed(merged));
     if (!mergedLibraries.isEmpty())
@@ -133,6 +147,8 @@ QString RecoveryReport::whatWasLeft() const
         unfinished.append({path, QString(), QString()});
     if (!unfinished.isEmpty())
         text += tr("。无法完成：%1").arg(described(unfinished));
+    if (!unfinished.isEmpty() && !stagingGone.isEmpty())
+        text += tr("。转换写入的版本已不在它暂存的位置 %1").arg(listed(stagingGone));
     if (!withheld.isEmpty())
         text += tr("。以下路径保持原样，因为它们引用的内容没有放入：%1").arg(described(withheld));
     if (!withLibrary.isEmpty())
@@ -170,15 +186,16 @@ QString RecoveryReport::noticeNow(const QString &outputRoot) const
 {
     QString text;
     // Nothing of the run went in (its staging removed, its library taken back whole, the user's
-    // versions kept): it was not finished, however little is left to do.
+    // versions kept): it was not finished, however little is left to do. Some of it went in and
+    // some could not: only part of it was finished.
+    const bool partly = anyWaiting() || (anyUnfinished() && anythingWentIn());
     if (byAnother)
-        text = anyWaiting()
-                   ? tr("转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行只完成了其中一部分")
+        text = partly ? tr("转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行只完成了其中一部分")
                : anythingWentIn()
                    ? tr("转换到 %1 的过程曾被中断，已由另一个转换到该文件夹的运行完成")
                    : tr("转换到 %1 的过程曾被中断，另一个转换到该文件夹的运行无法完成它");
     else
-        text = anyWaiting() ? tr("转换到 %1 的过程曾被中断，本次启动只完成了其中一部分")
+        text = partly ? tr("转换到 %1 的过程曾被中断，本次启动只完成了其中一部分")
                : anythingWentIn() ? tr("转换到 %1 的过程曾被中断，已在本次启动时完成")
                                   : tr("转换到 %1 的过程曾被中断，本次启动无法完成它");
     text = text.arg(CommitPaths::native(outputRoot));
@@ -216,6 +233,8 @@ const QString kWaitingWith = QStringLiteral("waitingWith");
 const QString kWaitingWithLibrary = QStringLiteral("waitingWithLibrary");
 const QString kWaitingReason = QStringLiteral("waitingReason");
 const QString kReplacedSince = QStringLiteral("replacedSince");
+const QString kPreviousGone = QStringLiteral("previousGone");
+const QString kStagingGone = QStringLiteral("stagingGone");
 
 QJsonArray leftArray(const QList<RecoveryReport::Left> &paths)
 {
@@ -263,6 +282,10 @@ QJsonObject RecoveryReport::toJson() const
         object.insert(kWaitingReason, waitingReason);
     if (!replacedSince.isEmpty())
         object.insert(kReplacedSince, QJsonArray::fromStringList(replacedSince));
+    if (!previousGone.isEmpty())
+        object.insert(kPreviousGone, leftArray(previousGone));
+    if (!stagingGone.isEmpty())
+        object.insert(kStagingGone, QJsonArray::fromStringList(stagingGone));
     if (!merged.isEmpty())
         object.insert(kMerged, QJsonArray::fromStringList(merged));
     if (!mergedLibraries.isEmpty())
@@ -292,6 +315,8 @@ RecoveryReport RecoveryReport::fromJson(const QJsonObject &object)
     report.waitingWithLibrary = leftList(object.value(kWaitingWithLibrary));
     report.waitingReason = object.value(kWaitingReason).toString();
     report.replacedSince = stringList(object.value(kReplacedSince));
+    report.previousGone = leftList(object.value(kPreviousGone));
+    report.stagingGone = stringList(object.value(kStagingGone));
     report.merged = stringList(object.value(kMerged));
     report.mergedLibraries = stringList(object.value(kMergedLibraries));
     for (const QJsonValue &item : object.value(kByHand).toArray()) {
@@ -306,9 +331,18 @@ void RecoveryReport::noteReplacedSince(const QList<TransactionEntry> &entries)
 {
     const auto heldNoMore = [&entries](const QString &path) {
         for (const TransactionEntry &entry : entries) {
-            if (entry.finalPath == path)
-                return !entry.newFingerprint.isEmpty() &&
-                       !ContentFingerprint::holds(path, entry.newFingerprint);
+            if (entry.finalPath != path)
+                continue;
+            // Added to since by another run, whose elements or rows are there beside the run's.
+            if (entry.isDirectory && !entry.mergedElements.isEmpty() &&
+                holdsLibrePcbElements(path, entry.mergedElements))
+                return false;
+            if (!entry.isDirectory &&
+                KiCadLibraryTableManager::isTableRow(entry.tableRowName, entry.tableRow) &&
+                KiCadLibraryTableManager::holdsRecordedRow(path, entry.tableRow))
+                return false;
+            return !entry.newFingerprint.isEmpty() &&
+                   !ContentFingerprint::holds(path, entry.newFingerprint);
         }
         return false;
     };

@@ -49,6 +49,11 @@ public:
     QStringList replaced;
     // Put in place by the run itself before it died.
     QStringList inPlace;
+    // Of those given or holding the run's content, the ones whose content from before the run
+    // is gone: its only copy (`previous`, a backup kept beside the output, where the backups
+    // folder is on another file system) was removed with the output's ".tmp". Nothing can put
+    // them back as they were.
+    QList<Left> previousGone;
     // Changed after the interruption (by the user's tool, or another run): left so.
     QList<Left> changed;
     // Removed after the interruption, or its folder: left removed.
@@ -69,6 +74,9 @@ public:
     // Not put in place yet, because a move failed (a folder that cannot be written): the run's
     // content waits at runVersion for a later start.
     QList<Left> waiting;
+    // Where the run had staged the content of the paths that could not be finished (`failed`,
+    // `neverMoved`): gone from there, it could not be put in place.
+    QStringList stagingGone;
     // Left as they were until then, because they name what waits; their content waits as well.
     QList<Left> waitingWith;
     // Left as they were until then, or taken back to what they held before the run, because
@@ -105,6 +113,9 @@ public:
     // that finished the commit (replaced since or not), put in place by the run itself, or added
     // to a library table or project library.
     bool anythingWentIn() const;
+    // Whether some path could not be given the run's content for good (lost, or never moved
+    // and gone), as told beside what went in.
+    bool anyUnfinished() const { return !failed.isEmpty() || !neverMoved.isEmpty(); }
     // Whether some path waits for a later start.
     bool anyWaiting() const
     {
@@ -123,7 +134,9 @@ public:
     static RecoveryReport fromJson(const QJsonObject &object);
     // For the start of the account whose run it was, saying what another run made of the
     // commit (`byAnother` set): moves each path said to hold what the run wrote that holds
-    // something else now (its content per `entries`) to replacedSince.
+    // something else now (its content per `entries`) to replacedSince. A library another run
+    // only added to since (a LibrePCB project library that still holds every element the run
+    // merged, a library table that still lists the run's row) still holds what the run wrote.
     void noteReplacedSince(const QList<TransactionEntry> &entries);
     // What a start says of a transaction it may not finish (`reason`; a path of it is not one
     // its output folder may have): its record at `journalPath` and what it staged stay for a
@@ -143,6 +156,7 @@ private:
     QString whatWaits() const;
     static QString summaryOf(const QStringList &paths, const QString &outputRoot);
     static QString described(const QList<Left> &paths);
+    static QString goneBefore(const QList<Left> &paths);
     static QString named(const QList<Left> &paths);
     static QString listed(const QStringList &paths);
     static QString untouchedNoticeNow(const QString &outputRoot, const QString &journalPath,

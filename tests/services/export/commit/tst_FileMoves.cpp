@@ -1,4 +1,5 @@
 #include "services/export/commit/FileMoves.h"
+#include "utils/FolderListing.h"
 
 #include "support/CacheTestSupport.h"
 #include "support/ExportTestSupport.h"
@@ -59,6 +60,8 @@ private slots:
     void namesThatAreNotTextAreCarried_data();
     void namesThatAreNotTextAreCarried();
     void entryThatCannotBeCopiedIsNamed();
+    void sharedModeReadsASampleOfALargeFolder_data();
+    void sharedModeReadsASampleOfALargeFolder();
 
 private:
     // A library folder at `path` of two read-only files, the folder of the mode given.
@@ -256,6 +259,50 @@ void TestFileMoves::entryThatCannotBeCopiedIsNamed()
     QVERIFY(!FileMoves::copyAny(library, m_dir->filePath("backups/Lib.pool")));
     QVERIFY2(FileMoves::lastError().contains(QStringLiteral("Lib.pool/pipe\\xe9")),
              qPrintable(FileMoves::lastError()));
+}
+
+void TestFileMoves::sharedModeReadsASampleOfALargeFolder_data()
+{
+    QTest::addColumn<QString>("layout"); // where the library's files lie
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("modesDiffer"); // the first files listed have another mode each
+    QTest::addRow("a footprint folder of many files") << "flat" << 4000 << false;
+    QTest::addRow("many files below a folder and beside it") << "nested" << 4000 << false;
+    QTest::addRow("many files of different modes") << "flat" << 4000 << true;
+    QTest::addRow("fewer files than the sample") << "flat" << 10 << false;
+}
+
+// A part added to a library folder of thousands of files takes the mode the library's files
+// share, judged by a sample of them: the folder is read no further than the sample takes (what
+// the system listed is counted), where it had been listed whole. Files of differing modes give
+// the new file none of them.
+void TestFileMoves::sharedModeReadsASampleOfALargeFolder()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, files);
+    QFETCH(bool, modesDiffer);
+    const QString library = m_dir->filePath("out/Big.pretty");
+    QVERIFY(QDir().mkpath(layout == "nested" ? library + "/sub" : library));
+    const QStringList folders =
+        layout == "nested" ? QStringList{library + "/sub", library} : QStringList{library};
+    for (const QString &folder : folders) {
+        for (int i = 0; i < files; ++i) {
+            const QString file = folder + QStringLiteral("/F%1.kicad_mod").arg(i);
+            QVERIFY(Test::writeFile(file, "x"));
+            QVERIFY(setMode(file, modesDiffer ? 0600 + (i % 2) * 040 : 0640));
+        }
+    }
+    const QString added = m_dir->filePath("staged.kicad_mod");
+    QVERIFY(Test::writeFile(added, "new"));
+    QVERIFY(setMode(added, 0600));
+    const quint64 before = FolderListing::entriesRead();
+    FileMoves::takeSharedFileMode(library, {added});
+    const quint64 read = FolderListing::entriesRead() - before;
+    qInfo("entries read of a folder of %lld: %llu", qint64(folders.size()) * files, read);
+    // The sample of 32 files, with the folders' "." and ".." and a folder passed on the way.
+    QVERIFY2(read <= quint64(qMin(files * int(folders.size()), 32) + 8),
+             qPrintable(QString::number(read)));
+    QCOMPARE(modeOf(added), modesDiffer ? 0600 : 0640);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestFileMoves)

@@ -3,11 +3,13 @@
 #include "services/export/TempFileManager.h"
 #include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/ContentSketch.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/FileSystemClock.h"
+#include "services/export/commit/RecoveryReport.h"
 #include "services/export/commit/TransactionJournal.h"
 #include "services/export/commit/TransactionRecovery.h"
 #include "support/CacheTestSupport.h"
@@ -84,6 +86,10 @@ private slots:
     void backupsBesideTheOutputGoInTheOrderTheyWereMade_data();
     void backupsBesideTheOutputGoInTheOrderTheyWereMade();
     void deadRunsLeaveNothingWithoutABackupsFolder();
+    void stagingFolderWithoutALockGoes_data();
+    void stagingFolderWithoutALockGoes();
+    void onlyWhatNoLongerHoldsTheRunsContentIsReplacedSince_data();
+    void onlyWhatNoLongerHoldsTheRunsContentIsReplacedSince();
     void whatNamesWaitsForWhatItNames_data();
     void whatNamesWaitsForWhatItNames();
     void libraryUnitIsTheRunsWholeOrTheUsers_data();
@@ -691,6 +697,114 @@ void TestTransactionRecovery::deadRunsLeaveNothingWithoutABackupsFolder()
     QVERIFY(QDir(markers).isEmpty());
 }
 
+void TestTransactionRecovery::stagingFolderWithoutALockGoes_data()
+{
+    QTest::addColumn<bool>("byAStart"); // found by a start through its marker, else by a
+                                        // conversion into the folder
+    QTest::addRow("by a start") << true;
+    QTest::addRow("by a conversion into the folder") << false;
+}
+
+// A clean-up killed between removing a dead run's staging lock and making its own leaves the
+// run's staging folder without a lock. It has no live holder (a run makes its lock before its
+// folder and removes it after), and the next start (led to it by the run's marker) or
+// conversion into the folder removes it, as one with a dead lock. A folder whose lock a live
+// run holds stays, with its lock.
+void TestTransactionRecovery::stagingFolderWithoutALockGoes()
+{
+    QFETCH(bool, byAStart);
+    const QString root = QDir::cleanPath(m_root);
+    QVERIFY(Test::writeTree(root, {{".tmp/corvane-run-a1/Lib.kicad_sym", "half"},
+                                   {".tmp/corvane-run-b2/Lib.kicad_sym", "a live run's"},
+                                   {"Lib.kicad_sym", "the user's"}}));
+    CommitLock live(root + "/.tmp/corvane-run-b2.lock");
+    QVERIFY(live.tryLock());
+    const QString markers = CommitPaths::stagingMarkersFolder();
+    QVERIFY(Test::writeTree(markers, {{"corvane-run-a1", (root + "/.tmp").toUtf8()}}));
+    if (byAStart)
+        QVERIFY(TransactionRecovery::recoverTransactions());
+    else
+        QVERIFY(TransactionRecovery::recoverOutputFolder(root));
+    QVERIFY(!QFileInfo::exists(root + "/.tmp/corvane-run-a1"));
+    QVERIFY(!QFileInfo::exists(root + "/.tmp/corvane-run-a1.lock"));
+    QCOMPARE(Test::readFile(root + "/.tmp/corvane-run-b2/Lib.kicad_sym"), "a live run's");
+    QVERIFY(live.isStillOwn());
+    QCOMPARE(Test::readFile(root + "/Lib.kicad_sym"), "the user's");
+    if (byAStart)
+        QVERIFY(QDir(markers).isEmpty());
+    live.unlock();
+}
+
+void TestTransactionRecovery::onlyWhatNoLongerHoldsTheRunsContentIsReplacedSince_data()
+{
+    QTest::addColumn<QString>("kind");  // "table", "project library", "file"
+    QTest::addColumn<QString>("since"); // what another run did to it after the commit
+    QTest::addColumn<bool>("replaced"); // said to be replaced since
+    QTest::addRow("a table another run added its row to") << "table"
+                                                          << "added a row" << false;
+    QTest::addRow("a table rewritten without the run's row") << "table"
+                                                             << "rewrote it" << true;
+    QTest::addRow("a project library another run added elements to") << "project library"
+                                                                     << "added elements" << false;
+    QTest::addRow("a project library that lost an element of the run")
+        << "project library"
+        << "removed an element" << true;
+    QTest::addRow("a library file another run replaced") << "file"
+                                                         << "rewrote it" << true;
+}
+
+// What another run made of a killed run's commit is told to the account whose run it was: a
+// path that no longer holds what the run wrote is said to be replaced since, but not a library
+// table another run only added its row to, nor a LibrePCB project library another run only
+// added its elements to: the run's row and elements are there.
+void TestTransactionRecovery::onlyWhatNoLongerHoldsTheRunsContentIsReplacedSince()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, since);
+    QFETCH(bool, replaced);
+    const QString root = QDir::cleanPath(m_root);
+    TransactionEntry entry;
+    const QString row = KiCadLibraryTableManager::buildLibraryRow(
+        QStringLiteral("A"), QStringLiteral("${KIPRJMOD}/A.kicad_sym"), QStringLiteral("A"));
+    if (kind == "table") {
+        entry.finalPath = root + "/sym-lib-table";
+        entry.tableRowName = "A";
+        entry.tableRow = row;
+        QVERIFY(Test::writeFile(entry.finalPath,
+                                "(sym_lib_table\n  (version 7)\n" + row.toUtf8() + "\n)\n"));
+    } else if (kind == "project library") {
+        entry.finalPath = root + "/library/A.lplib";
+        entry.isDirectory = true;
+        entry.mergedElements = {"cmp/1", "dev/2"};
+        QVERIFY(Test::writeTree(entry.finalPath,
+                                {{"cmp/1/component.lp", "a"}, {"dev/2/device.lp", "a"}}));
+    } else {
+        entry.finalPath = root + "/A.kicad_sym";
+        QVERIFY(Test::writeFile(entry.finalPath, "the run's"));
+    }
+    entry.newFingerprint = ContentFingerprint::of(entry.finalPath);
+    if (since == "added a row")
+        QVERIFY(
+            Test::writeFile(entry.finalPath, "(sym_lib_table\n  (version 7)\n" + row.toUtf8() +
+                                                 "\n  (lib (name \"B\")(type \"KiCad\"))\n)\n"));
+    else if (since == "added elements")
+        QVERIFY(Test::writeTree(entry.finalPath, {{"dev/3/device.lp", "b"}}));
+    else if (since == "removed an element")
+        QVERIFY(QDir(entry.finalPath + "/dev/2").removeRecursively());
+    else
+        QVERIFY(Test::writeFile(entry.finalPath, "another run's"));
+    QVERIFY(!ContentFingerprint::holds(entry.finalPath, entry.newFingerprint));
+
+    RecoveryReport report;
+    report.inPlace = {entry.finalPath};
+    report.byAnother = true;
+    report.noteReplacedSince({entry});
+    QCOMPARE(report.replacedSince, replaced ? QStringList{entry.finalPath} : QStringList());
+    QCOMPARE(report.inPlace, replaced ? QStringList() : QStringList{entry.finalPath});
+    const QString notice = report.notice(root);
+    QCOMPARE(notice.contains("replaced since"), replaced);
+}
+
 void TestTransactionRecovery::whatNamesWaitsForWhatItNames_data()
 {
     // What the user did between the kill (nothing of the commit had moved) and the next start,
@@ -1176,31 +1290,53 @@ void TestTransactionRecovery::stagingGoneBeforeTheStart_data()
     QTest::addColumn<bool>("journal");
     QTest::addColumn<int>("moved");
     QTest::addColumn<bool>("userRemovedModel");
+    // The backups went with the staging: kept beside the output (the backups folder on another
+    // file system), they were in the ".tmp" the user removed.
+    QTest::addColumn<bool>("backupsGone");
     QTest::addColumn<QStringList>("expected"); // what the three paths hold afterwards
-    QTest::addColumn<QStringList>("notice");   // parts of the notice; empty: none
-    QTest::addColumn<QStringList>("never");    // what the notice never says
+    // Parts of the notice, "%1" the output and "%set" the backup set; empty: none.
+    QTest::addColumn<QStringList>("notice");
+    QTest::addColumn<QStringList>("never"); // what the notice never says
 
-    const QStringList neverClaimed{"Removed after the interruption", "Left as"};
+    const QStringList neverClaimed{"Removed after the interruption", "Left as",
+                                   "it was finished at this start"};
+    const QString stagingGone = "The conversion's versions of those are no longer where it "
+                                "staged them, in %1/.tmp/corvane-run-6";
     QTest::newRow("before its journal")
-        << false << 0 << false << QStringList{"-", "-", "old"} << QStringList() << QStringList();
+        << false << 0 << false << false << QStringList{"-", "-", "old"} << QStringList()
+        << QStringList();
     QTest::newRow("its journal written, nothing moved")
-        << true << 0 << false << QStringList{"-", "-", "old"} << QStringList() << QStringList();
+        << true << 0 << false << false << QStringList{"-", "-", "old"} << QStringList()
+        << QStringList();
     QTest::newRow("the model moved")
-        << true << 1 << false << QStringList{"new", "-", "old"}
-        << QStringList{"was interrupted", "M.3dmodels (1 path) hold what it wrote",
-                       "Could not be finished: %1/M.pretty/a.kicad_mod; %1/M.kicad_sym"}
+        << true << 1 << false << false << QStringList{"new", "-", "old"}
+        << QStringList{"was interrupted; this start could finish only part of it",
+                       "M.3dmodels (1 path) hold what it wrote",
+                       "Could not be finished: %1/M.pretty/a.kicad_mod; %1/M.kicad_sym",
+                       stagingGone}
         << neverClaimed;
     QTest::newRow("the model moved, its journal gone")
-        << false << 1 << false << QStringList{"new", "-", "old"}
-        << QStringList{"was interrupted", "M.3dmodels (1 path) hold what it wrote",
-                       "Could not be finished: %1/M.pretty/a.kicad_mod; %1/M.kicad_sym"}
+        << false << 1 << false << false << QStringList{"new", "-", "old"}
+        << QStringList{"was interrupted; this start could finish only part of it",
+                       "M.3dmodels (1 path) hold what it wrote",
+                       "Could not be finished: %1/M.pretty/a.kicad_mod; %1/M.kicad_sym",
+                       stagingGone}
         << neverClaimed;
-    // The symbol library's backup shows that the run moved what comes before it too.
+    // The symbol library's backup shows that the run moved what comes before it too. Where
+    // its previous content is kept is said, as the run would have said it.
     QTest::newRow("everything moved, then the user removed the model")
-        << true << 3 << true << QStringList{"-", "new", "new"}
+        << true << 3 << true << false << QStringList{"-", "new", "new"}
         << QStringList{"was interrupted",
-                       "Removed after the interruption, and left so: %1/M.3dmodels/a.wrl"}
-        << QStringList{"Could not be finished", "Left as"};
+                       "Removed after the interruption, and left so: %1/M.3dmodels/a.wrl",
+                       "What they held before is kept for three days in %set/0002_M.kicad_sym"}
+        << QStringList{"Could not be finished", "Left as", "is gone"};
+    // Its previous content is nowhere: the notice says so, and where its only copy was.
+    QTest::newRow("everything moved, the backups gone with the staging")
+        << true << 3 << false << true << QStringList{"new", "new", "new"}
+        << QStringList{"was interrupted", "hold what it wrote",
+                       "What these held before the conversion is gone, and cannot be put back: "
+                       "%1/M.kicad_sym (its only copy was in %set/0002_M.kicad_sym)"}
+        << QStringList{"Could not be finished", "Left as", "kept for three days"};
 }
 
 // A run's staging goes before the next start (removed by the user, or by another run's
@@ -1212,6 +1348,7 @@ void TestTransactionRecovery::stagingGoneBeforeTheStart()
     QFETCH(bool, journal);
     QFETCH(int, moved);
     QFETCH(bool, userRemovedModel);
+    QFETCH(bool, backupsGone);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, notice);
     QFETCH(QStringList, never);
@@ -1245,6 +1382,8 @@ void TestTransactionRecovery::stagingGoneBeforeTheStart()
     QVERIFY(QFile::remove(staging + ".lock"));
     if (userRemovedModel)
         QVERIFY(QFile::remove(root + "/M.3dmodels/a.wrl"));
+    if (backupsGone)
+        QVERIFY(QFile::remove(entries.at(2).backupPath));
     const auto holds = [&](int i) {
         const QString path = root + '/' + files.at(i);
         return QFileInfo::exists(path)
@@ -1263,13 +1402,26 @@ void TestTransactionRecovery::stagingGoneBeforeTheStart()
     } else {
         QCOMPARE(notices.size(), 1);
         for (const QString &part : notice)
-            QVERIFY2(notices.first().contains(part.arg(QDir::toNativeSeparators(root))),
+            QVERIFY2(notices.first().contains(QString(part)
+                                                  .replace("%set", QDir::toNativeSeparators(set))
+                                                  .arg(QDir::toNativeSeparators(root))),
                      qPrintable(notices.first()));
         for (const QString &part : never)
             QVERIFY2(!notices.first().contains(part), qPrintable(notices.first()));
     }
+    if (backupsGone) {
+        // Said again in Chinese, after a switch: the same facts.
+        QVERIFY(QCoreApplication::removeTranslator(&m_english));
+        const QString chinese = RetranslatableText::retranslated(notices.first()).value_or("");
+        QVERIFY(QCoreApplication::installTranslator(&m_english));
+        QVERIFY2(chinese.contains("。以下路径在转换之前的内容已不存在，无法恢复：" +
+                                  QDir::toNativeSeparators(root + "/M.kicad_sym") +
+                                  "（它唯一的副本曾位于 " +
+                                  QDir::toNativeSeparators(entries.at(2).backupPath) + "）"),
+                 qPrintable(chinese));
+    }
     // The symbol library's previous content is kept while the run's is in place.
-    if (moved == 3)
+    if (moved == 3 && !backupsGone)
         QCOMPARE(Test::readFile(entries.at(2).backupPath), QByteArray("old M.kicad_sym"));
     QVERIFY(!QFileInfo::exists(root + "/.tmp"));
     // Nothing is left to say.
