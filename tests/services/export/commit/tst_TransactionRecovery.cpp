@@ -887,7 +887,9 @@ void TestTransactionRecovery::whatNamesWaitsForWhatItNames()
         QVERIFY2(notices.first().contains(part), qPrintable(notices.first()));
     QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
     // The run's version of what was left as it was is where the notice says.
-    static const QRegularExpression kept("kept for three days in (/[^ ;),]+)");
+    // A path may hold blanks (a temporary folder below "My Files", say): it ends where its
+    // sentence, bracket or list goes on.
+    static const QRegularExpression kept(R"(kept for three days in (/.+?)(?=\)|;|, /|\. |\.$|$))");
     for (auto it = kept.globalMatch(notices.first()); it.hasNext();) {
         QString path = it.next().captured(1);
         // The end of its sentence.
@@ -1118,7 +1120,9 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
         expected = QStringList{"new", "new", "new"};
         QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
     }
-    static const QRegularExpression kept("kept for three days in (/[^ ;),]+)");
+    // A path may hold blanks (a temporary folder below "My Files", say): it ends where its
+    // sentence, bracket or list goes on.
+    static const QRegularExpression kept(R"(kept for three days in (/.+?)(?=\)|;|, /|\. |\.$|$))");
     QStringList runVersions;
     for (auto it = kept.globalMatch(notices.first()); it.hasNext();) {
         QString path = it.next().captured(1);
