@@ -416,7 +416,8 @@ void TestInterruptedCommitsIntegration::saveWithKicad(const QString &work,
     ProgramRun save;
     save.program = QStringLiteral("kicad-cli");
     save.arguments = arguments;
-    save.environment = consoleEnvironment(work + QStringLiteral("/kicad-home"));
+    save.environment =
+        Test::kicadCliEnvironment(consoleEnvironment(work + QStringLiteral("/kicad-home")));
     const ChildRun saved = runProgram(save);
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
 }
@@ -773,7 +774,8 @@ void TestInterruptedCommitsIntegration::userToolSavesTheSymbolLibraryBeforeTheNe
     save.program = QStringLiteral("kicad-cli");
     save.arguments = {QStringLiteral("sym"), QStringLiteral("upgrade"), QStringLiteral("--force"),
                       output + QStringLiteral("/M.kicad_sym")};
-    save.environment = consoleEnvironment(work.filePath(QStringLiteral("kicad-home")));
+    save.environment =
+        Test::kicadCliEnvironment(consoleEnvironment(work.filePath(QStringLiteral("kicad-home"))));
     const ChildRun saved = runProgram(save);
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
     const QByteArray savedSymbols = readBytes(output + QStringLiteral("/M.kicad_sym"));
@@ -856,7 +858,8 @@ void TestInterruptedCommitsIntegration::userToolSavesTheFootprintLibraryBeforeTh
     save.program = QStringLiteral("kicad-cli");
     save.arguments = {QStringLiteral("fp"), QStringLiteral("upgrade"), QStringLiteral("--force"),
                       output + QStringLiteral("/M.pretty")};
-    save.environment = consoleEnvironment(work.filePath(QStringLiteral("kicad-home")));
+    save.environment =
+        Test::kicadCliEnvironment(consoleEnvironment(work.filePath(QStringLiteral("kicad-home"))));
     const ChildRun saved = runProgram(save);
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
 
@@ -1235,7 +1238,8 @@ void TestInterruptedCommitsIntegration::userChangesOneFileOfAFolderLibrary()
         QDir::toNativeSeparators(pads ? output + QStringLiteral("/M_PADS.c") : naming);
     QVERIFY2(said.contains(withheld), qPrintable(said));
     // The run's version of what was left is kept where the notice says.
-    static const QRegularExpression kept(QStringLiteral("kept for three days in (/[^ ;),]+)"));
+    static const QRegularExpression kept(
+        QStringLiteral(R"(kept for three days in (/.+?)(?=\)|;|, /|\. |\.$|$))"));
     for (auto it = kept.globalMatch(said); it.hasNext();) {
         QString path = it.next().captured(1);
         // The end of its sentence.
@@ -1404,7 +1408,8 @@ void TestInterruptedCommitsIntegration::libraryOfSeveralFilesIsTheRunsOrTheUsers
         }
     }
     // The run's version of what was left is kept where the notice says.
-    static const QRegularExpression kept(QStringLiteral("kept for three days in (/[^ ;),]+)"));
+    static const QRegularExpression kept(
+        QStringLiteral(R"(kept for three days in (/.+?)(?=\)|;|, /|\. |\.$|$))"));
     int keptVersions = 0;
     for (auto it = kept.globalMatch(said); it.hasNext();) {
         QString path = it.next().captured(1);
@@ -1595,7 +1600,8 @@ void TestInterruptedCommitsIntegration::stoppedHolderWithoutFlockIsTakenOverThen
     // library or, as it was, in a backup of the commit (the run that took it over names those
     // it made itself).
     const QString said = QString::fromUtf8(otherSaid + out + err);
-    static const QRegularExpression kept(QStringLiteral("kept for three days in (/[^ ;),\\n]+)"));
+    static const QRegularExpression kept(
+        QStringLiteral(R"(kept for three days in (/.+?)(?=\)|;|, /|\. |\.$|\n|$))"));
     QMap<QString, QByteArray> keptFiles;
     for (auto it = kept.globalMatch(said); it.hasNext();) {
         QString path = it.next().captured(1);

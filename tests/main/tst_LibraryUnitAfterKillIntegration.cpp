@@ -436,7 +436,8 @@ void TestLibraryUnitAfterKillIntegration::afterStart(const QString &target, Case
                                .arg(c->file)
                                .arg(c->after.size()));
     // Every place a notice on it names for a kept version is there.
-    static const QRegularExpression kept(QStringLiteral("kept for three days in (/[^ ;),]+)"));
+    static const QRegularExpression kept(
+        QStringLiteral(R"(kept for three days in (/.+?)(?=\)|;|, /|\. |\.$|$))"));
     for (const QString &line : std::as_const(c->said)) {
         for (auto it = kept.globalMatch(line); it.hasNext();) {
             QString path = it.next().captured(1);

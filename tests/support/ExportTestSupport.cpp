@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
 
 namespace Corvane::Test {
 
@@ -91,10 +93,34 @@ QString kicadCli()
     return QStandardPaths::findExecutable(QStringLiteral("kicad-cli"));
 }
 
+QProcessEnvironment kicadCliEnvironment(QProcessEnvironment environment)
+{
+    const auto isAscii = [](const QString &text) {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    const QStringList homes{QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"),
+                            QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CACHE_HOME"),
+                            QStringLiteral("XDG_STATE_HOME")};
+    if (std::all_of(homes.cbegin(), homes.cend(),
+                    [&](const QString &name) { return isAscii(environment.value(name)); }))
+        return environment;
+    // Lives until the process ends; the folder is removed then.
+    static const QTemporaryDir home([&] {
+        const QString temporary = QDir::tempPath();
+        return (isAscii(temporary) ? temporary : QStringLiteral("/tmp")) +
+               QStringLiteral("/corvane-kicad-home-XXXXXX");
+    }());
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const QString &name : homes.mid(1))
+        environment.remove(name);
+    return environment;
+}
+
 int runKicadCli(const QStringList &arguments, QString *output)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(kicadCliEnvironment());
     process.start(kicadCli(), arguments);
     // Generous: the first start of KiCad sets up its configuration.
     const bool finished = process.waitForFinished(180000);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,11 @@ bool writeTree(const QString &root, const QMap<QString, QByteArray> &files);
 
 // Where KiCad's command-line tool is; empty when it is not installed.
 QString kicadCli();
+// The environment kicad-cli runs in: `environment`, but for a home folder whose path is not
+// ASCII, which KiCad refuses to start from ("Environment variable HOME is empty"); there it gets
+// a home of its own below an ASCII folder.
+QProcessEnvironment
+kicadCliEnvironment(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
 // Runs kicad-cli; the exit code (-1 when it did not finish), with its output in `output`.
 int runKicadCli(const QStringList &arguments, QString *output = nullptr);
 
