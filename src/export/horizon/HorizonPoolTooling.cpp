@@ -1,8 +1,10 @@
 #include "export/horizon/HorizonPoolTooling.h"
 
 #include "core/i18n/UnshownText.h"
+#include "export/core/NotRegularFileText.h"
 #include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonPoolConventions.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <limits>
 
 namespace Corvane {
 
@@ -202,11 +205,11 @@ bool assignHorizonPoolIdentity(const QString &stagedPoolDir, const QString &fina
                                QStringList &messages)
 {
     const QString stagedJson = QDir(stagedPoolDir).filePath(QStringLiteral("pool.json"));
-    QFile staged(stagedJson);
-    QJsonDocument document;
-    if (staged.open(QIODevice::ReadOnly))
-        document = QJsonDocument::fromJson(staged.readAll());
-    staged.close();
+    // Both read without a wait: a FIFO or a device in the place of either is refused.
+    const QJsonDocument document = QJsonDocument::fromJson(
+        RegularFileRead::whole(stagedJson, std::numeric_limits<qint64>::max(),
+                               RegularFileRead::Links::Follow)
+            .bytes);
     QJsonObject pool = document.object();
     if (!document.isObject()) {
         messages.append(HorizonMessages::text(
@@ -215,13 +218,15 @@ bool assignHorizonPoolIdentity(const QString &stagedPoolDir, const QString &fina
         return false;
     }
     const QString finalFolder = QDir::cleanPath(QFileInfo(finalPoolDir).absoluteFilePath());
-    QFile existing(QDir(finalFolder).filePath(QStringLiteral("pool.json")));
-    QString uuid;
-    if (existing.open(QIODevice::ReadOnly))
-        uuid = QJsonDocument::fromJson(existing.readAll())
-                   .object()
-                   .value(QStringLiteral("uuid"))
-                   .toString();
+    const QString existingJson = QDir(finalFolder).filePath(QStringLiteral("pool.json"));
+    const RegularFileRead existing = RegularFileRead::whole(
+        existingJson, std::numeric_limits<qint64>::max(), RegularFileRead::Links::Follow);
+    if (existing.outcome == RegularFileRead::Outcome::NotRegularFile) {
+        messages.append(NotRegularFileText::text(existingJson, existing));
+        return false;
+    }
+    QString uuid =
+        QJsonDocument::fromJson(existing.bytes).object().value(QStringLiteral("uuid")).toString();
     if (QUuid::fromString(uuid).isNull())
         uuid = horizonUuid(QStringLiteral("pool"), pool.value(QStringLiteral("name")).toString() +
                                                        QLatin1Char('\n') + finalFolder);

@@ -1,6 +1,7 @@
 #include "services/export/SymbolExportStage.h"
 
 #include "core/AppConstants.h"
+#include "export/core/NotRegularFileText.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
 #include "export/core/WriterMessages.h"
@@ -22,6 +23,7 @@
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDebug>
 #include <QDir>
@@ -30,6 +32,8 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <QThreadPool>
+
+#include <limits>
 
 namespace Corvane {
 
@@ -182,14 +186,24 @@ void SymbolExportStage::writeLibrary(Run &run)
         if (!seedCopy(run, finalPath, stagedPath))
             return;
     }
-    // A library that cannot be read fails the stage at once, not part by part.
-    if (QFile library(finalPath);
-        merged && kicad && !library.open(QIODevice::ReadOnly) && QFileInfo::exists(finalPath)) {
-        failStage(run, CheckedFileWrite::withReason(
-                           QStringLiteral("Failed to open existing symbol library for reading: %1")
-                               .arg(finalPath),
-                           library.errorString()));
-        return;
+    // A library that cannot be read fails the stage at once, not part by part; so does a FIFO
+    // or a device in its place, without a wait.
+    if (QFile library; merged && kicad) {
+        const RegularFileRead opened =
+            RegularFileRead::open(finalPath, std::numeric_limits<qint64>::max(), &library,
+                                  RegularFileRead::Links::Follow);
+        if (opened.outcome == RegularFileRead::Outcome::NotRegularFile) {
+            failStage(run, NotRegularFileText::text(finalPath, opened));
+            return;
+        }
+        if (!opened.ok() && opened.outcome != RegularFileRead::Outcome::Missing) {
+            failStage(run,
+                      CheckedFileWrite::withReason(
+                          QStringLiteral("Failed to open existing symbol library for reading: %1")
+                              .arg(finalPath),
+                          opened.reason));
+            return;
+        }
     }
     mergeFromLibrary(*exporter);
 
@@ -495,9 +509,14 @@ bool SymbolExportStage::seedCopy(Run &run, const QString &finalPath, const QStri
                   QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
         return false;
     }
-    QFile source(finalPath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(finalPath)) {
+    QFile source;
+    if (const RegularFileRead opened = RegularFileRead::open(
+            finalPath, std::numeric_limits<qint64>::max(), &source, RegularFileRead::Links::Follow);
+        opened.outcome == RegularFileRead::Outcome::NotRegularFile) {
+        failStage(run, NotRegularFileText::text(finalPath, opened));
+        return false;
+    } else if (!opened.ok()) {
+        if (opened.outcome == RegularFileRead::Outcome::Missing) {
             qWarning() << "SymbolExportStage: Existing symbol library disappeared before copy, "
                           "creating new library:"
                        << finalPath;
@@ -506,7 +525,7 @@ bool SymbolExportStage::seedCopy(Run &run, const QString &finalPath, const QStri
         failStage(run, CheckedFileWrite::withReason(
                            QStringLiteral("Failed to open existing symbol library for copy: %1")
                                .arg(finalPath),
-                           source.errorString()));
+                           opened.reason));
         return false;
     }
     QFile target(stagedPath);
