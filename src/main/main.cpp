@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QSurfaceFormat>
 #include <QTextStream>
@@ -286,7 +287,18 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
 
     // A configuration file named on the command line is read only when it is a regular file
     // of a configuration's size: a device would be read without end, a FIFO would block.
-    const QString configText = configFileRefusal(parser.configPath());
+    // So is the account's own configuration file (where ConfigService keeps it): a FIFO, a
+    // socket or a device there is refused before anything is written, as one named on the
+    // command line is.
+    QString configText = configFileRefusal(parser.configPath());
+    if (const QString own =
+            configFilePath(parser).isEmpty()
+                ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                      QStringLiteral("/config.json")
+                : configFilePath(parser);
+        configText.isEmpty() && parser.configPath().isEmpty() &&
+        checkRegularFile(own, ConfigService::MaxFileBytes) == RegularFileStatus::NotRegularFile)
+        configText = tr("配置文件不是普通文件: %1").arg(escapeControlCharacters(own));
     if (!configText.isEmpty()) {
         ConsolePrinter::printErrorLine(tr("错误: ") + configText);
         return 1;

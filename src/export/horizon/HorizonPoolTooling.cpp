@@ -4,11 +4,13 @@
 #include "export/core/NotRegularFileText.h"
 #include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonPoolConventions.h"
+#include "utils/FolderListing.h"
 #include "utils/RegularFileRead.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,7 +22,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
+
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace Corvane {
 
@@ -105,6 +110,44 @@ QSet<QString> &passedProbes()
     return passed;
 }
 
+// The folder where Horizon's module keeps its own settings (the pools it knows, its installation
+// id), as GLib names the user's configuration folder.
+QByteArray horizonConfigFolder(const QProcessEnvironment &environment)
+{
+    QString base = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = environment.value(QStringLiteral("HOME")) + QStringLiteral("/.config");
+    return QFile::encodeName(base + QStringLiteral("/horizon"));
+}
+
+// The refusal of a FIFO, a socket or a device among the files of that folder, which the module
+// would wait on for good when it reads it (and this program with it); empty when there is none.
+QString horizonConfigRefusal(const QProcessEnvironment &environment)
+{
+    const QByteArray folder = horizonConfigFolder(environment);
+    QList<FolderListing::Entry> entries;
+    FolderListing::list(folder, &entries);
+    for (const FolderListing::Entry &entry : std::as_const(entries)) {
+        if (entry.kind == FolderListing::Kind::File || entry.kind == FolderListing::Kind::Folder)
+            continue;
+        // A link is read as what it names.
+        const QByteArray path = FolderListing::join(folder, entry.name);
+        struct stat status = {};
+        if (::stat(path.constData(), &status) != 0)
+            continue;
+        RegularFileRead::Kind kind = RegularFileRead::Kind::None;
+        if (S_ISFIFO(status.st_mode))
+            kind = RegularFileRead::Kind::Fifo;
+        else if (S_ISSOCK(status.st_mode))
+            kind = RegularFileRead::Kind::Socket;
+        else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+            kind = RegularFileRead::Kind::CharacterDevice;
+        if (kind != RegularFileRead::Kind::None)
+            return NotRegularFileText::text(QFile::decodeName(path), kind);
+    }
+    return QString();
+}
+
 // Whether `program` imports Horizon's module; the reason in *why when not.
 bool importsHorizon(const QString &program, const QProcessEnvironment &environment,
                     QString *why = nullptr)
@@ -172,6 +215,10 @@ bool checkHorizonPython(QStringList &messages)
 {
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     const QProcessEnvironment environment = horizonPythonEnvironment(system);
+    if (const QString refusal = horizonConfigRefusal(environment); !refusal.isEmpty()) {
+        messages.append(refusal);
+        return false;
+    }
     if (system.contains(kPythonSetting)) {
         const QString program = system.value(kPythonSetting);
         QString why;
@@ -314,6 +361,10 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
 
     const QProcessEnvironment environment =
         horizonPythonEnvironment(QProcessEnvironment::systemEnvironment());
+    if (const QString refusal = horizonConfigRefusal(environment); !refusal.isEmpty()) {
+        messages.append(refusal);
+        return false;
+    }
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     QString program = findHorizonPython(system);
     if (program.isEmpty() && !system.contains(kPythonSetting))
