@@ -120,34 +120,6 @@ QByteArray horizonConfigFolder(const QProcessEnvironment &environment)
     return QFile::encodeName(base + QStringLiteral("/horizon"));
 }
 
-// The refusal of a FIFO, a socket or a device among the files of that folder, which the module
-// would wait on for good when it reads it (and this program with it); empty when there is none.
-QString horizonConfigRefusal(const QProcessEnvironment &environment)
-{
-    const QByteArray folder = horizonConfigFolder(environment);
-    QList<FolderListing::Entry> entries;
-    FolderListing::list(folder, &entries);
-    for (const FolderListing::Entry &entry : std::as_const(entries)) {
-        if (entry.kind == FolderListing::Kind::File || entry.kind == FolderListing::Kind::Folder)
-            continue;
-        // A link is read as what it names.
-        const QByteArray path = FolderListing::join(folder, entry.name);
-        struct stat status = {};
-        if (::stat(path.constData(), &status) != 0)
-            continue;
-        RegularFileRead::Kind kind = RegularFileRead::Kind::None;
-        if (S_ISFIFO(status.st_mode))
-            kind = RegularFileRead::Kind::Fifo;
-        else if (S_ISSOCK(status.st_mode))
-            kind = RegularFileRead::Kind::Socket;
-        else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-            kind = RegularFileRead::Kind::CharacterDevice;
-        if (kind != RegularFileRead::Kind::None)
-            return NotRegularFileText::text(QFile::decodeName(path), kind);
-    }
-    return QString();
-}
-
 // Whether `program` imports Horizon's module; the reason in *why when not.
 bool importsHorizon(const QString &program, const QProcessEnvironment &environment,
                     QString *why = nullptr)
@@ -211,11 +183,37 @@ QString findHorizonPython(const QProcessEnvironment &system)
     return QString();
 }
 
+QString horizonSettingsRefusal(const QProcessEnvironment &environment)
+{
+    const QByteArray folder = horizonConfigFolder(environment);
+    QList<FolderListing::Entry> entries;
+    FolderListing::list(folder, &entries);
+    for (const FolderListing::Entry &entry : std::as_const(entries)) {
+        if (entry.kind == FolderListing::Kind::File || entry.kind == FolderListing::Kind::Folder)
+            continue;
+        // A link is read as what it names.
+        const QByteArray path = FolderListing::join(folder, entry.name);
+        struct stat status = {};
+        if (::stat(path.constData(), &status) != 0)
+            continue;
+        RegularFileRead::Kind kind = RegularFileRead::Kind::None;
+        if (S_ISFIFO(status.st_mode))
+            kind = RegularFileRead::Kind::Fifo;
+        else if (S_ISSOCK(status.st_mode))
+            kind = RegularFileRead::Kind::Socket;
+        else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+            kind = RegularFileRead::Kind::CharacterDevice;
+        if (kind != RegularFileRead::Kind::None)
+            return NotRegularFileText::text(QFile::decodeName(path), kind);
+    }
+    return QString();
+}
+
 bool checkHorizonPython(QStringList &messages)
 {
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     const QProcessEnvironment environment = horizonPythonEnvironment(system);
-    if (const QString refusal = horizonConfigRefusal(environment); !refusal.isEmpty()) {
+    if (const QString refusal = horizonSettingsRefusal(environment); !refusal.isEmpty()) {
         messages.append(refusal);
         return false;
     }
@@ -361,7 +359,7 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
 
     const QProcessEnvironment environment =
         horizonPythonEnvironment(QProcessEnvironment::systemEnvironment());
-    if (const QString refusal = horizonConfigRefusal(environment); !refusal.isEmpty()) {
+    if (const QString refusal = horizonSettingsRefusal(environment); !refusal.isEmpty()) {
         messages.append(refusal);
         return false;
     }

@@ -2,12 +2,14 @@
 
 #include "export/core/NotRegularFileText.h"
 #include "export/core/TargetFormat.h"
+#include "export/horizon/HorizonPoolTooling.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryLock.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 
 #include <sys/stat.h>
 
@@ -24,6 +26,8 @@ QStringList RunReadFiles::paths(const ExportOptions &options)
         paths << folder.filePath(library + QStringLiteral(".kicad_sym"));
     if (kicad || options.exportModel3D)
         paths << folder.filePath(library + QStringLiteral(".3dmodels/manifest.json"));
+    if (options.targetFormat == int(TargetFormat::Horizon))
+        paths << folder.filePath(library + QStringLiteral(".pool/pool.json"));
     if (kicad) {
         const QString project = KiCadLibraryTableManager::findProjectDirectory(output);
         if (!project.isEmpty()) {
@@ -55,6 +59,10 @@ QString RunReadFiles::refusal(const ExportOptions &options)
         if (kind != RegularFileRead::Kind::None)
             return NotRegularFileText::text(path, kind);
     }
+    // Horizon's module reads its own settings when the run has it update the pool.
+    if (options.targetFormat == int(TargetFormat::Horizon))
+        return horizonSettingsRefusal(
+            horizonPythonEnvironment(QProcessEnvironment::systemEnvironment()));
     return QString();
 }
 

@@ -9,7 +9,8 @@ namespace Corvane {
 
 // The files of the output folder and of its KiCad project that a run reads before it writes:
 // the run's library lock, the KiCad symbol library it merges into, the 3D model folder's
-// manifest and the project's library tables. A FIFO, a socket or a device in the place of one
+// manifest, the project's library tables and the Horizon pool's record (and the settings
+// Horizon's module reads, HorizonPoolTooling). A FIFO, a socket or a device in the place of one
 // would hold the run (a FIFO waits for a writer, a device never ends), so before the run takes
 // its lock or changes anything each is looked at (stat, which never waits), and the first that
 // stands there as no regular file refuses the run, naming it (NotRegularFileText). A missing
