@@ -22,10 +22,11 @@ using namespace Corvane::Test;
 
 // A FIFO, a socket or a device where the real console program reads a file (the KiCad symbol
 // library, the 3D model manifest, the project's library tables, the library's lock, the
-// account's configuration, a Horizon pool's record and Horizon's own list of pools) is refused
-// at once, naming it in the language of the run, and the library and its project stay as they
-// were. Each run is given a generous time to end and fails the test when it has not: nothing
-// ever opens a FIFO's other end, so a read that waited on one would wait until it is killed.
+// account's configuration, a Horizon pool's record and Horizon's own list of pools) or writes
+// its log is refused at once, naming it in the language of the run, and the library and its
+// project stay as they were. Each run is given a generous time to end and fails the test when it
+// has not: nothing ever opens a FIFO's other end, so a run that waited on one would wait until
+// it is killed.
 // Files that are read only to decide what to write (a footprint of the same name, a backup
 // set's record) may stand as a FIFO too: the run ends all the same and leaves it where it was.
 
@@ -92,7 +93,9 @@ private slots:
 private:
     // `corvane convert component` of kPart into "<work>/proj/libs" for `target`, in `language`,
     // with the home folder "<work>/home".
-    ChildRun convert(const QString &work, const QString &target, const QString &language) const;
+    // With `logFile`, the run writes its log there.
+    ChildRun convert(const QString &work, const QString &target, const QString &language,
+                     const QString &logFile = QString()) const;
 
     QTemporaryDir m_root;
     QString m_cache;
@@ -113,7 +116,8 @@ void TestNotRegularFilesIntegration::initTestCase()
 }
 
 ChildRun TestNotRegularFilesIntegration::convert(const QString &work, const QString &target,
-                                                 const QString &language) const
+                                                 const QString &language,
+                                                 const QString &logFile) const
 {
     ProgramRun run;
     run.program = corvaneExecutable();
@@ -131,10 +135,12 @@ ChildRun TestNotRegularFilesIntegration::convert(const QString &work, const QStr
                      language,
                      "--target-format",
                      target};
+    if (!logFile.isEmpty())
+        run.arguments << QStringLiteral("--log-file") << logFile;
     run.environment = consoleEnvironment(work + QStringLiteral("/home"));
-    // Far more than a run of one part takes on a loaded machine: a run that waits on a FIFO is
-    // killed then, and fails the test.
-    run.timeoutMs = 300000;
+    // Far more than a run of one part takes on a loaded machine (and less than the time Qt Test
+    // gives a row): a run that waits on a FIFO is killed then, and fails the test.
+    run.timeoutMs = 120000;
     return runProgram(run);
 }
 
@@ -146,7 +152,8 @@ void TestNotRegularFilesIntegration::fileThatIsNoRegularFileIsRefusedAtOnce_data
     QTest::addColumn<QString>("standing"); // "fifo", "socket" or "device" (a link to /dev/null)
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("firstRun"); // the library is written once before
-    // What the refusal says after the path; empty where the run is not refused.
+    // What the refusal says after the path; empty where the run is not refused. A refusal of
+    // the start ("Error: ...", %1 the path) is all the run says, before it writes anything.
     QTest::addColumn<QString>("refusal");
 
     const QString fifoEn = QStringLiteral(" is a FIFO (named pipe), not a regular file, and was "
@@ -186,10 +193,16 @@ void TestNotRegularFilesIntegration::fileThatIsNoRegularFileIsRefusedAtOnce_data
                                            << "proj/libs/.M.corvane-lock"
                                            << "fifo"
                                            << "zh_CN" << false << fifoZh;
-    QTest::addRow("configuration") << "kicad"
-                                   << "home/.config/Corvane/Corvane/config.json"
-                                   << "fifo"
-                                   << "en" << false << "";
+    QTest::addRow("configuration")
+        << "kicad"
+        << "home/.config/Corvane/Corvane/config.json"
+        << "fifo"
+        << "en" << false << "Error: Configuration file is not a regular file: %1";
+    QTest::addRow("log file") << "kicad"
+                              << "home/corvane.log"
+                              << "fifo"
+                              << "zh_CN" << false
+                              << "错误: 无法打开日志文件 %1: 一个 FIFO（命名管道）";
     QTest::addRow("pool record") << "horizon"
                                  << "proj/libs/M.pool/pool.json"
                                  << "fifo"
@@ -261,16 +274,17 @@ void TestNotRegularFilesIntegration::fileThatIsNoRegularFileIsRefusedAtOnce()
     const QMap<QString, QString> before = entries(project);
     const QMap<QString, QString> homeBefore = entries(work + QStringLiteral("/home"));
 
-    const ChildRun run = convert(work, target, language);
+    const ChildRun run =
+        convert(work, target, language, place.endsWith(QLatin1String(".log")) ? path : QString());
     QVERIFY2(run.finished, "the run did not end: it waits on what stands in a file's place");
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     const QString said = QString::fromUtf8(run.standardError);
-    const bool configuration = place.startsWith(QLatin1String("home/.config/Corvane"));
-    if (configuration) {
+    const bool atStart = refusal.startsWith(QLatin1String("Error: ")) ||
+                         refusal.startsWith(QStringLiteral("错误: "));
+    if (atStart) {
         // Refused before anything is read or written, as a --config that is no regular file.
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(said, QStringLiteral("Error: Configuration file is not a regular file: ") + path +
-                           QLatin1Char('\n'));
+        QCOMPARE(said, refusal.arg(path) + QLatin1Char('\n'));
         QCOMPARE(entries(work + QStringLiteral("/home")), homeBefore);
     } else if (!refusal.isEmpty()) {
         QCOMPARE(run.exitCode, 1);
@@ -284,7 +298,7 @@ void TestNotRegularFilesIntegration::fileThatIsNoRegularFileIsRefusedAtOnce()
         QVERIFY2(run.exitCode == 0, qPrintable(said));
     }
     // The library and its project are as they were, what stands in the file's place with them.
-    if (!refusal.isEmpty() || configuration)
+    if (!refusal.isEmpty())
         QCOMPARE(entries(project), before);
     struct stat status = {};
     QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);

@@ -17,9 +17,28 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Corvane {
 
 namespace {
+
+// What stands at a path that is no regular file, as the export's catalogue words it
+// (ExportServiceMessages, made in English): the console says it in the user's language.
+QString standingText(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO (named pipe)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device file");
+    return QStringLiteral("a special file");
+}
 
 // Names tried per roll-over before the appender gives up on finding a free one.
 constexpr int maxNameAttempts = 100;
@@ -90,6 +109,9 @@ public:
     QFile file;
     // The system's error number of the last failed open(), 0 when it opened or was not tried.
     int openErrorCode = 0;
+    // What stood at the path when it was no regular file, in the words of the export's
+    // catalogue (which say them in the user's language); empty otherwise.
+    QString openRefusal;
     // The size at which the next roll-over is tried; raised after a failed one.
     qint64 rollSize;
 
@@ -112,11 +134,37 @@ public:
         openErrorCode = 0;
         if (!isUnderAllowedRoot(QFileInfo(file).absoluteFilePath()))
             return false;
+        openRefusal.clear();
+        // Opened without a wait: a FIFO named as the log file would hold the start until a
+        // reader came, and a device or a socket would take the log away. Only a regular file
+        // (made when missing) is written.
+        const QByteArray name = QFile::encodeName(path);
+        int fd = ::open(name.constData(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        struct stat status = {};
+        if ((fd >= 0 && ::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) ||
+            (fd < 0 && errno == ENXIO && ::stat(name.constData(), &status) == 0)) {
+            if (fd >= 0)
+                ::close(fd);
+            openRefusal = standingText(status.st_mode);
+            return false;
+        }
+        if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
         errno = 0;
-        const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        // A file the system would not open is asked again through QFile, for its reason.
+        const bool opened =
+            fd >= 0 ? file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                                QFileDevice::AutoCloseHandle)
+                    : file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
         // The system's error number of the failed open, read before anything else may set it.
-        if (!opened)
+        if (!opened) {
             openErrorCode = errno;
+            if (fd >= 0)
+                ::close(fd);
+        }
         return opened;
     }
 
@@ -249,12 +297,16 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
         return;
     }
     if (!m_file->open()) {
-        const QString reason = m_file->file.errorString();
+        const QString reason =
+            m_file->openRefusal.isEmpty() ? m_file->file.errorString() : m_file->openRefusal;
         // No reason from the system: the path left the allowed folders once it was resolved.
-        m_openFailure = reason.isEmpty() || m_file->file.error() == QFileDevice::NoError
-                            ? LogFileFailure::notBelowAllowedFolders(absolutePath, {})
-                            : LogFileFailure::systemError(absolutePath, m_file->openErrorCode,
-                                                          m_file->file.error(), reason);
+        m_openFailure =
+            !m_file->openRefusal.isEmpty()
+                ? LogFileFailure::systemError(absolutePath, 0, QFileDevice::OpenError, reason)
+            : reason.isEmpty() || m_file->file.error() == QFileDevice::NoError
+                ? LogFileFailure::notBelowAllowedFolders(absolutePath, {})
+                : LogFileFailure::systemError(absolutePath, m_file->openErrorCode,
+                                              m_file->file.error(), reason);
         m_file->fail(CORVANE_FOR_LOG(QStringLiteral("Failed to open log file: ")) + absolutePath +
                      QStringLiteral(": ") + m_openFailure.logText());
         return;
