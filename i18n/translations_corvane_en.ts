@@ -963,6 +963,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>not below the folders a log file may be written to (%1)</translation>
     </message>
     <message>
+        <source>一个套接字</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>一个没有程序读取的 FIFO（命名管道）</source>
+        <translation>a FIFO (named pipe) that no program reads</translation>
+    </message>
+    <message>
         <source>不在日志文件可以写入的文件夹之下</source>
         <translation>not below the folders a log file may be written to</translation>
     </message>

@@ -963,6 +963,14 @@
         <translation>不在日志文件可以写入的文件夹之下（%1）</translation>
     </message>
     <message>
+        <source>一个套接字</source>
+        <translation>一个套接字</translation>
+    </message>
+    <message>
+        <source>一个没有程序读取的 FIFO（命名管道）</source>
+        <translation>一个没有程序读取的 FIFO（命名管道）</translation>
+    </message>
+    <message>
         <source>不在日志文件可以写入的文件夹之下</source>
         <translation>不在日志文件可以写入的文件夹之下</translation>
     </message>

@@ -154,6 +154,9 @@ QString logFileFailureText(const LogFileFailure &failure)
                              failure.allowedFolders().join(QStringLiteral(", "))));
     case LogFileFailure::Kind::CannotCreateFolder:
         return tr("无法创建文件夹 %1").arg(escapeControlCharacters(failure.path()));
+    case LogFileFailure::Kind::UnreadPipe:
+        // Opened for writing, it would hold the start until a program read it.
+        return failure.isSocket() ? tr("一个套接字") : tr("一个没有程序读取的 FIFO（命名管道）");
     case LogFileFailure::Kind::SystemError:
     case LogFileFailure::Kind::None:
         break;

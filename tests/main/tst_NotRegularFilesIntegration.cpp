@@ -202,7 +202,7 @@ void TestNotRegularFilesIntegration::fileThatIsNoRegularFileIsRefusedAtOnce_data
                               << "home/corvane.log"
                               << "fifo"
                               << "zh_CN" << false
-                              << "错误: 无法打开日志文件 %1: 一个 FIFO（命名管道）";
+                              << "错误: 无法打开日志文件 %1: 一个没有程序读取的 FIFO（命名管道）";
     QTest::addRow("pool record") << "horizon"
                                  << "proj/libs/M.pool/pool.json"
                                  << "fifo"

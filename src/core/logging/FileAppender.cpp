@@ -25,21 +25,6 @@ namespace Corvane {
 
 namespace {
 
-// What stands at a path that is no regular file, as the export's catalogue words it
-// (ExportServiceMessages, made in English): the console says it in the user's language.
-QString standingText(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO (named pipe)");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device file");
-    return QStringLiteral("a special file");
-}
-
 // Names tried per roll-over before the appender gives up on finding a free one.
 constexpr int maxNameAttempts = 100;
 
@@ -109,9 +94,10 @@ public:
     QFile file;
     // The system's error number of the last failed open(), 0 when it opened or was not tried.
     int openErrorCode = 0;
-    // What stood at the path when it was no regular file, in the words of the export's
-    // catalogue (which say them in the user's language); empty otherwise.
-    QString openRefusal;
+    // Whether the last open() found a FIFO that no one reads (or a socket, `openRefusedSocket`)
+    // and did not wait for a reader.
+    bool openRefused = false;
+    bool openRefusedSocket = false;
     // The size at which the next roll-over is tried; raised after a failed one.
     qint64 rollSize;
 
@@ -134,37 +120,27 @@ public:
         openErrorCode = 0;
         if (!isUnderAllowedRoot(QFileInfo(file).absoluteFilePath()))
             return false;
-        openRefusal.clear();
-        // Opened without a wait: a FIFO named as the log file would hold the start until a
-        // reader came, and a device or a socket would take the log away. Only a regular file
-        // (made when missing) is written.
+        openRefused = false;
+        // Looked at without a wait first: a FIFO that no one reads (or a socket) named as the
+        // log file would hold the start until a reader came, and is refused saying what it is.
+        // A pipe that is read (a shell's process substitution) takes the log as a file does.
         const QByteArray name = QFile::encodeName(path);
-        int fd = ::open(name.constData(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-        struct stat status = {};
-        if ((fd >= 0 && ::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) ||
-            (fd < 0 && errno == ENXIO && ::stat(name.constData(), &status) == 0)) {
-            if (fd >= 0)
-                ::close(fd);
-            openRefusal = standingText(status.st_mode);
+        const int probe =
+            ::open(name.constData(),
+                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        if (struct stat status = {};
+            probe < 0 && errno == ENXIO && ::stat(name.constData(), &status) == 0) {
+            openRefused = true;
+            openRefusedSocket = S_ISSOCK(status.st_mode);
             return false;
         }
-        if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
+        if (probe >= 0)
+            ::close(probe);
         errno = 0;
-        // A file the system would not open is asked again through QFile, for its reason.
-        const bool opened =
-            fd >= 0 ? file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
-                                QFileDevice::AutoCloseHandle)
-                    : file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
         // The system's error number of the failed open, read before anything else may set it.
-        if (!opened) {
+        if (!opened)
             openErrorCode = errno;
-            if (fd >= 0)
-                ::close(fd);
-        }
         return opened;
     }
 
@@ -297,16 +273,14 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
         return;
     }
     if (!m_file->open()) {
-        const QString reason =
-            m_file->openRefusal.isEmpty() ? m_file->file.errorString() : m_file->openRefusal;
+        const QString reason = m_file->file.errorString();
         // No reason from the system: the path left the allowed folders once it was resolved.
-        m_openFailure =
-            !m_file->openRefusal.isEmpty()
-                ? LogFileFailure::systemError(absolutePath, 0, QFileDevice::OpenError, reason)
-            : reason.isEmpty() || m_file->file.error() == QFileDevice::NoError
-                ? LogFileFailure::notBelowAllowedFolders(absolutePath, {})
-                : LogFileFailure::systemError(absolutePath, m_file->openErrorCode,
-                                              m_file->file.error(), reason);
+        m_openFailure = m_file->openRefused
+                            ? LogFileFailure::unreadPipe(absolutePath, m_file->openRefusedSocket)
+                        : reason.isEmpty() || m_file->file.error() == QFileDevice::NoError
+                            ? LogFileFailure::notBelowAllowedFolders(absolutePath, {})
+                            : LogFileFailure::systemError(absolutePath, m_file->openErrorCode,
+                                                          m_file->file.error(), reason);
         m_file->fail(CORVANE_FOR_LOG(QStringLiteral("Failed to open log file: ")) + absolutePath +
                      QStringLiteral(": ") + m_openFailure.logText());
         return;

@@ -39,6 +39,17 @@ namespace Corvane {
 
 namespace {
 
+// The system's words for a library file that could not be opened: for a folder in its place, as
+// the system says it when asked to read one (which never waits).
+QString systemReason(const QString &path, const RegularFileRead &opened)
+{
+    if (opened.kind != RegularFileRead::Kind::Folder)
+        return opened.reason;
+    QFile folder(path);
+    folder.open(QIODevice::ReadOnly);
+    return folder.errorString();
+}
+
 constexpr qint64 kCopyChunk = 65536;
 
 } // namespace
@@ -192,7 +203,8 @@ void SymbolExportStage::writeLibrary(Run &run)
         const RegularFileRead opened =
             RegularFileRead::open(finalPath, std::numeric_limits<qint64>::max(), &library,
                                   RegularFileRead::Links::Follow);
-        if (opened.outcome == RegularFileRead::Outcome::NotRegularFile) {
+        if (opened.outcome == RegularFileRead::Outcome::NotRegularFile &&
+            opened.kind != RegularFileRead::Kind::Folder) {
             failStage(run, NotRegularFileText::text(finalPath, opened));
             return;
         }
@@ -201,7 +213,7 @@ void SymbolExportStage::writeLibrary(Run &run)
                       CheckedFileWrite::withReason(
                           QStringLiteral("Failed to open existing symbol library for reading: %1")
                               .arg(finalPath),
-                          opened.reason));
+                          systemReason(finalPath, opened)));
             return;
         }
     }
@@ -512,7 +524,8 @@ bool SymbolExportStage::seedCopy(Run &run, const QString &finalPath, const QStri
     QFile source;
     if (const RegularFileRead opened = RegularFileRead::open(
             finalPath, std::numeric_limits<qint64>::max(), &source, RegularFileRead::Links::Follow);
-        opened.outcome == RegularFileRead::Outcome::NotRegularFile) {
+        opened.outcome == RegularFileRead::Outcome::NotRegularFile &&
+        opened.kind != RegularFileRead::Kind::Folder) {
         failStage(run, NotRegularFileText::text(finalPath, opened));
         return false;
     } else if (!opened.ok()) {
@@ -525,7 +538,7 @@ bool SymbolExportStage::seedCopy(Run &run, const QString &finalPath, const QStri
         failStage(run, CheckedFileWrite::withReason(
                            QStringLiteral("Failed to open existing symbol library for copy: %1")
                                .arg(finalPath),
-                           opened.reason));
+                           systemReason(finalPath, opened)));
         return false;
     }
     QFile target(stagedPath);
