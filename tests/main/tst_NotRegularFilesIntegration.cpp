@@ -93,9 +93,9 @@ private slots:
 private:
     // `corvane convert component` of kPart into "<work>/proj/libs" for `target`, in `language`,
     // with the home folder "<work>/home".
-    // With `logFile`, the run writes its log there.
+    // With the options `more` besides.
     ChildRun convert(const QString &work, const QString &target, const QString &language,
-                     const QString &logFile = QString()) const;
+                     const QStringList &more = {}) const;
 
     QTemporaryDir m_root;
     QString m_cache;
@@ -117,7 +117,7 @@ void TestNotRegularFilesIntegration::initTestCase()
 
 ChildRun TestNotRegularFilesIntegration::convert(const QString &work, const QString &target,
                                                  const QString &language,
-                                                 const QString &logFile) const
+                                                 const QStringList &more) const
 {
     ProgramRun run;
     run.program = corvaneExecutable();
@@ -135,8 +135,7 @@ ChildRun TestNotRegularFilesIntegration::convert(const QString &work, const QStr
                      language,
                      "--target-format",
                      target};
-    if (!logFile.isEmpty())
-        run.arguments << QStringLiteral("--log-file") << logFile;
+    run.arguments << more;
     run.environment = consoleEnvironment(work + QStringLiteral("/home"));
     // Far more than a run of one part takes on a loaded machine (and less than the time Qt Test
     // gives a row): a run that waits on a FIFO is killed then, and fails the test.
@@ -176,6 +175,10 @@ void TestNotRegularFilesIntegration::fileThatIsNoRegularFileIsRefusedAtOnce_data
                                     << "proj/libs/M.3dmodels/manifest.json"
                                     << "fifo"
                                     << "en" << true << fifoEn;
+    QTest::addRow("model manifest, PADS") << "pads"
+                                          << "proj/libs/M.3dmodels/manifest.json"
+                                          << "fifo"
+                                          << "zh_CN" << false << fifoZh;
     QTest::addRow("symbol table") << "kicad"
                                   << "proj/sym-lib-table"
                                   << "fifo"
@@ -274,8 +277,13 @@ void TestNotRegularFilesIntegration::fileThatIsNoRegularFileIsRefusedAtOnce()
     const QMap<QString, QString> before = entries(project);
     const QMap<QString, QString> homeBefore = entries(work + QStringLiteral("/home"));
 
-    const ChildRun run =
-        convert(work, target, language, place.endsWith(QLatin1String(".log")) ? path : QString());
+    // The log where the row puts its file; the 3D models where its file is their manifest.
+    QStringList more;
+    if (place.endsWith(QLatin1String(".log")))
+        more << QStringLiteral("--log-file") << path;
+    if (place.contains(QLatin1String(".3dmodels/")))
+        more << QStringLiteral("--3d-model");
+    const ChildRun run = convert(work, target, language, more);
     QVERIFY2(run.finished, "the run did not end: it waits on what stands in a file's place");
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     const QString said = QString::fromUtf8(run.standardError);

@@ -24,7 +24,7 @@ QStringList RunReadFiles::paths(const ExportOptions &options)
     const bool kicad = options.targetFormat == int(TargetFormat::KiCad);
     if (kicad)
         paths << folder.filePath(library + QStringLiteral(".kicad_sym"));
-    if (kicad || options.exportModel3D)
+    if (options.exportModel3D)
         paths << folder.filePath(library + QStringLiteral(".3dmodels/manifest.json"));
     if (options.targetFormat == int(TargetFormat::Horizon))
         paths << folder.filePath(library + QStringLiteral(".pool/pool.json"));
