@@ -34,25 +34,22 @@ RegularFileRead::Kind fileKind(mode_t mode)
     return RegularFileRead::Kind::Other;
 }
 
-// The same, for the reason text.
+// What a file that is not a regular one is, for the reason text.
 QString fileKindText(mode_t mode)
 {
-    switch (fileKind(mode)) {
-    case RegularFileRead::Kind::Folder:
+    if (S_ISDIR(mode))
         return CORVANE_FOR_LOG(QStringLiteral("a folder"));
-    case RegularFileRead::Kind::Fifo:
+    if (S_ISFIFO(mode))
         return QStringLiteral("a FIFO");
-    case RegularFileRead::Kind::CharacterDevice:
+    if (S_ISCHR(mode))
         return CORVANE_FOR_LOG(QStringLiteral("a character device"));
-    case RegularFileRead::Kind::BlockDevice:
+    if (S_ISBLK(mode))
         return CORVANE_FOR_LOG(QStringLiteral("a block device"));
-    case RegularFileRead::Kind::Socket:
+    if (S_ISSOCK(mode))
         return CORVANE_FOR_LOG(QStringLiteral("a socket"));
-    case RegularFileRead::Kind::SymbolicLink:
+    if (S_ISLNK(mode))
         return CORVANE_FOR_LOG(QStringLiteral("a symbolic link"));
-    default:
-        return CORVANE_FOR_LOG(QStringLiteral("no regular file"));
-    }
+    return CORVANE_FOR_LOG(QStringLiteral("no regular file"));
 }
 
 QString boundText(qint64 bytes)
