@@ -22,8 +22,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
 #include <limits>
+
 #include <unistd.h>
 
 namespace Corvane {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+
 #include <limits>
 
 namespace Corvane {

@@ -14,9 +14,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 
 #ifdef Q_OS_LINUX
-#include <limits>
 #include <time.h>
 #endif
 

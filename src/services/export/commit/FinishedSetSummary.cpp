@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QList>
 #include <QSet>
+
 #include <limits>
 
 namespace Corvane {
