@@ -967,6 +967,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>not below the folders a log file may be written to (%1)</translation>
     </message>
     <message>
+        <source>一个套接字</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>一个没有程序读取的 FIFO（命名管道）</source>
+        <translation>a FIFO (named pipe) that no program reads</translation>
+    </message>
+    <message>
         <source>不在日志文件可以写入的文件夹之下</source>
         <translation>not below the folders a log file may be written to</translation>
     </message>
@@ -5694,6 +5702,34 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>%1 是%2，不是普通文件，没有读取它</source>
+        <translation>%1 is %2, not a regular file, and was not read</translation>
+    </message>
+    <message>
+        <source>一个 FIFO（命名管道）</source>
+        <translation>a FIFO (named pipe)</translation>
+    </message>
+    <message>
+        <source>一个套接字</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>一个设备文件</source>
+        <translation>a device file</translation>
+    </message>
+    <message>
+        <source>一个文件夹</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>一个符号链接</source>
+        <translation>a symbolic link</translation>
+    </message>
+    <message>
+        <source>一个特殊文件</source>
+        <translation>a special file</translation>
+    </message>
     <message>
         <source>%1 不是文件、文件夹或链接，无法复制</source>
         <translation>%1 is no file, folder or link and cannot be copied</translation>

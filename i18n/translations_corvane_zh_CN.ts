@@ -967,6 +967,14 @@
         <translation>不在日志文件可以写入的文件夹之下（%1）</translation>
     </message>
     <message>
+        <source>一个套接字</source>
+        <translation>一个套接字</translation>
+    </message>
+    <message>
+        <source>一个没有程序读取的 FIFO（命名管道）</source>
+        <translation>一个没有程序读取的 FIFO（命名管道）</translation>
+    </message>
+    <message>
         <source>不在日志文件可以写入的文件夹之下</source>
         <translation>不在日志文件可以写入的文件夹之下</translation>
     </message>
@@ -5694,6 +5702,34 @@
 </context>
 <context>
     <name>ExportServiceMessages</name>
+    <message>
+        <source>%1 是%2，不是普通文件，没有读取它</source>
+        <translation>%1 是%2，不是普通文件，没有读取它</translation>
+    </message>
+    <message>
+        <source>一个 FIFO（命名管道）</source>
+        <translation>一个 FIFO（命名管道）</translation>
+    </message>
+    <message>
+        <source>一个套接字</source>
+        <translation>一个套接字</translation>
+    </message>
+    <message>
+        <source>一个设备文件</source>
+        <translation>一个设备文件</translation>
+    </message>
+    <message>
+        <source>一个文件夹</source>
+        <translation>一个文件夹</translation>
+    </message>
+    <message>
+        <source>一个符号链接</source>
+        <translation>一个符号链接</translation>
+    </message>
+    <message>
+        <source>一个特殊文件</source>
+        <translation>一个特殊文件</translation>
+    </message>
     <message>
         <source>%1 不是文件、文件夹或链接，无法复制</source>
         <translation>%1 不是文件、文件夹或链接，无法复制</translation>

@@ -1,9 +1,12 @@
 #include "bom/LineFileReader.h"
 
 #include "utils/RegularFileCheck.h"
+#include "utils/RegularFileRead.h"
 
 #include <QFile>
 #include <QStringDecoder>
+
+#include <limits>
 
 namespace Corvane {
 
@@ -64,10 +67,17 @@ LineFileReader::Result LineFileReader::forEachLine(const QString &path, const Li
     if (result.status != Status::Ok)
         return result;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without a wait: a FIFO or a device put in its place since the look is refused too.
+    QFile file;
+    const RegularFileRead opened = RegularFileRead::open(path, std::numeric_limits<qint64>::max(),
+                                                         &file, RegularFileRead::Links::Follow);
+    if (opened.outcome == RegularFileRead::Outcome::NotRegularFile) {
+        result.status = Status::NotRegularFile;
+        return result;
+    }
+    if (!opened.ok()) {
         result.status = Status::CannotOpen;
-        result.errorText = file.errorString();
+        result.errorText = opened.reason;
         return result;
     }
     // The file may have grown since it was checked: read one byte past the bound at most.

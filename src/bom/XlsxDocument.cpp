@@ -2,6 +2,7 @@
 
 #include "bom/SheetFormulaCells.h"
 #include "bom/SpreadsheetFormula.h"
+#include "utils/RegularFileRead.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfileinfo.h>
@@ -16,6 +17,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace Corvane {
@@ -344,8 +346,18 @@ QString XlsxDocument::reasonText(const Problem &problem)
 
 XlsxDocument::XlsxDocument(const QString &filePath)
     : m_filePath(filePath)
-    , m_zip(std::make_unique<QuaZip>(filePath))
+    , m_file(std::make_unique<QFile>())
 {
+    // Opened without a wait: a FIFO or a device named as a workbook is never read.
+    const RegularFileRead opened = RegularFileRead::open(
+        filePath, std::numeric_limits<qint64>::max(), m_file.get(), RegularFileRead::Links::Follow);
+    if (!opened.ok())
+        m_openFailure = opened.outcome == RegularFileRead::Outcome::Missing
+                            ? qt_error_string(ENOENT)
+                            : opened.reason;
+    m_zip = std::make_unique<QuaZip>(m_file.get());
+    // The file stays open when the archive cannot be read, for the look at its first bytes.
+    m_zip->setAutoClose(false);
     m_loaded = readWorkbook();
 }
 
@@ -553,13 +565,12 @@ void XlsxDocument::noteWhyNotAZip()
     using LoadFault = Problem::LoadFault;
     Problem &problem = m_loadProblem;
     problem.entry.clear();
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!m_openFailure.isEmpty() || !m_file->isOpen() || !m_file->seek(0)) {
         problem.loadFault = LoadFault::CannotOpen;
-        problem.reason = file.errorString();
+        problem.reason = m_openFailure.isEmpty() ? m_file->errorString() : m_openFailure;
         return;
     }
-    const QByteArray head = file.read(8);
+    const QByteArray head = m_file->read(8);
     if (head.isEmpty())
         problem.loadFault = LoadFault::Empty;
     else if (head == QByteArray::fromHex("d0cf11e0a1b11ae1"))

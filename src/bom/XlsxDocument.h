@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QFile;
 class QuaZip;
 
 namespace Corvane {
@@ -240,6 +241,10 @@ private:
                          Problem::CellFault *fault) const;
 
     QString m_filePath;
+    // The file, opened without a wait (a FIFO or a device in its place is left closed), and why
+    // it could not be opened.
+    std::unique_ptr<QFile> m_file;
+    QString m_openFailure;
     // The package, open while the document lives, and the entries it was asked for so far by
     // lower-case name: the first entry of each name. The directory is gone through once for the
     // workbook part and its relationships and once for the parts they name, however many

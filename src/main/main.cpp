@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QSurfaceFormat>
 #include <QTextStream>
@@ -161,6 +162,9 @@ QString logFileFailureText(const LogFileFailure &failure)
                              failure.allowedFolders().join(QStringLiteral(", "))));
     case LogFileFailure::Kind::CannotCreateFolder:
         return tr("无法创建文件夹 %1").arg(escapeControlCharacters(failure.path()));
+    case LogFileFailure::Kind::UnreadPipe:
+        // Opened for writing, it would hold the start until a program read it.
+        return failure.isSocket() ? tr("一个套接字") : tr("一个没有程序读取的 FIFO（命名管道）");
     case LogFileFailure::Kind::SystemError:
     case LogFileFailure::Kind::None:
         break;
@@ -299,7 +303,18 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
 
     // A configuration file named on the command line is read only when it is a regular file
     // of a configuration's size: a device would be read without end, a FIFO would block.
-    const QString configText = configFileRefusal(parser.configPath());
+    // So is the account's own configuration file (where ConfigService keeps it): a FIFO, a
+    // socket or a device there is refused before anything is written, as one named on the
+    // command line is.
+    QString configText = configFileRefusal(parser.configPath());
+    if (const QString own =
+            configFilePath(parser).isEmpty()
+                ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                      QStringLiteral("/config.json")
+                : configFilePath(parser);
+        configText.isEmpty() && parser.configPath().isEmpty() &&
+        checkRegularFile(own, ConfigService::MaxFileBytes) == RegularFileStatus::NotRegularFile)
+        configText = tr("配置文件不是普通文件: %1").arg(escapeControlCharacters(own));
     if (!configText.isEmpty()) {
         ConsolePrinter::printErrorLine(tr("错误: ") + configText);
         return 1;

@@ -147,7 +147,7 @@ bool AtomicFileWriter::syncToDisk(const QString &path, bool folder)
 {
 #if defined(Q_OS_UNIX)
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+                          (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     int result = ::fsync(fd);
@@ -165,7 +165,8 @@ bool AtomicFileWriter::syncToDisk(const QString &path, bool folder)
 bool AtomicFileWriter::syncFileSystem(const QString &path)
 {
 #if defined(Q_OS_LINUX)
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without a wait on a FIFO put in the file's place.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     const int result = ::syncfs(fd);

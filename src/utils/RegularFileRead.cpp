@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,24 @@
 namespace Corvane {
 
 namespace {
+
+// What a file that is not a regular one is.
+RegularFileRead::Kind fileKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return RegularFileRead::Kind::Folder;
+    if (S_ISFIFO(mode))
+        return RegularFileRead::Kind::Fifo;
+    if (S_ISCHR(mode))
+        return RegularFileRead::Kind::CharacterDevice;
+    if (S_ISBLK(mode))
+        return RegularFileRead::Kind::BlockDevice;
+    if (S_ISSOCK(mode))
+        return RegularFileRead::Kind::Socket;
+    if (S_ISLNK(mode))
+        return RegularFileRead::Kind::SymbolicLink;
+    return RegularFileRead::Kind::Other;
+}
 
 // What a file that is not a regular one is, for the reason text.
 QString fileKindText(mode_t mode)
@@ -88,6 +107,7 @@ public:
                 result.outcome = RegularFileRead::Outcome::Missing;
             } else if (error == ELOOP && links == RegularFileRead::Links::Refuse) {
                 result.outcome = RegularFileRead::Outcome::NotRegularFile;
+                result.kind = RegularFileRead::Kind::SymbolicLink;
                 result.reason =
                     CORVANE_FOR_LOG(QStringLiteral("a symbolic link, not a regular file"));
             } else if (struct stat status = {}; (links == RegularFileRead::Links::Refuse
@@ -96,6 +116,7 @@ public:
                                                 !S_ISREG(status.st_mode)) {
                 // A socket cannot be opened at all: still told for what it is.
                 result.outcome = RegularFileRead::Outcome::NotRegularFile;
+                result.kind = fileKind(status.st_mode);
                 result.reason = fileKindText(status.st_mode) +
                                 CORVANE_FOR_LOG(QStringLiteral(", not a regular file"));
             } else {
@@ -112,6 +133,7 @@ public:
         }
         if (!S_ISREG(status.st_mode)) {
             result.outcome = RegularFileRead::Outcome::NotRegularFile;
+            result.kind = fileKind(status.st_mode);
             result.reason = fileKindText(status.st_mode) +
                             CORVANE_FOR_LOG(QStringLiteral(", not a regular file"));
             return;
@@ -135,6 +157,8 @@ public:
 
     bool usable() const { return m_usable; }
     int fd() const { return m_fd; }
+    // The descriptor, no longer closed here.
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd = -1;
@@ -190,6 +214,31 @@ RegularFileRead RegularFileRead::ends(const QString &path, qint64 maxBytes, qint
         markReadFailure(result);
         return result;
     }
+    result.outcome = Outcome::Read;
+    return result;
+}
+
+RegularFileRead RegularFileRead::open(const QString &path, qint64 maxBytes, QFile *file,
+                                      Links links, QIODevice::OpenMode mode)
+{
+    RegularFileRead result;
+    file->close();
+    CheckedDescriptor checked(path, maxBytes, links, result);
+    if (!checked.usable())
+        return result;
+    // Opened without waiting; a regular file's reads never wait for a writer, so the blocking
+    // mode QFile expects is given back.
+    const int flags = ::fcntl(checked.fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(checked.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        markReadFailure(result);
+        return result;
+    }
+    if (!file->open(checked.fd(), mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        result.outcome = Outcome::Unreadable;
+        result.reason = file->errorString();
+        return result;
+    }
+    checked.release();
     result.outcome = Outcome::Read;
     return result;
 }

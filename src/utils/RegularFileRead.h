@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QtGlobal>
+
+class QFile;
 
 namespace Corvane {
 
@@ -29,6 +32,18 @@ public:
         TooLarge,       // more bytes than the bound
         Unreadable,     // the system refused the open or the read
     };
+    // What stands at the path when it is no regular file (NotRegularFile), for the caller to
+    // name in the user's words.
+    enum class Kind {
+        None, // a regular file, or nothing seen
+        Folder,
+        Fifo,
+        CharacterDevice,
+        BlockDevice,
+        Socket,
+        SymbolicLink, // refused with Links::Refuse
+        Other,
+    };
 
     // The whole file.
     static RegularFileRead whole(const QString &path, qint64 maxBytes, Links links = Links::Refuse);
@@ -37,12 +52,22 @@ public:
     static RegularFileRead ends(const QString &path, qint64 maxBytes, qint64 count,
                                 Links links = Links::Refuse);
 
+    // Opens the file for a caller that reads it itself (in pieces, through `file`), under the
+    // same checks: on Read `file` is open for reading on the very file checked, in blocking mode
+    // again (reads of a regular file never wait for a writer), and `size` is its size; `bytes`
+    // stays empty. Otherwise `file` is left closed. `mode` is ReadOnly with the caller's flags
+    // (Unbuffered, Text).
+    static RegularFileRead open(const QString &path, qint64 maxBytes, QFile *file,
+                                Links links = Links::Refuse,
+                                QIODevice::OpenMode mode = QIODevice::ReadOnly);
+
     bool ok() const { return outcome == Outcome::Read; }
 
     Outcome outcome = Outcome::Missing;
     QByteArray bytes;
     QByteArray tail;  // ends() only
     qint64 size = -1; // the size of the regular file opened; -1 when none was
+    Kind kind = Kind::None;
     // Why the file was not read, for a log line ("a FIFO, not a regular file", "12 MiB, more than
     // the bound of 1 MiB", the system's reason); empty for Read and Missing. Only the system's
     // reason (Unreadable) may be shown to a user, in the language of the display.

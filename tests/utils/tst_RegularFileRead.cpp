@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@ using namespace Corvane;
 
 Q_DECLARE_METATYPE(Corvane::RegularFileRead::Outcome)
 Q_DECLARE_METATYPE(Corvane::RegularFileRead::Links)
+Q_DECLARE_METATYPE(Corvane::RegularFileRead::Kind)
 
 // Reading a file that anyone may have put in place: whatever is no regular file of the bound
 // is refused at once, on the opened file itself, and never read. A FIFO never holds the read up:
@@ -81,39 +83,45 @@ void TestRegularFileRead::readsOnlyARegularFileOfItsBound_data()
     QTest::addColumn<RegularFileRead::Links>("links");
     QTest::addColumn<RegularFileRead::Outcome>("outcome");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<RegularFileRead::Kind>("standing"); // what stands there, when refused
 
+    using Kind = RegularFileRead::Kind;
     using Outcome = RegularFileRead::Outcome;
     const auto refuse = RegularFileRead::Links::Refuse;
     const auto follow = RegularFileRead::Links::Follow;
     QTest::addRow("a file") << "file" << QByteArray("{}") << qint64(2) << refuse << Outcome::Read
-                            << "";
+                            << "" << Kind::None;
     QTest::addRow("an empty file")
-        << "file" << QByteArray() << qint64(2) << refuse << Outcome::Read << "";
+        << "file" << QByteArray() << qint64(2) << refuse << Outcome::Read << "" << Kind::None;
     QTest::addRow("one byte past the bound")
         << "file" << QByteArray("{ }") << qint64(2) << refuse << Outcome::TooLarge
-        << "3 bytes, more than the bound of 2 bytes";
+        << "3 bytes, more than the bound of 2 bytes" << Kind::None;
     QTest::addRow("nothing there")
-        << "none" << QByteArray() << qint64(2) << refuse << Outcome::Missing << "";
+        << "none" << QByteArray() << qint64(2) << refuse << Outcome::Missing << "" << Kind::None;
     QTest::addRow("a FIFO") << "fifo" << QByteArray() << qint64(1024) << refuse
-                            << Outcome::NotRegularFile << "a FIFO, not a regular file";
+                            << Outcome::NotRegularFile << "a FIFO, not a regular file"
+                            << Kind::Fifo;
     QTest::addRow("a socket") << "socket" << QByteArray() << qint64(1024) << refuse
-                              << Outcome::NotRegularFile << "a socket, not a regular file";
+                              << Outcome::NotRegularFile << "a socket, not a regular file"
+                              << Kind::Socket;
     QTest::addRow("a folder") << "folder" << QByteArray() << qint64(1024) << refuse
-                              << Outcome::NotRegularFile << "a folder, not a regular file";
+                              << Outcome::NotRegularFile << "a folder, not a regular file"
+                              << Kind::Folder;
     QTest::addRow("a link to /dev/zero")
         << "zero" << QByteArray() << qint64(1024) << refuse << Outcome::NotRegularFile
-        << "a symbolic link, not a regular file";
+        << "a symbolic link, not a regular file" << Kind::SymbolicLink;
     QTest::addRow("a link to /dev/zero, links followed")
         << "zero" << QByteArray() << qint64(1024) << follow << Outcome::NotRegularFile
-        << "a character device, not a regular file";
+        << "a character device, not a regular file" << Kind::CharacterDevice;
     QTest::addRow("a link to a file")
         << "link" << QByteArray("{}") << qint64(1024) << refuse << Outcome::NotRegularFile
-        << "a symbolic link, not a regular file";
+        << "a symbolic link, not a regular file" << Kind::SymbolicLink;
     QTest::addRow("a link to a file, links followed")
-        << "link" << QByteArray("{}") << qint64(1024) << follow << Outcome::Read << "";
+        << "link" << QByteArray("{}") << qint64(1024) << follow << Outcome::Read << ""
+        << Kind::None;
     QTest::addRow("a link to nothing")
         << "dangling" << QByteArray() << qint64(1024) << refuse << Outcome::NotRegularFile
-        << "a symbolic link, not a regular file";
+        << "a symbolic link, not a regular file" << Kind::SymbolicLink;
 }
 
 void TestRegularFileRead::readsOnlyARegularFileOfItsBound()
@@ -124,6 +132,7 @@ void TestRegularFileRead::readsOnlyARegularFileOfItsBound()
     QFETCH(RegularFileRead::Links, links);
     QFETCH(RegularFileRead::Outcome, outcome);
     QFETCH(QString, reason);
+    QFETCH(RegularFileRead::Kind, standing);
     const QString path =
         m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace('/', '_'));
     if (kind != QLatin1String("none"))
@@ -134,8 +143,22 @@ void TestRegularFileRead::readsOnlyARegularFileOfItsBound()
     QCOMPARE(read.reason, reason);
     QCOMPARE(read.bytes, outcome == RegularFileRead::Outcome::Read ? content : QByteArray());
     QCOMPARE(read.ok(), outcome == RegularFileRead::Outcome::Read);
+    QCOMPARE(read.kind, standing);
     // The ends go through the same checks.
     QCOMPARE(RegularFileRead::ends(path, bound, 1, links).outcome, outcome);
+    // So does the open for a reader of its own: the file it reads through is the one checked,
+    // and waits for its reads as a file opened for reading does.
+    QFile file;
+    const RegularFileRead opened = RegularFileRead::open(path, bound, &file, links);
+    QCOMPARE(opened.outcome, outcome);
+    QCOMPARE(opened.kind, standing);
+    QCOMPARE(file.isOpen(), opened.ok());
+    QVERIFY(opened.bytes.isEmpty());
+    if (opened.ok()) {
+        QCOMPARE(opened.size, qint64(content.size()));
+        QCOMPARE(::fcntl(file.handle(), F_GETFL) & O_NONBLOCK, 0);
+        QCOMPARE(file.readAll(), content);
+    }
 }
 
 void TestRegularFileRead::endsAreReadWithoutWhatLiesBetween()

@@ -1,6 +1,7 @@
 #include "core/config/ConfigService.h"
 
 #include "utils/RegularFileCheck.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -180,12 +181,17 @@ bool ConfigService::load(const QString &path)
 {
     const QString filePath = path.isEmpty() ? configFilePath() : path;
 
-    QFile file(filePath);
+    QFile file;
     // A device would be read without end and a FIFO would block the open: only a regular file
-    // of a configuration's size is opened.
+    // of a configuration's size is opened, and that without a wait (what is put in its place
+    // after the look is refused as well).
     const RegularFileStatus status = checkRegularFile(filePath, MaxFileBytes);
-    const bool readable = status == RegularFileStatus::Ok;
-    if (!readable || !file.open(QIODevice::ReadOnly)) {
+    const RegularFileRead opened =
+        status == RegularFileStatus::Ok
+            ? RegularFileRead::open(filePath, std::numeric_limits<qint64>::max(), &file,
+                                    RegularFileRead::Links::Follow)
+            : RegularFileRead();
+    if (!opened.ok()) {
         // An existing file that cannot be read is kept: it is set aside before the defaults
         // are written in its place (one that cannot be moved aside is never saved over).
         const bool unreadable = status != RegularFileStatus::Missing;
@@ -196,7 +202,7 @@ bool ConfigService::load(const QString &path)
                        << "bytes, using defaults:" << filePath;
         } else if (unreadable) {
             qWarning() << "Config file cannot be read, using defaults:" << filePath
-                       << file.errorString();
+                       << opened.reason;
         } else {
             qWarning() << "Config file not found, using defaults:" << filePath;
         }

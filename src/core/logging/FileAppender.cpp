@@ -17,6 +17,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Corvane {
 
 namespace {
@@ -90,6 +94,10 @@ public:
     QFile file;
     // The system's error number of the last failed open(), 0 when it opened or was not tried.
     int openErrorCode = 0;
+    // Whether the last open() found a FIFO that no one reads (or a socket, `openRefusedSocket`)
+    // and did not wait for a reader.
+    bool openRefused = false;
+    bool openRefusedSocket = false;
     // The size at which the next roll-over is tried; raised after a failed one.
     qint64 rollSize;
 
@@ -112,6 +120,22 @@ public:
         openErrorCode = 0;
         if (!isUnderAllowedRoot(QFileInfo(file).absoluteFilePath()))
             return false;
+        openRefused = false;
+        // Looked at without a wait first: a FIFO that no one reads (or a socket) named as the
+        // log file would hold the start until a reader came, and is refused saying what it is.
+        // A pipe that is read (a shell's process substitution) takes the log as a file does.
+        const QByteArray name = QFile::encodeName(path);
+        const int probe =
+            ::open(name.constData(),
+                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        if (struct stat status = {};
+            probe < 0 && errno == ENXIO && ::stat(name.constData(), &status) == 0) {
+            openRefused = true;
+            openRefusedSocket = S_ISSOCK(status.st_mode);
+            return false;
+        }
+        if (probe >= 0)
+            ::close(probe);
         errno = 0;
         const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
         // The system's error number of the failed open, read before anything else may set it.
@@ -251,7 +275,9 @@ FileAppender::FileAppender(const QString &path, qint64 maxFileSize, int maxFiles
     if (!m_file->open()) {
         const QString reason = m_file->file.errorString();
         // No reason from the system: the path left the allowed folders once it was resolved.
-        m_openFailure = reason.isEmpty() || m_file->file.error() == QFileDevice::NoError
+        m_openFailure = m_file->openRefused
+                            ? LogFileFailure::unreadPipe(absolutePath, m_file->openRefusedSocket)
+                        : reason.isEmpty() || m_file->file.error() == QFileDevice::NoError
                             ? LogFileFailure::notBelowAllowedFolders(absolutePath, {})
                             : LogFileFailure::systemError(absolutePath, m_file->openErrorCode,
                                                           m_file->file.error(), reason);

@@ -34,6 +34,15 @@ LogFileFailure LogFileFailure::systemError(const QString &path, int errorCode,
     return failure;
 }
 
+LogFileFailure LogFileFailure::unreadPipe(const QString &path, bool socket)
+{
+    LogFileFailure failure;
+    failure.m_kind = Kind::UnreadPipe;
+    failure.m_path = path;
+    failure.m_socket = socket;
+    return failure;
+}
+
 QString LogFileFailure::logText() const
 {
     switch (m_kind) {
@@ -50,6 +59,9 @@ QString LogFileFailure::logText() const
         return CORVANE_FOR_LOG(QStringLiteral("cannot create the folder ")) + m_path;
     case Kind::SystemError:
         return m_systemReason;
+    case Kind::UnreadPipe:
+        return m_socket ? CORVANE_FOR_LOG(QStringLiteral("a socket"))
+                        : CORVANE_FOR_LOG(QStringLiteral("a FIFO that no program reads"));
     }
     return QString();
 }

@@ -18,6 +18,7 @@ public:
         NotBelowAllowedFolders, // the path lies outside the folders a log file may be written to
         CannotCreateFolder,     // the folder that would hold the file could not be made
         SystemError,            // the system would not open the file (a folder, no permission)
+        UnreadPipe,             // a FIFO that no program reads, or a socket: it would hold the run
     };
 
     LogFileFailure() = default;
@@ -33,11 +34,17 @@ public:
     static LogFileFailure systemError(const QString &path, int errorCode,
                                       QFileDevice::FileError fileError, const QString &reason);
 
+    // `path` is a FIFO that no program reads (or, with `socket`, a socket): opening it for
+    // writing would wait for a reader.
+    static LogFileFailure unreadPipe(const QString &path, bool socket);
+
     Kind kind() const { return m_kind; }
     bool isFailure() const { return m_kind != Kind::None; }
     // The log file's path, or the folder that could not be made.
     QString path() const { return m_path; }
     QStringList allowedFolders() const { return m_allowedFolders; }
+    // Whether an unread pipe is a socket (else a FIFO).
+    bool isSocket() const { return m_socket; }
     int errorCode() const { return m_errorCode; }
     QFileDevice::FileError fileError() const { return m_fileError; }
     // The system's words for a system error; empty for the other kinds.
@@ -54,6 +61,7 @@ private:
     int m_errorCode = 0;
     QFileDevice::FileError m_fileError = QFileDevice::NoError;
     QString m_systemReason;
+    bool m_socket = false;
 };
 
 } // namespace Corvane

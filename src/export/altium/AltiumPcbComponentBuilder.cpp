@@ -5,6 +5,7 @@
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
 #include "export/core/WriterMessages.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDebug>
 #include <QFile>
@@ -420,11 +421,11 @@ AltiumPcbComponent buildAltiumPcbComponent(const FootprintIr &footprint, const Q
             component.embeddedModels.append(model);
         }
     } else {
-        QFile file(stepPath);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        else
+        // Read without a wait: a FIFO or a device there is not read.
+        const RegularFileRead file = RegularFileRead::whole(
+            stepPath, std::numeric_limits<qint64>::max(), RegularFileRead::Links::Follow);
+        const QByteArray bytes = file.bytes;
+        if (!file.ok())
             qWarning().noquote() << "ExporterAltiumFootprint: Failed to open STEP file:"
                                  << stepPath;
         if (!bytes.isEmpty()) {

@@ -1,12 +1,16 @@
 #include "export/horizon/HorizonPoolTooling.h"
 
 #include "core/i18n/UnshownText.h"
+#include "export/core/NotRegularFileText.h"
 #include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonPoolConventions.h"
+#include "utils/FolderListing.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +22,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <limits>
+
+#include <sys/stat.h>
 
 namespace Corvane {
 
@@ -102,6 +110,16 @@ QSet<QString> &passedProbes()
     return passed;
 }
 
+// The folder where Horizon's module keeps its own settings (the pools it knows, its installation
+// id), as GLib names the user's configuration folder.
+QByteArray horizonConfigFolder(const QProcessEnvironment &environment)
+{
+    QString base = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = environment.value(QStringLiteral("HOME")) + QStringLiteral("/.config");
+    return QFile::encodeName(base + QStringLiteral("/horizon"));
+}
+
 // Whether `program` imports Horizon's module; the reason in *why when not.
 bool importsHorizon(const QString &program, const QProcessEnvironment &environment,
                     QString *why = nullptr)
@@ -165,10 +183,40 @@ QString findHorizonPython(const QProcessEnvironment &system)
     return QString();
 }
 
+QString horizonSettingsRefusal(const QProcessEnvironment &environment)
+{
+    const QByteArray folder = horizonConfigFolder(environment);
+    QList<FolderListing::Entry> entries;
+    FolderListing::list(folder, &entries);
+    for (const FolderListing::Entry &entry : std::as_const(entries)) {
+        if (entry.kind == FolderListing::Kind::File || entry.kind == FolderListing::Kind::Folder)
+            continue;
+        // A link is read as what it names.
+        const QByteArray path = FolderListing::join(folder, entry.name);
+        struct stat status = {};
+        if (::stat(path.constData(), &status) != 0)
+            continue;
+        RegularFileRead::Kind kind = RegularFileRead::Kind::None;
+        if (S_ISFIFO(status.st_mode))
+            kind = RegularFileRead::Kind::Fifo;
+        else if (S_ISSOCK(status.st_mode))
+            kind = RegularFileRead::Kind::Socket;
+        else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+            kind = RegularFileRead::Kind::CharacterDevice;
+        if (kind != RegularFileRead::Kind::None)
+            return NotRegularFileText::text(QFile::decodeName(path), kind);
+    }
+    return QString();
+}
+
 bool checkHorizonPython(QStringList &messages)
 {
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     const QProcessEnvironment environment = horizonPythonEnvironment(system);
+    if (const QString refusal = horizonSettingsRefusal(environment); !refusal.isEmpty()) {
+        messages.append(refusal);
+        return false;
+    }
     if (system.contains(kPythonSetting)) {
         const QString program = system.value(kPythonSetting);
         QString why;
@@ -202,11 +250,11 @@ bool assignHorizonPoolIdentity(const QString &stagedPoolDir, const QString &fina
                                QStringList &messages)
 {
     const QString stagedJson = QDir(stagedPoolDir).filePath(QStringLiteral("pool.json"));
-    QFile staged(stagedJson);
-    QJsonDocument document;
-    if (staged.open(QIODevice::ReadOnly))
-        document = QJsonDocument::fromJson(staged.readAll());
-    staged.close();
+    // Both read without a wait: a FIFO or a device in the place of either is refused.
+    const QJsonDocument document = QJsonDocument::fromJson(
+        RegularFileRead::whole(stagedJson, std::numeric_limits<qint64>::max(),
+                               RegularFileRead::Links::Follow)
+            .bytes);
     QJsonObject pool = document.object();
     if (!document.isObject()) {
         messages.append(HorizonMessages::text(
@@ -215,13 +263,15 @@ bool assignHorizonPoolIdentity(const QString &stagedPoolDir, const QString &fina
         return false;
     }
     const QString finalFolder = QDir::cleanPath(QFileInfo(finalPoolDir).absoluteFilePath());
-    QFile existing(QDir(finalFolder).filePath(QStringLiteral("pool.json")));
-    QString uuid;
-    if (existing.open(QIODevice::ReadOnly))
-        uuid = QJsonDocument::fromJson(existing.readAll())
-                   .object()
-                   .value(QStringLiteral("uuid"))
-                   .toString();
+    const QString existingJson = QDir(finalFolder).filePath(QStringLiteral("pool.json"));
+    const RegularFileRead existing = RegularFileRead::whole(
+        existingJson, std::numeric_limits<qint64>::max(), RegularFileRead::Links::Follow);
+    if (existing.outcome == RegularFileRead::Outcome::NotRegularFile) {
+        messages.append(NotRegularFileText::text(existingJson, existing));
+        return false;
+    }
+    QString uuid =
+        QJsonDocument::fromJson(existing.bytes).object().value(QStringLiteral("uuid")).toString();
     if (QUuid::fromString(uuid).isNull())
         uuid = horizonUuid(QStringLiteral("pool"), pool.value(QStringLiteral("name")).toString() +
                                                        QLatin1Char('\n') + finalFolder);
@@ -309,6 +359,10 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
 
     const QProcessEnvironment environment =
         horizonPythonEnvironment(QProcessEnvironment::systemEnvironment());
+    if (const QString refusal = horizonSettingsRefusal(environment); !refusal.isEmpty()) {
+        messages.append(refusal);
+        return false;
+    }
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     QString program = findHorizonPython(system);
     if (program.isEmpty() && !system.contains(kPythonSetting))

@@ -44,6 +44,12 @@ QProcessEnvironment horizonPythonEnvironment(const QProcessEnvironment &system);
 // file (time and size) and its PYTHONPATH and PYTHONHOME stay the same.
 QString findHorizonPython(const QProcessEnvironment &system);
 
+// The refusal of a FIFO, a socket or a device among the files in which Horizon's module keeps
+// its own settings (the pools it knows, its installation id) for a child of `environment`: the
+// module would wait on it for good, and the run with it. Empty when there is none. The steps
+// and checkHorizonPython refuse to start the module then.
+QString horizonSettingsRefusal(const QProcessEnvironment &environment);
+
 // Whether the interpreter of the steps imports Horizon's module; false with one message that
 // names the interpreters tried and the setting (CORVANE_HORIZON_PYTHON) that names another.
 bool checkHorizonPython(QStringList &messages);

@@ -1,10 +1,12 @@
 #include "export/kicad/ExporterSymbol.h"
 
 #include "export/core/IrNumberCheck.h"
+#include "export/core/NotRegularFileText.h"
 #include "export/kicad/KicadLibraryCopy.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/ContentHash.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,6 +17,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 
 namespace Corvane {
 
@@ -186,19 +190,28 @@ bool ExporterSymbol::mergeLibrary(const SymbolSource &source, const QString &lib
     qDebug() << "Existing library found, reading content...";
     // The library is read in one pass for its index (or the index given is used while it
     // still describes the file); the blocks that stay are copied from the file as they stand.
-    QFile file(existingPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        if (existingPath != outputPath && !QFileInfo::exists(existingPath)) {
+    // A FIFO or a device in its place is refused without a wait.
+    QFile file;
+    const RegularFileRead opened =
+        RegularFileRead::open(existingPath, std::numeric_limits<qint64>::max(), &file,
+                              RegularFileRead::Links::Follow, QIODevice::Unbuffered);
+    if (opened.outcome == RegularFileRead::Outcome::NotRegularFile)
+        return refuse(NotRegularFileText::text(nativeSymbolPath(existingPath), opened));
+    if (!opened.ok()) {
+        if (existingPath != outputPath && opened.outcome == RegularFileRead::Outcome::Missing) {
             qWarning() << "Existing symbol library disappeared, creating a new one:"
                        << nativeSymbolPath(existingPath);
             return createLibrary(source, libraryName, outputPath);
         }
+        const QString reason = opened.outcome == RegularFileRead::Outcome::Missing
+                                   ? qt_error_string(ENOENT)
+                                   : opened.reason;
         qWarning() << "Failed to open existing library for reading:"
-                   << nativeSymbolPath(existingPath) << file.errorString();
+                   << nativeSymbolPath(existingPath) << reason;
         return refuse(CheckedFileWrite::withReason(
             QStringLiteral("Failed to open existing library for reading: %1")
                 .arg(nativeSymbolPath(existingPath)),
-            file.errorString()));
+            reason));
     }
     std::shared_ptr<const KicadSymbolLibraryReader> index = m_mergeIndex;
     if (!index || !index->describes(file)) {

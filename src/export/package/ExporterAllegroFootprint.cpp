@@ -7,6 +7,7 @@
 #include "export/package/AllegroSymbolData.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -281,9 +282,10 @@ private:
 
     static bool sameFileContent(const QString &path, const QByteArray &data)
     {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) && file.size() == data.size() &&
-               file.readAll() == data;
+        // Read without a wait, and no further than the data: a FIFO there is no such file.
+        const RegularFileRead file =
+            RegularFileRead::whole(path, data.size(), RegularFileRead::Links::Follow);
+        return file.ok() && file.bytes == data;
     }
 
     QString m_outputPath;

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <unistd.h>
 
@@ -66,9 +67,12 @@ QString systemWords(int code)
 // an input/output error).
 QString copyAcrossFileSystems(const QString &source, const QString &target)
 {
-    QFile from(source);
-    if (!from.open(QIODevice::ReadOnly))
-        return CheckedFileWrite::reasonOf(from);
+    // Opened without a wait: a FIFO or a device in the old cache is no file to carry over.
+    QFile from;
+    if (const RegularFileRead opened = RegularFileRead::open(
+            source, std::numeric_limits<qint64>::max(), &from, RegularFileRead::Links::Follow);
+        !opened.ok())
+        return opened.reason.isEmpty() ? qt_error_string(ENOENT) : opened.reason;
     QFile to(target);
     // NewOnly: never write through a name that something else has put there.
     if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly))

@@ -4,11 +4,13 @@
 #include "core/i18n/UnshownText.h"
 #include "core/logging/LogTypes.h"
 #include "export/core/ExportMessageText.h"
+#include "export/core/NotRegularFileText.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitLock.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderListing.h"
 #include "utils/FolderMaker.h"
+#include "utils/RegularFileRead.h"
 #include "utils/TextUtils.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 namespace Corvane {
@@ -241,19 +244,28 @@ bool heldForAStagedTable(const QString &lockPath)
 }
 
 // Reads the table at `path` into `bytes` (empty when there is none); false with the system's
-// reason when it is there and cannot be read.
+// reason when it is there and cannot be read. A FIFO, a socket or a device in its place is
+// refused without a wait, saying so.
 bool readTable(const QString &path, QByteArray *bytes, QString *reason)
 {
     bytes->clear();
-    if (!QFileInfo::exists(path))
+    QFile file;
+    const RegularFileRead opened =
+        RegularFileRead::open(path, std::numeric_limits<qint64>::max(), &file,
+                              RegularFileRead::Links::Follow, QIODevice::Text);
+    switch (opened.outcome) {
+    case RegularFileRead::Outcome::Read:
+        *bytes = file.readAll();
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *reason = file.errorString();
+    case RegularFileRead::Outcome::Missing:
+        return true;
+    case RegularFileRead::Outcome::NotRegularFile:
+        *reason = NotRegularFileText::text(path, opened);
+        return false;
+    default:
+        *reason = opened.reason;
         return false;
     }
-    *bytes = file.readAll();
-    return true;
 }
 
 // Writes `bytes` as the staged file `staged`; false with the reason when it cannot.

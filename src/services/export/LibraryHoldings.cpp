@@ -7,12 +7,15 @@
 #include "export/kicad/KicadSymbolLibraryReader.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/LibraryNameResolver.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+
+#include <limits>
 
 namespace Corvane {
 
@@ -30,10 +33,19 @@ void LibraryHoldings::readSymbolLibrary()
     m_symbolLibraryRead = true;
     if (m_options.targetFormat != int(TargetFormat::KiCad))
         return;
-    QFile file(m_symbolLibraryPath);
-    // Read in large pieces straight from the file: the device's own buffer would only copy.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    // Read in large pieces straight from the file: the device's own buffer would only copy. A
+    // FIFO or a device in its place is refused without a wait (the run refuses to start on one
+    // it sees first: RunReadFiles).
+    const RegularFileRead opened =
+        RegularFileRead::open(m_symbolLibraryPath, std::numeric_limits<qint64>::max(), &file,
+                              RegularFileRead::Links::Follow, QIODevice::Unbuffered);
+    if (!opened.ok()) {
+        if (opened.outcome != RegularFileRead::Outcome::Missing)
+            qWarning().noquote() << "LibraryHoldings: the symbol library" << m_symbolLibraryPath
+                                 << "is not read:" << opened.reason;
         return;
+    }
     auto reader = std::make_shared<KicadSymbolLibraryReader>();
     // The blocks are copied as they are read, after the header the merge writes, into an
     // unnamed file beside the library (on its file system, where the merged library is staged).

@@ -1,9 +1,11 @@
 #include "services/export/LibraryLock.h"
 
+#include "export/core/NotRegularFileText.h"
 #include "export/core/WriterMessages.h"
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
 #include "utils/FolderMaker.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDebug>
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <limits>
+
 namespace Corvane {
 
 namespace {
@@ -19,10 +23,19 @@ namespace {
 // What the system says when this account reads the lock file; empty when it can.
 QString whyUnreadable(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists() || file.open(QIODevice::ReadOnly))
+    // Without a wait on a FIFO in its place.
+    QFile file;
+    const RegularFileRead opened = RegularFileRead::open(path, std::numeric_limits<qint64>::max(),
+                                                         &file, RegularFileRead::Links::Follow);
+    switch (opened.outcome) {
+    case RegularFileRead::Outcome::Read:
+    case RegularFileRead::Outcome::Missing:
         return QString();
-    return file.errorString();
+    case RegularFileRead::Outcome::NotRegularFile:
+        return NotRegularFileText::kindText(opened.kind);
+    default:
+        return opened.reason;
+    }
 }
 
 // Who may delete the lock file at `path`, for a message.

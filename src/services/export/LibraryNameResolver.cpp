@@ -21,6 +21,7 @@
 #include "services/export/LibraryHoldings.h"
 #include "services/export/Model3DFolder.h"
 #include "utils/FileUtils.h"
+#include "utils/RegularFileRead.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -30,6 +31,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace Corvane {
@@ -118,15 +120,18 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
         const Model3DFolder modelFolder = models ? holdings.modelFolder() : Model3DFolder();
         check = [folder, keywords, footprintOwners, keepAll, format, models, modelFolder, data,
                  replaced](const QString &name, const FootprintIr &footprint, const QString &id) {
-            QFile file(
-                folder.filePath(FileUtils::sanitizeFileName(name) + QStringLiteral(".kicad_mod")));
-            if (!file.exists())
+            // Read without a wait: a FIFO or a device of that name takes the name as a file that
+            // cannot be read does.
+            const RegularFileRead file = RegularFileRead::whole(
+                folder.filePath(FileUtils::sanitizeFileName(name) + QStringLiteral(".kicad_mod")),
+                std::numeric_limits<qint64>::max(), RegularFileRead::Links::Follow);
+            if (file.outcome == RegularFileRead::Outcome::Missing)
                 return false;
-            if (!file.open(QIODevice::ReadOnly))
+            if (!file.ok())
                 return true;
             FootprintIr named = footprint;
             named.name = name;
-            const QString present = QString::fromUtf8(file.readAll());
+            const QString present = QString::fromUtf8(file.bytes);
             const QSharedPointer<ComponentData> part = data.value(id);
             QStringList linked;
             if (models && part && !Model3DFolder::partModel(*part).uuid.isEmpty())

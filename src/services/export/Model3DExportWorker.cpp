@@ -6,12 +6,15 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportFolder.h"
 #include "utils/FileUtils.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+
+#include <limits>
 
 namespace Corvane {
 
@@ -33,8 +36,9 @@ QString writeFailure(const char *format, const QString &reason)
 
 QByteArray readFile(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return RegularFileRead::whole(path, std::numeric_limits<qint64>::max(),
+                                  RegularFileRead::Links::Follow)
+        .bytes;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "services/export/ExportPaths.h"
 #include "utils/FileUtils.h"
 #include "utils/FolderListing.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDebug>
 #include <QDir>
@@ -31,10 +32,18 @@ namespace Corvane {
 
 namespace {
 
+// The most of a manifest or model file read: far more than any library's.
+constexpr qint64 kLargestFolderFileBytes = qint64(1) << 30;
+
+// The content of a file of the model folder; empty when it cannot be read, or is no regular file
+// (a FIFO there is refused without a wait).
 QByteArray modelFolderFileBytes(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    RegularFileRead file =
+        RegularFileRead::whole(path, kLargestFolderFileBytes, RegularFileRead::Links::Follow);
+    if (!file.ok() && file.outcome != RegularFileRead::Outcome::Missing)
+        qWarning().noquote() << "Model3DFolder:" << path << "is not read:" << file.reason;
+    return file.bytes;
 }
 
 // The content of a file at a path as the system names it; empty when it cannot be read.

@@ -18,6 +18,7 @@
 #include "services/export/Model3DExportStage.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PreviewImagesExportStage.h"
+#include "services/export/RunReadFiles.h"
 #include "services/export/SymbolExportStage.h"
 #include "services/export/commit/TransactionRecovery.h"
 
@@ -169,6 +170,18 @@ void ParallelExportService::startExport()
     }
     retireAllStages();
     m_committedLibraryPaths.clear();
+    // A FIFO, a socket or a device where the run reads a file of the library or its project
+    // would hold the run for good: refused before the run takes its lock or changes anything.
+    if (const QString refusal = RunReadFiles::refusal(m_options); !refusal.isEmpty()) {
+        qWarning().noquote() << "ParallelExportService: Refused to start:" << refusal;
+        {
+            QMutexLocker locker(&m_mutex);
+            m_progress.state = ExportRunState::Failed;
+            m_progress.endTime = QDateTime::currentDateTime();
+        }
+        emit failed(refusal);
+        return;
+    }
     QString lockError;
     if (!m_libraryLock.acquire(resolveOutputDirectory(m_options), resolveLibraryName(m_options),
                                &lockError)) {

@@ -1,6 +1,7 @@
 #include "services/export/SymbolExportStage.h"
 
 #include "core/AppConstants.h"
+#include "export/core/NotRegularFileText.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
 #include "export/core/WriterMessages.h"
@@ -22,6 +23,7 @@
 #include "services/export/commit/ContentFingerprint.h"
 #include "services/export/commit/FileMoves.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDebug>
 #include <QDir>
@@ -31,9 +33,22 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <limits>
+
 namespace Corvane {
 
 namespace {
+
+// The system's words for a library file that could not be opened: for a folder in its place, as
+// the system says it when asked to read one (which never waits).
+QString systemReason(const QString &path, const RegularFileRead &opened)
+{
+    if (opened.kind != RegularFileRead::Kind::Folder)
+        return opened.reason;
+    QFile folder(path);
+    folder.open(QIODevice::ReadOnly);
+    return folder.errorString();
+}
 
 constexpr qint64 kCopyChunk = 65536;
 
@@ -182,14 +197,25 @@ void SymbolExportStage::writeLibrary(Run &run)
         if (!seedCopy(run, finalPath, stagedPath))
             return;
     }
-    // A library that cannot be read fails the stage at once, not part by part.
-    if (QFile library(finalPath);
-        merged && kicad && !library.open(QIODevice::ReadOnly) && QFileInfo::exists(finalPath)) {
-        failStage(run, CheckedFileWrite::withReason(
-                           QStringLiteral("Failed to open existing symbol library for reading: %1")
-                               .arg(finalPath),
-                           library.errorString()));
-        return;
+    // A library that cannot be read fails the stage at once, not part by part; so does a FIFO
+    // or a device in its place, without a wait.
+    if (QFile library; merged && kicad) {
+        const RegularFileRead opened =
+            RegularFileRead::open(finalPath, std::numeric_limits<qint64>::max(), &library,
+                                  RegularFileRead::Links::Follow);
+        if (opened.outcome == RegularFileRead::Outcome::NotRegularFile &&
+            opened.kind != RegularFileRead::Kind::Folder) {
+            failStage(run, NotRegularFileText::text(finalPath, opened));
+            return;
+        }
+        if (!opened.ok() && opened.outcome != RegularFileRead::Outcome::Missing) {
+            failStage(run,
+                      CheckedFileWrite::withReason(
+                          QStringLiteral("Failed to open existing symbol library for reading: %1")
+                              .arg(finalPath),
+                          systemReason(finalPath, opened)));
+            return;
+        }
     }
     mergeFromLibrary(*exporter);
 
@@ -495,9 +521,15 @@ bool SymbolExportStage::seedCopy(Run &run, const QString &finalPath, const QStri
                   QStringLiteral("Failed to remove stale temp symbol library: %1").arg(stagedPath));
         return false;
     }
-    QFile source(finalPath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(finalPath)) {
+    QFile source;
+    if (const RegularFileRead opened = RegularFileRead::open(
+            finalPath, std::numeric_limits<qint64>::max(), &source, RegularFileRead::Links::Follow);
+        opened.outcome == RegularFileRead::Outcome::NotRegularFile &&
+        opened.kind != RegularFileRead::Kind::Folder) {
+        failStage(run, NotRegularFileText::text(finalPath, opened));
+        return false;
+    } else if (!opened.ok()) {
+        if (opened.outcome == RegularFileRead::Outcome::Missing) {
             qWarning() << "SymbolExportStage: Existing symbol library disappeared before copy, "
                           "creating new library:"
                        << finalPath;
@@ -506,7 +538,7 @@ bool SymbolExportStage::seedCopy(Run &run, const QString &finalPath, const QStri
         failStage(run, CheckedFileWrite::withReason(
                            QStringLiteral("Failed to open existing symbol library for copy: %1")
                                .arg(finalPath),
-                           source.errorString()));
+                           systemReason(finalPath, opened)));
         return false;
     }
     QFile target(stagedPath);

@@ -237,8 +237,8 @@ private slots:
 
     // Why the file could not be opened is kept as a value for whoever tells the user: its kind,
     // the path it is about, the system's error; and the English the log writes of it. "<dir>"
-    // stands for the temporary folder, which holds a folder "folder", a file "plain-file" and
-    // a file "read-only" that only its owner may read.
+    // stands for the temporary folder, which holds a folder "folder", a file "plain-file", a
+    // file "read-only" that only its owner may read and a FIFO "unread" that nothing reads.
     void openFailureSaysWhatKeptTheFile_data()
     {
         QTest::addColumn<QString>("path");
@@ -265,6 +265,10 @@ private slots:
         QTest::addRow("no permission")
             << "<dir>/read-only" << int(LogFileFailure::Kind::SystemError) << EACCES
             << "<dir>/read-only" << QString::fromLocal8Bit(std::strerror(EACCES));
+        // Refused at once, where the open would wait for a reader that never comes.
+        QTest::addRow("a FIFO nothing reads")
+            << "<dir>/unread" << int(LogFileFailure::Kind::UnreadPipe) << 0 << "<dir>/unread"
+            << "a FIFO that no program reads";
     }
 
     void openFailureSaysWhatKeptTheFile()
@@ -284,6 +288,8 @@ private slots:
         }
         QVERIFY(QFile::setPermissions(dirPath() + QStringLiteral("/read-only"),
                                       QFileDevice::ReadOwner));
+        QVERIFY(::mkfifo(QFile::encodeName(dirPath() + QStringLiteral("/unread")).constData(),
+                         0600) == 0);
         const auto inDir = [this](QString text) {
             return text.replace(QStringLiteral("<dir>"), dirPath());
         };

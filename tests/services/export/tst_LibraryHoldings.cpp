@@ -4,11 +4,16 @@
 #include "services/export/LibraryHoldings.h"
 #include "services/export/LibraryNameResolver.h"
 #include "support/ExportTestSupport.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
+
+#include <sys/stat.h>
 
 using namespace Corvane;
 
@@ -20,6 +25,7 @@ private slots:
     void initTestCase();
     void namesDecidedOnceForTheStages_data();
     void namesDecidedOnceForTheStages();
+    void fifoInPlaceOfALibraryFileIsNotWaitedOn();
 
 private:
     QSharedPointer<ComponentData> m_part;
@@ -35,6 +41,37 @@ void TestLibraryHoldings::initTestCase()
         }
     }
     QVERIFY2(m_part, "no saved answer with a footprint and a symbol");
+}
+
+// A FIFO where the symbol library or the model folder's manifest goes (put there after the run
+// looked, which refuses one it sees) is read as no library: nothing waits for a writer that
+// never comes, and the FIFOs stay as they are.
+void TestLibraryHoldings::fifoInPlaceOfALibraryFileIsNotWaitedOn()
+{
+    QTemporaryDir output;
+    ExportOptions options;
+    options.outputPath = output.path();
+    options.libName = QStringLiteral("Lib");
+    options.targetFormat = int(TargetFormat::KiCad);
+    options.exportModel3D = true;
+    const QString library = output.filePath(QStringLiteral("Lib.kicad_sym"));
+    const QString models = output.filePath(QStringLiteral("Lib.3dmodels"));
+    const QString manifest = models + QStringLiteral("/manifest.json");
+    QVERIFY(QDir().mkpath(models));
+    QVERIFY(Test::writeFile(models + QStringLiteral("/part.wrl"), "#VRML V2.0 utf8\n"));
+    for (const QString &path : {library, manifest})
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+
+    LibraryHoldings holdings(options);
+    QVERIFY(!holdings.symbolLibrary());
+    QVERIFY(!holdings.takeSymbolLibraryCopy());
+    QVERIFY(holdings.symbolOwners().isEmpty());
+    QVERIFY(holdings.modelFolder().shownFiles(QString()).isEmpty());
+    for (const QString &path : {library, manifest}) {
+        struct stat status = {};
+        QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+    }
 }
 
 void TestLibraryHoldings::namesDecidedOnceForTheStages_data()

@@ -6,6 +6,7 @@
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/TransactionJournal.h"
 #include "utils/FolderListing.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace Corvane {
 
@@ -117,8 +119,11 @@ QDateTime BackupPruning::setCreationTime(const QFileInfo &set)
     QDateTime time = timeOfSetName(set.fileName());
     if (time.isValid())
         return time;
-    QFile file(set.filePath() + QLatin1Char('/') + TransactionJournal::kManifestName);
-    if (file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (RegularFileRead::open(set.filePath() + QLatin1Char('/') + TransactionJournal::kManifestName,
+                              std::numeric_limits<qint64>::max(), &file,
+                              RegularFileRead::Links::Follow)
+            .ok()) {
         time = QDateTime::fromString(QJsonDocument::fromJson(file.readAll())
                                          .object()
                                          .value(QStringLiteral("createdAt"))

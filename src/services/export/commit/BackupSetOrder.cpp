@@ -2,6 +2,7 @@
 
 #include "services/export/commit/CommitLock.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 
 #ifdef Q_OS_LINUX
 #include <time.h>
@@ -38,8 +40,10 @@ constexpr qint64 kKeptMs = qint64(BackupSetOrder::kKeptDays) * 24 * 60 * 60 * 10
 // A positive decimal number alone on the first line of a small file; 0 otherwise.
 qint64 readSetNumber(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFileRead::open(path, std::numeric_limits<qint64>::max(), &file,
+                               RegularFileRead::Links::Follow)
+             .ok())
         return 0;
     bool ok = false;
     const qint64 number = file.read(32).trimmed().toLongLong(&ok);
@@ -89,8 +93,10 @@ QString counterLockPath(const QString &backupRoot)
 QList<BackupSetOrder::Uptime> readBoots(const QString &backupRoot)
 {
     QList<BackupSetOrder::Uptime> boots;
-    QFile file(QDir(backupRoot).filePath(kBootsName));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kBootsKept * 256)
+    QFile file;
+    if (!RegularFileRead::open(QDir(backupRoot).filePath(kBootsName), kBootsKept * 256, &file,
+                               RegularFileRead::Links::Follow)
+             .ok())
         return boots;
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray &line : lines) {

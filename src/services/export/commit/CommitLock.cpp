@@ -148,6 +148,10 @@ bool isStillAt(int fd, const QByteArray &path)
 // `advisory` is what the advisory lock on it answered.
 bool holderEnded(int fd, Advisory advisory, int unwrittenAgeMs)
 {
+    // A FIFO, a socket or a device in a lock file's place (opened without a wait) names no
+    // holder that could have ended: it stays.
+    if (struct stat info; ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
     if (advisory == Advisory::Busy)
         return false;
     CommitLock::Record record;
@@ -196,7 +200,7 @@ bool judgeDead(int fd, const QByteArray &path, bool remove, int unwrittenAgeMs, 
 bool removeIfDeadAt(const QString &path, int unwrittenAgeMs, QString *why)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT;
     const bool gone = judgeDead(fd, name, true, unwrittenAgeMs, why);
@@ -320,7 +324,8 @@ bool CommitLock::isStillOwn() const
 CommitLock::Holder CommitLock::holderOf(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? Holder::Nobody : Holder::Alive;
     const bool dead = judgeDead(fd, QFile::encodeName(path), false, kUnwrittenLockAgeMs, nullptr);
@@ -344,7 +349,8 @@ bool CommitLock::removeIfDead(const QString &path, QString *why)
 bool CommitLock::readRecord(const QString &path, Record *record)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     const bool named = readRecordAt(fd, record);

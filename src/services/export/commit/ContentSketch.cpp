@@ -275,8 +275,10 @@ bool addLines(const QByteArray &path, const QByteArray &prefix, Form form, const
     // Opened by its bytes: a name need not be UTF-8.
     QFile file;
 #ifdef Q_OS_UNIX
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0 ||
+    // Without a wait: a FIFO or a device has no content of its own to read.
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status = {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
         !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (descriptor >= 0)
             ::close(descriptor);

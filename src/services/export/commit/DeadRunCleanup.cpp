@@ -5,6 +5,7 @@
 #include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/FileMoves.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDebug>
 #include <QDir>
@@ -69,8 +70,9 @@ void DeadRunCleanup::removeDeadMarkers(QSet<QString> *outputs, QStringList *clea
     const QString markers = CommitPaths::stagingMarkersFolder();
     for (const QFileInfo &marker :
          QDir(markers).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        QFile file(marker.filePath());
-        if (marker.size() > 65536 || !file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!RegularFileRead::open(marker.filePath(), 65536, &file, RegularFileRead::Links::Follow)
+                 .ok())
             continue;
         const QString named = QString::fromUtf8(file.readAll()).trimmed();
         file.close();

@@ -204,15 +204,21 @@ bool removeTree(const QByteArray &path)
 // full disk), to a target that must not exist yet; the target takes the file's mode.
 bool copyFileContent(const QByteArray &source, const QByteArray &target)
 {
-    const int from = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    // Opened without a wait: a FIFO or a device put in the file's place since it was listed has
+    // no content to copy (EINVAL).
+    const int from = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (from < 0) {
         noteErrno();
         return false;
     }
     struct stat info;
-    const int to = ::fstat(from, &info) == 0
-                       ? ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)
-                       : -1;
+    int to = -1;
+    if (::fstat(from, &info) == 0) {
+        if (S_ISREG(info.st_mode))
+            to = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        else
+            errno = EINVAL;
+    }
     if (to < 0) {
         noteErrno();
         ::close(from);
@@ -685,7 +691,7 @@ bool FileMoves::entryExists(const QString &path, bool isDirectory)
 bool FileMoves::syncFileSystemOf(const QString &path)
 {
 #ifdef Q_OS_LINUX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     const bool synced = ::syncfs(fd) == 0;
@@ -702,7 +708,8 @@ bool FileMoves::syncFileSystemOf(const QString &path)
 bool FileMoves::syncFile(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return !occupied(path) || QFileInfo(path).isSymLink();
     const bool synced = ::fdatasync(fd) == 0 || errno == EINVAL;

@@ -2,12 +2,15 @@
 
 #include "core/i18n/UnshownText.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/RegularFileRead.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QSet>
+
+#include <limits>
 
 namespace Corvane {
 
@@ -48,14 +51,18 @@ const QString FinishedSetSummary::kFileName = QStringLiteral(".finished-sets");
 FinishedSetSummary FinishedSetSummary::load(const QString &backupRoot)
 {
     FinishedSetSummary summary;
-    QFile file(QDir(backupRoot).filePath(kFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    // Without a wait on a FIFO or a device in its place (refused as a file that is not there).
+    const QString path = QDir(backupRoot).filePath(kFileName);
+    QFile file;
+    if (!RegularFileRead::open(path, std::numeric_limits<qint64>::max(), &file,
+                               RegularFileRead::Links::Follow)
+             .ok())
         return summary;
     const QByteArray text = file.size() <= kLargestSummaryBytes ? file.readAll() : QByteArray();
     const auto unreadable = [&] {
         qInfo().noquote() << QStringLiteral("FinishedSetSummary: Cannot read %1; the backup sets "
                                             "are read again")
-                                 .arg(file.fileName());
+                                 .arg(path);
         FinishedSetSummary empty;
         // Rewritten at the end of this start.
         empty.m_changed = true;

@@ -3,6 +3,7 @@
 #include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/FileMoves.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/RegularFileRead.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -135,10 +136,13 @@ bool TransactionJournal::save(const QString &path) const
 TransactionJournal TransactionJournal::load(const QString &path, bool *readable)
 {
     TransactionJournal journal;
-    QFile file(path);
-    *readable = file.open(QIODevice::ReadOnly) && file.size() <= kLargestJournal;
+    // A FIFO or a device in its place is refused without a wait.
+    QFile file;
+    const RegularFileRead opened =
+        RegularFileRead::open(path, kLargestJournal, &file, RegularFileRead::Links::Follow);
+    *readable = opened.ok();
     if (!*readable) {
-        qWarning() << "TransactionJournal: Failed to read manifest:" << path << file.errorString();
+        qWarning() << "TransactionJournal: Failed to read manifest:" << path << opened.reason;
         return journal;
     }
     QJsonParseError error;
