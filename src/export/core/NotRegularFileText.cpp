@@ -6,32 +6,29 @@
 
 namespace Corvane {
 
-namespace {
-
-const char *kindMessage(RegularFileRead::Kind kind)
+QString NotRegularFileText::kindText(RegularFileRead::Kind kind)
 {
     switch (kind) {
     case RegularFileRead::Kind::Fifo:
-        return QT_TRANSLATE_NOOP("ExportServiceMessages", "一个 FIFO（命名管道）");
+        return ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "一个 FIFO（命名管道）"));
     case RegularFileRead::Kind::Socket:
-        return QT_TRANSLATE_NOOP("ExportServiceMessages", "一个套接字");
+        return ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "一个套接字"));
     case RegularFileRead::Kind::CharacterDevice:
     case RegularFileRead::Kind::BlockDevice:
-        return QT_TRANSLATE_NOOP("ExportServiceMessages", "一个设备文件");
+        return ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "一个设备文件"));
     case RegularFileRead::Kind::Folder:
-        return QT_TRANSLATE_NOOP("ExportServiceMessages", "一个文件夹");
+        return ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "一个文件夹"));
     case RegularFileRead::Kind::SymbolicLink:
-        return QT_TRANSLATE_NOOP("ExportServiceMessages", "一个符号链接");
+        return ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "一个符号链接"));
     default:
-        return QT_TRANSLATE_NOOP("ExportServiceMessages", "一个特殊文件");
+        return ExportServiceMessages::text(
+            QT_TRANSLATE_NOOP("ExportServiceMessages", "一个特殊文件"));
     }
-}
-
-} // namespace
-
-QString NotRegularFileText::kindText(RegularFileRead::Kind kind)
-{
-    return ExportServiceMessages::text(kindMessage(kind));
 }
 
 QString NotRegularFileText::text(const QString &path, RegularFileRead::Kind kind)

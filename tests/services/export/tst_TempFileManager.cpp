@@ -257,13 +257,14 @@ void TestTempFileManager::stagingInUseIsToldInTheLanguage()
 
 void TestTempFileManager::onlyDeadRunsStagingIsRemoved()
 {
-    // In ".tmp": the staging of a run whose process has ended (its lock is stale), the
-    // staging of a live run (its lock held here), and files of the user's.
+    // In ".tmp": the staging of a run whose process has ended (its lock is stale), one without
+    // a lock (a run makes its lock before its folder and removes the folder first, so no run
+    // holds it), the staging of a live run (its lock held here), and files of the user's.
     const QByteArray staleLock = Test::deadProcessLock();
     QVERIFY(Test::writeTree(m_root, {{".tmp/corvane-run-dead0/Lib.pretty/a.kicad_mod", "half"},
                                      {".tmp/corvane-run-dead0.lock", staleLock},
                                      {".tmp/corvane-run-2a/Lib.kicad_sym", "live"},
-                                     {".tmp/corvane-run-3b/kept", "no lock: not provably dead"},
+                                     {".tmp/corvane-run-3b/left", "no lock: no live run"},
                                      {".tmp/Lib.kicad_sym", "the user's"},
                                      {".tmp/Lib.pretty/mine.kicad_mod", "the user's"}}));
     QLockFile live(path(".tmp/corvane-run-2a.lock"));
@@ -280,7 +281,7 @@ void TestTempFileManager::onlyDeadRunsStagingIsRemoved()
     auto after = snapshotTree(m_root);
     QVERIFY(after.remove("Lib.kicad_sym") == 1);
     for (const QString &key : before.keys()) {
-        if (key.startsWith(".tmp/corvane-run-dead0"))
+        if (key.startsWith(".tmp/corvane-run-dead0") || key.startsWith(".tmp/corvane-run-3b"))
             QVERIFY(before.remove(key) == 1);
     }
     QCOMPARE(after, before);
