@@ -1,8 +1,8 @@
 #include "export/horizon/HorizonPoolTooling.h"
 
-#include "core/i18n/UnshownText.h"
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/horizon/HorizonPoolConventions.h"
+#include "utils/UnshownText.h"
 
 #include <QDateTime>
 #include <QDir>

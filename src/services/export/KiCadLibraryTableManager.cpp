@@ -1,7 +1,6 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
 #include "core/i18n/RetranslatableText.h"
-#include "core/i18n/UnshownText.h"
 #include "core/logging/LogTypes.h"
 #include "export/core/ExportMessageText.h"
 #include "services/export/commit/CommitCheckpoints.h"
@@ -10,6 +9,7 @@
 #include "utils/FolderListing.h"
 #include "utils/FolderMaker.h"
 #include "utils/TextUtils.h"
+#include "utils/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QDebug>

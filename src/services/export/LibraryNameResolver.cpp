@@ -1,6 +1,5 @@
 #include "services/export/LibraryNameResolver.h"
 
-#include "core/i18n/UnshownText.h"
 #include "export/ascii/ExporterCadstarLibrary.h"
 #include "export/ascii/ExporterPadsFootprint.h"
 #include "export/ascii/XpeditionHkp.h"
@@ -21,6 +20,7 @@
 #include "services/export/LibraryHoldings.h"
 #include "services/export/Model3DFolder.h"
 #include "utils/FileUtils.h"
+#include "utils/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QDebug>

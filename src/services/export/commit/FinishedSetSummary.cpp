@@ -1,7 +1,7 @@
 #include "services/export/commit/FinishedSetSummary.h"
 
-#include "core/i18n/UnshownText.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QDir>
