@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QStandardPaths>
@@ -30,9 +31,17 @@ QString fixturePath(const QString &relativePath)
 
 void isolateHome()
 {
-    // Lives until the process ends; the folder is removed then.
-    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvane-test-home-XXXXXX"));
+    // Lives until the process ends; the folder is removed then. A test program started by
+    // another (a child of a test, which the test may kill) makes its home inside that program's,
+    // which goes with it, where it may write there.
+    const QString outer = qEnvironmentVariable("CORVANE_TEST_HOME");
+    const QString base =
+        !outer.isEmpty() && QFileInfo(outer).isDir() && QFileInfo(outer).isWritable()
+            ? outer
+            : QDir::tempPath();
+    static QTemporaryDir home(base + QStringLiteral("/corvane-test-home-XXXXXX"));
     const QByteArray root = home.path().toLocal8Bit();
+    qputenv("CORVANE_TEST_HOME", root);
     qputenv("HOME", root);
     qputenv("XDG_CONFIG_HOME", root + "/.config");
     qputenv("XDG_DATA_HOME", root + "/.local/share");
