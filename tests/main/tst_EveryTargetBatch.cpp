@@ -153,6 +153,7 @@ int kicadReadFootprints(const QString &library, const QString &pretty, QString *
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(kicadEnvironment());
     process.start(kicadCli(), {"fp", "upgrade", library, "-o", pretty});
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {

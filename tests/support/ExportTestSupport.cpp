@@ -91,10 +91,21 @@ QString kicadCli()
     return QStandardPaths::findExecutable(QStringLiteral("kicad-cli"));
 }
 
+QProcessEnvironment kicadEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString home = qEnvironmentVariable("CORVANE_TEST_HOME"); // Test::isolateHome
+    const QString temporary = home + QStringLiteral("/kicad-tmp");
+    if (!home.isEmpty() && QDir().mkpath(temporary))
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+    return environment;
+}
+
 int runKicadCli(const QStringList &arguments, QString *output)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(kicadEnvironment());
     process.start(kicadCli(), arguments);
     // Generous: the first start of KiCad sets up its configuration.
     const bool finished = process.waitForFinished(180000);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,10 @@ bool writeTree(const QString &root, const QMap<QString, QByteArray> &files);
 
 // Where KiCad's command-line tool is; empty when it is not installed.
 QString kicadCli();
+// The environment to start kicad-cli in: this program's, with a temporary folder in the test's
+// home, which goes when the program ends (KiCad leaves a folder of its running instances,
+// org.kicad.kicad, in the temporary folder).
+QProcessEnvironment kicadEnvironment();
 // Runs kicad-cli; the exit code (-1 when it did not finish), with its output in `output`.
 int runKicadCli(const QStringList &arguments, QString *output = nullptr);
 

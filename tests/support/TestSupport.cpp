@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace Corvane::Test {
 
@@ -138,6 +140,34 @@ bool testsNotInTheProgram(const QStringList &names, QStringList *unknown, QStrin
     return true;
 }
 
+// The test object of a run that only lists the tests, while that run lasts.
+QObject *listedTests = nullptr;
+
+// Qt Test ends a run that only lists the tests (-functions, -datatags) with exit(), which never
+// returns to main to destroy the test object, and its temporary folders would stay: it is
+// destroyed here then (its class's own destructor, through QObject's virtual one).
+void destroyListedTests()
+{
+    if (listedTests != nullptr)
+        listedTests->~QObject();
+}
+
+// Runs the tests; a run that only lists them leaves nothing behind.
+int runOrList(QObject *tests, int argc, char *argv[])
+{
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "-functions") == 0 ||
+                  std::strcmp(argv[i], "-datatags") == 0;
+    if (!listing)
+        return QTest::qExec(tests, argc, argv);
+    listedTests = tests;
+    std::atexit(destroyListedTests);
+    const int result = QTest::qExec(tests, argc, argv);
+    listedTests = nullptr; // returned after all: main destroys it
+    return result;
+}
+
 } // namespace
 
 int runTests(QObject *tests, int argc, char *argv[])
@@ -152,7 +182,7 @@ int runTests(QObject *tests, int argc, char *argv[])
         accountDependentTests().isEmpty() ||
         std::any_of(named.cbegin(), named.cend(),
                     [](const QString &argument) { return argument.startsWith(QLatin1Char('-')); }))
-        return QTest::qExec(tests, argc, argv);
+        return runOrList(tests, argc, argv);
     // A name of the list that the program lacks would leave that test out of this pass in
     // every part of the program: the pass fails instead.
     QStringList unknown;

@@ -458,6 +458,7 @@ void TestAltiumKicadIntegration::kicadImportsEveryFootprint()
     CORVANE_REQUIRE_KICAD();
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(Test::kicadEnvironment());
     process.start(Test::kicadCli(), {"fp", "upgrade", "--output", m_dir.filePath("imported.pretty"),
                                      m_dir.filePath("all.PcbLib")});
     QVERIFY(process.waitForFinished(280000));
@@ -847,6 +848,7 @@ void TestAltiumKicadIntegration::slotsComeBackAsSlots()
              qPrintable(altium.diagnostics().join('\n')));
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(Test::kicadEnvironment());
     process.start(Test::kicadCli(),
                   {"fp", "upgrade", "--output", QDir(folder).filePath("slots.pretty"), library});
     QVERIFY(process.waitForFinished(280000));

@@ -399,6 +399,7 @@ void TestAltiumSchLibKicadIntegration::kicadImportsEverySymbol()
     CORVANE_REQUIRE_KICAD();
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(Test::kicadEnvironment());
     process.start(Test::kicadCli(), {"sym", "upgrade", "-o", m_dir.filePath("imported.kicad_sym"),
                                      m_dir.filePath("all.SchLib")});
     QVERIFY(process.waitForFinished(280000));

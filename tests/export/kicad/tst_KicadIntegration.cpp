@@ -91,6 +91,7 @@ void runAll(QList<KicadRun> &runs, const QString &program)
     const auto start = [&](qsizetype i) {
         processes[i] = std::make_unique<QProcess>();
         processes[i]->setProcessChannelMode(QProcess::MergedChannels);
+        processes[i]->setProcessEnvironment(Test::kicadEnvironment());
         processes[i]->start(program, runs.at(i).arguments);
         running.append(i);
     };
