@@ -415,6 +415,7 @@ void TestInterruptedCommitsIntegration::saveWithKicad(const QString &work,
     save.program = QStringLiteral("kicad-cli");
     save.arguments = arguments;
     save.environment = consoleEnvironment(work + QStringLiteral("/kicad-home"));
+    giveKicadATemporaryFolder(save.environment);
     const ChildRun saved = runProgram(save);
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
 }
@@ -772,6 +773,7 @@ void TestInterruptedCommitsIntegration::userToolSavesTheSymbolLibraryBeforeTheNe
     save.arguments = {QStringLiteral("sym"), QStringLiteral("upgrade"), QStringLiteral("--force"),
                       output + QStringLiteral("/M.kicad_sym")};
     save.environment = consoleEnvironment(work.filePath(QStringLiteral("kicad-home")));
+    giveKicadATemporaryFolder(save.environment);
     const ChildRun saved = runProgram(save);
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
     const QByteArray savedSymbols = readBytes(output + QStringLiteral("/M.kicad_sym"));
@@ -855,6 +857,7 @@ void TestInterruptedCommitsIntegration::userToolSavesTheFootprintLibraryBeforeTh
     save.arguments = {QStringLiteral("fp"), QStringLiteral("upgrade"), QStringLiteral("--force"),
                       output + QStringLiteral("/M.pretty")};
     save.environment = consoleEnvironment(work.filePath(QStringLiteral("kicad-home")));
+    giveKicadATemporaryFolder(save.environment);
     const ChildRun saved = runProgram(save);
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
 
@@ -902,7 +905,7 @@ void TestInterruptedCommitsIntegration::userChangeToAReplacedFolderLibraryWins()
             QSKIP("an exFAT file system is mounted only by root, in the test's own namespace");
         exfat = std::make_unique<SmallFileSystem>(16384, SmallFileSystem::Kind::Exfat);
         if (!exfat->isMounted())
-            QSKIP(qPrintable(QStringLiteral("no exFAT file system here: ") + exfat->error()));
+            CORVANE_SKIP_OUTSIDE_CI(QStringLiteral("no exFAT file system here: ") + exfat->error());
         output = exfat->filePath(QStringLiteral("lib"));
     } else if (!FileSystemClock::keepsChangeTimesAt(work.path())) {
         QSKIP("the test's folder is on a file system whose change times can be set");
@@ -1322,7 +1325,7 @@ void TestInterruptedCommitsIntegration::libraryOfSeveralFilesIsTheRunsOrTheUsers
             QSKIP("an exFAT file system is mounted only by root, in the test's own namespace");
         small = std::make_unique<SmallFileSystem>(65536, SmallFileSystem::Kind::Exfat);
         if (!small->isMounted())
-            QSKIP(qPrintable(QStringLiteral("no exFAT file system here: ") + small->error()));
+            CORVANE_SKIP_OUTSIDE_CI(QStringLiteral("no exFAT file system here: ") + small->error());
         output = small->filePath(QStringLiteral("lib"));
     }
     const QString made = madeLibraryOf(target);

@@ -91,13 +91,18 @@ QString kicadCli()
     return QStandardPaths::findExecutable(QStringLiteral("kicad-cli"));
 }
 
-QProcessEnvironment kicadEnvironment()
+void giveKicadATemporaryFolder(QProcessEnvironment &environment)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString home = qEnvironmentVariable("CORVANE_TEST_HOME"); // Test::isolateHome
     const QString temporary = home + QStringLiteral("/kicad-tmp");
     if (!home.isEmpty() && QDir().mkpath(temporary))
         environment.insert(QStringLiteral("TMPDIR"), temporary);
+}
+
+QProcessEnvironment kicadEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    giveKicadATemporaryFolder(environment);
     return environment;
 }
 

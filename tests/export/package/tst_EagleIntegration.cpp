@@ -5,6 +5,7 @@
 #include "export/package/EagleFormat.h"
 #include "export/package/EagleSymbolWriter.h"
 #include "export/package/ExporterEagleFootprint.h"
+#include "support/ExportTestSupport.h"
 #include "support/FixtureComponents.h"
 #include "support/SexprReader.h"
 #include "support/TestFiles.h"
@@ -62,6 +63,7 @@ Run run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(Test::kicadEnvironment());
     process.start(program, arguments);
     // Generous: the first start of KiCad sets up its configuration.
     if (!process.waitForFinished(300000))
