@@ -415,7 +415,7 @@ void TestInterruptedCommitsIntegration::saveWithKicad(const QString &work,
     save.program = QStringLiteral("kicad-cli");
     save.arguments = arguments;
     save.environment = consoleEnvironment(work + QStringLiteral("/kicad-home"));
-    giveKicadATemporaryFolder(save.environment);
+    giveTemporaryFolderInTheHome(save.environment);
     const ChildRun saved = runProgram(save);
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
 }
@@ -773,7 +773,7 @@ void TestInterruptedCommitsIntegration::userToolSavesTheSymbolLibraryBeforeTheNe
     save.arguments = {QStringLiteral("sym"), QStringLiteral("upgrade"), QStringLiteral("--force"),
                       output + QStringLiteral("/M.kicad_sym")};
     save.environment = consoleEnvironment(work.filePath(QStringLiteral("kicad-home")));
-    giveKicadATemporaryFolder(save.environment);
+    giveTemporaryFolderInTheHome(save.environment);
     const ChildRun saved = runProgram(save);
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
     const QByteArray savedSymbols = readBytes(output + QStringLiteral("/M.kicad_sym"));
@@ -857,7 +857,7 @@ void TestInterruptedCommitsIntegration::userToolSavesTheFootprintLibraryBeforeTh
     save.arguments = {QStringLiteral("fp"), QStringLiteral("upgrade"), QStringLiteral("--force"),
                       output + QStringLiteral("/M.pretty")};
     save.environment = consoleEnvironment(work.filePath(QStringLiteral("kicad-home")));
-    giveKicadATemporaryFolder(save.environment);
+    giveTemporaryFolderInTheHome(save.environment);
     const ChildRun saved = runProgram(save);
     QVERIFY2(saved.exitCode == 0, saved.standardError.constData());
 

@@ -91,18 +91,10 @@ QString kicadCli()
     return QStandardPaths::findExecutable(QStringLiteral("kicad-cli"));
 }
 
-void giveKicadATemporaryFolder(QProcessEnvironment &environment)
-{
-    const QString home = qEnvironmentVariable("CORVANE_TEST_HOME"); // Test::isolateHome
-    const QString temporary = home + QStringLiteral("/kicad-tmp");
-    if (!home.isEmpty() && QDir().mkpath(temporary))
-        environment.insert(QStringLiteral("TMPDIR"), temporary);
-}
-
 QProcessEnvironment kicadEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    giveKicadATemporaryFolder(environment);
+    giveTemporaryFolderInTheHome(environment);
     return environment;
 }
 

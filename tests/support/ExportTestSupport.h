@@ -36,11 +36,8 @@ bool writeTree(const QString &root, const QMap<QString, QByteArray> &files);
 
 // Where KiCad's command-line tool is; empty when it is not installed.
 QString kicadCli();
-// KiCad leaves a folder of its running instances (org.kicad.kicad) in the temporary folder: the
-// environment kicad-cli is started in gets a temporary folder in the test's home, which goes
-// when the test program ends. The first gives `environment` that folder; the second is this
-// program's environment with it.
-void giveKicadATemporaryFolder(QProcessEnvironment &environment);
+// The environment to start kicad-cli in: this program's, with a temporary folder in the test's
+// home (giveTemporaryFolderInTheHome).
 QProcessEnvironment kicadEnvironment();
 // Runs kicad-cli; the exit code (-1 when it did not finish), with its output in `output`.
 int runKicadCli(const QStringList &arguments, QString *output = nullptr);

@@ -55,6 +55,14 @@ void isolateHome()
     QStandardPaths::setTestModeEnabled(true);
 }
 
+void giveTemporaryFolderInTheHome(QProcessEnvironment &environment)
+{
+    const QString home = qEnvironmentVariable("CORVANE_TEST_HOME"); // isolateHome
+    const QString temporary = home + QStringLiteral("/tmp");
+    if (!home.isEmpty() && QDir().mkpath(temporary))
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+}
+
 void runAtInfoLevel()
 {
     // One pass over a large answer logs thousands of debug lines, which slow the run and bury

@@ -307,15 +307,18 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
     }
     const QString poolPath = QFileInfo(poolJson).absolutePath();
 
-    const QProcessEnvironment environment =
+    QProcessEnvironment environment =
         horizonPythonEnvironment(QProcessEnvironment::systemEnvironment());
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     QString program = findHorizonPython(system);
     if (program.isEmpty() && !system.contains(kPythonSetting))
         program = kSystemPython; // fails below with the interpreter's own reason
 
-    // An empty folder of our own as the child's working folder.
+    // An empty folder of our own as the child's working folder and its temporary folder: what
+    // Horizon leaves there (its horizon-tmp after a failed update) goes with it.
     QTemporaryDir workingDir;
+    if (workingDir.isValid())
+        environment.insert(QStringLiteral("TMPDIR"), workingDir.path());
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
