@@ -4,8 +4,8 @@
 file(GLOB_RECURSE CORVANE_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/tests/support/*.cpp"
     "${PROJECT_SOURCE_DIR}/tests/support/*.h")
-# A start-up hook each test program links directly: an archive would leave it out.
-list(FILTER CORVANE_TEST_SUPPORT_SOURCES EXCLUDE REGEX "/SanitizerPreloadAtStart\\.cpp$")
+# The start-up hooks each test program links directly: an archive would leave them out.
+list(FILTER CORVANE_TEST_SUPPORT_SOURCES EXCLUDE REGEX "/(SanitizerPreload|TestEnvironment)AtStart\\.cpp$")
 
 add_library(corvane_testsupport STATIC ${CORVANE_TEST_SUPPORT_SOURCES})
 target_include_directories(corvane_testsupport PUBLIC "${PROJECT_SOURCE_DIR}/tests")
@@ -18,5 +18,6 @@ target_compile_definitions(corvane_testsupport PUBLIC
 corvane_set_compile_options(corvane_testsupport)
 corvane_set_unity_build(corvane_testsupport)
 
-add_library(corvane_test_start OBJECT "${PROJECT_SOURCE_DIR}/tests/support/SanitizerPreloadAtStart.cpp")
+add_library(corvane_test_start OBJECT "${PROJECT_SOURCE_DIR}/tests/support/SanitizerPreloadAtStart.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/TestEnvironmentAtStart.cpp")
 corvane_set_compile_options(corvane_test_start)

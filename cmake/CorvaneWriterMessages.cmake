@@ -2,7 +2,7 @@
 #
 # A writer keeps its notes and refusals in the catalogue's source language; the window and the
 # console find the message again in the text to say it in the interface language
-# (src/export/core/WriterMessages.h). The table lets them find every message of the catalogue,
+# (src/core/i18n/WriterMessages.h). The table lets them find every message of the catalogue,
 # also one that no writer of this process has made yet. It is made from the source-language
 # catalogue whenever that changes (the file is a dependency of the configuration).
 #
@@ -98,7 +98,7 @@ endfunction()
 
 # The messages made in English of the English catalogue: those of the stages, the commit and its
 # staging, the cache and the console, which make each text from its message's English words, so
-# that their log stays English (src/export/core/WriterMessages.h).
+# that their log stays English (src/core/i18n/WriterMessages.h).
 #
 # corvane_write_english_messages(<English catalogue .ts> <output .inc> <context>...)
 # writes one line {"<context>", "<source>", "<translation>"}, for each message of the contexts

@@ -2,9 +2,9 @@
 
 #include "cli/ShellCompletion.h"
 #include "core/AppConstants.h"
-#include "core/i18n/UnshownText.h"
 #include "utils/FileUtils.h"
 #include "utils/TextUtils.h"
+#include "utils/UnshownText.h"
 
 #include <QStringDecoder>
 

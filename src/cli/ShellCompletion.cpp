@@ -1,5 +1,5 @@
 #include "cli/ShellCompletion.h"
-#include "core/i18n/UnshownText.h"
+#include "utils/UnshownText.h"
 
 namespace Corvane {
 

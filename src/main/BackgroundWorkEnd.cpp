@@ -1,11 +1,11 @@
 #include "main/BackgroundWorkEnd.h"
 
 #include "core/ProcessThreads.h"
-#include "core/i18n/UnshownText.h"
 #include "core/logging/Logger.h"
 #include "core/network/NetworkClient.h"
 #include "services/component/ComponentCadFetchCoordinator.h"
 #include "services/export/commit/CommitLockRefresher.h"
+#include "utils/UnshownText.h"
 
 #include <QThreadPool>
 

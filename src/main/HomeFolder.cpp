@@ -1,6 +1,6 @@
 #include "main/HomeFolder.h"
 
-#include "core/i18n/UnshownText.h"
+#include "utils/UnshownText.h"
 
 #include <QList>
 #include <QStringList>

@@ -3,7 +3,6 @@
 #include "cli/CommandLineParser.h"
 #include "core/ConsoleHost.h"
 #include "core/config/ConfigService.h"
-#include "core/i18n/UnshownText.h"
 #include "core/logging/ConsoleAppender.h"
 #include "core/logging/FileAppender.h"
 #include "core/logging/LogFileFailure.h"
@@ -17,6 +16,7 @@
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/TransactionRecovery.h"
+#include "utils/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

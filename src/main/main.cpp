@@ -7,7 +7,6 @@
 #include "core/ConsoleHost.h"
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
-#include "core/i18n/UnshownText.h"
 #include "core/logging/LogFileFailure.h"
 #include "export/core/ExportMessageText.h"
 #include "main/BackgroundWorkEnd.h"
@@ -18,6 +17,7 @@
 #include "utils/FolderListing.h"
 #include "utils/RegularFileCheck.h"
 #include "utils/TextUtils.h"
+#include "utils/UnshownText.h"
 #include "viewmodels/ExportSettingsViewModel.h"
 
 #include <QCoreApplication>

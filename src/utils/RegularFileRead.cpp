@@ -1,5 +1,5 @@
 #include "utils/RegularFileRead.h"
-#include "core/i18n/UnshownText.h"
+#include "utils/UnshownText.h"
 
 #include <QFile>
 

@@ -2,11 +2,11 @@
 
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageChangeWatcher.h"
-#include "core/i18n/UnshownText.h"
 #include "core/network/FetchErrorClassifiers.h"
 #include "model/ComponentId.h"
 #include "services/component/ComponentService.h"
 #include "utils/TextUtils.h"
+#include "utils/UnshownText.h"
 #include "viewmodels/ComponentListItemData.h"
 #include "viewmodels/ValidationStateManager.h"
 

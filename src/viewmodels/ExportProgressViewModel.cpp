@@ -1,7 +1,7 @@
 #include "viewmodels/ExportProgressViewModel.h"
 
-#include "core/i18n/UnshownText.h"
 #include "export/core/ExportMessageText.h"
+#include "utils/UnshownText.h"
 #include "viewmodels/ComponentListViewModel.h"
 #include "viewmodels/ExportSettingsViewModel.h"
 #include "viewmodels/ExportTargetModel.h"

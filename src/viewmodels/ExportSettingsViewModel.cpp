@@ -1,12 +1,12 @@
 #include "viewmodels/ExportSettingsViewModel.h"
 
 #include "core/config/ConfigService.h"
-#include "core/i18n/UnshownText.h"
 #include "export/core/ExportMessageText.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
+#include "utils/UnshownText.h"
 #include "viewmodels/ExportTargetModel.h"
 
 #include <QCoreApplication>

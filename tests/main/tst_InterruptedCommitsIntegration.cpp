@@ -907,7 +907,7 @@ void TestInterruptedCommitsIntegration::userChangeToAReplacedFolderLibraryWins()
             QSKIP("an exFAT file system is mounted only by root, in the test's own namespace");
         exfat = std::make_unique<SmallFileSystem>(16384, SmallFileSystem::Kind::Exfat);
         if (!exfat->isMounted())
-            QSKIP(qPrintable(QStringLiteral("no exFAT file system here: ") + exfat->error()));
+            CORVANE_SKIP_OUTSIDE_CI(QStringLiteral("no exFAT file system here: ") + exfat->error());
         output = exfat->filePath(QStringLiteral("lib"));
     } else if (!FileSystemClock::keepsChangeTimesAt(work.path())) {
         QSKIP("the test's folder is on a file system whose change times can be set");
@@ -1328,7 +1328,7 @@ void TestInterruptedCommitsIntegration::libraryOfSeveralFilesIsTheRunsOrTheUsers
             QSKIP("an exFAT file system is mounted only by root, in the test's own namespace");
         small = std::make_unique<SmallFileSystem>(65536, SmallFileSystem::Kind::Exfat);
         if (!small->isMounted())
-            QSKIP(qPrintable(QStringLiteral("no exFAT file system here: ") + small->error()));
+            CORVANE_SKIP_OUTSIDE_CI(QStringLiteral("no exFAT file system here: ") + small->error());
         output = small->filePath(QStringLiteral("lib"));
     }
     const QString made = madeLibraryOf(target);

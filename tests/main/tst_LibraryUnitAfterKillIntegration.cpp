@@ -496,7 +496,7 @@ void TestLibraryUnitAfterKillIntegration::checkUnit()
                                                   exfat ? SmallFileSystem::Kind::Exfat
                                                         : SmallFileSystem::Kind::Tmpfs);
         if (!small->isMounted())
-            QSKIP(qPrintable(QStringLiteral("no such file system here: ") + small->error()));
+            CORVANE_SKIP_OUTSIDE_CI(QStringLiteral("no such file system here: ") + small->error());
         root = small->path();
     }
     QVERIFY2(madeOf(target) != nullptr, "the libraries before the run could not be made");

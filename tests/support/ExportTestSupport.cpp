@@ -95,6 +95,7 @@ QString kicadCli()
 
 QProcessEnvironment kicadCliEnvironment(QProcessEnvironment environment)
 {
+    giveTemporaryFolderInTheHome(environment);
     const auto isAscii = [](const QString &text) {
         return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     };

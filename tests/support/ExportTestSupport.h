@@ -38,7 +38,8 @@ bool writeTree(const QString &root, const QMap<QString, QByteArray> &files);
 QString kicadCli();
 // The environment kicad-cli runs in: `environment`, but for a home folder whose path is not
 // ASCII, which KiCad refuses to start from ("Environment variable HOME is empty"); there it gets
-// a home of its own below an ASCII folder.
+// a home of its own below an ASCII folder. Its temporary folder is in the test's home
+// (giveTemporaryFolderInTheHome), so that what KiCad leaves there goes with the test.
 QProcessEnvironment
 kicadCliEnvironment(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
 // Runs kicad-cli; the exit code (-1 when it did not finish), with its output in `output`.

@@ -50,6 +50,9 @@ PythonRun runHorizonPython(const QString &script, const QStringList &arguments, 
 {
     PythonRun run;
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    giveTemporaryFolderInTheHome(environment);
+    process.setProcessEnvironment(environment);
     process.start(horizonPython(), QStringList{QStringLiteral("-c"), script} + arguments);
     if (!process.waitForStarted(30000)) {
         run.standardError = process.errorString().toUtf8();

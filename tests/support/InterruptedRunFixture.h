@@ -1,10 +1,11 @@
 #pragma once
 
+#include "support/RawNameFiles.h"
+
 #include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 namespace Corvane::Test {
 
@@ -57,7 +58,8 @@ protected:
     // Makes a home folder with an empty configuration.
     static bool makeHome(const QString &home);
 
-    QTemporaryDir m_root;
+    // Goes whole: the program backs up libraries whose names are not UTF-8 into the home.
+    RawTemporaryDir m_root;
     QString m_cache;
 };
 

@@ -27,10 +27,9 @@ namespace Corvane::Test {
 namespace {
 
 // The throwaway certificate authority and the server certificate it signed, made once per
-// process with the openssl command.
+// process with the openssl command (in a folder that goes once they are read).
 struct TestPki
 {
-    QTemporaryDir dir;
     QSslCertificate ca;
     QSslCertificate server;
     QSslKey key;
@@ -59,7 +58,8 @@ bool runOpenssl(const QString &dir, const QStringList &arguments, QString *error
 TestPki *makePki()
 {
     auto *pki = new TestPki;
-    const QString dir = pki->dir.path();
+    const QTemporaryDir made;
+    const QString dir = made.path();
     QString error;
     const QStringList ecKey{
         QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QStandardPaths>
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace Corvane::Test {
 
@@ -30,9 +33,17 @@ QString fixturePath(const QString &relativePath)
 
 void isolateHome()
 {
-    // Lives until the process ends; the folder is removed then.
-    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvane-test-home-XXXXXX"));
+    // Lives until the process ends; the folder is removed then. A test program started by
+    // another (a child of a test, which the test may kill) makes its home inside that program's,
+    // which goes with it, where it may write there.
+    const QString outer = qEnvironmentVariable("CORVANE_TEST_HOME");
+    const QString base =
+        !outer.isEmpty() && QFileInfo(outer).isDir() && QFileInfo(outer).isWritable()
+            ? outer
+            : QDir::tempPath();
+    static QTemporaryDir home(base + QStringLiteral("/corvane-test-home-XXXXXX"));
     const QByteArray root = home.path().toLocal8Bit();
+    qputenv("CORVANE_TEST_HOME", root);
     qputenv("HOME", root);
     qputenv("XDG_CONFIG_HOME", root + "/.config");
     qputenv("XDG_DATA_HOME", root + "/.local/share");
@@ -42,6 +53,14 @@ void isolateHome()
     QFile::setPermissions(QString::fromLocal8Bit(root + "/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QStandardPaths::setTestModeEnabled(true);
+}
+
+void giveTemporaryFolderInTheHome(QProcessEnvironment &environment)
+{
+    const QString home = qEnvironmentVariable("CORVANE_TEST_HOME"); // isolateHome
+    const QString temporary = home + QStringLiteral("/tmp");
+    if (!home.isEmpty() && QDir().mkpath(temporary))
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
 }
 
 void runAtInfoLevel()
@@ -129,6 +148,34 @@ bool testsNotInTheProgram(const QStringList &names, QStringList *unknown, QStrin
     return true;
 }
 
+// The test object of a run that only lists the tests, while that run lasts.
+QObject *listedTests = nullptr;
+
+// Qt Test ends a run that only lists the tests (-functions, -datatags) with exit(), which never
+// returns to main to destroy the test object, and its temporary folders would stay: it is
+// destroyed here then (its class's own destructor, through QObject's virtual one).
+void destroyListedTests()
+{
+    if (listedTests != nullptr)
+        listedTests->~QObject();
+}
+
+// Runs the tests; a run that only lists them leaves nothing behind.
+int runOrList(QObject *tests, int argc, char *argv[])
+{
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "-functions") == 0 ||
+                  std::strcmp(argv[i], "-datatags") == 0;
+    if (!listing)
+        return QTest::qExec(tests, argc, argv);
+    listedTests = tests;
+    std::atexit(destroyListedTests);
+    const int result = QTest::qExec(tests, argc, argv);
+    listedTests = nullptr; // returned after all: main destroys it
+    return result;
+}
+
 } // namespace
 
 int runTests(QObject *tests, int argc, char *argv[])
@@ -143,7 +190,7 @@ int runTests(QObject *tests, int argc, char *argv[])
         accountDependentTests().isEmpty() ||
         std::any_of(named.cbegin(), named.cend(),
                     [](const QString &argument) { return argument.startsWith(QLatin1Char('-')); }))
-        return QTest::qExec(tests, argc, argv);
+        return runOrList(tests, argc, argv);
     // A name of the list that the program lacks would leave that test out of this pass in
     // every part of the program: the pass fails instead.
     QStringList unknown;

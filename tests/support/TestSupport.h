@@ -2,6 +2,7 @@
 
 #include "main/BackgroundWorkEnd.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,11 @@ QString fixturePath(const QString &relativePath);
 // QStandardPaths' test mode, so that no test ever reads or writes the real home.
 // Call it before the application object is created (see CORVANE_TEST_MAIN).
 void isolateHome();
+
+// Gives the environment of a tool a test starts a temporary folder in the test's home, which
+// goes when the test program ends: for the tools that leave files in the temporary folder
+// (kicad-cli a folder of its running instances, org.kicad.kicad; Horizon's module horizon-tmp).
+void giveTemporaryFolderInTheHome(QProcessEnvironment &environment);
 
 // Tests run at the info level: debug messages of Qt's default category are switched off
 // (QT_LOGGING_RULES still overrides), and the program's logger stays at Info. Called by the

@@ -1,7 +1,7 @@
 #include "core/i18n/LanguageManager.h"
 
 #include "core/config/ConfigService.h"
-#include "core/i18n/UnshownText.h"
+#include "utils/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "core/logging/ConsoleAppender.h"
 
-#include "core/i18n/UnshownText.h"
 #include "core/logging/AppenderWorker.h"
+#include "utils/UnshownText.h"
 
 #include <QMutexLocker>
 #include <QtGlobal>

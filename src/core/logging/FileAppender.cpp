@@ -1,7 +1,7 @@
 #include "core/logging/FileAppender.h"
 
-#include "core/i18n/UnshownText.h"
 #include "core/logging/AppenderWorker.h"
+#include "utils/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/logging/LogFileFailure.h"
 
-#include "core/i18n/UnshownText.h"
+#include "utils/UnshownText.h"
 
 namespace Corvane {
 

@@ -1,5 +1,5 @@
 #include "core/logging/PatternFormatter.h"
-#include "core/i18n/UnshownText.h"
+#include "utils/UnshownText.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

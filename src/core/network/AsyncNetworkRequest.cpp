@@ -1,11 +1,11 @@
 #include "core/network/AsyncNetworkRequest.h"
 
-#include "core/i18n/UnshownText.h"
 #include "core/network/GzipDecoder.h"
 #include "core/network/NetworkErrorKind.h"
 #include "core/network/NetworkMessages.h"
 #include "core/network/NetworkRequestProfile.h"
 #include "core/network/UrlPolicy.h"
+#include "utils/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,5 +1,5 @@
 #include "core/network/FetchErrorClassifiers.h"
-#include "core/i18n/UnshownText.h"
+#include "utils/UnshownText.h"
 
 #include <QRegularExpression>
 #include <QStringList>

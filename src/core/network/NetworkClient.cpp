@@ -1,12 +1,12 @@
 #include "core/network/NetworkClient.h"
 
 #include "core/ProcessThreads.h"
-#include "core/i18n/UnshownText.h"
 #include "core/network/AsyncNetworkRequest.h"
 #include "core/network/NetworkErrorKind.h"
 #include "core/network/NetworkMessages.h"
 #include "core/network/NetworkRequestProfile.h"
 #include "core/network/UrlPolicy.h"
+#include "utils/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 
 namespace Corvane {
 

@@ -1,5 +1,5 @@
 #include "export/altium/AltiumPcbBoardRecord.h"
-#include "core/i18n/UnshownText.h"
+#include "utils/UnshownText.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/i18n/UnshownText.h"
+#include "utils/UnshownText.h"
 
 #include <QByteArray>
 #include <QList>

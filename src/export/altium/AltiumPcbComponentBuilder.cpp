@@ -1,10 +1,10 @@
 #include "export/altium/AltiumPcbComponentBuilder.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/altium/AltiumPcbBoardRecord.h"
 #include "export/altium/AltiumRecordEncoding.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
-#include "export/core/WriterMessages.h"
 #include "utils/RegularFileRead.h"
 
 #include <QDebug>

@@ -1,8 +1,8 @@
 #include "export/altium/AltiumPcbLibValidation.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/altium/AltiumPcbLibWriter.h"
 #include "export/altium/AltiumPcbRecords.h"
-#include "export/core/WriterMessages.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "export/altium/AltiumPcbLibWriter.h"
 
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/altium/AltiumPcbBoardRecord.h"
 #include "export/altium/AltiumPcbLibValidation.h"
 #include "export/altium/AltiumPcbRecords.h"
@@ -8,8 +8,8 @@
 #include "export/altium/AltiumStorageNames.h"
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
-#include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QDir>

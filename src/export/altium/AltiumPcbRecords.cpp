@@ -1,9 +1,9 @@
 #include "export/altium/AltiumPcbRecords.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/altium/AltiumPcbBoardRecord.h"
 #include "export/altium/AltiumPcbLibWriter.h"
 #include "export/altium/AltiumStreamWriter.h"
-#include "export/core/WriterMessages.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "export/altium/AltiumSchConversion.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/altium/AltiumRecordEncoding.h"
-#include "export/core/WriterMessages.h"
 
 #include <QMap>
 #include <QSet>

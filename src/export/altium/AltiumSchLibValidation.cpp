@@ -3,7 +3,7 @@
 // refuses the whole library.
 #include "export/altium/AltiumSchLibWriter.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 
 #include <QSet>
 

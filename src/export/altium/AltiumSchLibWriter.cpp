@@ -1,11 +1,11 @@
 #include "export/altium/AltiumSchLibWriter.h"
 
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/altium/AltiumStorageNames.h"
 #include "export/altium/AltiumStreamWriter.h"
 #include "export/altium/OLECompoundWriter.h"
-#include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,10 +1,10 @@
 // The pin, graphic and image records of a .SchLib Data stream, the PinFrac stream of the
 // pins' fractions and the Storage stream of embedded pictures.
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/altium/AltiumSchConversion.h"
 #include "export/altium/AltiumSchLibWriter.h"
 #include "export/altium/AltiumStreamWriter.h"
-#include "export/core/WriterMessages.h"
+#include "utils/UnshownText.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #include "export/altium/ExporterAltiumSymbol.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/altium/AltiumSchConversion.h"
 #include "export/core/IrNumberCheck.h"
-#include "export/core/WriterMessages.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "export/altium/OLECompoundWriter.h"
-#include "core/i18n/UnshownText.h"
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
+#include "utils/UnshownText.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "export/ascii/ExporterCadstarLibrary.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/FootprintGeometryKey.h"
-#include "export/core/WriterMessages.h"
 
 #include "export/ascii/AsciiSpool.h"
 #include "export/ascii/AsciiText.h"

@@ -1,11 +1,11 @@
 #include "export/ascii/ExporterPadsFootprint.h"
 
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/ascii/AsciiText.h"
 #include "export/core/IrNumberCheck.h"
 #include "export/core/RightAngle.h"
-#include "export/core/WriterMessages.h"
 #include "utils/FolderMaker.h"
+#include "utils/UnshownText.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "export/ascii/ExporterPadsSymbol.h"
 
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/ascii/AsciiSpool.h"
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/ExporterPadsFootprint.h"
 #include "export/core/IrNumberCheck.h"
-#include "export/core/WriterMessages.h"
+#include "utils/UnshownText.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -1,11 +1,11 @@
 #include "export/ascii/ExporterPcadFootprint.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/ascii/AsciiSpool.h"
 #include "export/ascii/AsciiText.h"
 #include "export/core/CadName.h"
 #include "export/core/IrNumberCheck.h"
 #include "export/core/RightAngle.h"
-#include "export/core/WriterMessages.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,12 +1,12 @@
 #include "export/ascii/ExporterPcadSymbol.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/ascii/AsciiSpool.h"
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/ExporterPcadFootprint.h"
 #include "export/core/CadName.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
-#include "export/core/WriterMessages.h"
 
 #include <QSet>
 

@@ -1,10 +1,10 @@
 #include "export/ascii/ExporterXpeditionFootprint.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/StoredZipWriter.h"
 #include "export/ascii/XpeditionHkp.h"
 #include "export/core/IrNumberCheck.h"
-#include "export/core/WriterMessages.h"
 
 #include <QFileInfo>
 #include <QSet>

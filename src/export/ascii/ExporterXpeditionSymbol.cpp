@@ -1,12 +1,12 @@
 #include "export/ascii/ExporterXpeditionSymbol.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/ascii/AsciiText.h"
 #include "export/ascii/StoredZipWriter.h"
 #include "export/ascii/XpeditionHkp.h"
 #include "export/core/DecimalText.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
-#include "export/core/WriterMessages.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -1,10 +1,10 @@
 #include "export/core/ExportMessageText.h"
 
 #include "core/i18n/RetranslatableText.h"
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "core/network/FetchErrorClassifiers.h"
 #include "core/network/NetworkMessages.h"
-#include "export/core/WriterMessages.h"
+#include "utils/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,12 +1,12 @@
 #include "export/core/Exporter3DModel.h"
 
 #include "core/AppConstants.h"
+#include "core/i18n/WriterMessages.h"
 #include "core/network/INetworkClient.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkResult.h"
 #include "core/network/ResourceType.h"
 #include "core/network/RetryPolicy.h"
-#include "export/core/WriterMessages.h"
 #include "model/Model3DData.h"
 #include "utils/CheckedFileWrite.h"
 

@@ -7,7 +7,7 @@
 #include "export/core/Exporter3DModel.h"
 
 #include "core/AppInfo.h"
-#include "core/i18n/UnshownText.h"
+#include "utils/UnshownText.h"
 
 #include <QHash>
 #include <QJsonArray>

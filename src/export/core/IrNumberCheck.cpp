@@ -1,7 +1,7 @@
 #include "export/core/IrNumberCheck.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/FootprintAnchor.h"
-#include "export/core/WriterMessages.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "export/core/NotRegularFileText.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 
 #include <QDir>
 

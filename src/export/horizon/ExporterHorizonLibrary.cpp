@@ -1,8 +1,7 @@
 #include "export/horizon/ExporterHorizonLibrary.h"
 
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/core/IrNumberCheck.h"
-#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonComponentWriter.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonInputChecks.h"
@@ -10,6 +9,7 @@
 #include "export/horizon/HorizonPackageWriter.h"
 #include "export/horizon/HorizonPadstack.h"
 #include "export/horizon/HorizonPoolConventions.h"
+#include "utils/UnshownText.h"
 
 #include <QDir>
 #include <QMap>

@@ -1,7 +1,7 @@
 #include "export/horizon/HorizonComponentWriter.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/DesignatorPrefix.h"
-#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonInputChecks.h"
 #include "export/horizon/HorizonJsonText.h"
 #include "export/horizon/HorizonPackageWriter.h"

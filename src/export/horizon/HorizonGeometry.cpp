@@ -1,7 +1,7 @@
 #include "export/horizon/HorizonGeometry.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/FootprintAnchor.h"
-#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonPoolConventions.h"
 
 #include <QSizeF>

@@ -1,12 +1,12 @@
 #include "export/horizon/HorizonPackageWriter.h"
 
-#include "core/i18n/UnshownText.h"
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonInputChecks.h"
 #include "export/horizon/HorizonPadstack.h"
 #include "export/horizon/HorizonPoolConventions.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/UnshownText.h"
 
 #include <QDir>
 #include <QHash>

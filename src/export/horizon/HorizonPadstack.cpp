@@ -1,10 +1,10 @@
 #include "export/horizon/HorizonPadstack.h"
 
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/core/RightAngle.h"
-#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonPoolConventions.h"
+#include "utils/UnshownText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "export/horizon/HorizonPoolConventions.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/DecimalText.h"
-#include "export/core/WriterMessages.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
 

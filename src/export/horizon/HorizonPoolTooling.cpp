@@ -1,11 +1,11 @@
 #include "export/horizon/HorizonPoolTooling.h"
 
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/core/NotRegularFileText.h"
-#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonPoolConventions.h"
 #include "utils/FolderListing.h"
 #include "utils/RegularFileRead.h"
+#include "utils/UnshownText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -357,7 +357,7 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
     }
     const QString poolPath = QFileInfo(poolJson).absolutePath();
 
-    const QProcessEnvironment environment =
+    QProcessEnvironment environment =
         horizonPythonEnvironment(QProcessEnvironment::systemEnvironment());
     if (const QString refusal = horizonSettingsRefusal(environment); !refusal.isEmpty()) {
         messages.append(refusal);
@@ -368,8 +368,11 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
     if (program.isEmpty() && !system.contains(kPythonSetting))
         program = kSystemPython; // fails below with the interpreter's own reason
 
-    // An empty folder of our own as the child's working folder.
+    // An empty folder of our own as the child's working folder and its temporary folder: what
+    // Horizon leaves there (its horizon-tmp after a failed update) goes with it.
     QTemporaryDir workingDir;
+    if (workingDir.isValid())
+        environment.insert(QStringLiteral("TMPDIR"), workingDir.path());
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);

@@ -1,9 +1,9 @@
 #include "export/horizon/HorizonSymbolWriter.h"
 
-#include "core/i18n/UnshownText.h"
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/horizon/HorizonGeometry.h"
 #include "export/horizon/HorizonPoolConventions.h"
+#include "utils/UnshownText.h"
 
 #include <algorithm>
 

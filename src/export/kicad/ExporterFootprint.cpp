@@ -1,8 +1,8 @@
 #include "export/kicad/ExporterFootprint.h"
 
-#include "core/i18n/UnshownText.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/IrNumberCheck.h"
+#include "utils/UnshownText.h"
 
 #include "export/kicad/KicadFootprintElements.h"
 #include "export/kicad/KicadFormat.h"

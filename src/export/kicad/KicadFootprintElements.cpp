@@ -1,8 +1,8 @@
 #include "export/kicad/KicadFootprintElements.h"
 
-#include "core/i18n/UnshownText.h"
 #include "export/core/RightAngle.h"
 #include "export/kicad/KicadFormat.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QtMath>

@@ -1,5 +1,5 @@
 #include "export/kicad/KicadLibraryCopy.h"
-#include "core/i18n/UnshownText.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "export/kicad/KicadSymbolText.h"
 
-#include "core/i18n/UnshownText.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/kicad/KicadFormat.h"
 #include "utils/FileUtils.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QtMath>

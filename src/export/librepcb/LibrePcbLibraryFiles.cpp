@@ -1,6 +1,6 @@
 #include "export/librepcb/LibrePcbLibraryFiles.h"
-#include "core/i18n/UnshownText.h"
 #include "export/librepcb/LibrePcbMessages.h"
+#include "utils/UnshownText.h"
 
 #include "export/librepcb/SExpressionWriter.h"
 #include "utils/CheckedFileWrite.h"

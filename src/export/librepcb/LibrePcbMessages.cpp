@@ -1,6 +1,6 @@
 #include "export/librepcb/LibrePcbMessages.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 
 namespace Corvane {
 

@@ -1,12 +1,12 @@
 #include "export/package/AllegroPackageData.h"
 
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/core/DecimalText.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
-#include "export/core/WriterMessages.h"
 #include "export/package/LeftOutElements.h"
 #include "utils/CheckedFileWrite.h"
+#include "utils/UnshownText.h"
 
 #include <QCryptographicHash>
 #include <QFile>

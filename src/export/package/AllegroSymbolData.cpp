@@ -1,11 +1,11 @@
 #include "export/package/AllegroSymbolData.h"
 
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/core/DesignatorPrefix.h"
-#include "export/core/WriterMessages.h"
 #include "export/package/AllegroPackageData.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
+#include "utils/UnshownText.h"
 
 namespace Corvane {
 

@@ -1,7 +1,7 @@
 #include "export/package/EagleFormat.h"
 
-#include "core/i18n/UnshownText.h"
 #include "export/core/DecimalText.h"
+#include "utils/UnshownText.h"
 
 #include <QBuffer>
 #include <QFileDevice>

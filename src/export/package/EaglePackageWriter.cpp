@@ -1,9 +1,9 @@
 #include "export/package/EaglePackageWriter.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/CadName.h"
 #include "export/core/FootprintAnchor.h"
 #include "export/core/RightAngle.h"
-#include "export/core/WriterMessages.h"
 #include "export/package/EagleFormat.h"
 #include "export/package/LeftOutElements.h"
 

@@ -1,8 +1,8 @@
 #include "export/package/EagleSymbolWriter.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/CadName.h"
 #include "export/core/DesignatorPrefix.h"
-#include "export/core/WriterMessages.h"
 #include "export/package/EagleFormat.h"
 
 #include <QSet>

@@ -1,13 +1,13 @@
 #include "export/package/ExporterAllegroFootprint.h"
 
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/core/IrNumberCheck.h"
-#include "export/core/WriterMessages.h"
 #include "export/package/AllegroPackageData.h"
 #include "export/package/AllegroSymbolData.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
 #include "utils/RegularFileRead.h"
+#include "utils/UnshownText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "export/package/ExporterEagleFootprint.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/CadName.h"
 #include "export/core/IrNumberCheck.h"
-#include "export/core/WriterMessages.h"
 #include "export/package/EagleFormat.h"
 #include "export/package/EaglePackageWriter.h"
 #include "export/package/EagleSectionWriter.h"

@@ -1,10 +1,10 @@
 #include "export/package/ExporterOrcadSymbol.h"
 
-#include "core/i18n/UnshownText.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/ascii/AsciiSpool.h"
 #include "export/core/DesignatorPrefix.h"
 #include "export/core/IrNumberCheck.h"
-#include "export/core/WriterMessages.h"
+#include "utils/UnshownText.h"
 
 #include <QBuffer>
 #include <QSet>

@@ -1,6 +1,5 @@
 #include "services/cache/CacheDownloadRequest.h"
 
-#include "core/i18n/UnshownText.h"
 #include "core/logging/Logger.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkErrorKind.h"
@@ -8,6 +7,7 @@
 #include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/DownloadDiagnostics.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

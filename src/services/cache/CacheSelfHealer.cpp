@@ -1,10 +1,10 @@
 #include "services/cache/CacheSelfHealer.h"
 
-#include "core/i18n/UnshownText.h"
 #include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ModelDigestIndex.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "services/cache/CacheValidators.h"
 
-#include "core/i18n/UnshownText.h"
 #include "export/core/Exporter3DModel.h"
+#include "utils/UnshownText.h"
 
 #include <QImage>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "services/cache/ComponentCacheCadDataWriter.h"
 
-#include "core/i18n/UnshownText.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/cache/StagedCacheFile.h"
+#include "utils/UnshownText.h"
 
 #include <QDir>
 #include <QMutexLocker>

@@ -1,8 +1,8 @@
 #include "services/cache/ComponentCachePreviewImageWriter.h"
 
-#include "core/i18n/UnshownText.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheService.h"
+#include "utils/UnshownText.h"
 
 namespace Corvane {
 

@@ -1,11 +1,11 @@
 #include "services/cache/PreviewImageDownloadService.h"
 
-#include "core/i18n/UnshownText.h"
 #include "core/logging/Logger.h"
 #include "services/cache/CacheDownloadRequest.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCachePreviewImageWriter.h"
 #include "services/cache/ComponentCacheService.h"
+#include "utils/UnshownText.h"
 
 #include <QMutexLocker>
 

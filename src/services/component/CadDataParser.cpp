@@ -1,8 +1,8 @@
 #include "services/component/CadDataParser.h"
 
 #include "core/i18n/RetranslatableText.h"
+#include "core/i18n/WriterMessages.h"
 #include "core/network/UrlPolicy.h"
-#include "export/core/WriterMessages.h"
 #include "import/EasyedaImporter.h"
 #include "services/cache/CacheValidators.h"
 

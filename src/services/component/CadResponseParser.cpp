@@ -2,11 +2,11 @@
 
 #include "core/AppConstants.h"
 #include "core/config/ConfigService.h"
+#include "core/i18n/WriterMessages.h"
 #include "core/network/INetworkClient.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkRequestProfile.h"
 #include "core/network/RetryPolicy.h"
-#include "export/core/WriterMessages.h"
 #include "services/component/CadDataParser.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "services/component/ComponentMediaCallbackCoordinator.h"
 
-#include "core/i18n/UnshownText.h"
 #include "services/cache/CacheFileReader.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentQueueManager.h"
 #include "services/component/ComponentService.h"
 #include "services/component/ParallelFetchContext.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QFile>

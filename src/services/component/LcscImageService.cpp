@@ -1,7 +1,6 @@
 #include "services/component/LcscImageService.h"
 
 #include "core/config/ConfigService.h"
-#include "core/i18n/UnshownText.h"
 #include "core/network/AsyncNetworkRequest.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkRequestProfile.h"
@@ -11,6 +10,7 @@
 #include "services/cache/CacheFileReader.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/LcscProductParser.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "services/component/LcscProductParser.h"
 
-#include "core/i18n/UnshownText.h"
 #include "core/network/UrlPolicy.h"
+#include "utils/UnshownText.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

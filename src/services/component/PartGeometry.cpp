@@ -1,6 +1,6 @@
 #include "services/component/PartGeometry.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "import/EasyedaImporter.h"
 #include "services/cache/ComponentCacheService.h"
 

@@ -1,12 +1,12 @@
 #include "services/export/FootprintExportStage.h"
 
 #include "core/AppConstants.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/core/FootprintIrBuilder.h"
 #include "export/core/ISymbolExporter.h"
 #include "export/core/IrNumberCheck.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
-#include "export/core/WriterMessages.h"
 #include "export/horizon/HorizonPoolTooling.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/PartGeometry.h"

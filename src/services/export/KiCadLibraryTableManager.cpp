@@ -1,7 +1,6 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
 #include "core/i18n/RetranslatableText.h"
-#include "core/i18n/UnshownText.h"
 #include "core/logging/LogTypes.h"
 #include "export/core/ExportMessageText.h"
 #include "export/core/NotRegularFileText.h"
@@ -12,6 +11,7 @@
 #include "utils/FolderMaker.h"
 #include "utils/RegularFileRead.h"
 #include "utils/TextUtils.h"
+#include "utils/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "services/export/LibraryCommitGroup.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include <QDebug>
 #include <QMutexLocker>
 

@@ -1,6 +1,6 @@
 #include "services/export/LibraryExportStage.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/KiCadLibraryTableManager.h"

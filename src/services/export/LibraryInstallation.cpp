@@ -1,6 +1,6 @@
 #include "services/export/LibraryInstallation.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/horizon/HorizonPoolTooling.h"
 #include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/FileMoves.h"

@@ -1,7 +1,7 @@
 #include "services/export/LibraryLock.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/NotRegularFileText.h"
-#include "export/core/WriterMessages.h"
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitPaths.h"
 #include "utils/FolderMaker.h"

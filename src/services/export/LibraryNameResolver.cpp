@@ -1,6 +1,5 @@
 #include "services/export/LibraryNameResolver.h"
 
-#include "core/i18n/UnshownText.h"
 #include "export/ascii/ExporterCadstarLibrary.h"
 #include "export/ascii/ExporterPadsFootprint.h"
 #include "export/ascii/XpeditionHkp.h"
@@ -22,6 +21,7 @@
 #include "services/export/Model3DFolder.h"
 #include "utils/FileUtils.h"
 #include "utils/RegularFileRead.h"
+#include "utils/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QDebug>

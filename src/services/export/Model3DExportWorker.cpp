@@ -1,8 +1,8 @@
 #include "services/export/Model3DExportWorker.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/Exporter3DModel.h"
 #include "export/core/FootprintIrBuilder.h"
-#include "export/core/WriterMessages.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportFolder.h"
 #include "utils/FileUtils.h"

@@ -2,8 +2,8 @@
 
 #include "core/AppConstants.h"
 #include "core/i18n/RetranslatableText.h"
+#include "core/i18n/WriterMessages.h"
 #include "core/network/NetworkClient.h"
-#include "export/core/WriterMessages.h"
 #include "services/cache/CacheFileReader.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"

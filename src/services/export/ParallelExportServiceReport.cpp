@@ -2,10 +2,10 @@
 // detailed Markdown report in the output folder.
 #include "services/export/ParallelExportService.h"
 
-#include "core/i18n/UnshownText.h"
 #include "core/network/NetworkClient.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderMaker.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QDir>

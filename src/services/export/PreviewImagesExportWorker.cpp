@@ -1,6 +1,6 @@
 #include "services/export/PreviewImagesExportWorker.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"

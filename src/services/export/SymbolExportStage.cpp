@@ -1,10 +1,10 @@
 #include "services/export/SymbolExportStage.h"
 
 #include "core/AppConstants.h"
+#include "core/i18n/WriterMessages.h"
 #include "export/core/NotRegularFileText.h"
 #include "export/core/SymbolIrBuilder.h"
 #include "export/core/TargetFormat.h"
-#include "export/core/WriterMessages.h"
 #include "export/kicad/ExporterSymbol.h"
 #include "export/kicad/KicadLibraryCopy.h"
 #include "export/kicad/KicadSymbolLibraryReader.h"

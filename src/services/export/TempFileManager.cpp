@@ -1,6 +1,6 @@
 #include "services/export/TempFileManager.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitOwnership.h"
 #include "services/export/commit/CommitPaths.h"

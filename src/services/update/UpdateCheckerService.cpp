@@ -2,7 +2,6 @@
 
 #include "core/AppInfo.h"
 #include "core/config/ConfigService.h"
-#include "core/i18n/UnshownText.h"
 #include "core/network/AsyncNetworkRequest.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkErrorKind.h"
@@ -10,6 +9,7 @@
 #include "core/network/RetryPolicy.h"
 #include "core/network/UrlPolicy.h"
 #include "services/update/SemanticVersion.h"
+#include "utils/UnshownText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -4,7 +4,7 @@
 //
 // The sources are read from the build's own source root; what is no user text is told apart by
 // the call it is passed to: a log statement, a message marked for the catalogue, a regular
-// expression, or a mark that says so (core/i18n/UnshownText.h). A text marked for the log never
+// expression, or a mark that says so (utils/UnshownText.h). A text marked for the log never
 // reaches a user, no words are joined to a translated text, and the window's documents say
 // every text through the catalogue.
 

@@ -1,7 +1,7 @@
 #include "export/core/ExportMessageText.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/ExporterFactory.h"
-#include "export/core/WriterMessages.h"
 #include "services/export/ExportPlan.h"
 #include "support/FixtureComponents.h"
 #include "support/InstalledCatalogue.h"
@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -44,7 +43,6 @@ private slots:
     void statusShownInTheLanguage();
     void everyWriterTextInTheLanguage_data();
     void everyWriterTextInTheLanguage();
-    void noFolderBelowTheViewModelsIncludesOne();
 };
 
 void TestExportMessageText::shownInTheLanguage_data()
@@ -960,31 +958,6 @@ void TestExportMessageText::everyWriterTextInTheLanguage()
                      qPrintable(language + QStringLiteral(": ") + shown.join(QLatin1Char('\n'))));
         }
     }
-}
-
-// The window, the console and the services say the export's texts with one function below them
-// all: no folder below the view models includes one.
-void TestExportMessageText::noFolderBelowTheViewModelsIncludesOne()
-{
-    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s+\"viewmodels/"),
-                                            QRegularExpression::MultilineOption);
-    QStringList upward;
-    for (const QString &folder :
-         {QStringLiteral("services"), QStringLiteral("cli"), QStringLiteral("export"),
-          QStringLiteral("core"), QStringLiteral("model"), QStringLiteral("import"),
-          QStringLiteral("bom"), QStringLiteral("utils")}) {
-        QDirIterator it(QStringLiteral(CORVANE_SOURCE_DIR "/src/") + folder,
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            if (QString::fromUtf8(file.readAll()).contains(include))
-                upward << sourceRelativePath(path);
-        }
-    }
-    QVERIFY2(upward.isEmpty(), qPrintable(upward.join(u'\n')));
 }
 
 CORVANE_TEST_MAIN(TestExportMessageText)

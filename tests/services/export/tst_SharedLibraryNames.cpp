@@ -1002,7 +1002,8 @@ void TestSharedLibraryNames::horizonFindsTheSystemModuleBehindAnotherPython()
 {
     REQUIRE_HORIZON_MODULE();
     if (horizonPython() != QLatin1String("/usr/bin/python3"))
-        QSKIP("Horizon's module is not the system interpreter's here");
+        CORVANE_SKIP_OUTSIDE_CI(
+            QStringLiteral("Horizon's module is not the system interpreter's here"));
     const QString python = pythonWithoutModule();
     QVERIFY(!python.isEmpty());
     QProcessEnvironment environment =

@@ -302,7 +302,8 @@ Item {
             componentListViewModel.clearComponentList();
             tryCompare(componentListViewModel, "componentCount", 0, 5000);
             exportTest.serveComponent("C2040");
-            const blocker = exportTest.temporaryFolder();
+            // Inside a temporary folder, which then goes whole.
+            const blocker = exportTest.temporaryFolder() + "/blocker";
             verify(exportTest.replaceWithFile(blocker));
             const output = blocker + "/out";
             exportProgressViewModel.startExport(["C2040"], output, "results_lib", true, true, false,

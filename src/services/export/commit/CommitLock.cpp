@@ -1,6 +1,6 @@
 #include "services/export/commit/CommitLock.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "services/export/commit/CommitLockRefresher.h"
 
 #include <QCoreApplication>

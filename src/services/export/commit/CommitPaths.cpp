@@ -1,6 +1,6 @@
 #include "services/export/commit/CommitPaths.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/LibraryInstallation.h"
 

@@ -1,6 +1,6 @@
 #include "services/export/commit/CommitTransaction.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "services/export/commit/BackupPruning.h"
 #include "services/export/commit/BackupSetOrder.h"
 #include "services/export/commit/CommitCheckpoints.h"

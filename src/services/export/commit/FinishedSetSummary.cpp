@@ -1,8 +1,8 @@
 #include "services/export/commit/FinishedSetSummary.h"
 
-#include "core/i18n/UnshownText.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/RegularFileRead.h"
+#include "utils/UnshownText.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "services/export/commit/OutputFolderRecovery.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "services/export/LibraryLock.h"
 #include "services/export/commit/BackupPruning.h"
 #include "services/export/commit/BackupSetOrder.h"

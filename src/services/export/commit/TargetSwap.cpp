@@ -1,6 +1,6 @@
 #include "services/export/commit/TargetSwap.h"
 
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/FileMoves.h"

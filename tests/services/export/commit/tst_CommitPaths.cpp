@@ -1,7 +1,7 @@
 #include "services/export/commit/CommitPaths.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "export/core/ExportMessageText.h"
-#include "export/core/WriterMessages.h"
 
 #include "support/InstalledCatalogue.h"
 #include "support/LanguageWords.h"

@@ -509,7 +509,7 @@ void TestContentFingerprint::whereTimesCanBeSetATreeIsDescribedByContent()
         QSKIP("an exFAT file system is mounted only by root, in the test's own mount namespace");
     SmallFileSystem exfat(8192, SmallFileSystem::Kind::Exfat);
     if (!exfat.isMounted())
-        QSKIP(qPrintable(QStringLiteral("no exFAT file system here: ") + exfat.error()));
+        CORVANE_SKIP_OUTSIDE_CI(QStringLiteral("no exFAT file system here: ") + exfat.error());
     const QString tree = exfat.filePath("lib");
     QVERIFY(Test::writeTree(tree, {{"pkg/a/package.lp", "(librepcb_package a)\n"},
                                    {"pkg/b/package.lp", "(librepcb_package b)\n"}}));

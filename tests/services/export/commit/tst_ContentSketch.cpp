@@ -3,6 +3,7 @@
 #include "services/export/commit/ContentSketch.h"
 #include "support/CompoundFileReader.h"
 #include "support/ExportTestSupport.h"
+#include "support/RawNameFiles.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/ToolSaves.h"
@@ -163,7 +164,8 @@ void TestContentSketch::folderLinesCarryTheirFile()
 // A file whose name is not UTF-8 is read by its bytes, as any other.
 void TestContentSketch::folderWithANameThatIsNotUtf8()
 {
-    QTemporaryDir dir;
+    // QTemporaryDir would leave the file it cannot name.
+    Test::RawTemporaryDir dir;
     QVERIFY(QDir().mkpath(dir.filePath("lib")));
     const QByteArray name = QFile::encodeName(dir.filePath("lib")) + "/d\xe9.d";
     const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -104,7 +104,7 @@ void TestFileSystemClock::fileSystemsAreAskedWhatTheyAre()
         QSKIP("an exFAT file system is mounted only by root, in the test's own mount namespace");
     SmallFileSystem exfat(8192, SmallFileSystem::Kind::Exfat);
     if (!exfat.isMounted())
-        QSKIP(qPrintable(QStringLiteral("no exFAT file system here: ") + exfat.error()));
+        CORVANE_SKIP_OUTSIDE_CI(QStringLiteral("no exFAT file system here: ") + exfat.error());
     QVERIFY(!FileSystemClock::keepsChangeTimesAt(exfat.path()));
     QVERIFY(QDir().mkpath(exfat.filePath(QStringLiteral("lib"))));
     QVERIFY(!FileSystemClock::keepsChangeTimesAt(exfat.filePath(QStringLiteral("lib"))));

@@ -1,4 +1,4 @@
-#include "export/core/WriterMessages.h"
+#include "core/i18n/WriterMessages.h"
 
 #include "core/network/NetworkMessages.h"
 #include "export/librepcb/LibrePcbMessages.h"
