@@ -243,4 +243,13 @@ RegularFileRead RegularFileRead::open(const QString &path, qint64 maxBytes, QFil
     return result;
 }
 
+RegularFileRead::Kind RegularFileRead::waitingKindAt(const QByteArray &path)
+{
+    struct stat status = {};
+    if (::stat(path.constData(), &status) != 0 || S_ISREG(status.st_mode) ||
+        S_ISDIR(status.st_mode))
+        return Kind::None;
+    return fileKind(status.st_mode);
+}
+
 } // namespace Corvane

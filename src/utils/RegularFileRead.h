@@ -61,6 +61,11 @@ public:
                                 Links links = Links::Refuse,
                                 QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
+    // What stands at `path`, through links, when opening it to read could wait for another
+    // program (a FIFO, a socket, a device); None for a regular file, a folder or nothing. Looks
+    // without opening it.
+    static Kind waitingKindAt(const QByteArray &path);
+
     bool ok() const { return outcome == Outcome::Read; }
 
     Outcome outcome = Outcome::Missing;

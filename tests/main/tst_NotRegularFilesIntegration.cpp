@@ -105,12 +105,8 @@ void TestNotRegularFilesIntegration::initTestCase()
 {
     QVERIFY(m_root.isValid());
     QVERIFY(QFile::exists(corvaneExecutable()));
-    const QString answers = m_root.filePath(QStringLiteral("answers"));
-    QVERIFY(QDir().mkpath(answers));
-    QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/") + kPart + QStringLiteral(".json")),
-                        answers + QLatin1Char('/') + kPart + QStringLiteral(".json")));
     m_cache = m_root.filePath(QStringLiteral("cache"));
-    QVERIFY(makeCache(answers, m_cache));
+    QVERIFY(makeCacheOfFixtureParts({kPart}, m_root.filePath(QStringLiteral("answers")), m_cache));
     // Horizon pools are refreshed by the interpreter that has Horizon's module.
     qputenv("CORVANE_HORIZON_PYTHON", horizonPython().toLocal8Bit());
 }

@@ -64,12 +64,8 @@ void TestUnchangedLibraryTables::initTestCase()
 {
     QVERIFY(m_root.isValid());
     QVERIFY(QFile::exists(corvaneExecutable()));
-    const QString answers = m_root.filePath(QStringLiteral("answers"));
-    QVERIFY(QDir().mkpath(answers));
-    QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/") + kPart + QStringLiteral(".json")),
-                        answers + QLatin1Char('/') + kPart + QStringLiteral(".json")));
     m_cache = m_root.filePath(QStringLiteral("cache"));
-    QVERIFY(makeCache(answers, m_cache));
+    QVERIFY(makeCacheOfFixtureParts({kPart}, m_root.filePath(QStringLiteral("answers")), m_cache));
 }
 
 void TestUnchangedLibraryTables::tableLeftUnchangedIsTold_data()

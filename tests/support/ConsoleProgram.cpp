@@ -1,6 +1,9 @@
 #include "support/ConsoleProgram.h"
 
+#include "support/TestSupport.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -85,6 +88,20 @@ bool makeCache(const QString &answersDir, const QString &cacheDir)
         return false;
     }
     return true;
+}
+
+bool makeCacheOfFixtureParts(const QStringList &parts, const QString &answersDir,
+                             const QString &cacheDir)
+{
+    if (!QDir().mkpath(answersDir))
+        return false;
+    for (const QString &part : parts) {
+        const QString name = part + QStringLiteral(".json");
+        if (!QFile::copy(fixturePath(QStringLiteral("easyeda/") + name),
+                         answersDir + QLatin1Char('/') + name))
+            return false;
+    }
+    return makeCache(answersDir, cacheDir);
 }
 
 void startPausedCorvane(QProcess &child, QProcessEnvironment environment,

@@ -47,5 +47,9 @@ QMap<QString, QString> failedLines(const QString &output);
 // Fills `cacheDir` from the saved answers in `answersDir` with the sample cache tool; false
 // when the tool fails.
 bool makeCache(const QString &answersDir, const QString &cacheDir);
+// Fills `cacheDir` with the saved answers of the fixtures' `parts` (easyeda/<part>.json), copied
+// into `answersDir` first; false when a copy or the tool fails.
+bool makeCacheOfFixtureParts(const QStringList &parts, const QString &answersDir,
+                             const QString &cacheDir);
 
 } // namespace Corvane::Test

@@ -146,6 +146,13 @@ void TestRegularFileRead::readsOnlyARegularFileOfItsBound()
     QCOMPARE(read.kind, standing);
     // The ends go through the same checks.
     QCOMPARE(RegularFileRead::ends(path, bound, 1, links).outcome, outcome);
+    // Looked at without an open, through links: only what a read could wait on is named.
+    using Kind = RegularFileRead::Kind;
+    const Kind waiting = kind == QLatin1String("fifo")     ? Kind::Fifo
+                         : kind == QLatin1String("socket") ? Kind::Socket
+                         : kind == QLatin1String("zero")   ? Kind::CharacterDevice
+                                                           : Kind::None;
+    QCOMPARE(RegularFileRead::waitingKindAt(QFile::encodeName(path)), waiting);
     // So does the open for a reader of its own: the file it reads through is the one checked,
     // and waits for its reads as a file opened for reading does.
     QFile file;

@@ -25,8 +25,6 @@
 
 #include <limits>
 
-#include <sys/stat.h>
-
 namespace Corvane {
 
 namespace {
@@ -193,16 +191,7 @@ QString horizonSettingsRefusal(const QProcessEnvironment &environment)
             continue;
         // A link is read as what it names.
         const QByteArray path = FolderListing::join(folder, entry.name);
-        struct stat status = {};
-        if (::stat(path.constData(), &status) != 0)
-            continue;
-        RegularFileRead::Kind kind = RegularFileRead::Kind::None;
-        if (S_ISFIFO(status.st_mode))
-            kind = RegularFileRead::Kind::Fifo;
-        else if (S_ISSOCK(status.st_mode))
-            kind = RegularFileRead::Kind::Socket;
-        else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-            kind = RegularFileRead::Kind::CharacterDevice;
+        const RegularFileRead::Kind kind = RegularFileRead::waitingKindAt(path);
         if (kind != RegularFileRead::Kind::None)
             return NotRegularFileText::text(QFile::decodeName(path), kind);
     }

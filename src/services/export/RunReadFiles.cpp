@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
-#include <sys/stat.h>
-
 namespace Corvane {
 
 QStringList RunReadFiles::paths(const ExportOptions &options)
@@ -44,18 +42,7 @@ QString RunReadFiles::refusal(const ExportOptions &options)
 {
     for (const QString &path : paths(options)) {
         // Through a link: a link to a FIFO is read as the FIFO.
-        struct stat status = {};
-        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-            continue;
-        RegularFileRead::Kind kind = RegularFileRead::Kind::None;
-        if (S_ISFIFO(status.st_mode))
-            kind = RegularFileRead::Kind::Fifo;
-        else if (S_ISSOCK(status.st_mode))
-            kind = RegularFileRead::Kind::Socket;
-        else if (S_ISCHR(status.st_mode))
-            kind = RegularFileRead::Kind::CharacterDevice;
-        else if (S_ISBLK(status.st_mode))
-            kind = RegularFileRead::Kind::BlockDevice;
+        const RegularFileRead::Kind kind = RegularFileRead::waitingKindAt(QFile::encodeName(path));
         if (kind != RegularFileRead::Kind::None)
             return NotRegularFileText::text(path, kind);
     }
