@@ -14,6 +14,18 @@
 using namespace Corvane;
 using namespace Corvane::Test;
 
+namespace {
+
+// A path as one word of a shell's command line, whatever it holds (blanks, quotes): in single
+// quotes, each quote of its own closed, escaped and opened again (bash, zsh and fish alike).
+QString shellQuoted(QString path)
+{
+    return QLatin1Char('\'') + path.replace(QLatin1String("'"), QLatin1String("'\\''")) +
+           QLatin1Char('\'');
+}
+
+} // namespace
+
 // Declares `path`, the shell `name` found on the search path; a missing shell fails the test in
 // CI and skips it elsewhere.
 #define REQUIRE_SHELL(path, name)                                                                  \
@@ -243,7 +255,7 @@ void TestShellCompletion::bashCompletes()
                        "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMP_POINT=${#COMP_LINE}\n"
                        "_corvane_complete\n"
                        "printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n")
-            .arg(bashCompletion, script);
+            .arg(bashCompletion, shellQuoted(script));
     QCOMPARE(runShell(bash, {QStringLiteral("-c"), driver, QStringLiteral("driver"), line}),
              candidates);
 }
@@ -287,9 +299,10 @@ void TestShellCompletion::fishCompletes()
     REQUIRE_SHELL(fish, "fish");
     const QString script = writeScript(CompletionShell::Fish);
     QVERIFY(!script.isEmpty());
-    QStringList lines =
-        runShell(fish, {QStringLiteral("--no-config"), QStringLiteral("-c"),
-                        QStringLiteral("source %1; complete -C '%2' | sort").arg(script, line)});
+    QStringList lines = runShell(
+        fish,
+        {QStringLiteral("--no-config"), QStringLiteral("-c"),
+         QStringLiteral("source %1; complete -C '%2' | sort").arg(shellQuoted(script), line)});
     QCOMPARE(lines, candidates);
 }
 
@@ -324,7 +337,7 @@ void TestShellCompletion::zshOffersWhatEachSubcommandTakes()
                        "return 1; fi; print -rl -- \"$@\"; }\n"
                        "_describe() { :; }\n"
                        "WORDS='%1' CURRENT=3 source %2\n")
-            .arg(words, script);
+            .arg(words, shellQuoted(script));
     const QStringList specifications =
         runShell(zsh, {QStringLiteral("-f"), QStringLiteral("-c"), command});
     // "(-i --input)-i[...]:..." offers -i.
@@ -352,7 +365,7 @@ void TestShellCompletion::zshRegistersFunction()
         QStringLiteral("fpath=(%1 $fpath); autoload -Uz compinit; compinit -u -D; print -r -- "
                        "$_comps[corvane]; "
                        "autoload -Uz +X _corvane && print -r -- $+functions[_corvane]")
-            .arg(folder);
+            .arg(shellQuoted(folder));
     QCOMPARE(runShell(zsh, {QStringLiteral("-f"), QStringLiteral("-c"), command}),
              (QStringList{QStringLiteral("_corvane"), QStringLiteral("1")}));
 }

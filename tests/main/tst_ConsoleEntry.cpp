@@ -827,6 +827,8 @@ void TestConsoleEntry::unreadableArgumentsRefused()
     // Without the paths, the option names and the name of the encoding, the message is all in
     // the language asked for.
     QString words = error;
+    // The test's folder first, whole: it may hold blanks and words of its own.
+    words.replace(QDir::tempPath(), QStringLiteral("/"));
     words.remove(QRegularExpression(QStringLiteral("\\S*\\\\x\\S*|--?[a-z-]+|UTF-8")));
     QCOMPARE(otherLanguageWordsOf(words, language), QStringList());
     QCOMPARE(filesWithTimes(dir), filesBefore);

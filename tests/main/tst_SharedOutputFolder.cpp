@@ -533,8 +533,8 @@ void TestSharedOutputFolder::replacedLibraryIsAnnounced()
     const ChildRun run = convert(arguments, output);
     QVERIFY2(run.exitCode == 0, run.standardError.constData());
     static const QRegularExpression notice(
-        QStringLiteral("Replaced the existing library (\\S+) \\(this format cannot be merged\\); "
-                       "the previous one is kept for three days in (\\S+) \\(or until three "
+        QStringLiteral("Replaced the existing library (/.+?) \\(this format cannot be merged\\); "
+                       "the previous one is kept for three days in (/.+?) \\(or until three "
                        "newer backups of it are made\\)\\n"));
     QString backup;
     for (auto it = notice.globalMatch(QString::fromUtf8(run.standardOutput)); it.hasNext();) {
@@ -700,8 +700,8 @@ void TestSharedOutputFolder::backupsNamedInNoticesOutliveLaterStarts()
     const QString library = QDir::toNativeSeparators(
         QFileInfo(output + QStringLiteral("/Corvane.SchLib")).absoluteFilePath());
     static const QRegularExpression notice(
-        QStringLiteral("Replaced the existing library (\\S+) \\(this format cannot be merged\\); "
-                       "the previous one is kept for three days in (\\S+) "));
+        QStringLiteral("Replaced the existing library (/.+?) \\(this format cannot be merged\\); "
+                       "the previous one is kept for three days in (/.+?) \\(or until "));
     // Each run replaces the library, and its notice names the set that keeps the previous one.
     // Every start prunes the sets; the three newest of a library always stay, the older go.
     QStringList named;
@@ -732,8 +732,8 @@ QString TestSharedOutputFolder::backupNamedByRun(const QStringList &arguments,
                                                  const QString &output, const QString &library)
 {
     static const QRegularExpression notice(
-        QStringLiteral("Replaced the existing library (\\S+) \\(this format cannot be merged\\); "
-                       "the previous one is kept for three days in (\\S+) "));
+        QStringLiteral("Replaced the existing library (/.+?) \\(this format cannot be merged\\); "
+                       "the previous one is kept for three days in (/.+?) \\(or until "));
     const ChildRun converted = convert(arguments, output);
     if (converted.exitCode != 0)
         qWarning().noquote() << converted.standardError;
@@ -1290,8 +1290,8 @@ void TestSharedOutputFolder::backupsBesideTheOutputArePrunedAndNamed()
     SmallFileSystem shm(kTmpfsKibibytes);
     QVERIFY2(shm.isMounted(), qPrintable(shm.error()));
     const QString output = shm.filePath(QStringLiteral("lib"));
-    static const QRegularExpression notice(
-        QStringLiteral("The previous library (\\S+) is kept for three days in (\\S+) "));
+    static const QRegularExpression notice(QStringLiteral(
+        "The previous library (/.+?) is kept for three days in (/.+?) \\(or until "));
     for (int run = 0; run < 6; ++run) {
         const ChildRun converted =
             convert({"convert", "component", "-c", m_parts.at(run), "--lib-name", "M"}, output);

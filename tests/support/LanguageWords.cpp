@@ -1,5 +1,6 @@
 #include "support/LanguageWords.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace Corvane::Test {
@@ -8,6 +9,13 @@ namespace {
 
 QString withoutPaths(QString text)
 {
+    // The folders a test works in may hold blanks and words of their own ("/tmp/My Files"):
+    // they go whole first, then what is left of each path.
+    for (const QString &folder :
+         {QDir::tempPath(), QDir(QDir::tempPath()).canonicalPath(), QDir::homePath()}) {
+        if (folder.size() > 1)
+            text.replace(folder, QStringLiteral("/"));
+    }
     static const QRegularExpression path(QStringLiteral("/[^\\s：（），；]*"));
     return text.remove(path);
 }

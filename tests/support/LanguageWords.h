@@ -6,8 +6,9 @@
 namespace Corvane::Test {
 
 // The words of a text shown to a user that belong to the other language than the one it is
-// shown in: English words in a Chinese text, Chinese characters in an English one. Paths (from
-// a '/' to the next blank or Chinese punctuation) and the names of the formats and tools are
+// shown in: English words in a Chinese text, Chinese characters in an English one. Paths (the
+// test's temporary and home folders whole, then from a '/' to the next blank or Chinese
+// punctuation) and the names of the formats and tools are
 // no words of either language, nor are those of the data and the service the parts come from.
 QStringList englishWordsOf(const QString &chineseText);
 QStringList chineseCharactersOf(const QString &englishText);

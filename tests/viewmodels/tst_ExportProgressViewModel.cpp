@@ -561,8 +561,8 @@ void TestExportProgressViewModel::replacedLibraryIsShownWithItsBackup()
     QCOMPARE(m_model->failureCount(), 0);
     const QString status = m_model->status();
     static const QRegularExpression notice(
-        "Replaced the existing library (\\S+) \\(this format cannot be merged\\); the previous "
-        "one is kept for three days in (\\S+)");
+        "Replaced the existing library (/.+?) \\(this format cannot be merged\\); the previous "
+        "one is kept for three days in (/.+?)(?= \\(or until|\\n|$)");
     QString backup;
     for (auto it = notice.globalMatch(status); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();

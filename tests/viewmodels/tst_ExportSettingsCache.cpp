@@ -85,7 +85,10 @@ const QList<QPair<QString, QString>> kReasons = {
 // Chinese character in the English window and no Latin letter in the Chinese one.
 bool inOneLanguage(const QString &shown, bool inEnglish)
 {
-    const QString words = QString(shown).remove(QRegularExpression(QStringLiteral("/[^\\s（]*")));
+    // The test's folder first, whole: it may hold blanks and words of its own.
+    const QString words = QString(shown)
+                              .replace(QDir::tempPath(), QStringLiteral("/"))
+                              .remove(QRegularExpression(QStringLiteral("/[^\\s（]*")));
     for (const QChar c : words) {
         const bool chineseCharacter = c.unicode() >= 0x3000;
         const bool latinLetter = c.isLetter() && c.unicode() < 0x80;
