@@ -287,8 +287,13 @@ void TestWorkspaceEndToEnd::typeInto(const QString &objectName, const QString &t
     QTRY_VERIFY(field->hasActiveFocus());
     QTest::keyClick(m_harness.window(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(m_harness.window(), Qt::Key_Delete);
-    for (const QChar c : text)
-        QTest::keyClick(m_harness.window(), c.toLatin1());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(m_harness.window(), c.toLatin1());
+        else // a letter of a path (a temporary folder's "ü") that no simulated key has: its text
+            QTest::sendKeyEvent(QTest::Click, m_harness.window(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+    }
     QCOMPARE(textOf(field), text);
 }
 
