@@ -23,7 +23,6 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QSurfaceFormat>
 #include <QTextStream>
@@ -307,12 +306,10 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
     // socket or a device there is refused before anything is written, as one named on the
     // command line is.
     QString configText = configFileRefusal(parser.configPath());
-    if (const QString own =
-            configFilePath(parser).isEmpty()
-                ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                      QStringLiteral("/config.json")
-                : configFilePath(parser);
-        configText.isEmpty() && parser.configPath().isEmpty() &&
+    QString own = configFilePath(parser);
+    if (own.isEmpty())
+        own = ConfigService::defaultConfigFilePath();
+    if (configText.isEmpty() && parser.configPath().isEmpty() &&
         checkRegularFile(own, ConfigService::MaxFileBytes) == RegularFileStatus::NotRegularFile)
         configText = tr("配置文件不是普通文件: %1").arg(escapeControlCharacters(own));
     if (!configText.isEmpty()) {

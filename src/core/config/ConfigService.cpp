@@ -350,9 +350,14 @@ void ConfigService::resetToDefaults()
 
 QString ConfigService::configFilePath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/config.json");
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    return defaultConfigFilePath();
+}
+
+QString ConfigService::defaultConfigFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/config.json");
 }
 
 QString ConfigService::defaultCacheDir()

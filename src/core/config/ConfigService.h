@@ -57,6 +57,8 @@ public:
 
     // The default configuration file; its folder is created when missing.
     static QString configFilePath();
+    // The same path, its folder left as it is.
+    static QString defaultConfigFilePath();
     // The default component cache folder (application data location + "/cache").
     static QString defaultCacheDir();
 
