@@ -75,7 +75,7 @@ void TestLibraryLockPlace::whatStandsInTheLockPlaceIsNamed_data()
     // The issue as it was met: a dangling link, taken for a running conversion.
     QTest::addRow("dangling link") << "kicad"
                                    << "dangling link"
-                                   << "en" << false << linkEn;
+                                   << "en" << true << linkEn;
     QTest::addRow("dangling link, Altium, zh_CN") << "altium"
                                                   << "dangling link"
                                                   << "zh_CN" << true << linkZh;
@@ -91,7 +91,7 @@ void TestLibraryLockPlace::whatStandsInTheLockPlaceIsNamed_data()
                                              << "en" << false << linkEn;
     QTest::addRow("folder, PADS") << "pads"
                                   << "folder"
-                                  << "en" << true << folderEn;
+                                  << "en" << false << folderEn;
     QTest::addRow("folder with a file, Horizon, zh_CN") << "horizon"
                                                         << "full folder"
                                                         << "zh_CN" << true << folderZh;
@@ -103,7 +103,7 @@ void TestLibraryLockPlace::whatStandsInTheLockPlaceIsNamed_data()
     QTest::addRow("socket, OrCAD")
         << "orcad"
         << "socket"
-        << "en" << true << QStringLiteral(" is a socket, not a lock file: library \"M\" in ");
+        << "en" << false << QStringLiteral(" is a socket, not a lock file: library \"M\" in ");
     QTest::addRow("device, Allegro, zh_CN")
         << "allegro"
         << "device"

@@ -510,17 +510,6 @@ QString countedWith(const QString &text, const QString &word)
     return filledIn.replace(QStringLiteral("%1"), QStringLiteral("2"));
 }
 
-QStringList argumentsOf(const QString &text)
-{
-    static const QRegularExpression argument(QStringLiteral("%\\d+"));
-    QStringList found;
-    for (auto it = argument.globalMatch(text); it.hasNext();)
-        found << it.next().captured();
-    found.sort();
-    found.removeDuplicates();
-    return found;
-}
-
 // Each fault on a line of its own (a failure's message is cut short), then their number.
 bool reported(const QStringList &faults, const QString &title)
 {
