@@ -5703,6 +5703,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 <context>
     <name>ExportServiceMessages</name>
     <message>
+        <source>%1 是%2，不是锁文件：无法锁定库“%3”（%4），未做任何更改。请将它移走后重试。</source>
+        <translation>%1 is %2, not a lock file: library &quot;%3&quot; in %4 cannot be locked, and nothing was changed. Move it away and run again.</translation>
+    </message>
+    <message>
         <source>%1 是%2，不是普通文件，没有读取它</source>
         <translation>%1 is %2, not a regular file, and was not read</translation>
     </message>

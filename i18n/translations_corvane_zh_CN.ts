@@ -5703,6 +5703,10 @@
 <context>
     <name>ExportServiceMessages</name>
     <message>
+        <source>%1 是%2，不是锁文件：无法锁定库“%3”（%4），未做任何更改。请将它移走后重试。</source>
+        <translation>%1 是%2，不是锁文件：无法锁定库“%3”（%4），未做任何更改。请将它移走后重试。</translation>
+    </message>
+    <message>
         <source>%1 是%2，不是普通文件，没有读取它</source>
         <translation>%1 是%2，不是普通文件，没有读取它</translation>
     </message>

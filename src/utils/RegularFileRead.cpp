@@ -252,4 +252,14 @@ RegularFileRead::Kind RegularFileRead::waitingKindAt(const QByteArray &path)
     return fileKind(status.st_mode);
 }
 
+RegularFileRead::Kind RegularFileRead::kindAt(const QByteArray &path, Links links)
+{
+    struct stat status = {};
+    if ((links == Links::Refuse ? ::lstat(path.constData(), &status)
+                                : ::stat(path.constData(), &status)) != 0 ||
+        S_ISREG(status.st_mode))
+        return Kind::None;
+    return fileKind(status.st_mode);
+}
+
 } // namespace Corvane

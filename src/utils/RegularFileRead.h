@@ -65,6 +65,10 @@ public:
     // program (a FIFO, a socket, a device); None for a regular file, a folder or nothing. Looks
     // without opening it.
     static Kind waitingKindAt(const QByteArray &path);
+    // What stands at `path` when it is no regular file (a symbolic link itself when links are
+    // refused, else what it leads to); None for a regular file or nothing. Looks without opening
+    // it.
+    static Kind kindAt(const QByteArray &path, Links links);
 
     bool ok() const { return outcome == Outcome::Read; }
 

@@ -1,21 +1,16 @@
 #include "support/ConsoleProgram.h"
 #include "support/HorizonTestSupport.h"
+#include "support/SpecialFiles.h"
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -34,50 +29,6 @@ namespace {
 
 const QString kPart = QStringLiteral("C6186");
 const QString kLibrary = QStringLiteral("M");
-
-// Every entry below `root` (hidden ones, FIFOs, sockets and links included) with what it is,
-// its size and when it last changed, for comparing a folder before and after a run.
-QMap<QString, QString> entries(const QString &root)
-{
-    QMap<QString, QString> found;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat status = {};
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-            continue;
-        found.insert(QDir(root).relativeFilePath(path),
-                     QStringLiteral("mode %1, %2 bytes, changed %3.%4")
-                         .arg(status.st_mode, 0, 8)
-                         .arg(status.st_size)
-                         .arg(status.st_mtim.tv_sec)
-                         .arg(status.st_mtim.tv_nsec));
-    }
-    return found;
-}
-
-// A socket bound at `path`: made beside it, or where its name fits a socket's address, then
-// moved there.
-bool makeSocket(const QString &path)
-{
-    QTemporaryDir beside(QFileInfo(path).absolutePath() + QStringLiteral("/s-XXXXXX"));
-    QTemporaryDir elsewhere;
-    sockaddr_un address{};
-    QByteArray name = QFile::encodeName(beside.filePath(QStringLiteral("s")));
-    if (size_t(name.size()) >= sizeof address.sun_path)
-        name = QFile::encodeName(elsewhere.filePath(QStringLiteral("s")));
-    if (size_t(name.size()) >= sizeof address.sun_path)
-        return false;
-    address.sun_family = AF_UNIX;
-    std::copy(name.cbegin(), name.cend(), address.sun_path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound && ::rename(name.constData(), QFile::encodeName(path).constData()) == 0;
-}
 
 } // namespace
 
@@ -184,14 +135,17 @@ void TestNotRegularFilesIntegration::fileThatIsNoRegularFileIsRefusedAtOnce_data
     QTest::addRow("footprint table, device")
         << "kicad" << tables << "device"
         << "en" << true << " is a device file, not a regular file, and was not read";
+    // Refused by the lock, which names what stands in its place (main_LibraryLockPlace).
     QTest::addRow("library lock") << "kicad"
                                   << "proj/libs/.M.corvane-lock"
                                   << "fifo"
-                                  << "en" << true << fifoEn;
-    QTest::addRow("library lock, Horizon") << "horizon"
-                                           << "proj/libs/.M.corvane-lock"
-                                           << "fifo"
-                                           << "zh_CN" << false << fifoZh;
+                                  << "en" << true
+                                  << " is a FIFO (named pipe), not a lock file: library \"M\" in ";
+    QTest::addRow("library lock, Horizon")
+        << "horizon"
+        << "proj/libs/.M.corvane-lock"
+        << "fifo"
+        << "zh_CN" << false << " 是一个 FIFO（命名管道），不是锁文件：无法锁定库“M”";
     QTest::addRow("configuration")
         << "kicad"
         << "home/.config/Corvane/Corvane/config.json"
@@ -270,8 +224,8 @@ void TestNotRegularFilesIntegration::fileThatIsNoRegularFileIsRefusedAtOnce()
     else
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
     consoleEnvironment(work + QStringLiteral("/home")); // makes the folders the run is given
-    const QMap<QString, QString> before = entries(project);
-    const QMap<QString, QString> homeBefore = entries(work + QStringLiteral("/home"));
+    const QMap<QString, QString> before = entriesBelow(project);
+    const QMap<QString, QString> homeBefore = entriesBelow(work + QStringLiteral("/home"));
 
     // The log where the row puts its file; the 3D models where its file is their manifest.
     QStringList more;
@@ -289,7 +243,7 @@ void TestNotRegularFilesIntegration::fileThatIsNoRegularFileIsRefusedAtOnce()
         // Refused before anything is read or written, as a --config that is no regular file.
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(said, refusal.arg(path) + QLatin1Char('\n'));
-        QCOMPARE(entries(work + QStringLiteral("/home")), homeBefore);
+        QCOMPARE(entriesBelow(work + QStringLiteral("/home")), homeBefore);
     } else if (!refusal.isEmpty()) {
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(said.contains(QDir::toNativeSeparators(path) + refusal), qPrintable(said));
@@ -303,7 +257,7 @@ void TestNotRegularFilesIntegration::fileThatIsNoRegularFileIsRefusedAtOnce()
     }
     // The library and its project are as they were, what stands in the file's place with them.
     if (!refusal.isEmpty())
-        QCOMPARE(entries(project), before);
+        QCOMPARE(entriesBelow(project), before);
     struct stat status = {};
     QVERIFY(::lstat(QFile::encodeName(path).constData(), &status) == 0);
     QVERIFY(standing != QLatin1String("fifo") || S_ISFIFO(status.st_mode));

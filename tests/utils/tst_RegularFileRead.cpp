@@ -122,6 +122,9 @@ void TestRegularFileRead::readsOnlyARegularFileOfItsBound_data()
     QTest::addRow("a link to nothing")
         << "dangling" << QByteArray() << qint64(1024) << refuse << Outcome::NotRegularFile
         << "a symbolic link, not a regular file" << Kind::SymbolicLink;
+    QTest::addRow("a link to nothing, links followed")
+        << "dangling" << QByteArray() << qint64(1024) << follow << Outcome::Missing << ""
+        << Kind::None;
 }
 
 void TestRegularFileRead::readsOnlyARegularFileOfItsBound()
@@ -153,6 +156,8 @@ void TestRegularFileRead::readsOnlyARegularFileOfItsBound()
                          : kind == QLatin1String("zero")   ? Kind::CharacterDevice
                                                            : Kind::None;
     QCOMPARE(RegularFileRead::waitingKindAt(QFile::encodeName(path)), waiting);
+    // And what stands there, looked at without an open, as the read names it.
+    QCOMPARE(RegularFileRead::kindAt(QFile::encodeName(path), links), standing);
     // So does the open for a reader of its own: the file it reads through is the one checked,
     // and waits for its reads as a file opened for reading does.
     QFile file;

@@ -79,6 +79,15 @@ bool LibraryLock::acquire(const QString &outputDirectory, const QString &library
                    << outputDirectory << reason;
         return true;
     }
+    // Refused before any try: a FIFO would otherwise look like a lock its holder keeps, a link
+    // or a folder like one that cannot be read.
+    if (const QString refused = placeRefusal(path, outputDirectory, libraryName);
+        !refused.isEmpty()) {
+        qWarning().noquote() << "LibraryLock:" << refused;
+        if (error != nullptr)
+            *error = refused;
+        return false;
+    }
     auto lock = std::make_unique<CommitLock>(path);
     lock->setUnwrittenLockAgeMs(int(m_unreadableLockAge.count()));
     const bool found = QFileInfo::exists(path);
@@ -115,10 +124,29 @@ bool LibraryLock::acquire(const QString &outputDirectory, const QString &library
     return false;
 }
 
+QString LibraryLock::placeRefusal(const QString &path, const QString &outputDirectory,
+                                  const QString &libraryName)
+{
+    const RegularFileRead::Kind kind =
+        RegularFileRead::kindAt(QFile::encodeName(path), RegularFileRead::Links::Refuse);
+    if (kind == RegularFileRead::Kind::None)
+        return QString();
+    return ExportServiceMessages::text(
+               QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                 "%1 是%2，不是锁文件：无法锁定库“%3”（%4），未做任何更改。"
+                                 "请将它移走后重试。"))
+        .arg(QDir::toNativeSeparators(path), NotRegularFileText::kindText(kind), libraryName,
+             QDir::toNativeSeparators(QDir(outputDirectory).absolutePath()));
+}
+
 QString LibraryLock::refusal(const CommitLock &lock, const QString &outputDirectory,
                              const QString &libraryName)
 {
     const QString path = lock.fileName();
+    // Put in the lock file's place since the look before the try.
+    if (const QString refused = placeRefusal(path, outputDirectory, libraryName);
+        !refused.isEmpty())
+        return refused;
     CommitLock::Record record;
     const bool known = CommitLock::readRecord(path, &record);
     const bool undeletable = lock.error() == CommitLock::Error::Undeletable;

@@ -21,6 +21,10 @@ class CommitLock;
 // a message that names the lock file, the system's reason and what the user may do, never as
 // a running conversion.
 //
+// Anything but a regular file in the lock file's place (a symbolic link, dangling or not, which
+// is never followed there; a folder; a FIFO, a socket or a device) is the user's: the run stops
+// at once with a message that names the path and what stands there, and leaves it as it is.
+//
 // A lock file that names no process (empty, or other text: a run that crashed before its
 // content reached the disk) is taken over once it is older than any run needs to write it.
 // A lock of another host that cannot be checked from here (one that held an advisory lock
@@ -61,6 +65,10 @@ public:
     void setUnreadableLockAge(std::chrono::milliseconds age) { m_unreadableLockAge = age; }
 
 private:
+    // The refusal when what stands at `path`, the lock file's place, is no regular file; empty
+    // for a regular file or nothing.
+    static QString placeRefusal(const QString &path, const QString &outputDirectory,
+                                const QString &libraryName);
     // The refusal when the lock at `path` is held by another run or cannot be taken over.
     static QString refusal(const CommitLock &lock, const QString &outputDirectory,
                            const QString &libraryName);

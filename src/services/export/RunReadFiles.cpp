@@ -5,7 +5,6 @@
 #include "export/horizon/HorizonPoolTooling.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/KiCadLibraryTableManager.h"
-#include "services/export/LibraryLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +17,7 @@ QStringList RunReadFiles::paths(const ExportOptions &options)
     const QString output = resolveOutputDirectory(options);
     const QString library = resolveLibraryName(options);
     const QDir folder(output);
-    QStringList paths{LibraryLock::lockPath(output, library)};
+    QStringList paths;
     const bool kicad = options.targetFormat == int(TargetFormat::KiCad);
     if (kicad)
         paths << folder.filePath(library + QStringLiteral(".kicad_sym"));

@@ -8,7 +8,7 @@
 namespace Corvane {
 
 // The files of the output folder and of its KiCad project that a run reads before it writes:
-// the run's library lock, the KiCad symbol library it merges into, the 3D model folder's
+// the KiCad symbol library it merges into, the 3D model folder's
 // manifest, the project's library tables and the Horizon pool's record (and the settings
 // Horizon's module reads, HorizonPoolTooling). A FIFO, a socket or a device in the place of one
 // would hold the run (a FIFO waits for a writer, a device never ends), so before the run takes
@@ -16,7 +16,8 @@ namespace Corvane {
 // stands there as no regular file refuses the run, naming it (NotRegularFileText). A missing
 // file, or a folder in a file's place, is left to the reader of the file. Every reader of these
 // files opens them without waiting too (RegularFileRead), so what is put in their place later
-// is refused all the same.
+// is refused all the same. The library's lock is not among them: the lock refuses whatever
+// stands in its place for what it is, a link or a folder too (LibraryLock).
 class RunReadFiles
 {
 public:

@@ -23,8 +23,11 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+#include <utility>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -113,6 +116,21 @@ bool opensLiteral(const QString &text, qsizetype at)
            prefix == u"L";
 }
 
+// The "(" that ends the delimiter of a raw string whose delimiter starts at `from`
+// (R"delimiter(...)delimiter"), or -1 when none does: at most 16 characters, none of them a
+// blank, a parenthesis, a backslash or a quote.
+qsizetype rawStringOpening(const QString &text, qsizetype from)
+{
+    for (qsizetype at = from; at < text.size() && at <= from + 16; ++at) {
+        const QChar c = text.at(at);
+        if (c == QLatin1Char('('))
+            return at;
+        if (c.isSpace() || c == QLatin1Char(')') || c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            return -1;
+    }
+    return -1;
+}
+
 // A source file of the text, as it stands at `path` below the source root.
 SourceFile scannedSource(const QString &path, const QString &source)
 {
@@ -146,9 +164,9 @@ SourceFile scannedSource(const QString &path, const QString &source)
             blank(file.masked, i, end);
             i = end;
         } else if (c == QLatin1Char('R') && text.mid(i + 1, 1) == QLatin1String("\"") &&
-                   opensLiteral(text, i)) {
+                   opensLiteral(text, i) && rawStringOpening(text, i + 2) >= 0) {
             // A raw string, R"delimiter(...)delimiter", as one literal of its own.
-            const qsizetype open = text.indexOf(QLatin1Char('('), i + 2);
+            const qsizetype open = rawStringOpening(text, i + 2);
             const QString close =
                 QLatin1Char(')') + text.mid(i + 2, open - i - 2) + QLatin1Char('"');
             qsizetype end = text.indexOf(close, open);
@@ -399,6 +417,44 @@ bool isWithin(qsizetype at, const QList<QPair<qsizetype, qsizetype>> &spans)
                        [at](const auto &span) { return at >= span.first && at < span.second; });
 }
 
+// Whether a match of `pattern` in `text`, from `from` on, starts within `spans`. Each match is
+// taken in turn until one does, so the look ends on any text.
+bool matchWithin(const QRegularExpression &pattern, const QString &text, qsizetype from,
+                 const QList<QPair<qsizetype, qsizetype>> &spans)
+{
+    for (auto it = pattern.globalMatch(text, from); it.hasNext();) {
+        if (isWithin(it.next().capturedStart(), spans))
+            return true;
+    }
+    return false;
+}
+
+// The function (or lambda) of masked code that returns what stands at `at` ("return text;"):
+// the last one defined before it; empty when `at` is not returned.
+QString returningFunction(const QString &masked, qsizetype at)
+{
+    static const QRegularExpression returned(QStringLiteral("\\breturn\\s*$"));
+    static const QRegularExpression definition(QStringLiteral(
+        "\\b(\\w+)\\s*\\([^;{}]*\\)\\s*(?:const\\s*)?\\{|\\b(\\w+)\\s*=\\s*\\[[^\\]]*\\]\\s*"
+        "(?:\\([^)]*\\))?\\s*\\{"));
+    static const QStringList notFunctions{
+        QStringLiteral("return"), QStringLiteral("CORVANE_FOR_LOG"),
+        QStringLiteral("if"),     QStringLiteral("while"),
+        QStringLiteral("for"),    QStringLiteral("switch"),
+        QStringLiteral("catch")};
+    const QString before = masked.left(at);
+    if (!returned.match(before).hasMatch())
+        return QString();
+    QString function;
+    for (auto it = definition.globalMatch(before); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+        if (!notFunctions.contains(name))
+            function = name;
+    }
+    return function;
+}
+
 // Chinese words: a punctuation mark alone ("：") is none.
 bool isChinese(const QString &text)
 {
@@ -452,17 +508,6 @@ QString countedWith(const QString &text, const QString &word)
     for (int n = 9; n >= 2; --n)
         filledIn.replace(QStringLiteral("%%1").arg(n), word);
     return filledIn.replace(QStringLiteral("%1"), QStringLiteral("2"));
-}
-
-QStringList argumentsOf(const QString &text)
-{
-    static const QRegularExpression argument(QStringLiteral("%\\d+"));
-    QStringList found;
-    for (auto it = argument.globalMatch(text); it.hasNext();)
-        found << it.next().captured();
-    found.sort();
-    found.removeDuplicates();
-    return found;
 }
 
 // Each fault on a line of its own (a failure's message is cut short), then their number.
@@ -801,14 +846,12 @@ QList<UserText> joinedPiecesOf(const QList<SourceFile> &files,
 
 // The texts marked for the log that reach a user: a CORVANE_FOR_LOG given to a line of the
 // console, to the export's display, or to a text the window shows, straight or through a name
-// it is kept in first (const QString line = CORVANE_FOR_LOG(...); printLine(line)).
+// it is kept in first (const QString line = CORVANE_FOR_LOG(...); printLine(line)), and either
+// returned by a function or a lambda whose call is given so.
 QList<UserText> logTextsShownOf(const QList<SourceFile> &files,
                                 const QSet<QString> &readByTheWindow)
 {
     static const QRegularExpression named(QStringLiteral("\\b(\\w+)\\s*(?:=|\\{)\\s*$"));
-    static const QRegularExpression definition(QStringLiteral(
-        "\\b(\\w+)\\s*\\([^;{}]*\\)\\s*(?:const\\s*)?\\{|\\b(\\w+)\\s*=\\s*\\[[^\\]]*\\]\\s*"
-        "(?:\\([^)]*\\))?\\s*\\{"));
     static const QStringList notNames{QStringLiteral("return"), QStringLiteral("CORVANE_FOR_LOG"),
                                       QStringLiteral("if"), QStringLiteral("while")};
     // The members of the console's converters that their text getters give (QString errorText()
@@ -843,33 +886,28 @@ QList<UserText> logTextsShownOf(const QList<SourceFile> &files,
         for (const char *display : {"exportMessageText", "exportStatusText", "exportNoticeText"})
             sinks += callSpans(file, QLatin1String(display));
         sinks += viewModelWindowSpans(file, files, readByTheWindow);
+        // Whether what stands from `start` to `end` reaches a line: given to one straight, or
+        // returned by a function (or a lambda) of the file that gives a line its text.
+        const auto reaches = [&file, &sinks](qsizetype start, qsizetype end) {
+            if (isWithin(start, sinks))
+                return true;
+            const QString function = returningFunction(file.masked, start);
+            return !function.isEmpty() &&
+                   matchWithin(QRegularExpression(QStringLiteral("\\b%1\\s*\\(").arg(function)),
+                               file.masked, end, sinks);
+        };
         for (const auto &logText : logTexts) {
-            bool shown = isWithin(logText.first, sinks);
+            bool shown = reaches(logText.first, logText.second);
+            // Kept in a name first: any use of the name that reaches a line.
             const QRegularExpressionMatch name = named.match(file.masked.left(logText.first));
             if (!shown && name.hasMatch() && !notNames.contains(name.captured(1))) {
                 const QRegularExpression use(
                     QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name.captured(1))));
-                for (auto it = use.globalMatch(file.masked, logText.second); it.hasNext();)
-                    shown = shown || isWithin(it.next().capturedStart(), sinks);
-            }
-            // Returned by a function (or a lambda) of the file that gives a line its text.
-            const QString before = file.masked.left(logText.first);
-            if (!shown && before.trimmed().endsWith(QLatin1String("return"))) {
-                QString function;
-                for (auto it = definition.globalMatch(before); it.hasNext();) {
+                for (auto it = use.globalMatch(file.masked, logText.second);
+                     !shown && it.hasNext();) {
                     const QRegularExpressionMatch match = it.next();
-                    const QString name =
-                        match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
-                    if (!notNames.contains(name) &&
-                        !QStringList{QStringLiteral("for"), QStringLiteral("switch"),
-                                     QStringLiteral("catch")}
-                             .contains(name))
-                        function = name;
+                    shown = reaches(match.capturedStart(), match.capturedEnd());
                 }
-                const QRegularExpression call(QStringLiteral("\\b%1\\s*\\(").arg(function));
-                for (auto it = call.globalMatch(file.masked, logText.second);
-                     !function.isEmpty() && it.hasNext();)
-                    shown = shown || isWithin(it.next().capturedStart(), sinks);
             }
             if (!shown)
                 continue;
@@ -1129,6 +1167,10 @@ private slots:
     void everyDocumentTextFromTheCatalogue();
     void changedSourceIsCaught_data();
     void changedSourceIsCaught();
+    void logTextFormsAreRead_data();
+    void logTextFormsAreRead();
+    void pluralMessagesAreChecked_data();
+    void pluralMessagesAreChecked();
 
 private:
     QList<MarkedMessage> markedMessages() const;
@@ -1270,21 +1312,12 @@ void TestUserTexts::everyMarkedMessageInBothCatalogues()
             faults << shown + QStringLiteral(": its context is not known");
             continue;
         }
-        const CatalogueMessage english = m_english.message(message.context, message.source);
-        const CatalogueMessage chinese = m_chinese.message(message.context, message.source);
-        if (!english.finished)
-            faults << shown + QStringLiteral(": no finished entry in translations_corvane_en.ts");
-        else if (!chineseCharactersOf(english.translation).isEmpty())
-            faults << shown + QStringLiteral(": Chinese in its English: ") + english.translation;
-        else if (argumentsOf(english.translation) != argumentsOf(message.source))
-            faults << shown + QStringLiteral(": other arguments in its English: ") +
-                          english.translation;
-        if (!chinese.finished)
-            faults << shown +
-                          QStringLiteral(": no finished entry in translations_corvane_zh_CN.ts");
-        else if (argumentsOf(chinese.translation) != argumentsOf(message.source))
-            faults << shown + QStringLiteral(": other arguments in its Chinese: ") +
-                          chinese.translation;
+        for (const auto &[catalogue, language] : {std::pair{&m_english, QStringLiteral("en")},
+                                                  std::pair{&m_chinese, QStringLiteral("zh_CN")}}) {
+            for (const QString &fault :
+                 translationFaults(*catalogue, language, message.context, message.source))
+                faults << shown + QStringLiteral(": ") + fault;
+        }
     }
     QVERIFY2(reported(faults, QStringLiteral("Not in the catalogues")),
              qPrintable(QString::number(faults.size())));
@@ -1649,6 +1682,180 @@ void TestUserTexts::changedSourceIsCaught()
             texts << text.text;
     }
     QCOMPARE(texts, caught);
+}
+
+// The forms of code the check reads, each a few lines of a console source of its own: every
+// one is read to its end (a form the check once looped on for ever among them, each use of a
+// name or a call taken in turn) and its log texts that reach the console are found. Also the
+// other checks of a file's texts end on each.
+void TestUserTexts::logTextFormsAreRead_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("caught");
+
+    const QString text = QStringLiteral("CORVANE_FOR_LOG(QStringLiteral(\"Reading now\"))");
+    const QStringList reading{QStringLiteral("Reading now")};
+    QTest::addRow("given to the console") << "void f() { printLine(" + text + "); }" << reading;
+    QTest::addRow("logged") << "void f() { qInfo() << " + text + "; }" << QStringList();
+    QTest::addRow("kept in a name given to the console, used again")
+        << "void f() { const QString line = " + text +
+               "; printLine(line); printLine(line); qInfo() << line; }"
+        << reading;
+    QTest::addRow("kept in a name never given to the console")
+        << "void f() { const QString line = " + text + "; qInfo() << line << line; }"
+        << QStringList();
+    QTest::addRow("returned by a function the console calls twice")
+        << "QString line() { return " + text +
+               "; }\nvoid f() { printLine(line()); "
+               "printLine(line()); }"
+        << reading;
+    QTest::addRow("returned by a lambda the console calls twice")
+        << "void f() { const auto line = [] { return " + text +
+               "; }; printLine(line()); printLine(line()); }"
+        << reading;
+    QTest::addRow("kept in a name a lambda returns, which the console calls")
+        << "void f() { const auto line = [] { const QString kept = " + text +
+               "; return kept; }; printLine(line()); printLine(line()); }"
+        << reading;
+    QTest::addRow("kept in a name a lambda captures and returns")
+        << "void f() { const QString kept = " + text +
+               "; const auto line = [kept] { return kept; }; qInfo() << kept; "
+               "printLine(line()); }"
+        << reading;
+    QTest::addRow("kept in a name a lambda returns, which only the log takes")
+        << "void f() { const auto line = [] { const QString kept = " + text +
+               "; return kept; }; qInfo() << line() << line(); }"
+        << QStringList();
+    QTest::addRow("returned at the top of the file") << "return " + text + ";" << QStringList();
+    QTest::addRow("a literal left open")
+        << "void f() { printLine(CORVANE_FOR_LOG(QStringLiteral(\"Reading now" << reading;
+    QTest::addRow("a statement left open")
+        << "void f() { const QString line = " + text << QStringList();
+    QTest::addRow("a comment left open")
+        << "void f() { /* printLine(" + text + "); " << QStringList();
+    QTest::addRow("a raw string") << "void f() { printLine(CORVANE_FOR_LOG(QStringLiteral("
+                                     "R\"x(Reading \"now\")x\"))); }"
+                                  << QStringList{"Reading \"now\""};
+    QTest::addRow("an R and a quote that open no raw string")
+        << "void f() { printLine(CORVANE_FOR_LOG(R\"Reading now\")); }" << reading;
+    QTest::addRow("a raw string left open")
+        << "void f() { printLine(CORVANE_FOR_LOG(R\"x(Reading" << QStringList{"Reading"};
+    QTest::addRow("nothing") << "" << QStringList();
+}
+
+void TestUserTexts::logTextFormsAreRead()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, caught);
+    const QList<SourceFile> files{scannedSource(QStringLiteral("src/cli/Forms.cpp"), source)};
+    QStringList texts;
+    for (const UserText &found : logTextsShownOf(files, {}))
+        texts << found.text;
+    QCOMPARE(texts, caught);
+    userTextsOf(files, m_functions);
+    joinedPiecesOf(files, m_functions, {});
+}
+
+// A plural message (%n, said in one form per plural form of the language) is read in both
+// catalogues and each of its forms is checked as a translation is: a pair of small catalogues
+// holding one of each kind of fault, a plural message among other messages.
+void TestUserTexts::pluralMessagesAreChecked_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("english"); // its numerus forms, or its translation
+    QTest::addColumn<QStringList>("chinese");
+    QTest::addColumn<QStringList>("faults"); // of both catalogues, English first
+
+    const QString parts = QStringLiteral("已转换 %n 个元器件，保存在 %1");
+    QTest::addRow("plural") << parts
+                            << QStringList{"%n part converted into %1",
+                                           "%n parts converted into %1"}
+                            << QStringList{parts} << QStringList();
+    QTest::addRow("singular after a plural")
+        << "库 %1" << QStringList{"Library %1"} << QStringList{"库 %1"} << QStringList();
+    QTest::addRow("a form empty") << "已跳过 %n 个元器件" << QStringList{"%n part skipped", ""}
+                                  << QStringList{"已跳过 %n 个元器件"}
+                                  << QStringList{"no finished entry in translations_corvane_en.ts"};
+    QTest::addRow("Chinese in a form")
+        << "已下载 %n 个模型" << QStringList{"%n model downloaded", "%n 个模型 downloaded"}
+        << QStringList{"已下载 %n 个模型"}
+        << QStringList{"Chinese in its English: %n 个模型 downloaded"};
+    QTest::addRow("the count left out of a form")
+        << "%n 个文件已写入" << QStringList{"One file written", "%n files written"}
+        << QStringList{"%n 个文件已写入"}
+        << QStringList{"other arguments in its English: One file written"};
+    QTest::addRow("an argument left out of the Chinese")
+        << "%n 个封装写入 %1"
+        << QStringList{"%n footprint written to %1", "%n footprints written to %1"}
+        << QStringList{"%n 个封装写入"}
+        << QStringList{"other arguments in its Chinese: %n 个封装写入"};
+    QTest::addRow("no Chinese form")
+        << "%n 个符号" << QStringList{"%n symbol", "%n symbols"} << QStringList()
+        << QStringList{"no finished entry in translations_corvane_zh_CN.ts"};
+}
+
+void TestUserTexts::pluralMessagesAreChecked()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, english);
+    QFETCH(QStringList, chinese);
+    QFETCH(QStringList, faults);
+    // The row's message between a plural and a singular one, as lupdate writes them.
+    const auto message = [](const QString &text, const QStringList &forms, bool plural) {
+        QString xml = plural ? QStringLiteral("    <message numerus=\"yes\">\n")
+                             : QStringLiteral("    <message>\n");
+        xml += QStringLiteral("        <source>%1</source>\n        <translation>")
+                   .arg(text.toHtmlEscaped());
+        if (!plural)
+            return xml + forms.value(0).toHtmlEscaped() +
+                   QStringLiteral("</translation>\n    </message>\n");
+        for (const QString &form : forms)
+            xml += QStringLiteral("\n            <numerusform>%1</numerusform>")
+                       .arg(form.toHtmlEscaped());
+        return xml + QStringLiteral("\n        </translation>\n    </message>\n");
+    };
+    const bool plural = source.contains(QLatin1String("%n"));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList found;
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh_CN")}) {
+        const bool inEnglish = language == QLatin1String("en");
+        QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+                                     "<TS version=\"2.1\" language=\"%1\" "
+                                     "sourcelanguage=\"zh_CN\">\n<context>\n    <name>Fixture"
+                                     "</name>\n")
+                          .arg(language);
+        xml +=
+            message(QStringLiteral("共 %n 项"),
+                    inEnglish ? QStringList{"%n item", "%n items"} : QStringList{"共 %n 项"}, true);
+        const QStringList forms = inEnglish ? english : chinese;
+        if (!forms.isEmpty())
+            xml += message(source, forms, plural);
+        xml +=
+            message(QStringLiteral("完成"), {inEnglish ? QStringLiteral("Done") : "完成"}, false);
+        xml += QStringLiteral("</context>\n</TS>\n");
+        const QString path =
+            folder.filePath(QStringLiteral("translations_corvane_%1.ts").arg(language));
+        QVERIFY(writeFile(path, xml.toUtf8()));
+
+        const TranslationCatalogue catalogue = readTranslationCatalogue(path);
+        QVERIFY2(catalogue.error.isEmpty(), qPrintable(catalogue.error));
+        QCOMPARE(catalogue.context(QStringLiteral("Fixture")).size(), forms.isEmpty() ? 2 : 3);
+        const CatalogueMessage read = catalogue.message(QStringLiteral("Fixture"), source);
+        QCOMPARE(read.forms, forms);
+        QCOMPARE(read.plural, plural && !forms.isEmpty());
+        // Its neighbours are read whole, each as what it is.
+        QCOMPARE(catalogue.message(QStringLiteral("Fixture"), QStringLiteral("共 %n 项")).forms,
+                 inEnglish ? QStringList({"%n item", "%n items"}) : QStringList{"共 %n 项"});
+        const CatalogueMessage done =
+            catalogue.message(QStringLiteral("Fixture"), QStringLiteral("完成"));
+        QVERIFY(!done.plural && done.finished);
+        QVERIFY(translationFaults(catalogue, language, QStringLiteral("Fixture"),
+                                  QStringLiteral("共 %n 项"))
+                    .isEmpty());
+        found += translationFaults(catalogue, language, QStringLiteral("Fixture"), source);
+    }
+    QCOMPARE(found, faults);
 }
 
 CORVANE_TEST_MAIN(TestUserTexts)

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <string_view>
 #include <thread>
@@ -133,6 +134,15 @@ QStringList argumentsOf(const QString &text)
         found << it.next().captured();
     found.sort();
     return found;
+}
+
+// Whether the Chinese catalogue says the message in its source's words, each form of a plural
+// one.
+bool saidAsItsSource(const CatalogueMessage &message, const QString &source)
+{
+    return message.finished &&
+           std::all_of(message.forms.cbegin(), message.forms.cend(),
+                       [&source](const QString &form) { return form == source; });
 }
 
 } // namespace
@@ -289,7 +299,6 @@ void TestWriterMessages::everyMessageInBothCatalogues()
                 marked[match.captured(1)].insert(literalText(match.captured(2)));
         }
     }
-    const QRegularExpression han(QStringLiteral("\\p{Han}"));
     int count = 0;
     for (const QString &context : contexts) {
         QVERIFY2(marked.contains(context), qPrintable(context));
@@ -297,12 +306,13 @@ void TestWriterMessages::everyMessageInBothCatalogues()
         QCOMPARE(chinese.blocks.value(context), 1);
         for (const QString &source : std::as_const(marked[context])) {
             const QString where = context + QStringLiteral(": ") + source;
-            const CatalogueMessage own = english.message(context, source);
-            QVERIFY2(own.finished, qPrintable(where));
-            QVERIFY2(!own.translation.contains(han), qPrintable(own.translation));
-            QCOMPARE(argumentsOf(own.translation), argumentsOf(source));
-            const CatalogueMessage same = chinese.message(context, source);
-            QVERIFY2(same.finished && same.translation == source, qPrintable(where));
+            const QStringList faults =
+                translationFaults(english, QStringLiteral("en"), context, source);
+            QVERIFY2(faults.isEmpty(),
+                     qPrintable(where + QStringLiteral(": ") + faults.join(u'\n')));
+            for (const QString &form : english.message(context, source).forms)
+                QCOMPARE(argumentsOf(form), argumentsOf(source));
+            QVERIFY2(saidAsItsSource(chinese.message(context, source), source), qPrintable(where));
             ++count;
         }
         for (const QString &source : english.context(context).keys())
@@ -404,7 +414,6 @@ void TestWriterMessages::everyServiceMessageInBothCatalogues()
         }
     }
     QVERIFY2(notMadeByItsContext.isEmpty(), qPrintable(notMadeByItsContext.join(u'\n')));
-    const QRegularExpression han(QStringLiteral("\\p{Han}"));
     int count = 0;
     for (const QString &context : contexts) {
         QVERIFY2(marked.contains(context), qPrintable(context));
@@ -413,16 +422,18 @@ void TestWriterMessages::everyServiceMessageInBothCatalogues()
         for (const QString &source : std::as_const(marked[context])) {
             const QString where = context + QStringLiteral(": ") + source;
             const CatalogueMessage own = english.message(context, source);
-            QVERIFY2(own.finished, qPrintable(where));
-            QVERIFY2(!own.translation.contains(han), qPrintable(own.translation));
-            QCOMPARE(argumentsOf(own.translation), argumentsOf(source));
+            const QStringList faults =
+                translationFaults(english, QStringLiteral("en"), context, source);
+            QVERIFY2(faults.isEmpty(),
+                     qPrintable(where + QStringLiteral(": ") + faults.join(u'\n')));
+            for (const QString &form : own.forms)
+                QCOMPARE(argumentsOf(form), argumentsOf(source));
             // Made in those words, as the log has them: a text in them is found as the message.
             const QString made = WriterMessages::filled(
                 own.translation, {"/a/1", "/a/2", "/a/3", "/a/4", "/a/5", "/a/6"});
             const std::optional<WriterMessages::Match> found = WriterMessages::match(made);
             QVERIFY2(found && QString::fromUtf8(found->source) == source, qPrintable(made));
-            const CatalogueMessage same = chinese.message(context, source);
-            QVERIFY2(same.finished && same.translation == source, qPrintable(where));
+            QVERIFY2(saidAsItsSource(chinese.message(context, source), source), qPrintable(where));
             ++count;
         }
         for (const QString &source : english.context(context).keys())
