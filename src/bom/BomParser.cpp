@@ -2,6 +2,7 @@
 
 #include "bom/XlsxDocument.h"
 #include "model/ComponentId.h"
+#include "utils/InvisibleCharacters.h"
 #include "utils/TextUtils.h"
 
 #include <QCoreApplication>
@@ -136,11 +137,17 @@ QStringList BomParser::extractComponentIds(const QString &text)
     QStringList ids;
     QSet<QString> seen;
     // The text is searched as it looks: an invisible character inside a part number does not
-    // cut it in two.
-    QRegularExpressionMatchIterator it = searchPattern.globalMatch(withoutFormatCharacters(text));
+    // cut it in two, and a mark drawn on its last digit (a combining accent) makes it none.
+    const QString visibleText = withoutInvisibleCharacters(text);
+    QRegularExpressionMatchIterator it = searchPattern.globalMatch(visibleText);
     while (it.hasNext()) {
-        const QString candidate = it.next().captured(0);
+        const QRegularExpressionMatch match = it.next();
+        const QString candidate = match.captured(0);
         if (!isValidComponentId(candidate))
+            continue;
+        qsizetype length = 1;
+        if (match.capturedEnd(0) < visibleText.size() &&
+            isVisibleMark(codePointAt(visibleText, match.capturedEnd(0), &length)))
             continue;
         QString id = candidate.toUpper();
         if (seen.contains(id))
@@ -407,7 +414,7 @@ QString BomParser::componentIdOfCell(const QString &cellText)
 {
     // Quotes around are looked for as the cell looks, past its invisible characters and blanks;
     // inside them the same rule holds, as in a quoted CSV field.
-    const QString text = withoutFormatCharacters(cellText).trimmed();
+    const QString text = withoutInvisibleCharacters(cellText).trimmed();
     if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
         return componentIdOfText(QStringView(text).sliced(1, text.size() - 2));
     return componentIdOfText(text);

@@ -71,7 +71,8 @@ public:
     static QString workbookProblemText(const ReadProblem &problem);
 
     // The part numbers found anywhere in a free text, also inside longer words; its invisible
-    // format characters (withoutFormatCharacters) are not looked at.
+    // characters (withoutInvisibleCharacters) are not looked at, and one with a mark drawn on its
+    // last digit (isVisibleMark: a combining accent) is none.
     static QStringList extractComponentIds(const QString &text);
 
     // The fields of one CSV record, read as spreadsheet programs read them (RFC 4180): only the

@@ -1,7 +1,7 @@
 #include "bom/SpreadsheetFormula.h"
 
 #include "model/ComponentId.h"
-#include "utils/TextUtils.h"
+#include "utils/InvisibleCharacters.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -201,8 +201,8 @@ QList<Token> tokenize(QStringView text)
 using Yield = SpreadsheetFormula::Yield;
 
 // A cell may hold part-number characters only: "C", "c", digits, white space (trimmed away at
-// its ends) and double quotes (one pair around it taken away). Its invisible format characters,
-// which the BOM reader does not look at, are taken out before.
+// its ends) and double quotes (one pair around it taken away). Its invisible characters, which
+// the BOM reader does not look at, are taken out before.
 bool isPartNumberCharacter(QChar c)
 {
     return c == QLatin1Char('C') || c == QLatin1Char('c') || c.isDigit() || c.isSpace() ||
@@ -705,9 +705,9 @@ Yield SpreadsheetFormula::Yield::ofText(QStringView text)
 {
     Yield yield;
     yield.text = true;
-    // As the BOM reader takes a cell: without its invisible format characters, trimmed, without
-    // one pair of quotes around it, trimmed again.
-    const QString seen = withoutFormatCharacters(text);
+    // As the BOM reader takes a cell: without its invisible characters, trimmed, without one
+    // pair of quotes around it, trimmed again.
+    const QString seen = withoutInvisibleCharacters(text);
     yield.piece = std::all_of(seen.begin(), seen.end(), isPartNumberCharacter);
     yield.letterC = seen.contains(QLatin1Char('C'), Qt::CaseInsensitive);
     QStringView cell = QStringView(seen).trimmed();

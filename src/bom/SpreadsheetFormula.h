@@ -14,10 +14,10 @@ namespace Corvane {
 // hide a part number.
 //
 // What "may give a part number" means. A cell counts as a part number when its text, without its
-// invisible format characters (Unicode category Cf), trimmed and without one pair of surrounding
+// invisible characters (withoutInvisibleCharacters), trimmed and without one pair of surrounding
 // double quotes, is one by componentIdOfText: "C" or "c" followed by four digits or more. So a part
 // number needs a "C", and beside it nothing but digits, white space, double quotes and invisible
-// format characters (the part-number characters). A formula may give one when:
+// characters (the part-number characters). A formula may give one when:
 // - it is a text that is one ("C131337");
 // - it names a cell of its own sheet that may hold one (through the caller: a text cell as its
 //   text says; a formula cell as its formula says; a number, truth value, error or empty cell

@@ -6,10 +6,13 @@
 #include "cli/CommandLineParser.h"
 #include "cli/InputFileText.h"
 #include "model/ComponentId.h"
+#include "utils/InvisibleCharacters.h"
 #include "utils/TextUtils.h"
 
 #include <QDebug>
 #include <QSet>
+
+#include <algorithm>
 
 namespace Corvane {
 
@@ -72,17 +75,22 @@ BatchConverter::ComponentList BatchConverter::readComponentListFile(const QStrin
             }
             // A line that looks empty (blanks and invisible characters) is an empty line.
             const QStringView trimmed = line.trimmed();
-            if (withoutFormatCharacters(trimmed).trimmed().isEmpty())
+            if (withoutInvisibleCharacters(trimmed).trimmed().isEmpty())
                 return;
             ++list.skippedLines;
             if (list.firstSkipped.size() >= SkippedLinesShown)
                 return;
             qWarning() << "FileReader: skipping invalid component ID:" << trimmed;
-            // Shown on the console: a control character of the line is written as an escape, never
-            // sent to the terminal.
+            // Shown on the console with its invisible characters written out ("C8545x<U+3164>"):
+            // what looks like a part number shows why it is none, and a control character of the
+            // line is never sent to the terminal. Its first 80 characters are shown, a character
+            // past U+FFFF never cut in two.
+            qsizetype shown = std::min<qsizetype>(trimmed.size(), 80);
+            if (shown < trimmed.size() && trimmed.at(shown - 1).isHighSurrogate())
+                --shown;
             list.firstSkipped << cliText("第 %1 行: %2")
                                      .arg(QString::number(lineNumber),
-                                          escapeControlCharacters(trimmed.left(80)));
+                                          writeOutInvisibleCharacters(trimmed.left(shown)));
         });
     if (file.status != LineFileReader::Status::Ok) {
         *error = inputFileRefusalText(file, filePath);

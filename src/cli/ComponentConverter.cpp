@@ -6,7 +6,7 @@
 #include "export/core/ExportMessageText.h"
 #include "model/ComponentId.h"
 #include "services/export/ParallelExportService.h"
-#include "utils/TextUtils.h"
+#include "utils/InvisibleCharacters.h"
 
 namespace Corvane {
 
@@ -22,7 +22,7 @@ bool ComponentConverter::run()
     // around it is that part number.
     const QString componentId = componentIdOfText(given);
     if (componentId.isEmpty()) {
-        m_error = cliText("元器件编号格式无效: %1").arg(escapeControlCharacters(given));
+        m_error = cliText("元器件编号格式无效: %1").arg(writeOutInvisibleCharacters(given));
         return false;
     }
     printLine(cliText("元器件编号: %1").arg(componentId));

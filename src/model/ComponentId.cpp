@@ -1,6 +1,6 @@
 #include "model/ComponentId.h"
 
-#include "utils/TextUtils.h"
+#include "utils/InvisibleCharacters.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -21,7 +21,7 @@ bool isValidComponentId(const QString &id)
 
 QString componentIdOfText(QStringView text)
 {
-    const QString seen = withoutFormatCharacters(text).trimmed();
+    const QString seen = withoutInvisibleCharacters(text).trimmed();
     return isValidComponentId(seen) ? seen.toUpper() : QString();
 }
 

@@ -163,26 +163,6 @@ char32_t codePointAt(QStringView text, qsizetype i, qsizetype *length)
     return unit;
 }
 
-QString withoutFormatCharacters(QStringView text)
-{
-    QString kept;
-    bool found = false; // a format character was seen; `kept` holds what came before it
-    qsizetype length = 1;
-    for (qsizetype i = 0; i < text.size(); i += length) {
-        const char32_t codePoint = codePointAt(text, i, &length);
-        if (QChar::category(codePoint) != QChar::Other_Format) {
-            if (found)
-                kept += text.mid(i, length);
-        } else if (!found) {
-            found = true;
-            kept.reserve(text.size());
-            kept += text.left(i);
-        }
-    }
-    // Nearly every text has none and is given back as it is.
-    return found ? kept : text.toString();
-}
-
 namespace {
 
 // Whether the text holds a character that escapeControlCharacters changes, line feeds left

@@ -32,12 +32,6 @@ QString escapeSexprString(const QString &text);
 // (FileUtils::forbiddenNameCharacters).
 bool isControlOrFormatCharacter(char32_t codePoint);
 
-// The text without its format characters (Unicode category Cf, as isControlOrFormatCharacter
-// names them: direction marks, zero-width spaces and joiners, word joiners, the byte order mark,
-// the soft hyphen, tags ...), wherever they stand: the text as it looks, since none of them is
-// seen. Every other character, control characters and half surrogate pairs included, stays.
-QString withoutFormatCharacters(QStringView text);
-
 // The code point at `i` of `text`; `length` receives the UTF-16 units it takes (2 for a
 // surrogate pair, else 1, a lone half of a pair included).
 char32_t codePointAt(QStringView text, qsizetype i, qsizetype *length);

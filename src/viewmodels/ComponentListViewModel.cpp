@@ -5,6 +5,7 @@
 #include "core/network/FetchErrorClassifiers.h"
 #include "model/ComponentId.h"
 #include "services/component/ComponentService.h"
+#include "utils/InvisibleCharacters.h"
 #include "utils/TextUtils.h"
 #include "utils/UnshownText.h"
 #include "viewmodels/ComponentListItemData.h"
@@ -197,7 +198,7 @@ void ComponentListViewModel::addComponent(const QString &componentId)
     m_batchFetchWindow = false;
     const QString trimmed = componentId.trimmed();
     // Blanks and invisible characters alone are no text at all.
-    if (withoutFormatCharacters(trimmed).trimmed().isEmpty()) {
+    if (withoutInvisibleCharacters(trimmed).trimmed().isEmpty()) {
         qWarning() << "Component ID is empty";
         return;
     }
@@ -210,7 +211,9 @@ void ComponentListViewModel::addComponent(const QString &componentId)
             return;
         }
         qWarning() << "Failed to extract component ID from text:" << trimmed;
-        emit componentAdded(trimmed, false,
+        // Shown with its invisible characters written out ("C0805<U+3164>"): what looks like a
+        // part number shows why it is none.
+        emit componentAdded(writeOutInvisibleCharacters(trimmed), false,
                             CORVANE_FOR_LOG(QStringLiteral("Invalid LCSC component ID format")));
         return;
     }

@@ -134,6 +134,8 @@ signals:
     void filterModeChanged();
     void filteredCountChanged();
     void isScrollingChanged();
+    // A typed text was added or refused: the part number, or the refused text with its
+    // invisible characters written out (writeOutInvisibleCharacters).
     void componentAdded(const QString &componentId, bool success, const QString &message);
     void componentRemoved(const QString &componentId);
     void listCleared();

@@ -112,6 +112,21 @@ void TestBomParser::extractComponentIds_data()
     QTest::addRow("invisible characters inside and beside")
         << QStringLiteral("need C85\u200B45, \u200Ec2\u2060040\u200F and C\uFEFF25744\u200B")
         << QStringList{"C8545", "C2040", "C25744"};
+    QTest::addRow("characters that draw nothing inside and beside")
+        << QStringLiteral("R1 C85\u316445\u2800, U2 \uFE0Fc2\u034F040\u115F; "
+                          "Q3 C25744\U000E0001\U0001D173")
+        << QStringList{"C8545", "C2040", "C25744"};
+    // A mark drawn on the last digit makes what is seen no part number, whatever stands between.
+    QTest::addRow("combining accent on the last digit")
+        << QStringLiteral("C90030600\u0301 C2040") << QStringList{"C2040"};
+    QTest::addRow("combining marks past invisible characters")
+        << QStringLiteral("C8545\u200B\u0308, C25744\uFE0F\u20E3, C14663\U0001D165, C2040")
+        << QStringList{"C2040"};
+    QTest::addRow("combining accent on the C or a digit inside")
+        << QStringLiteral("C\u03012040 C85\u030145") << QStringList{};
+    QTest::addRow("invisible marks after the last digit")
+        << QStringLiteral("C8545\u034F C2040\uFE0F C25744\U000E0100")
+        << QStringList{"C8545", "C2040", "C25744"};
 }
 
 void TestBomParser::extractComponentIds()

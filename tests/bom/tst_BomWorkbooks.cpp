@@ -762,18 +762,22 @@ void TestBomWorkbooks::rowHandsOverTheCellsBeforeItsStop()
 void TestBomWorkbooks::partNumbersBesideInvisibleCharacters_data()
 {
     QTest::addColumn<QString>("writer");
-    QTest::addRow("openpyxl") << QStringLiteral("openpyxl");
-    QTest::addRow("xlsxwriter") << QStringLiteral("xlsxwriter");
+    QTest::addColumn<QString>("suffix");
+    QTest::addRow("openpyxl") << QStringLiteral("openpyxl") << QStringLiteral("xlsx");
+    QTest::addRow("xlsxwriter") << QStringLiteral("xlsxwriter") << QStringLiteral("xlsx");
+    // A workbook saved under the older suffix is read as the same workbook.
+    QTest::addRow("openpyxl, named .xls") << QStringLiteral("openpyxl") << QStringLiteral("xls");
 }
 
 void TestBomWorkbooks::partNumbersBesideInvisibleCharacters()
 {
     QFETCH(QString, writer);
+    QFETCH(QString, suffix);
 
     QJsonArray rows{QJsonArray{"Case", "LCSC"}};
     for (const InvisibleCharacterText &text : invisibleCharacterTexts())
         rows.append(QJsonArray{QString::fromLatin1(text.name), text.text});
-    const QString path = m_dir.filePath(writer + QStringLiteral("-invisible.xlsx"));
+    const QString path = m_dir.filePath(writer + QStringLiteral("-invisible.") + suffix);
     const ChildRun written =
         writeWorkbook(writer, path, QJsonDocument(QJsonArray{QJsonArray{"BOM", rows}}).toJson());
     if (workbookWriterMissing(written) && qEnvironmentVariable("CI") != QLatin1String("true"))

@@ -5,7 +5,7 @@
 #include "cli/ConsoleSignalWatcher.h"
 #include "services/component/ComponentService.h"
 #include "services/export/LibraryLock.h"
-#include "utils/TextUtils.h"
+#include "utils/InvisibleCharacters.h"
 
 #include "support/CacheTestSupport.h"
 #include "support/CommandLineArguments.h"
@@ -432,9 +432,9 @@ void TestCliConverter::listFileKeepsCountsOfWhatItSkips()
     QCOMPARE(list.firstSkipped.last(), QStringLiteral("第 58 行: not a part 19"));
 }
 
-// A list line with a part number beside, around or inside invisible format characters and
+// A list line with a part number beside, around or inside characters that draw nothing and
 // blanks is that part number; one that looks empty is an empty line; any other is named, its
-// invisible characters written as escapes.
+// invisible characters written out ("C8545<U+3164>x").
 void TestCliConverter::listLineBesideInvisibleCharacters_data()
 {
     QTest::addColumn<QString>("line");
@@ -448,7 +448,7 @@ void TestCliConverter::listLineBesideInvisibleCharacters_data()
         QStringList skipped;
         if (text.partNumber.isEmpty() && !text.looksEmpty)
             skipped << QStringLiteral("第 2 行: ") +
-                           escapeControlCharacters(QStringView(text.text).trimmed());
+                           writeOutInvisibleCharacters(QStringView(text.text).trimmed());
         QTest::addRow("%s", text.name)
             << text.text << ids << skipped << qint64(text.partNumber == "C2040" ? 2 : 1);
     }

@@ -82,6 +82,17 @@ const QByteArray kInvisibleWorkbookSheets = "[[\"BOM\", ["
                                             "    [\"Q1\", \"\\uFEFFC2040\"],"
                                             "    [\"R1\", \"C25\\u200D744\"]]]]";
 
+// A BOM workbook whose part numbers came with characters that draw nothing though they are no
+// format characters: a Hangul filler after one, a braille pattern blank and a variation
+// selector around another, a combining grapheme joiner inside a third and a language tag after
+// it; and a part number with an accent on its last digit, which is none.
+const QByteArray kDrawNothingWorkbookSheets = "[[\"BOM\", ["
+                                              "    [\"Ref\", \"LCSC\"],"
+                                              "    [\"U1\", \"C8545\\u3164\"],"
+                                              "    [\"Q1\", \"\\u2800C2040\\uFE0F\"],"
+                                              "    [\"R1\", \"C25\\u034F744\\udb40\\udc01\"],"
+                                              "    [\"R2\", \"C14663\\u0301\"]]]]";
+
 bool writeText(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -322,7 +333,8 @@ void TestConsoleConversion::convertsToKicad_data()
     QTest::addColumn<QStringList>("arguments"); // "<input>" stands for the input file
     QTest::addColumn<QString>("inputName");
     // "openpyxl:" or "xlsxwriter:" writes the workbook (with ":dates", the dated one; with
-    // ":invisible", the one with invisible characters)
+    // ":invisible", the one with invisible characters; with ":drawnothing", the one with
+    // characters that draw nothing)
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("lines");
     QTest::addColumn<int>("footprints");
@@ -398,6 +410,37 @@ void TestConsoleConversion::convertsToKicad_data()
         << QStringList{"convert", "batch", "-i", "<input>"} << QStringLiteral("parts.txt")
         << QStringLiteral("C8545\u200B\n\u200E\u200B\n\u00A0C2040\uFEFF\n").toUtf8()
         << QStringLiteral("开始批量转换...\n") + listLines.arg(2).arg(2) << 2;
+    // Characters that draw nothing though they are no format characters (Hangul fillers, the
+    // braille pattern blank, variation selectors, the combining grapheme joiner, controls past
+    // U+FFFF) are taken out as well; an accent on the last digit is seen.
+    QTest::addRow("bom csv with characters that draw nothing")
+        << QStringList{"convert", "bom", "-i", "<input>"} << QStringLiteral("bom.csv")
+        << QStringLiteral("Ref,LCSC,Other\nU1,C8545\u3164,x\nQ1,\u2800C2040\uFE0F,x\n"
+                          "R1,C25\u034F744\u115F,x\nC1,C14663\U000E0001,C15464\u0301\n")
+               .toUtf8()
+        << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(4).arg(4) << 4;
+    QTest::addRow("bom txt with characters that draw nothing")
+        << QStringList{"convert", "bom", "-i", "<input>"} << QStringLiteral("bom.txt")
+        << QStringLiteral("C8545\u3164\n\u2800C2040\U0001D173\nC25744\u0301\n").toUtf8()
+        << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(2).arg(2) << 2;
+    for (const char *suffix : {"xlsx", "xls"}) {
+        QTest::addRow("bom %s with characters that draw nothing", suffix)
+            << QStringList{"convert", "bom", "-i", "<input>"}
+            << QStringLiteral("bom.") + QLatin1String(suffix) << QByteArray("openpyxl:drawnothing")
+            << QStringLiteral("开始转换 BOM 表...\n") + listLines.arg(3).arg(3) << 3;
+    }
+    QTest::addRow("batch with characters that draw nothing")
+        << QStringList{"convert", "batch", "-i", "<input>"} << QStringLiteral("parts.txt")
+        << QStringLiteral("C8545\u3164\n\u3164\u2800\uFE0F\n\u2800C2040\uFE0F\n"
+                          "C25\u034F744\u115F\U000E0001\n")
+               .toUtf8()
+        << QStringLiteral("开始批量转换...\n") + listLines.arg(3).arg(3) << 3;
+    QTest::addRow("component with a Hangul filler")
+        << QStringList{"convert", "component", "-c", QStringLiteral("C2040\u3164")} << QString()
+        << QByteArray()
+        << QStringLiteral("开始转换单个元器件...\n元器件编号: C2040\n"
+                          "预加载完成，开始导出...\n转换完成: 成功 1, 失败 0\n")
+        << 1;
     QTest::addRow("component with invisible characters")
         << QStringList{"convert", "component", "-c", QStringLiteral("\u200EC2040\u200B")}
         << QString() << QByteArray()
@@ -433,9 +476,10 @@ void TestConsoleConversion::convertsToKicad()
         if (input.startsWith("openpyxl:") || input.startsWith("xlsxwriter:")) {
             const ChildRun written =
                 writeWorkbook(QString::fromLatin1(input.left(input.indexOf(':'))), path,
-                              input.endsWith(":dates")       ? kDatedWorkbookSheets
-                              : input.endsWith(":invisible") ? kInvisibleWorkbookSheets
-                                                             : kWorkbookSheets);
+                              input.endsWith(":dates")         ? kDatedWorkbookSheets
+                              : input.endsWith(":invisible")   ? kInvisibleWorkbookSheets
+                              : input.endsWith(":drawnothing") ? kDrawNothingWorkbookSheets
+                                                               : kWorkbookSheets);
             if (workbookWriterMissing(written) &&
                 qEnvironmentVariable("CI") != QLatin1String("true"))
                 QSKIP("the Python module is missing: run scripts/setup-debian.sh");
@@ -513,6 +557,14 @@ void TestConsoleConversion::englishOnRequest()
     QVERIFY2(
         failed.standardError.contains("Error: Input file does not exist: /nonexistent/list.txt\n"),
         failed.standardError.constData());
+
+    // A refused part number shows the characters that draw nothing written out.
+    const ChildRun refused =
+        convert({"convert", "component", "-c", QStringLiteral("C0603\u3164"), "--language", "en"},
+                work.filePath(QStringLiteral("libs")));
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.standardError.contains("Error: Invalid component ID format: C0603<U+3164>\n"),
+             refused.standardError.constData());
 }
 
 void TestConsoleConversion::fullDiskIsSaidInTheChosenLanguage_data()
@@ -888,6 +940,26 @@ void TestConsoleConversion::failuresBeforeTheExport_data()
     QTest::addRow("bad part number")
         << QStringList{"convert", "component", "-c", "C0603"} << QString() << QByteArray()
         << QStringLiteral("开始转换单个元器件...\n") << QStringLiteral("元器件编号格式无效: C0603");
+    // What is refused is shown with the characters that draw nothing written out, so that a
+    // text that looks like a part number shows why it is none; an accent is seen as it is.
+    QTest::addRow("package code with a Hangul filler")
+        << QStringList{"convert", "component", "-c", QStringLiteral("C0603\u3164")} << QString()
+        << QByteArray() << QStringLiteral("开始转换单个元器件...\n")
+        << QStringLiteral("元器件编号格式无效: C0603<U+3164>");
+    QTest::addRow("part number with an accent on its last digit")
+        << QStringList{"convert", "component", "-c", QStringLiteral("C90030600\u0301")} << QString()
+        << QByteArray() << QStringLiteral("开始转换单个元器件...\n")
+        << QStringLiteral("元器件编号格式无效: C90030600\u0301");
+    const QString skippedDrawnNothing =
+        QStringLiteral("列表文件中有 3 行不是元器件编号，已跳过:\n"
+                       "  第 1 行: C8545<U+3164>x\n  第 3 行: C90030600\u0301\n"
+                       "  第 4 行: <U+2800>C204<U+E0001>");
+    QTest::addRow("list of texts with characters that draw nothing")
+        << batch << QStringLiteral("list.txt")
+        << QStringLiteral("C8545\u3164x\n\u3164\u2800\n C90030600\u0301\n\u2800C204\U000E0001\n")
+               .toUtf8()
+        << batchStart + skippedDrawnNothing + QLatin1Char('\n')
+        << QStringLiteral("元器件列表文件为空\n") + skippedDrawnNothing;
 }
 
 void TestConsoleConversion::failuresBeforeTheExport()
@@ -1538,20 +1610,24 @@ void TestConsoleConversion::echoedInputShowsControlCharactersEscaped_data()
     // Retitles the terminal and clears its screen when printed as it is.
     const QString escapes = QStringLiteral("\x1B]0;title\x07\x1B[2J");
     const QString shown = QStringLiteral("\\u001B]0;title\\u0007\\u001B[2J");
-    QTest::addRow("skipped list line") << QStringList{"convert", "batch", "-i", "<input>"}
-                                       << QByteArray("C2040\n\x1B]0;title\x07\x1B[2J\nC8545\n") << 1
-                                       << QStringLiteral("  第 2 行: ") + shown + QLatin1Char('\n');
+    // A text refused as a part number shows them as the characters that draw nothing, by their
+    // code points.
+    const QString shownCodePoints = QStringLiteral("<U+001B>]0;title<U+0007><U+001B>[2J");
+    QTest::addRow("skipped list line")
+        << QStringList{"convert", "batch", "-i", "<input>"}
+        << QByteArray("C2040\n\x1B]0;title\x07\x1B[2J\nC8545\n") << 1
+        << QStringLiteral("  第 2 行: ") + shownCodePoints + QLatin1Char('\n');
     QTest::addRow("list line that moves the cursor")
         << QStringList{"convert", "batch", "-i", "<input>"}
         << QByteArray("C2040\nC8545\x1B[1A\x1B[2K\n") << 1
-        << QStringLiteral("  第 2 行: C8545\\u001B[1A\\u001B[2K\n");
+        << QStringLiteral("  第 2 行: C8545<U+001B>[1A<U+001B>[2K\n");
     QTest::addRow("missing BOM path")
         << QStringList{"convert", "bom", "-i", "<missing>"} << QByteArray() << 1
         << QStringLiteral("/bom") + shown + QStringLiteral(".csv");
     QTest::addRow("part number") << QStringList{"convert", "component", "-c",
                                                 QStringLiteral("C2040") + escapes}
                                  << QByteArray() << 1
-                                 << QStringLiteral("元器件编号格式无效: C2040") + shown;
+                                 << QStringLiteral("元器件编号格式无效: C2040") + shownCodePoints;
     QTest::addRow("option value") << QStringList{"convert", "component",       "-c",
                                                  "C2040",   "--target-format", escapes}
                                   << QByteArray()

@@ -72,6 +72,32 @@ void TestComponentId::componentIdOfText_data()
         << QStringLiteral("C2040\u200B C8545") << QString();
     for (const Test::InvisibleCharacterText &text : Test::invisibleCharacterTexts())
         QTest::addRow("%s", text.name) << text.text << text.partNumber;
+    // Each character that draws nothing, after the part number and between its C and digits.
+    for (const char32_t invisible :
+         {0x00AD,  0x034F,  0x061C,  0x115F,  0x1160,  0x17B4, 0x180E, 0x200B,
+          0x202E,  0x2064,  0x2800,  0x3164,  0xFE0F,  0xFEFF, 0xFFA0, 0xFFF0,
+          0x1BCA0, 0x1D173, 0x1D17A, 0xE0001, 0xE0100, 0xE0FFF}) {
+        const QString character = QString::fromUcs4(&invisible, 1);
+        QTest::addRow("U+%04X after", uint(invisible))
+            << QStringLiteral("C8545") + character << QStringLiteral("C8545");
+        QTest::addRow("U+%04X inside", uint(invisible))
+            << QStringLiteral("c") + character + QStringLiteral("8545 ") << QStringLiteral("C8545");
+    }
+    // A mark drawn on a character, and a format character that is drawn, are seen.
+    for (const char32_t drawn :
+         {0x0301, 0x0308, 0x0903, 0x20DD, 0x20E3, 0x1D165, 0x0600, 0xFFF9, 0x2801}) {
+        const QString character = QString::fromUcs4(&drawn, 1);
+        QTest::addRow("U+%04X after, drawn", uint(drawn))
+            << QStringLiteral("C90030600") + character << QString();
+        QTest::addRow("U+%04X inside, drawn", uint(drawn))
+            << QStringLiteral("C9003") + character + QStringLiteral("0600") << QString();
+    }
+    QTest::addRow("combining accent past a variation selector and a zero-width space")
+        << QStringLiteral("C90030600\uFE0F\u200B\u0301") << QString();
+    QTest::addRow("package code with a Hangul filler and a braille pattern blank")
+        << QStringLiteral("\u2800C1206\u3164") << QString();
+    QTest::addRow("blank inside beside a Hangul filler")
+        << QStringLiteral("C85\u3164 45") << QString();
 }
 
 void TestComponentId::componentIdOfText()

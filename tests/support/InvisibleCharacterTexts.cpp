@@ -25,7 +25,23 @@ const QList<InvisibleCharacterText> &invisibleCharacterTexts()
          QStringLiteral("C165948")},
         {"tab and zero-width spaces around", QStringLiteral("\t\u200BC2848306\u200B "),
          QStringLiteral("C2848306")},
+        // Characters that draw nothing though they are no format characters: Hangul fillers,
+        // the braille pattern blank, variation selectors, the combining grapheme joiner, and
+        // the controls past U+FFFF.
+        {"Hangul filler after", QStringLiteral("C309274\u3164"), QStringLiteral("C309274")},
+        {"braille pattern blank before, variation selector after",
+         QStringLiteral("\u2800C2943786\uFE0F"), QStringLiteral("C2943786")},
+        {"grapheme joiner inside, choseong filler, beam control and language tag after",
+         QStringLiteral("C29\u034F61147\u115F\U0001D173\U000E0001"), QStringLiteral("C2961147")},
         {"visible letter after the mark", QStringLiteral("C2943786\u200Bx"), QString()},
+        {"visible letter after a Hangul filler", QStringLiteral("C8545\u3164x"), QString()},
+        // A mark drawn on the last digit changes what is seen.
+        {"combining accent on the last digit", QStringLiteral("C90030600\u0301"), QString()},
+        {"combining accent after a zero-width space", QStringLiteral("C8545\u200B\u0301"),
+         QString()},
+        {"enclosing keycap after a variation selector", QStringLiteral("C2040\uFE0F\u20E3"),
+         QString()},
+        {"package code with a Hangul filler", QStringLiteral("C0805\u3164"), QString()},
         {"blank inside beside a mark", QStringLiteral("C2961\u200B 147"), QString()},
         {"package code with a mark", QStringLiteral("C0603\u200B"), QString()},
         {"full-width digits with a mark", QStringLiteral("\u200BC\uFF13\uFF10\uFF19\uFF12\uFF17"),
@@ -33,6 +49,8 @@ const QList<InvisibleCharacterText> &invisibleCharacterTexts()
         {"marks alone", QStringLiteral("\u200B\u200E\uFEFF"), QString(), true},
         {"no-break spaces and a word joiner alone", QStringLiteral("\u00A0\u2060\u00A0"), QString(),
          true},
+        {"Hangul fillers, a braille pattern blank and a variation selector alone",
+         QStringLiteral("\u3164\u2800\u115F\uFE0F"), QString(), true},
     };
     return texts;
 }

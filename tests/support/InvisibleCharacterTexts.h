@@ -7,9 +7,11 @@
 namespace Corvane::Test {
 
 // A text a user hands over as a part number (a BOM cell, a list line, `-c`, what is typed or
-// pasted in the window) with invisible format characters and blanks beside, around or inside
-// it, as text copied from web pages and chat holds them, and texts that are no part number for
-// all that. Every reader of part numbers reads each the same.
+// pasted in the window) with characters that draw nothing (format characters, Hangul fillers,
+// the braille pattern blank, variation selectors ...) and blanks beside, around or inside it, as
+// text copied from web pages and chat holds them, and texts that are no part number for all that
+// (a visible character or a combining accent beside it). Every reader of part numbers reads each
+// the same.
 struct InvisibleCharacterText
 {
     const char *name;

@@ -306,39 +306,6 @@ private slots:
         QCOMPARE(Corvane::escapeControlCharactersInLines(input), expected);
     }
 
-    void withoutFormatCharacters_data()
-    {
-        QTest::addColumn<QString>("input");
-        QTest::addColumn<QString>("expected");
-
-        QTest::addRow("plain") << "C2040"
-                               << "C2040";
-        QTest::addRow("empty") << ""
-                               << "";
-        QTest::addRow("zero-width space, marks, joiners, soft hyphen, byte order mark")
-            << QStringLiteral("\u200Ba\u200Eb\u200Fc\u2060d\u200De\u00ADf\uFEFF") << "abcdef";
-        QTest::addRow("isolates and overrides") << QStringLiteral("\u2066a\u202Eb\u2069") << "ab";
-        QTest::addRow("nothing but format characters") << QStringLiteral("\u200B\uFEFF") << "";
-        QTest::addRow("tag characters past U+FFFF")
-            << QStringLiteral("a\U000E0001b\U000E0020") << "ab";
-        // Blanks and control characters are seen or acted on: they stay.
-        QTest::addRow("blanks and control characters stay")
-            << QStringLiteral(" \u00A0a\tb\u3000\x1B\u2028")
-            << QStringLiteral(" \u00A0a\tb\u3000\x1B\u2028");
-        QTest::addRow("lone surrogate stays")
-            << QString(QStringLiteral("a") + QChar(0xD800) + QChar(0x200B) + "b")
-            << QString(QStringLiteral("a") + QChar(0xD800) + "b");
-        QTest::addRow("emoji and CJK stay")
-            << QStringLiteral("\u200B电阻 😀\u200B") << QStringLiteral("电阻 😀");
-    }
-
-    void withoutFormatCharacters()
-    {
-        QFETCH(QString, input);
-        QFETCH(QString, expected);
-        QCOMPARE(Corvane::withoutFormatCharacters(input), expected);
-    }
-
     void colorFromString_data()
     {
         QTest::addColumn<QString>("text");

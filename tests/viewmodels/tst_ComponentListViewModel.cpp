@@ -387,6 +387,31 @@ void TestComponentListViewModel::refusesOrQueuesText_data()
     QTest::addRow("empty") << "" << QVariantList() << QStringList();
     QTest::addRow("free text with two part numbers")
         << "need C2040 and c12345" << QVariantList() << QStringList{"C2040", "C12345"};
+    // A mark drawn on the last digit makes it no part number, also in free text.
+    QTest::addRow("combining accent on the last digit")
+        << QStringLiteral("C90030600\u0301")
+        << QVariantList{QStringLiteral("C90030600\u0301"), false,
+                        "Invalid LCSC component ID format"}
+        << QStringList();
+    QTest::addRow("enclosing keycap after a variation selector")
+        << QStringLiteral("C2040\uFE0F\u20E3")
+        << QVariantList{QStringLiteral("C2040<U+FE0F>\u20E3"), false,
+                        "Invalid LCSC component ID format"}
+        << QStringList();
+    QTest::addRow("free text with an accented part number among two")
+        << QStringLiteral("need C2040, C90030600\u0301 and c12345 ") << QVariantList()
+        << QStringList{"C2040", "C12345"};
+    // What is refused is shown with the characters that draw nothing written out.
+    QTest::addRow("package code with a Hangul filler")
+        << QStringLiteral(" C0805\u3164 ")
+        << QVariantList{"C0805<U+3164>", false, "Invalid LCSC component ID format"}
+        << QStringList();
+    QTest::addRow("three digits beside a braille pattern blank and a tag")
+        << QStringLiteral("\u2800C804\U000E0001")
+        << QVariantList{"<U+2800>C804<U+E0001>", false, "Invalid LCSC component ID format"}
+        << QStringList();
+    QTest::addRow("Hangul fillers alone")
+        << QStringLiteral("\u3164\u115F\u2800 ") << QVariantList() << QStringList();
 }
 
 void TestComponentListViewModel::refusesOrQueuesText()

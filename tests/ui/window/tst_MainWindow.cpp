@@ -97,11 +97,16 @@ QRect screenArea()
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
-// Types the text key by key into the window's focused item.
+// Types the text key by key into the window's focused item; a character no simulated key has
+// (an accent, a Hangul filler) comes as the text of a key event, as an input method gives it.
 void typeText(QQuickWindow *window, const QString &text)
 {
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(window, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 // The effective opacity of an item: its own times its ancestors'.
@@ -670,18 +675,32 @@ void TestMainWindow::typedPartIsAddedAndTheFieldEmptied()
 void TestMainWindow::refusedInputShowsItsLine_data()
 {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("invalidLine");
     QTest::addColumn<QString>("duplicateLine");
 
-    QTest::addRow("zh_CN") << "zh_CN" << QStringLiteral("无效的LCSC元件编号：C0805")
+    QTest::addRow("zh_CN") << "zh_CN" << QStringLiteral("C0805")
+                           << QStringLiteral("无效的LCSC元件编号：C0805")
                            << QStringLiteral("元器件已在列表中：C2040");
-    QTest::addRow("en") << "en" << QStringLiteral("Invalid LCSC component ID: C0805")
+    QTest::addRow("en") << "en" << QStringLiteral("C0805")
+                        << QStringLiteral("Invalid LCSC component ID: C0805")
                         << QStringLiteral("Component already in the list: C2040");
+    // An accent on the last digit is seen: no part number, shown as typed.
+    QTest::addRow("zh_CN, accent on the last digit")
+        << "zh_CN" << QStringLiteral("C90030600\u0301")
+        << QStringLiteral("无效的LCSC元件编号：C90030600\u0301")
+        << QStringLiteral("元器件已在列表中：C2040");
+    // A character that draws nothing is written out in the line.
+    QTest::addRow("en, package code with a Hangul filler")
+        << "en" << QStringLiteral("C0805\u3164")
+        << QStringLiteral("Invalid LCSC component ID: C0805<U+3164>")
+        << QStringLiteral("Component already in the list: C2040");
 }
 
 void TestMainWindow::refusedInputShowsItsLine()
 {
     QFETCH(QString, language);
+    QFETCH(QString, typed);
     QFETCH(QString, invalidLine);
     QFETCH(QString, duplicateLine);
 
@@ -690,7 +709,8 @@ void TestMainWindow::refusedInputShowsItsLine()
     QQuickItem *field = m_harness.findItem(QStringLiteral("componentInputField"));
     QTRY_VERIFY(field->hasActiveFocus());
 
-    typeText(window, QStringLiteral("C0805"));
+    typeText(window, typed);
+    QCOMPARE(field->property("text").toString(), typed);
     QTest::keyClick(window, Qt::Key_Return);
     QTRY_COMPARE(feedbackText(), invalidLine);
     QCOMPARE(field->property("text").toString(), QString());
