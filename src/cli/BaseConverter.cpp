@@ -10,10 +10,12 @@
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 
 namespace Corvane {
 
@@ -81,6 +83,11 @@ BaseConverter::BaseConverter(CliContext &context, QObject *parent)
     , m_context(context)
     , m_printer(context.parser && context.parser->isQuiet())
 {}
+
+BaseConverter::~BaseConverter()
+{
+    m_context.stop.setReporter({});
+}
 
 void BaseConverter::printLine(const QString &text) const
 {
@@ -191,6 +198,20 @@ void BaseConverter::prepareExportService() const
     ParallelExportService *service = m_context.exportService;
     service->setOptions(buildExportOptions());
     service->setOutputPath(m_context.parser ? m_context.parser->outputDir() : QString());
+    service->setStopSource(m_context.stop);
+    // What a wait of the run waits for, and what it left at a stop: said at once when it waits
+    // on this thread (its event loop does not run then), else through the event loop.
+    const QPointer<BaseConverter> self(const_cast<BaseConverter *>(this));
+    m_context.stop.setReporter([self, printer = m_printer](const QString &line) {
+        const QString text = exportMessageText(line);
+        if (self && QThread::currentThread() == self->thread()) {
+            printer.printLine(text);
+            return;
+        }
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(), [printer, text] { printer.printLine(text); }, Qt::QueuedConnection);
+    });
 }
 
 void BaseConverter::trackFailures()
@@ -222,6 +243,10 @@ bool BaseConverter::convertList(const QStringList &componentIds)
         printLine(cliText("预加载完成，开始导出..."));
         runExportAndWait(service);
     }
+    // A run that a signal stopped while it waited on this thread ended before the event loop
+    // saw the signal: it is in the watcher's pipe, read now.
+    if (m_interruptSignal == 0 && m_context.stop.isStopRequested())
+        QCoreApplication::processEvents();
     if (finishInterrupted())
         return false;
 

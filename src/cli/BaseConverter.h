@@ -31,6 +31,7 @@ class BaseConverter : public QObject
 
 public:
     BaseConverter(CliContext &context, QObject *parent = nullptr);
+    ~BaseConverter() override;
 
     // Converts the parts the command line names; false with errorText() on failure, and also
     // when the export completed with failed parts.
