@@ -199,12 +199,14 @@ void BaseConverter::prepareExportService() const
     service->setOptions(buildExportOptions());
     service->setOutputPath(m_context.parser ? m_context.parser->outputDir() : QString());
     service->setStopSource(m_context.stop);
-    // What a wait of the run waits for, and what it left at a stop: said at once when it waits
-    // on this thread (its event loop does not run then), else through the event loop.
+    // What a wait of the run waits for, and what it left at a stop: said at once on standard
+    // output, from whatever thread waits (this one runs no event loop while it waits itself, and
+    // none any more once the run has stopped); a device of this thread's gets it from there.
     const QPointer<BaseConverter> self(const_cast<BaseConverter *>(this));
     m_context.stop.setReporter([self, printer = m_printer](const QString &line) {
         const QString text = exportMessageText(line);
-        if (self && QThread::currentThread() == self->thread()) {
+        if (printer.writesToStandardOutput() ||
+            (self && QThread::currentThread() == self->thread())) {
             printer.printLine(text);
             return;
         }
