@@ -84,11 +84,6 @@ BaseConverter::BaseConverter(CliContext &context, QObject *parent)
     , m_printer(context.parser && context.parser->isQuiet())
 {}
 
-BaseConverter::~BaseConverter()
-{
-    m_context.stop.setReporter({});
-}
-
 void BaseConverter::printLine(const QString &text) const
 {
     m_printer.printLine(text);
@@ -202,6 +197,8 @@ void BaseConverter::prepareExportService() const
     // What a wait of the run waits for, and what it left at a stop: said at once on standard
     // output, from whatever thread waits (this one runs no event loop while it waits itself, and
     // none any more once the run has stopped); a device of this thread's gets it from there.
+    // The reporter holds nothing of the converter but a guarded pointer: a stage that ends
+    // after the converter (while the services end) still says what it left.
     const QPointer<BaseConverter> self(const_cast<BaseConverter *>(this));
     m_context.stop.setReporter([self, printer = m_printer](const QString &line) {
         const QString text = exportMessageText(line);

@@ -31,7 +31,6 @@ class BaseConverter : public QObject
 
 public:
     BaseConverter(CliContext &context, QObject *parent = nullptr);
-    ~BaseConverter() override;
 
     // Converts the parts the command line names; false with errorText() on failure, and also
     // when the export completed with failed parts.

@@ -1,3 +1,4 @@
+#include "support/CacheTestSupport.h"
 #include "support/ConsoleProgram.h"
 #include "support/ExportTestSupport.h"
 #include "support/InterruptedRunFixture.h"
