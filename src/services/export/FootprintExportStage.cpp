@@ -1203,10 +1203,11 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
         QDir(target.projectDirectory).filePath(QStringLiteral(".library.corvane-merge-lock")));
     const CommitLock::Wait wait = CommitLock::waitFor(
         m_options.stop,
-        QT_TRANSLATE_NOOP("CommitMessages",
-                          "正在等待向 LibrePCB 项目库 %1 添加元件的转换（%2）完成"),
-        QT_TRANSLATE_NOOP("CommitMessages",
-                          "已停止等待 LibrePCB 项目库 %1（%2 正在向其添加元件）：项目库保持原样"),
+        CommitMessages::text(QT_TRANSLATE_NOOP(
+            "CommitMessages", "正在等待向 LibrePCB 项目库 %1 添加元件的转换（%2）完成")),
+        CommitMessages::text(QT_TRANSLATE_NOOP(
+            "CommitMessages",
+            "已停止等待 LibrePCB 项目库 %1（%2 正在向其添加元件）：项目库保持原样")),
         QDir::toNativeSeparators(target.projectLibrary));
     if (!mergeLock.tryLock(kProjectLibraryLockWaitMs, wait)) {
         failStage(run, CheckedFileWrite::withReason(

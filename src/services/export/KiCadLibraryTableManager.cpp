@@ -1,6 +1,7 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
 #include "core/i18n/RetranslatableText.h"
+#include "core/i18n/WriterMessages.h"
 #include "core/logging/LogTypes.h"
 #include "export/core/ExportMessageText.h"
 #include "export/core/NotRegularFileText.h"
@@ -498,8 +499,11 @@ void KiCadLibraryTableManager::stageRegistration(
     // the table only once this one's row is in place.
     std::unique_ptr<CommitLock> lock = tableLock(project, tableFileName);
     const CommitLock::Wait wait = CommitLock::waitFor(
-        stop, QT_TRANSLATE_NOOP("CommitMessages", "正在等待持有 KiCad 库表 %1 的转换（%2）放开它"),
-        QT_TRANSLATE_NOOP("CommitMessages", "已停止等待 KiCad 库表 %1（由 %2 持有）：库表保持原样"),
+        stop,
+        CommitMessages::text(
+            QT_TRANSLATE_NOOP("CommitMessages", "正在等待持有 KiCad 库表 %1 的转换（%2）放开它")),
+        CommitMessages::text(QT_TRANSLATE_NOOP(
+            "CommitMessages", "已停止等待 KiCad 库表 %1（由 %2 持有）：库表保持原样")),
         QDir::toNativeSeparators(path));
     if (!lock->tryLock(tableLockWaitMs, wait)) {
         if (lock->error() == CommitLock::Error::Stopped)

@@ -412,15 +412,14 @@ QString CommitLock::describeHolder(const QString &path)
         .arg(record.host);
 }
 
-CommitLock::Wait CommitLock::waitFor(const RunStop &stop, const char *waiting,
-                                     const char *leftAsItWas, const QString &subject)
+CommitLock::Wait CommitLock::waitFor(const RunStop &stop, const QString &waiting,
+                                     const QString &leftAsItWas, const QString &subject)
 {
-    const auto said = [subject](const char *message) {
+    const auto said = [subject](const QString &message) {
         return [message, subject](const QString &holder) {
-            return CommitMessages::text(message).arg(
-                subject, holder.isEmpty()
-                             ? CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "进程未知"))
-                             : holder);
+            return message.arg(subject, holder.isEmpty() ? CommitMessages::text(QT_TRANSLATE_NOOP(
+                                                               "CommitMessages", "进程未知"))
+                                                         : holder);
         };
     };
     Wait wait;

@@ -101,10 +101,9 @@ public:
     };
     // How long a wait lasts before it is said.
     static constexpr int kWaitSaidAfterMs = 1000;
-    // A wait said by the messages `waiting` and `leftAsItWas` of the "CommitMessages" context
-    // (string literals, as QT_TRANSLATE_NOOP marks them), whose %1 is `subject` (what the
-    // holder works on: a folder, a table) and %2 the holder.
-    static Wait waitFor(const RunStop &stop, const char *waiting, const char *leftAsItWas,
+    // A wait said by the messages `waiting` and `leftAsItWas` (made by CommitMessages::text),
+    // whose %1 is `subject` (what the holder works on: a folder, a table) and %2 the holder.
+    static Wait waitFor(const RunStop &stop, const QString &waiting, const QString &leftAsItWas,
                         const QString &subject);
 
     // Takes the lock, taking over one whose holder has ended; waits up to `timeoutMs` for a live

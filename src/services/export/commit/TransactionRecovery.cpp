@@ -113,10 +113,12 @@ bool anyDeadOpenCommit(const QList<OpenCommitInFolder> &all)
 CommitLock::Wait commitWait(const QString &root, const RunStop &stop)
 {
     return CommitLock::waitFor(
-        stop, QT_TRANSLATE_NOOP("CommitMessages", "正在等待转换到 %1 的运行（%2）完成其提交"),
-        QT_TRANSLATE_NOOP("CommitMessages",
-                          "已停止等待转换到 %1 的运行（%2）：它的提交保持原样，由那个转换或之后的"
-                          "启动完成"),
+        stop,
+        CommitMessages::text(
+            QT_TRANSLATE_NOOP("CommitMessages", "正在等待转换到 %1 的运行（%2）完成其提交")),
+        CommitMessages::text(QT_TRANSLATE_NOOP(
+            "CommitMessages",
+            "已停止等待转换到 %1 的运行（%2）：它的提交保持原样，由那个转换或之后的启动完成")),
         CommitPaths::native(root));
 }
 
