@@ -5270,6 +5270,26 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 <context>
     <name>HorizonMessages</name>
     <message>
+        <source>Horizon: 运行已停止，已结束 Python（%1，进程 %2）及其启动的进程；库保持原样</source>
+        <translation>Horizon: the run stopped; Python (%1, process %2) and what it started were ended; the library was left as it was</translation>
+    </message>
+    <message>
+        <source>Horizon: 正在等待 Python（%1，进程 %2）确认能导入 horizon 模块</source>
+        <translation>Horizon: waiting for Python (%1, process %2) to show that it imports Horizon's module</translation>
+    </message>
+    <message>
+        <source>运行已停止，检查未完成</source>
+        <translation>the run stopped before the check was done</translation>
+    </message>
+    <message>
+        <source>Horizon: 正在等待官方 %1（Python，进程 %2）完成：%3</source>
+        <translation>Horizon: waiting for the official %1 (Python, process %2) to finish: %3</translation>
+    </message>
+    <message>
+        <source>Horizon: 运行已停止，已结束 Python（%1，进程 %2）及其启动的进程；Pool %3 已写入，但尚未注册</source>
+        <translation>Horizon: the run stopped; Python (%1, process %2) and what it started were ended; the pool %3 was written but not registered</translation>
+    </message>
+    <message>
         <source>Horizon: 没有可导出的封装</source>
         <translation>Horizon: no footprint to export</translation>
     </message>
@@ -5500,6 +5520,34 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 </context>
 <context>
     <name>CommitMessages</name>
+    <message>
+        <source>进程未知</source>
+        <translation>process unknown</translation>
+    </message>
+    <message>
+        <source>正在等待转换到 %1 的运行（%2）完成其提交</source>
+        <translation>Waiting for the conversion into %1 (%2) to finish its commit</translation>
+    </message>
+    <message>
+        <source>已停止等待转换到 %1 的运行（%2）：它的提交保持原样，由那个转换或之后的启动完成</source>
+        <translation>Stopped waiting for the conversion into %1 (%2): its commit was left as it was, for that conversion or a later start to finish</translation>
+    </message>
+    <message>
+        <source>正在等待持有 KiCad 库表 %1 的转换（%2）放开它</source>
+        <translation>Waiting for the conversion that holds the KiCad library table %1 (%2) to let it go</translation>
+    </message>
+    <message>
+        <source>已停止等待 KiCad 库表 %1（由 %2 持有）：库表保持原样</source>
+        <translation>Stopped waiting for the KiCad library table %1 (held by %2): the table was left as it was</translation>
+    </message>
+    <message>
+        <source>正在等待向 LibrePCB 项目库 %1 添加元件的转换（%2）完成</source>
+        <translation>Waiting for the conversion that adds to the LibrePCB project library %1 (%2) to finish</translation>
+    </message>
+    <message>
+        <source>已停止等待 LibrePCB 项目库 %1（%2 正在向其添加元件）：项目库保持原样</source>
+        <translation>Stopped waiting for the LibrePCB project library %1 (%2 is adding to it): the project library was left as it was</translation>
+    </message>
     <message>
         <source>%1 不是文件、文件夹或链接，无法复制</source>
         <translation>%1 is no file, folder or link and cannot be copied</translation>

@@ -5270,6 +5270,26 @@
 <context>
     <name>HorizonMessages</name>
     <message>
+        <source>Horizon: 运行已停止，已结束 Python（%1，进程 %2）及其启动的进程；库保持原样</source>
+        <translation>Horizon: 运行已停止，已结束 Python（%1，进程 %2）及其启动的进程；库保持原样</translation>
+    </message>
+    <message>
+        <source>Horizon: 正在等待 Python（%1，进程 %2）确认能导入 horizon 模块</source>
+        <translation>Horizon: 正在等待 Python（%1，进程 %2）确认能导入 horizon 模块</translation>
+    </message>
+    <message>
+        <source>运行已停止，检查未完成</source>
+        <translation>运行已停止，检查未完成</translation>
+    </message>
+    <message>
+        <source>Horizon: 正在等待官方 %1（Python，进程 %2）完成：%3</source>
+        <translation>Horizon: 正在等待官方 %1（Python，进程 %2）完成：%3</translation>
+    </message>
+    <message>
+        <source>Horizon: 运行已停止，已结束 Python（%1，进程 %2）及其启动的进程；Pool %3 已写入，但尚未注册</source>
+        <translation>Horizon: 运行已停止，已结束 Python（%1，进程 %2）及其启动的进程；Pool %3 已写入，但尚未注册</translation>
+    </message>
+    <message>
         <source>Horizon: 没有可导出的封装</source>
         <translation>Horizon: 没有可导出的封装</translation>
     </message>
@@ -5500,6 +5520,34 @@
 </context>
 <context>
     <name>CommitMessages</name>
+    <message>
+        <source>进程未知</source>
+        <translation>进程未知</translation>
+    </message>
+    <message>
+        <source>正在等待转换到 %1 的运行（%2）完成其提交</source>
+        <translation>正在等待转换到 %1 的运行（%2）完成其提交</translation>
+    </message>
+    <message>
+        <source>已停止等待转换到 %1 的运行（%2）：它的提交保持原样，由那个转换或之后的启动完成</source>
+        <translation>已停止等待转换到 %1 的运行（%2）：它的提交保持原样，由那个转换或之后的启动完成</translation>
+    </message>
+    <message>
+        <source>正在等待持有 KiCad 库表 %1 的转换（%2）放开它</source>
+        <translation>正在等待持有 KiCad 库表 %1 的转换（%2）放开它</translation>
+    </message>
+    <message>
+        <source>已停止等待 KiCad 库表 %1（由 %2 持有）：库表保持原样</source>
+        <translation>已停止等待 KiCad 库表 %1（由 %2 持有）：库表保持原样</translation>
+    </message>
+    <message>
+        <source>正在等待向 LibrePCB 项目库 %1 添加元件的转换（%2）完成</source>
+        <translation>正在等待向 LibrePCB 项目库 %1 添加元件的转换（%2）完成</translation>
+    </message>
+    <message>
+        <source>已停止等待 LibrePCB 项目库 %1（%2 正在向其添加元件）：项目库保持原样</source>
+        <translation>已停止等待 LibrePCB 项目库 %1（%2 正在向其添加元件）：项目库保持原样</translation>
+    </message>
     <message>
         <source>%1 不是文件、文件夹或链接，无法复制</source>
         <translation>%1 不是文件、文件夹或链接，无法复制</translation>

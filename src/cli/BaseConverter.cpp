@@ -10,10 +10,12 @@
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 
 namespace Corvane {
 
@@ -191,6 +193,24 @@ void BaseConverter::prepareExportService() const
     ParallelExportService *service = m_context.exportService;
     service->setOptions(buildExportOptions());
     service->setOutputPath(m_context.parser ? m_context.parser->outputDir() : QString());
+    service->setStopSource(m_context.stop);
+    // What a wait of the run waits for, and what it left at a stop: said at once on standard
+    // output, from whatever thread waits (this one runs no event loop while it waits itself, and
+    // none any more once the run has stopped); a device of this thread's gets it from there.
+    // The reporter holds nothing of the converter but a guarded pointer: a stage that ends
+    // after the converter (while the services end) still says what it left.
+    const QPointer<BaseConverter> self(const_cast<BaseConverter *>(this));
+    m_context.stop.setReporter([self, printer = m_printer](const QString &line) {
+        const QString text = exportMessageText(line);
+        if (printer.writesToStandardOutput() ||
+            (self && QThread::currentThread() == self->thread())) {
+            printer.printLine(text);
+            return;
+        }
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(), [printer, text] { printer.printLine(text); }, Qt::QueuedConnection);
+    });
 }
 
 void BaseConverter::trackFailures()
@@ -222,6 +242,10 @@ bool BaseConverter::convertList(const QStringList &componentIds)
         printLine(cliText("预加载完成，开始导出..."));
         runExportAndWait(service);
     }
+    // A run that a signal stopped while it waited on this thread ended before the event loop
+    // saw the signal: it is in the watcher's pipe, read now.
+    if (m_interruptSignal == 0 && m_context.stop.isStopRequested())
+        QCoreApplication::processEvents();
     if (finishInterrupted())
         return false;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/RunStop.h"
+
 #include <QString>
 
 namespace Corvane {
@@ -24,6 +26,8 @@ struct CliContext
     const CommandLineParser *parser = nullptr;
     ComponentService *componentService = nullptr;
     ParallelExportService *exportService = nullptr;
+    // The program's stop (ConsoleSignalWatcher::stop), which the runs' waits look at.
+    RunStop stop;
     QString error;
 };
 

@@ -27,6 +27,8 @@ public:
     // Sends the output to `device` (open for writing, not owned) instead of standard output;
     // null goes back to standard output.
     void setDevice(QIODevice *device) { m_device = device; }
+    // Whether the lines go to standard output, which any thread may write.
+    bool writesToStandardOutput() const { return m_device == nullptr; }
 
     // `text` (one line or several) with its control characters escaped and a line end, unless
     // quiet.

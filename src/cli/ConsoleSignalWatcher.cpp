@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +21,8 @@ namespace {
 
 // The pipe of the one watcher, and what each signal did before it.
 int signalPipe[2] = {-1, -1};
+// The stop flag of the one watcher (a lock-free atomic, which the handler may set).
+std::atomic<std::atomic<bool> *> watcherStopFlag{nullptr};
 struct sigaction previousInterrupt;
 struct sigaction previousTerminate;
 bool handlersInstalled = false;
@@ -30,6 +33,9 @@ extern "C" void writeSignalToPipe(int signalNumber)
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds a signal for the event loop; nothing else may be done here.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    // After the write: whoever sees the stop finds the signal in the pipe.
+    if (std::atomic<bool> *flag = watcherStopFlag.load())
+        flag->store(true);
     errno = savedErrno;
 }
 
@@ -97,6 +103,7 @@ ConsoleSignalWatcher::ConsoleSignalWatcher(QObject *parent)
     }
     handlersInstalled = true;
     m_active = true;
+    watcherStopFlag.store(m_stop.stopFlag());
     m_notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &ConsoleSignalWatcher::readPipe);
 }
@@ -107,6 +114,7 @@ ConsoleSignalWatcher::~ConsoleSignalWatcher()
         return;
     m_notifier.reset();
     restoreHandlers();
+    watcherStopFlag.store(nullptr);
     closeSignalPipe();
     handlersInstalled = false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/RunStop.h"
+
 #include <QObject>
 
 #include <memory>
@@ -19,6 +21,10 @@ namespace Corvane {
 // ends the program at once, as a user who presses Ctrl+C twice expects. While the thread runs
 // no event loop the first signal waits in the pipe, and a second one still ends the program.
 //
+// The handler also stops the watcher's RunStop at once (stop()), so that a run whose thread
+// waits (for another run's commit, a lock, a child process) gives up within a moment, without
+// the event loop.
+//
 // One watcher at a time; destruction puts back what was installed before. Where the platform
 // has no such signals the watcher does nothing.
 class ConsoleSignalWatcher : public QObject
@@ -36,6 +42,9 @@ public:
     bool isActive() const { return m_active; }
     // The first signal received (SIGINT, SIGTERM), 0 while none was.
     int receivedSignal() const { return m_received; }
+    // Stopped by the first signal, from its handler (before received() is emitted). Each
+    // watcher has its own.
+    RunStop stop() const { return m_stop; }
 
     // The exit status a shell gives a program that such a signal ended: 128 + its number
     // (130 for SIGINT, 143 for SIGTERM).
@@ -56,6 +65,7 @@ private:
 
     bool m_active = false;
     int m_received = 0;
+    RunStop m_stop = RunStop::make();
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 

@@ -213,6 +213,9 @@ int runConversion(const CommandLineParser &parser, QString *error)
         ConsoleSignalWatcher watcher;
         QObject::connect(&watcher, &ConsoleSignalWatcher::received, &converter,
                          &CliConverter::interrupt);
+        // A wait of the run (for another run's commit, a lock, a child process) gives up at
+        // the signal itself, on whatever thread it waits.
+        converter.context().stop = watcher.stop();
         if (!converter.run()) {
             *error = converter.errorMessage();
             const int signal = converter.interruptSignal();

@@ -25,6 +25,15 @@
 
 #include <limits>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 namespace Corvane {
 
 namespace {
@@ -76,6 +85,77 @@ QString processFailureText(const QProcess &process)
     return HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages", "程序失败，原因不明"));
 }
 
+// Starts the child in a process group of its own, so that a stop ends it with whatever it
+// started. On Linux the system kills the child when the thread that started it ends, so that a
+// run killed outright leaves no interpreter behind.
+void startInOwnGroup(QProcess &process, const QString &program, const QStringList &arguments)
+{
+#ifdef Q_OS_UNIX
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+#ifdef Q_OS_LINUX
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent ended before the child asked to end with it.
+        if (::getppid() != parent)
+            ::_exit(127);
+#else
+        Q_UNUSED(parent)
+#endif
+    });
+#endif
+    process.start(program, arguments);
+}
+
+// Kills the child and its process group, and waits up to `waitMs` for the child to end.
+void endChildGroup(QProcess &process, int waitMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+#ifdef Q_OS_UNIX
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+#endif
+    process.kill();
+    process.waitForFinished(waitMs);
+}
+
+// The child ended, the wait ran out, or the run stopped.
+enum class ChildWait { Ended, TimedOut, Stopped };
+
+// Waits for a started child in short slices up to `timeoutMs`, giving up at `stop`; says
+// `waiting` (made when it is said) once the wait has lasted a second.
+ChildWait awaitChild(QProcess &process, int timeoutMs, const RunStop &stop,
+                     const std::function<QString()> &waiting)
+{
+    constexpr int kSliceMs = 50;
+    QElapsedTimer clock;
+    clock.start();
+    bool said = false;
+    while (process.state() != QProcess::NotRunning) {
+        if (stop.isStopRequested())
+            return ChildWait::Stopped;
+        if (clock.elapsed() >= timeoutMs)
+            return ChildWait::TimedOut;
+        if (!said && clock.elapsed() >= 1000) {
+            said = true;
+            stop.report(waiting());
+        }
+        process.waitForFinished(kSliceMs);
+    }
+    return ChildWait::Ended;
+}
+
+// What a stop that ended the child says: the library was left as it was.
+QString endedAtStopText(const QString &program, qint64 pid)
+{
+    return HorizonMessages::text(QT_TRANSLATE_NOOP("HorizonMessages",
+                                                   "Horizon: 运行已停止，已结束 Python（%1，进程 "
+                                                   "%2）及其启动的进程；库保持原样"))
+        .arg(program, QString::number(pid));
+}
+
 QString processText(QProcess &process)
 {
     const QByteArray output = process.readAllStandardError() + process.readAllStandardOutput();
@@ -120,7 +200,7 @@ QByteArray horizonConfigFolder(const QProcessEnvironment &environment)
 
 // Whether `program` imports Horizon's module; the reason in *why when not.
 bool importsHorizon(const QString &program, const QProcessEnvironment &environment,
-                    QString *why = nullptr)
+                    QString *why = nullptr, const RunStop &stop = RunStop())
 {
     const QString key = probeKey(program, environment);
     {
@@ -134,10 +214,28 @@ bool importsHorizon(const QString &program, const QProcessEnvironment &environme
     process.setStandardInputFile(QProcess::nullDevice());
     if (workingDir.isValid())
         process.setWorkingDirectory(workingDir.path());
-    process.start(program,
-                  {QStringLiteral("-c"), CORVANE_FOR_DATA(QStringLiteral("import horizon"))});
-    const bool finished = workingDir.isValid() && process.waitForStarted(kProbeTimeoutMs) &&
-                          process.waitForFinished(kProbeTimeoutMs);
+    startInOwnGroup(process, program,
+                    {QStringLiteral("-c"), CORVANE_FOR_DATA(QStringLiteral("import horizon"))});
+    ChildWait waited = ChildWait::TimedOut;
+    if (workingDir.isValid() && process.waitForStarted(kProbeTimeoutMs)) {
+        const qint64 pid = process.processId();
+        waited = awaitChild(process, kProbeTimeoutMs, stop, [&program, pid] {
+            return HorizonMessages::text(
+                       QT_TRANSLATE_NOOP("HorizonMessages",
+                                         "Horizon: 正在等待 Python（%1，进程 %2）确认能导入 "
+                                         "horizon 模块"))
+                .arg(program, QString::number(pid));
+        });
+        if (waited == ChildWait::Stopped) {
+            endChildGroup(process, kProbeTimeoutMs);
+            stop.report(endedAtStopText(program, pid));
+            if (why != nullptr)
+                *why = HorizonMessages::text(
+                    QT_TRANSLATE_NOOP("HorizonMessages", "运行已停止，检查未完成"));
+            return false;
+        }
+    }
+    const bool finished = waited == ChildWait::Ended;
     if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
         const QMutexLocker locker(&probeMutex);
         passedProbes().insert(key);
@@ -147,10 +245,7 @@ bool importsHorizon(const QString &program, const QProcessEnvironment &environme
         const QStringList lines = processText(process).split(QLatin1Char('\n'));
         *why = lines.isEmpty() ? QString() : lines.last().trimmed();
     }
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(kProbeTimeoutMs);
-    }
+    endChildGroup(process, kProbeTimeoutMs);
     return false;
 }
 
@@ -169,13 +264,16 @@ QStringList pythonCandidates(const QProcessEnvironment &system)
 
 } // namespace
 
-QString findHorizonPython(const QProcessEnvironment &system)
+QString findHorizonPython(const QProcessEnvironment &system, const RunStop &stop)
 {
     if (system.contains(kPythonSetting))
         return system.value(kPythonSetting);
     const QProcessEnvironment environment = horizonPythonEnvironment(system);
     for (const QString &candidate : pythonCandidates(system)) {
-        if (QFileInfo(candidate).isExecutable() && importsHorizon(candidate, environment))
+        if (stop.isStopRequested())
+            break;
+        if (QFileInfo(candidate).isExecutable() &&
+            importsHorizon(candidate, environment, nullptr, stop))
             return candidate;
     }
     return QString();
@@ -198,7 +296,7 @@ QString horizonSettingsRefusal(const QProcessEnvironment &environment)
     return QString();
 }
 
-bool checkHorizonPython(QStringList &messages)
+bool checkHorizonPython(QStringList &messages, const RunStop &stop)
 {
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     const QProcessEnvironment environment = horizonPythonEnvironment(system);
@@ -209,7 +307,7 @@ bool checkHorizonPython(QStringList &messages)
     if (system.contains(kPythonSetting)) {
         const QString program = system.value(kPythonSetting);
         QString why;
-        if (importsHorizon(program, environment, &why))
+        if (importsHorizon(program, environment, &why, stop))
             return true;
         messages.append(
             HorizonMessages::text(
@@ -221,7 +319,8 @@ bool checkHorizonPython(QStringList &messages)
     QStringList tried;
     for (const QString &candidate : pythonCandidates(system)) {
         QString why;
-        if (QFileInfo(candidate).isExecutable() && importsHorizon(candidate, environment, &why))
+        if (QFileInfo(candidate).isExecutable() &&
+            importsHorizon(candidate, environment, &why, stop))
             return true;
         // The programs' names and Python's own words: the same in either language.
         tried.append(why.isEmpty() ? candidate : candidate + QStringLiteral(": ") + why);
@@ -353,7 +452,13 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
         return false;
     }
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    QString program = findHorizonPython(system);
+    QString program = findHorizonPython(system, limits.stop);
+    if (limits.stop.isStopRequested()) {
+        messages.append(HorizonMessages::text(
+                            QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 官方 %1 已取消：%2"))
+                            .arg(stepLabel, poolPath));
+        return false;
+    }
     if (program.isEmpty() && !system.contains(kPythonSetting))
         program = kSystemPython; // fails below with the interpreter's own reason
 
@@ -368,7 +473,7 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
     process.setStandardInputFile(QProcess::nullDevice());
     if (workingDir.isValid())
         process.setWorkingDirectory(workingDir.path());
-    process.start(program, {QStringLiteral("-c"), script, poolPath});
+    startInOwnGroup(process, program, {QStringLiteral("-c"), script, poolPath});
     if (!workingDir.isValid() || !process.waitForStarted(limits.startTimeoutMs)) {
         messages.append(HorizonMessages::text(
                             QT_TRANSLATE_NOOP("HorizonMessages",
@@ -376,20 +481,34 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
                             .arg(stepLabel, program,
                                  workingDir.isValid() ? processFailureText(process)
                                                       : workingDir.errorString()));
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(limits.killWaitMs);
-        }
+        endChildGroup(process, limits.killWaitMs);
         return false;
     }
 
+    const qint64 pid = process.processId();
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer waited;
+    waited.start();
+    bool said = false;
     bool cancelled = false;
+    bool stopped = false;
     while (process.state() != QProcess::NotRunning) {
+        if (limits.stop.isStopRequested()) {
+            cancelled = stopped = true;
+            break;
+        }
         if (limits.cancelled && limits.cancelled()) {
             cancelled = true;
             break;
+        }
+        if (!said && waited.elapsed() >= 1000) {
+            said = true;
+            limits.stop.report(
+                HorizonMessages::text(
+                    QT_TRANSLATE_NOOP("HorizonMessages",
+                                      "Horizon: 正在等待官方 %1（Python，进程 %2）完成：%3"))
+                    .arg(stepLabel, QString::number(pid), poolPath));
         }
         // Output is the child's sign of progress: the limit counts from the last of it.
         if (!process.readAllStandardOutput().isEmpty())
@@ -401,8 +520,16 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
             static_cast<int>(qMin<qint64>(limits.sliceMs, qMax<qint64>(1, left))));
     }
     if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(limits.killWaitMs);
+        endChildGroup(process, limits.killWaitMs);
+        if (stopped)
+            limits.stop.report(
+                stepLabel == kRegistrationStep
+                    ? HorizonMessages::text(
+                          QT_TRANSLATE_NOOP("HorizonMessages",
+                                            "Horizon: 运行已停止，已结束 Python（%1，进程 %2）及其"
+                                            "启动的进程；Pool %3 已写入，但尚未注册"))
+                          .arg(program, QString::number(pid), poolPath)
+                    : endedAtStopText(program, pid));
         messages.append(
             cancelled ? HorizonMessages::text(
                             QT_TRANSLATE_NOOP("HorizonMessages", "Horizon: 官方 %1 已取消：%2"))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/RunStop.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,10 @@ namespace Corvane {
 // - CORVANE_HORIZON_PYTHONPATH (trimmed, made absolute) goes in front of PYTHONPATH;
 // - the child starts in a fresh empty folder with PYTHONSAFEPATH=1, so nothing in the
 //   caller's working folder can be imported in place of Horizon's module;
-// - it is waited for in short slices and killed on cancel, or when it has been silent on its
+// - it runs in a process group of its own, which is killed with it, and which the system kills
+//   when this process ends however it ends (Linux);
+// - it is waited for in short slices and killed on cancel or stop, or when it has been silent on
+// its
 //   standard output for runTimeoutMs: the update writes there as it reads the pool, so a pool
 //   of many thousands of parts may take as long as it needs while a hung child is still
 //   killed. Its standard output is read for that only; failures are told on standard error.
@@ -32,6 +37,9 @@ struct HorizonToolLimits
     int sliceMs = 50;
     // Asked between slices; true kills the child and fails the step.
     std::function<bool()> cancelled;
+    // The run's stop: the same as cancelled, and the wait is said through it once it has lasted a
+    // second, and what was ended when it stops.
+    RunStop stop;
 };
 
 // The child's environment: the given one with PYTHONPATH composed as above and
@@ -42,7 +50,9 @@ QProcessEnvironment horizonPythonEnvironment(const QProcessEnvironment &system);
 // candidate imports Horizon's module. The interpreters are asked with `-c "import horizon"`;
 // a positive answer is remembered for the rest of the process, as long as the interpreter's
 // file (time and size) and its PYTHONPATH and PYTHONHOME stay the same.
-QString findHorizonPython(const QProcessEnvironment &system);
+// A probe gives up when `stop` is stopped (and counts as failed); it is said through it once it
+// has lasted a second.
+QString findHorizonPython(const QProcessEnvironment &system, const RunStop &stop = RunStop());
 
 // The refusal of a FIFO, a socket or a device among the files in which Horizon's module keeps
 // its own settings (the pools it knows, its installation id) for a child of `environment`: the
@@ -52,7 +62,7 @@ QString horizonSettingsRefusal(const QProcessEnvironment &environment);
 
 // Whether the interpreter of the steps imports Horizon's module; false with one message that
 // names the interpreters tried and the setting (CORVANE_HORIZON_PYTHON) that names another.
-bool checkHorizonPython(QStringList &messages);
+bool checkHorizonPython(QStringList &messages, const RunStop &stop = RunStop());
 
 // Gives the staged pool at stagedPoolDir the identity of the pool that is to be committed at
 // finalPoolDir: the "uuid" of the pool already there, else one made from the pool's name and

@@ -44,6 +44,7 @@ void DatasheetExportStage::start(const QStringList &componentIds,
         return;
     }
     m_tempFileManager->setOutputPath(folder);
+    m_tempFileManager->setRunStop(m_options.stop);
     for (const QString &id : componentIds) {
         const QString extension = DatasheetExportWorker::extensionOf(data.value(id));
         const QString finalPath = folder + QDir::separator() + id + QLatin1Char('.') + extension;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/RunStop.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QMetaType>
@@ -35,6 +37,8 @@ struct ExportOptions
     QString symbolLibraryDescription;
     QString footprintLibraryDescription;
     QString footprintLibraryKeywords;
+    // The run's stop, which every wait of the run looks at (the service gives each run its own).
+    RunStop stop;
 };
 
 // The state of one component in one export type (the `status` of ExportItemStatus); 2 to 4

@@ -367,6 +367,7 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
             target.projectLibrary =
                 QDir(target.projectDirectory).filePath(QStringLiteral("library"));
             m_tempFileManager.setOutputPath(target.projectDirectory);
+            m_tempFileManager.setRunStop(m_options.stop);
         }
     }
     const QString folder =
@@ -461,7 +462,7 @@ bool FootprintExportStage::prepareTarget(Run &run, Target &target)
         break;
     case TargetFormat::Horizon: {
         QStringList notes;
-        if (!checkHorizonPoolToolingReady(notes)) {
+        if (!checkHorizonPoolToolingReady(notes, m_options.stop)) {
             failStage(run, notes.join(QStringLiteral("; ")));
             return false;
         }
@@ -615,7 +616,7 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
     if (horizon) {
         QStringList notes;
         if (!assignHorizonPoolIdentity(target.stagedPath, target.finalPath, notes) ||
-            !updateHorizonPoolThroughTooling(target.stagedPath, notes)) {
+            !updateHorizonPoolThroughTooling(target.stagedPath, notes, m_options.stop)) {
             failStage(run, QStringLiteral("Horizon Pool 官方更新失败，原有库未修改：%1")
                                .arg(notes.join(QStringLiteral("; "))));
             return;
@@ -641,7 +642,7 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
                             path = target.finalPath](LibraryCommitGroup::Preparation &preparation) {
                 KiCadLibraryTableManager::stageRegistration(
                     m_tempFileManager, false, folder, name, path,
-                    m_options.footprintLibraryDescription, preparation);
+                    m_options.footprintLibraryDescription, preparation, m_options.stop);
             };
         QString commitError;
         CommitEntry whole{target.stagedPath, target.finalPath, target.directoryOutput};
@@ -662,7 +663,7 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
 
     if (horizon) {
         QStringList notes;
-        if (!registerHorizonPoolThroughTooling(target.finalPath, notes)) {
+        if (!registerHorizonPoolThroughTooling(target.finalPath, notes, m_options.stop)) {
             failStage(run, QStringLiteral("Horizon Pool 已生成，但官方注册失败：%1")
                                .arg(notes.join(QStringLiteral("; "))));
             return;
@@ -1200,7 +1201,15 @@ bool FootprintExportStage::commitLibrePcb(Run &run, Target &target)
     CommitCheckpoints::reach(QStringLiteral("shared-file-read"));
     CommitLock mergeLock(
         QDir(target.projectDirectory).filePath(QStringLiteral(".library.corvane-merge-lock")));
-    if (!mergeLock.tryLock(kProjectLibraryLockWaitMs)) {
+    const CommitLock::Wait wait = CommitLock::waitFor(
+        m_options.stop,
+        CommitMessages::text(QT_TRANSLATE_NOOP(
+            "CommitMessages", "正在等待向 LibrePCB 项目库 %1 添加元件的转换（%2）完成")),
+        CommitMessages::text(QT_TRANSLATE_NOOP(
+            "CommitMessages",
+            "已停止等待 LibrePCB 项目库 %1（%2 正在向其添加元件）：项目库保持原样")),
+        QDir::toNativeSeparators(target.projectLibrary));
+    if (!mergeLock.tryLock(kProjectLibraryLockWaitMs, wait)) {
         failStage(run, CheckedFileWrite::withReason(
                            QStringLiteral("LibrePCB 项目库合并失败，已保留原项目库: %1")
                                .arg(target.projectLibrary),

@@ -1,6 +1,7 @@
 #include "services/export/KiCadLibraryTableManager.h"
 
 #include "core/i18n/RetranslatableText.h"
+#include "core/i18n/WriterMessages.h"
 #include "core/logging/LogTypes.h"
 #include "export/core/ExportMessageText.h"
 #include "export/core/NotRegularFileText.h"
@@ -447,12 +448,10 @@ bool KiCadLibraryTableManager::isRegistrationFile(const QString &path)
     return isTableFileName(name) || name == QLatin1String("KiCad_IMPORT.md");
 }
 
-void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool symbols,
-                                                 const QString &outputDirectory,
-                                                 const QString &libraryName,
-                                                 const QString &libraryPath,
-                                                 const QString &description,
-                                                 LibraryCommitGroup::Preparation &preparation)
+void KiCadLibraryTableManager::stageRegistration(
+    TempFileManager &manager, bool symbols, const QString &outputDirectory,
+    const QString &libraryName, const QString &libraryPath, const QString &description,
+    LibraryCommitGroup::Preparation &preparation, const RunStop &stop)
 {
     const auto planned = [&preparation](const QString &finalPath) {
         const QString path = QDir::cleanPath(QFileInfo(finalPath).absoluteFilePath());
@@ -499,10 +498,20 @@ void KiCadLibraryTableManager::stageRegistration(TempFileManager &manager, bool 
     // Held until the commit has ended: a run of another library into the same project reads
     // the table only once this one's row is in place.
     std::unique_ptr<CommitLock> lock = tableLock(project, tableFileName);
-    if (!lock->tryLock(tableLockWaitMs))
+    const CommitLock::Wait wait = CommitLock::waitFor(
+        stop,
+        CommitMessages::text(
+            QT_TRANSLATE_NOOP("CommitMessages", "正在等待持有 KiCad 库表 %1 的转换（%2）放开它")),
+        CommitMessages::text(QT_TRANSLATE_NOOP(
+            "CommitMessages", "已停止等待 KiCad 库表 %1（由 %2 持有）：库表保持原样")),
+        QDir::toNativeSeparators(path));
+    if (!lock->tryLock(tableLockWaitMs, wait)) {
+        if (lock->error() == CommitLock::Error::Stopped)
+            return;
         return lock->error() == CommitLock::Error::Held
                    ? unchanged(kHeldCause)
                    : unchanged(kLockCause, lock->errorString());
+    }
     const bool existed = QFileInfo::exists(path);
     QByteArray read;
     if (QString reason; !readTable(path, &read, &reason))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/export/LibraryCommitGroup.h"
+#include "utils/RunStop.h"
 
 #include <QString>
 
@@ -55,11 +56,14 @@ public:
     // user, in the current language, naming the table, why, and the library to add by hand.
     // Should the table change before the commit (the commit of another run, killed while it
     // held the lock, finished first), the row is added to the table as it is then
-    // (CommitEntry::remerge).
+    // (CommitEntry::remerge). The wait for another run's lock of the table gives up when `stop`
+    // is stopped, and nothing is staged then (a stopped run commits nothing more); it is said
+    // through `stop` once it has lasted a second, and when it gives up.
     static void stageRegistration(TempFileManager &manager, bool symbols,
                                   const QString &outputDirectory, const QString &libraryName,
                                   const QString &libraryPath, const QString &description,
-                                  LibraryCommitGroup::Preparation &preparation);
+                                  LibraryCommitGroup::Preparation &preparation,
+                                  const RunStop &stop = RunStop());
     // How long a registration waits for another run's lock of the same table (30 s); a
     // negative value restores that. For tests.
     static void setTableLockWaitMs(int milliseconds);

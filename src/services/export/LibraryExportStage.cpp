@@ -65,6 +65,7 @@ void LibraryExportStage::start(const QStringList &componentIds,
     m_holdings = m_givenHoldings ? m_givenHoldings : std::make_shared<LibraryHoldings>(m_options);
     // Staged under the folder the library goes to, also when outputPath is empty.
     m_tempFileManager.setOutputPath(resolveOutputDirectory(m_options));
+    m_tempFileManager.setRunStop(m_options.stop);
     m_runGeneration = m_tempFileManager.generation();
     {
         QMutexLocker locker(&m_writtenMutex);

@@ -42,6 +42,20 @@ HorizonPoolTooling currentTooling()
     return installedTooling;
 }
 
+bool isDefaultTooling()
+{
+    QMutexLocker locker(&toolingMutex);
+    return defaultTooling;
+}
+
+// The default tooling's limits for a run: it stops with the run.
+HorizonToolLimits limitsOfRun(const RunStop &stop)
+{
+    HorizonToolLimits limits;
+    limits.stop = stop;
+    return limits;
+}
+
 } // namespace
 
 QString findLibrePcbProjectDirectory(const QString &outputPath)
@@ -258,8 +272,11 @@ void setHorizonPoolTooling(const HorizonPoolTooling &tooling)
     defaultTooling = false;
 }
 
-bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes)
+bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes,
+                                     const RunStop &stop)
 {
+    if (isDefaultTooling())
+        return updateHorizonPool(poolDirectory, notes, limitsOfRun(stop));
     const HorizonPoolTooling tooling = currentTooling();
     if (!tooling.updatePool) {
         notes.append(kToolingMissing);
@@ -268,18 +285,18 @@ bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &
     return tooling.updatePool(poolDirectory, notes);
 }
 
-bool checkHorizonPoolToolingReady(QStringList &notes)
+bool checkHorizonPoolToolingReady(QStringList &notes, const RunStop &stop)
 {
-    {
-        QMutexLocker locker(&toolingMutex);
-        if (!defaultTooling)
-            return true;
-    }
-    return checkHorizonPython(notes);
+    if (!isDefaultTooling())
+        return true;
+    return checkHorizonPython(notes, stop);
 }
 
-bool registerHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes)
+bool registerHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes,
+                                       const RunStop &stop)
 {
+    if (isDefaultTooling())
+        return registerHorizonPool(poolDirectory, notes, limitsOfRun(stop));
     const HorizonPoolTooling tooling = currentTooling();
     if (!tooling.registerPool) {
         notes.append(kToolingMissing);

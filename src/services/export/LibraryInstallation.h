@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/RunStop.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -56,12 +58,15 @@ struct HorizonPoolTooling
 // Installs the tooling (an empty member means "not available"). Thread-safe.
 void setHorizonPoolTooling(const HorizonPoolTooling &tooling);
 // Rebuilds the index of a staged pool; false with the reason in the notes.
-bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes);
+// The default tooling gives up at `stop` (ending its child) and says its waits through it.
+bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes,
+                                     const RunStop &stop = RunStop());
 // Whether the default tooling can run (an interpreter with Horizon's module found), asked
 // before anything is staged; a tooling installed by setHorizonPoolTooling is taken as ready.
 // False with the reason in the notes.
-bool checkHorizonPoolToolingReady(QStringList &notes);
+bool checkHorizonPoolToolingReady(QStringList &notes, const RunStop &stop = RunStop());
 // Registers a committed pool with Horizon; false with the reason in the notes.
-bool registerHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes);
+bool registerHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes,
+                                       const RunStop &stop = RunStop());
 
 } // namespace Corvane

@@ -217,6 +217,7 @@ void Model3DExportStage::start(const QStringList &componentIds,
     // Committed with the libraries, the files are staged where theirs are.
     m_tempFileManager->setOutputPath(m_commitGroup ? resolveOutputDirectory(m_options)
                                                    : m_modelFolder);
+    m_tempFileManager->setRunStop(m_options.stop);
 
     for (const QString &id : componentIds) {
         if (!needWrl() && !needStep()) {

@@ -67,6 +67,7 @@ ParallelExportService::ParallelExportService(QObject *parent)
 
 ParallelExportService::~ParallelExportService()
 {
+    m_runStop.requestStop();
     m_cancelled = true;
     ++m_runGeneration;
     NetworkClient::instance()->cancelAll();
@@ -196,9 +197,25 @@ void ParallelExportService::startExport()
     // A dead run's commit into this folder (its lock taken over just now, or its staging left
     // there, or a folder moved since) is finished before this run reads the libraries it merges
     // into; what it did, and what waits for a later start, is said with the run's notices.
+    // Each run has a stop of its own: every wait of the run looks at it, from any thread.
+    m_runStop = m_stopSource.child();
+    m_options.stop = m_runStop;
     QStringList recovered;
     TransactionRecovery::recoverOutputFolderBeforeReading(resolveOutputDirectory(m_options),
-                                                          &recovered);
+                                                          &recovered, m_runStop);
+    // Stopped while it waited for another run's commit: nothing of this run began.
+    if (m_runStop.isStopRequested()) {
+        qInfo() << "ParallelExportService: Stopped before the export began";
+        {
+            QMutexLocker locker(&m_mutex);
+            m_progress.state = ExportRunState::Cancelled;
+            m_progress.endTime = QDateTime::currentDateTime();
+            m_progress.typeProgress.clear();
+        }
+        releaseLibraryLockWhenIdle();
+        emit cancelled();
+        return;
+    }
     // So is what stood in the place of a cache file the preload read (a FIFO, a folder...),
     // which the user would otherwise learn of only by the network failure that may follow.
     recovered += CacheFileReader::takeRefusalNotices();
@@ -695,6 +712,8 @@ void ParallelExportService::releaseLibraryLockWhenIdle()
 
 void ParallelExportService::cancelExport()
 {
+    // What waits in the run (on the stages' threads too) gives up at once.
+    m_runStop.requestStop();
     ExportOverallProgress snapshot;
     {
         QMutexLocker locker(&m_mutex);

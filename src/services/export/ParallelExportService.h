@@ -46,6 +46,11 @@ public:
     ExportOptions options() const;
     void setOutputPath(const QString &path);
     bool isBusy() const;
+    // The stop of the program (the console's SIGINT and SIGTERM): each run's own stop, which
+    // cancelExport sets and every wait of the run looks at (ExportOptions::stop), is also
+    // stopped by it, and reports where it reports. A wait that the program's stop ends while
+    // startExport waits for another run's commit ends the run as cancelled.
+    void setStopSource(const RunStop &stop) { m_stopSource = stop; }
 
     void startPreload(const QStringList &componentIds);
     void startExport();
@@ -155,6 +160,9 @@ private:
     bool m_preloadCompleted = false;
     int m_activeStageCount = 0;
     std::atomic<bool> m_cancelled{false};
+    RunStop m_stopSource;
+    // The stop of the current run (a child of m_stopSource).
+    RunStop m_runStop;
     int m_preloadCursor = 0;
     qint64 m_runGeneration = 0;
 

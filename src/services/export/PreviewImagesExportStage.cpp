@@ -60,6 +60,7 @@ void PreviewImagesExportStage::start(const QStringList &componentIds,
         return;
     }
     m_tempFileManager->setOutputPath(folder);
+    m_tempFileManager->setRunStop(m_options.stop);
     for (const QString &id : componentIds)
         m_outputDirs.insert(id, folder);
     m_exportInProgress = true;

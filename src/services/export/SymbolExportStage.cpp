@@ -492,7 +492,7 @@ void SymbolExportStage::writeLibrary(Run &run)
                         finalPath](LibraryCommitGroup::Preparation &preparation) {
             KiCadLibraryTableManager::stageRegistration(
                 m_tempFileManager, true, outputDirectory, libraryName, finalPath,
-                m_options.symbolLibraryDescription, preparation);
+                m_options.symbolLibraryDescription, preparation, m_options.stop);
         };
     QString commitError;
     if (!commitLibrary(run.commitEntries, run.collectedIds, &commitError, registration)) {

@@ -297,7 +297,9 @@ bool TempFileManager::commitAll(const QList<CommitEntry> &entries, quint64 gener
     bool result = false;
     {
         QMutexLocker locker(&m_mutex);
-        if (generation != m_generation) {
+        // A run stopped by a signal rolls back a moment later, from its event loop: a commit
+        // that would begin meanwhile never does.
+        if (generation != m_generation || m_runStop.isStopRequested()) {
             qDebug() << "TempFileManager: Refusing a commit that follows a rollback:"
                      << entries.constFirst().finalPath;
             return false;
@@ -387,7 +389,7 @@ bool TempFileManager::commitEntries(const QList<CommitEntry> &entries)
     QList<TransactionEntry> replaced;
     bool takenOver = false;
     if (!CommitTransaction::run(entries, CommitPaths::cleanAbsolute(m_outputPath), &replaced,
-                                &m_lastError, &takenOver)) {
+                                &m_lastError, &takenOver, m_runStop)) {
         if (takenOver)
             forgetTakenOver(entries);
         return false;
@@ -437,7 +439,7 @@ bool TempFileManager::commitTogether(const QList<TempFileManager *> &managers,
     QList<CommitEntry> all;
     for (int i = 0; i < managers.size(); ++i) {
         TempFileManager *manager = managers.at(i);
-        if (manager->m_generation != generations.value(i)) {
+        if (manager->m_generation != generations.value(i) || manager->m_runStop.isStopRequested()) {
             *error =
                 CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages", "转换在提交库之前已取消"));
             return false;
@@ -476,7 +478,8 @@ bool TempFileManager::commitTogether(const QList<TempFileManager *> &managers,
         return true;
     QList<TransactionEntry> replaced;
     bool takenOver = false;
-    if (!CommitTransaction::run(all, root, &replaced, error, &takenOver)) {
+    if (!CommitTransaction::run(all, root, &replaced, error, &takenOver,
+                                managers.first()->runStop())) {
         if (takenOver) {
             for (int i = 0; i < managers.size(); ++i)
                 managers.at(i)->forgetTakenOver(entries.value(i));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/export/commit/CommitEntry.h"
+#include "utils/RunStop.h"
 
 #include <QList>
 #include <QMutex>
@@ -48,6 +49,11 @@ public:
     // Sets the output root; the temp folder is its entry ".tmp" (none for an empty root).
     void setOutputPath(const QString &path);
     QString outputPath() const;
+    // The stop of the run the manager stages for: a commit that waits for another run's gives
+    // up when it stops, and a commit that a rollback would refuse (commitAll with a generation,
+    // commitTogether) is refused once it has stopped. Set before the run's thread starts.
+    void setRunStop(const RunStop &stop) { m_runStop = stop; }
+    RunStop runStop() const { return m_runStop; }
     // The manager's own staging folder below "<output root>/.tmp" (empty for an empty root).
     QString tempDirectoryPath() const;
 
@@ -104,6 +110,7 @@ private:
 
     mutable QMutex m_mutex;
     QString m_outputPath;
+    RunStop m_runStop;
     QSet<QString> m_trackedPaths;
     const QString m_tempFolderName = QStringLiteral(".tmp");
     QString m_registeredTempDir;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -223,11 +224,19 @@ CommitLock::~CommitLock()
 
 bool CommitLock::tryLock(int timeoutMs)
 {
+    return tryLock(timeoutMs, Wait());
+}
+
+bool CommitLock::tryLock(int timeoutMs, const Wait &wait)
+{
 #ifdef Q_OS_UNIX
     if (isLocked())
         return true;
     const QByteArray path = QFile::encodeName(m_path);
     QDeadlineTimer deadline(timeoutMs);
+    QElapsedTimer waited;
+    waited.start();
+    bool said = false;
     for (;;) {
         const int fd =
             ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -272,15 +281,27 @@ bool CommitLock::tryLock(int timeoutMs)
             m_error = Error::Undeletable;
             return false;
         }
+        if (wait.stop.isStopRequested()) {
+            if (wait.leftAsItWas)
+                wait.stop.report(wait.leftAsItWas(describeHolder(m_path)));
+            m_error = Error::Stopped;
+            return false;
+        }
         if (deadline.hasExpired()) {
             m_error = Error::Held;
             return false;
+        }
+        if (!said && waited.elapsed() >= kWaitSaidAfterMs) {
+            said = true;
+            if (wait.waiting)
+                wait.stop.report(wait.waiting(describeHolder(m_path)));
         }
         // Short random pauses: holders that wait together do not wake together.
         QThread::msleep(QRandomGenerator::global()->bounded(5, 25));
     }
 #else
     Q_UNUSED(timeoutMs)
+    Q_UNUSED(wait)
     m_error = Error::Unwritable;
     return false;
 #endif
@@ -389,6 +410,23 @@ QString CommitLock::describeHolder(const QString &path)
     return CommitMessages::text(
                QT_TRANSLATE_NOOP("CommitMessages", "主机“%1”上位于独立进程命名空间中的转换"))
         .arg(record.host);
+}
+
+CommitLock::Wait CommitLock::waitFor(const RunStop &stop, const QString &waiting,
+                                     const QString &leftAsItWas, const QString &subject)
+{
+    const auto said = [subject](const QString &message) {
+        return [message, subject](const QString &holder) {
+            return message.arg(subject, holder.isEmpty() ? CommitMessages::text(QT_TRANSLATE_NOOP(
+                                                               "CommitMessages", "进程未知"))
+                                                         : holder);
+        };
+    };
+    Wait wait;
+    wait.stop = stop;
+    wait.waiting = said(waiting);
+    wait.leftAsItWas = said(leftAsItWas);
+    return wait;
 }
 
 int CommitLock::refreshIntervalMs()

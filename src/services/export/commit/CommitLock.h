@@ -1,7 +1,11 @@
 #pragma once
 
+#include "utils/RunStop.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace Corvane {
 
@@ -50,6 +54,7 @@ public:
         Held,        // another live holder has it
         Unwritable,  // the lock file cannot be made (a folder that cannot be written)
         Undeletable, // the lock file of an ended holder cannot be removed (errorString() says why)
+        Stopped,     // the run stopped while it waited for a live holder
     };
     // Who holds a lock file.
     enum class Holder {
@@ -84,9 +89,28 @@ public:
     CommitLock(const CommitLock &) = delete;
     CommitLock &operator=(const CommitLock &) = delete;
 
+    // How a run waits for a live holder: it gives up when `stop` is stopped, and says through
+    // it `waiting` once the wait has lasted a second and `leftAsItWas` when it gives up. Each
+    // is given the holder as describeHolder() names it ("process 1234"); empty ones say
+    // nothing.
+    struct Wait
+    {
+        RunStop stop;
+        std::function<QString(const QString &holder)> waiting;
+        std::function<QString(const QString &holder)> leftAsItWas;
+    };
+    // How long a wait lasts before it is said.
+    static constexpr int kWaitSaidAfterMs = 1000;
+    // A wait said by the messages `waiting` and `leftAsItWas` (made by CommitMessages::text),
+    // whose %1 is `subject` (what the holder works on: a folder, a table) and %2 the holder.
+    static Wait waitFor(const RunStop &stop, const QString &waiting, const QString &leftAsItWas,
+                        const QString &subject);
+
     // Takes the lock, taking over one whose holder has ended; waits up to `timeoutMs` for a live
     // holder to let go.
     bool tryLock(int timeoutMs = 0);
+    // The same, giving up when the run stops (error() is Stopped then) and saying so.
+    bool tryLock(int timeoutMs, const Wait &wait);
     // Stops refreshing the lock file, removes it and lets go of the lock; nothing when it is
     // not held.
     void unlock();

@@ -52,7 +52,8 @@ CommitTransaction::CommitTransaction(const QString &outputRoot, QString *error)
 CommitTransaction::~CommitTransaction() = default;
 
 bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &outputRoot,
-                            QList<TransactionEntry> *replaced, QString *error, bool *takenOver)
+                            QList<TransactionEntry> *replaced, QString *error, bool *takenOver,
+                            const RunStop &stop)
 {
     FileMoves::clearLastError();
     // A transaction of another run that would replace one of these paths is accounted for
@@ -61,7 +62,8 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     QStringList finalPaths;
     for (const CommitEntry &entry : entries)
         finalPaths.append(CommitPaths::cleanAbsolute(entry.finalPath));
-    const QStringList unfinished = TransactionRecovery::unfinishedJournals(outputRoot, finalPaths);
+    const QStringList unfinished =
+        TransactionRecovery::unfinishedJournals(outputRoot, finalPaths, stop);
     if (!unfinished.isEmpty()) {
         *error = CommitMessages::text(
                      QT_TRANSLATE_NOOP(
@@ -99,6 +101,7 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     for (const qsizetype i : std::as_const(order))
         ordered.append(entries.at(i));
     CommitTransaction transaction(outputRoot, error);
+    transaction.m_stop = stop;
     const bool committed = transaction.makeSet() && transaction.plan(ordered) &&
                            transaction.makeDurable() && transaction.writeJournal() &&
                            transaction.apply(replaced) &&
@@ -475,7 +478,7 @@ bool CommitTransaction::takenOver(QList<TransactionEntry> *replaced)
     const QString manifestPath = m_setDir + QLatin1Char('/') + TransactionJournal::kManifestName;
     const QString journalPath = m_beside + QLatin1Char('/') + TransactionJournal::kJournalName;
     TransactionJournal outcome;
-    if (!TransactionRecovery::awaitTakenOverCommit(manifestPath, journalPath, &outcome)) {
+    if (!TransactionRecovery::awaitTakenOverCommit(manifestPath, journalPath, &outcome, m_stop)) {
         *m_error = CommitMessages::text(
                        QT_TRANSLATE_NOOP("CommitMessages",
                                          "本次转换暂停的时间超过了它的锁的期限，另一个转换接手了它"

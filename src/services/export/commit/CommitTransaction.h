@@ -2,6 +2,7 @@
 
 #include "services/export/commit/CommitEntry.h"
 #include "services/export/commit/TransactionJournal.h"
+#include "utils/RunStop.h"
 
 #include <QList>
 #include <QString>
@@ -48,7 +49,8 @@ public:
     // says whether another run took the commit over: the staged paths are that run's then, to
     // move or remove, and the caller leaves them alone.
     static bool run(const QList<CommitEntry> &entries, const QString &outputRoot,
-                    QList<TransactionEntry> *replaced, QString *error, bool *takenOver = nullptr);
+                    QList<TransactionEntry> *replaced, QString *error, bool *takenOver = nullptr,
+                    const RunStop &stop = RunStop());
     // "yyyyMMddTHHmmsszzzZ_<random hex>", in UTC.
     static QString newTransactionId();
 
@@ -80,6 +82,7 @@ private:
     void releaseBeside(bool keep);
 
     const QString m_outputRoot;
+    RunStop m_stop;
     QString *const m_error;
     QString m_setDir;
     QString m_beside;

@@ -1,5 +1,6 @@
 #include "services/export/commit/TransactionRecovery.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "services/export/commit/BackupRootRecovery.h"
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitLock.h"
@@ -9,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
@@ -107,23 +109,41 @@ bool anyDeadOpenCommit(const QList<OpenCommitInFolder> &all)
                        [](const OpenCommitInFolder &each) { return !each.alive; });
 }
 
-// Waits, as long as for any live commit, until the run of each journal has let its lock go or
-// counts as dead.
-void awaitOpenCommits(const QStringList &journalPaths)
+// How a wait for the commit of another run into `root` is said and stopped.
+CommitLock::Wait commitWait(const QString &root, const RunStop &stop)
 {
+    return CommitLock::waitFor(
+        stop,
+        CommitMessages::text(
+            QT_TRANSLATE_NOOP("CommitMessages", "正在等待转换到 %1 的运行（%2）完成其提交")),
+        CommitMessages::text(QT_TRANSLATE_NOOP(
+            "CommitMessages",
+            "已停止等待转换到 %1 的运行（%2）：它的提交保持原样，由那个转换或之后的启动完成")),
+        CommitPaths::native(root));
+}
+
+// Waits, as long as for any live commit, until the run of each journal has let its lock go or
+// counts as dead; false when `stop` was stopped first.
+bool awaitOpenCommits(const QString &root, const QStringList &journalPaths, const RunStop &stop)
+{
+    const CommitLock::Wait said = commitWait(root, stop);
     for (const QString &journalPath : journalPaths) {
         CommitLock wait(QFileInfo(journalPath).path() + QLatin1Char('/') +
                         TransactionJournal::kLockName);
         CommitCheckpoints::reach(QStringLiteral("waiting-for-live-commit"));
-        if (wait.tryLock(liveCommitWaitMs.load()))
+        if (wait.tryLock(liveCommitWaitMs.load(), said))
             wait.unlock();
+        else if (wait.error() == CommitLock::Error::Stopped)
+            return false;
     }
+    return true;
 }
 
 } // namespace
 
 bool TransactionRecovery::recoverOutputFolderBeforeReading(const QString &outputRoot,
-                                                           QStringList *notices)
+                                                           QStringList *notices,
+                                                           const RunStop &stop)
 {
     const QString root = CommitPaths::cleanAbsolute(outputRoot);
     bool result = recoverOutputFolder(root, notices);
@@ -138,14 +158,16 @@ bool TransactionRecovery::recoverOutputFolderBeforeReading(const QString &output
     }
     if (live.isEmpty())
         return result;
-    awaitOpenCommits(live);
+    if (!awaitOpenCommits(root, live, stop))
+        return false;
     if (anyDeadOpenCommit(openCommitsIn(root)))
         result = recoverOutputFolder(root, notices) && result;
     return result;
 }
 
 QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
-                                                    const QStringList &finalPaths)
+                                                    const QStringList &finalPaths,
+                                                    const RunStop &stop)
 {
     const QString root = CommitPaths::cleanAbsolute(outputRoot);
     const QSet<QString> ownPaths(finalPaths.cbegin(), finalPaths.cend());
@@ -168,7 +190,8 @@ QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
     const QStringList live = liveOverlapping(openCommitsIn(root));
     if (live.isEmpty())
         return {};
-    awaitOpenCommits(live);
+    if (!awaitOpenCommits(root, live, stop))
+        return live;
     found = openCommitsIn(root);
     if (anyDeadOpenCommit(found)) {
         recoverOutputFolder(root);
@@ -179,12 +202,20 @@ QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
 
 bool TransactionRecovery::awaitTakenOverCommit(const QString &manifestPath,
                                                const QString &journalPath,
-                                               TransactionJournal *outcome)
+                                               TransactionJournal *outcome, const RunStop &stop)
 {
     const auto lockOf = [](const QString &record) {
         return QFileInfo(record).path() + QLatin1Char('/') + TransactionJournal::kLockName;
     };
     QDeadlineTimer deadline(liveCommitWaitMs.load());
+    // The run that took the commit over works in the folder the journal lies in, below ".tmp".
+    const CommitLock::Wait said =
+        commitWait(CommitPaths::cleanAbsolute(QFileInfo(QFileInfo(journalPath).path()).path() +
+                                              QStringLiteral("/..")),
+                   stop);
+    QElapsedTimer waited;
+    waited.start();
+    bool saidWaiting = false;
     for (;;) {
         const bool held = CommitLock::holderOf(lockOf(manifestPath)) == CommitLock::Holder::Alive ||
                           CommitLock::holderOf(lockOf(journalPath)) == CommitLock::Holder::Alive;
@@ -199,8 +230,16 @@ bool TransactionRecovery::awaitTakenOverCommit(const QString &manifestPath,
                 return true;
             }
         }
+        if (stop.isStopRequested()) {
+            stop.report(said.leftAsItWas(CommitLock::describeHolder(lockOf(journalPath))));
+            return false;
+        }
         if (deadline.hasExpired())
             return false;
+        if (!saidWaiting && waited.elapsed() >= CommitLock::kWaitSaidAfterMs) {
+            saidWaiting = true;
+            stop.report(said.waiting(CommitLock::describeHolder(lockOf(journalPath))));
+        }
         QThread::msleep(20);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/export/commit/TransactionJournal.h"
+#include "utils/RunStop.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,18 +39,24 @@ public:
     // The same for a run that has just taken the folder's library lock and is about to read the
     // libraries it merges into: a commit that still looks live (its run stopped, its lock not
     // yet judged dead) is waited for as long as unfinishedJournals waits, then finished too.
+    // A wait for another run gives up when `stop` is stopped, and leaves that run's commit as it
+    // is (for it, or a later start, to finish); it is said through `stop` once it has lasted a
+    // second, and when it gives up.
     static bool recoverOutputFolderBeforeReading(const QString &outputRoot,
-                                                 QStringList *notices = nullptr);
+                                                 QStringList *notices = nullptr,
+                                                 const RunStop &stop = RunStop());
     // The journals in "<outputRoot>/.tmp" of live transactions that would replace one of
     // `finalPaths` and have not ended after a wait: a run never commits over a transaction it
     // has not accounted for. Dead runs' transactions are finished first.
-    static QStringList unfinishedJournals(const QString &outputRoot, const QStringList &finalPaths);
+    // The wait gives up when `stop` is stopped, as above.
+    static QStringList unfinishedJournals(const QString &outputRoot, const QStringList &finalPaths,
+                                          const RunStop &stop = RunStop());
     // For a run that lost the locks of its commit to another run (CommitTransaction): waits,
     // as long as for a live commit, until that run is done with the commit recorded in
     // `manifestPath` and `journalPath`, and gives what it recorded (each entry's outcome). False
-    // when it is not done after the wait.
+    // when it is not done after the wait, or `stop` was stopped first.
     static bool awaitTakenOverCommit(const QString &manifestPath, const QString &journalPath,
-                                     TransactionJournal *outcome);
+                                     TransactionJournal *outcome, const RunStop &stop = RunStop());
     // For tests: how long unfinishedJournals waits for a live commit (negative: two minutes).
     static void setLiveCommitWaitForTesting(int ms);
 };

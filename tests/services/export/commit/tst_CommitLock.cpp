@@ -9,15 +9,20 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -129,6 +134,7 @@ private slots:
     void refresherKeepsEachHeldFileFresh();
     void lockTakenOverIsNoLongerOwn_data();
     void lockTakenOverIsNoLongerOwn();
+    void waitForALiveHolderEndsAtTheStop();
 
 private:
     // Judges the lock at `path` in a child without advisory locks below `folder`; `said` gets
@@ -466,6 +472,58 @@ void TestCommitLock::lockTakenOverIsNoLongerOwn()
     // Let go, it removes nothing of another's.
     lock.unlock();
     QCOMPARE(QFileInfo::exists(path), taken == QLatin1String("made again"));
+}
+
+// A wait for a live holder (here a lock of this process, as a stage waits for another stage's
+// run) is said once it has lasted a second, and gives up at the stop, saying so, long before
+// its time is up; the holder keeps its lock.
+void TestCommitLock::waitForALiveHolderEndsAtTheStop()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("table.lock"));
+    CommitLock holder(path);
+    QVERIFY(holder.tryLock());
+
+    const RunStop program = RunStop::make();
+    const RunStop run = program.child();
+    QMutex mutex;
+    QStringList said;
+    QSemaphore waiting;
+    program.setReporter([&](const QString &line) {
+        QMutexLocker locker(&mutex);
+        said << line;
+        if (line.startsWith(QLatin1String("waiting")))
+            waiting.release();
+    });
+    CommitLock::Wait wait;
+    wait.stop = run;
+    wait.waiting = [](const QString &by) { return QStringLiteral("waiting for ") + by; };
+    wait.leftAsItWas = [](const QString &by) { return QStringLiteral("left to ") + by; };
+
+    CommitLock waiter(path);
+    QElapsedTimer clock;
+    std::atomic<bool> locked{true};
+    std::thread thread([&] {
+        clock.start();
+        locked = waiter.tryLock(120000, wait);
+    });
+    // The wait is said after a second; the program's stop (as a signal's handler sets it) ends it.
+    const bool saidWaiting = waiting.tryAcquire(1, 60000);
+    program.requestStop();
+    thread.join();
+    QVERIFY(saidWaiting);
+    QVERIFY(!locked);
+    QCOMPARE(waiter.error(), CommitLock::Error::Stopped);
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    const QString by = QStringLiteral("process %1").arg(QCoreApplication::applicationPid());
+    QCOMPARE(said,
+             (QStringList{QStringLiteral("waiting for ") + by, QStringLiteral("left to ") + by}));
+    QVERIFY(holder.isStillOwn());
+
+    // Without a stop the wait ends as before: held.
+    CommitLock other(path);
+    QVERIFY(!other.tryLock(50, CommitLock::Wait()));
+    QCOMPARE(other.error(), CommitLock::Error::Held);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCommitLock)
