@@ -17,13 +17,14 @@ namespace Corvane {
 // Knows nothing of the formats stored inside.
 //
 // A document on the device costs at most a fixed amount per byte of the device, however it is
-// made, besides what it hands out, which `maxBytes` bounds: each sector table, the directory
-// and the mini stream are read once; the link of each sector is followed once, however many
-// streams share its chain (a stream reads only the sectors its size takes); the directory's
-// tree is walked with one path, by an explicit stack, whatever its depth; and the path of each
-// stream counts against `maxBytes` with its bytes, so that thousands of streams nested
-// thousands of storages deep, or sharing one chain, stop at the bound rather than cost its
-// square.
+// made, besides what it hands out, which `maxBytes` bounds. Each sector table, the directory
+// and the mini stream are read once, each in no more sectors than the device holds (so at most
+// one directory entry for each 128 bytes). The link of each sector of a table is followed
+// once, however many streams share its chain, and a stream reads only the sectors its size
+// takes. The directory's tree is walked with one path, by an explicit stack, whatever its
+// depth. The path of each stream counts against `maxBytes` with its bytes: thousands of
+// streams nested thousands of storages deep, or sharing one chain, stop at the bound rather
+// than cost its square.
 class OLECompoundReader
 {
 public:
