@@ -157,10 +157,12 @@ QByteArray CraftedCompoundDocument::bytes() const
     return bytes + allocation;
 }
 
-QByteArray nestedCompoundDocument(int depth, const QString &name, int streamBytes, int streams)
+QByteArray nestedCompoundDocument(int depth, const QString &name, const QByteArray &content,
+                                  int streams)
 {
     CraftedCompoundDocument document;
-    const QByteArray bytes(streamBytes, 'x');
+    const QByteArray &bytes = content;
+    const int streamBytes = int(content.size());
     quint32 start = CraftedCompoundDocument::kEnd;
     if (streamBytes >= 4096) {
         start = document.addChain(bytes);

@@ -61,8 +61,9 @@ private:
 };
 
 // `depth` storages, each inside the one before, whose names are `name` (cut to 31 characters
-// with a number); the deepest `streams` of them hold a stream "S" of `streamBytes` (each the
-// same chain) beside the next storage.
-QByteArray nestedCompoundDocument(int depth, const QString &name, int streamBytes, int streams);
+// with a number); the deepest `streams` of them hold a stream "S" of `content` (each the same
+// chain) beside the next storage.
+QByteArray nestedCompoundDocument(int depth, const QString &name, const QByteArray &content,
+                                  int streams);
 
 } // namespace Corvane::Test

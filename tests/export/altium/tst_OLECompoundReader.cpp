@@ -263,14 +263,19 @@ void TestOLECompoundReader::craftedDocumentCostsItsSize_data()
     const QString ascii = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE");
     // Every stream's path is thousands of names long: their square is past the bound.
     QTest::addRow("8,000 deep, a stream in each")
-        << nestedCompoundDocument(8000, ascii, 100, 8000) << OLECompoundReader::Result::TooLarge;
-    QTest::addRow("2,000 deep, 380 streams sharing one chain")
-        << nestedCompoundDocument(2000, ascii, 65536, 380) << OLECompoundReader::Result::TooLarge;
-    QTest::addRow("5,000 deep, three bytes a character")
-        << nestedCompoundDocument(5000, QString(31, QChar(0x4E2D)), 10, 5000)
+        << nestedCompoundDocument(8000, ascii, QByteArray(100, 'x'), 8000)
         << OLECompoundReader::Result::TooLarge;
+    QTest::addRow("2,000 deep, 380 streams sharing one chain")
+        << nestedCompoundDocument(2000, ascii, QByteArray(65536, 'x'), 380)
+        << OLECompoundReader::Result::TooLarge;
+    QTest::addRow("5,000 deep, three bytes a character")
+        << nestedCompoundDocument(5000, QString(31, QChar(0x4E2D)), QByteArray(10, 'x'), 5000)
+        << OLECompoundReader::Result::TooLarge;
+    // 1 MB of storages alone, each name's 31 characters three bytes each: every path on the way
+    // down is kept once, in one path.
     QTest::addRow("8,000 deep, no stream")
-        << nestedCompoundDocument(8000, ascii, 0, 0) << OLECompoundReader::Result::Read;
+        << nestedCompoundDocument(8000, QString(31, QChar(0x4E2D)), QByteArray(), 0)
+        << OLECompoundReader::Result::Read;
 
     // Thousands of streams beside each other (a list of siblings as deep), each reading the
     // first sectors of one long chain: a read of each costs what it takes of the chain.
@@ -341,7 +346,7 @@ void TestOLECompoundReader::craftedDocumentCostsItsSize_data()
         QTest::addRow("directory without end") << bytes << OLECompoundReader::Result::Damaged;
     }
     {
-        QByteArray bytes = nestedCompoundDocument(10, ascii, 100, 10);
+        QByteArray bytes = nestedCompoundDocument(10, ascii, QByteArray(100, 'x'), 10);
         put32(bytes, 0x2C, 0xFFFFFFFF);
         QTest::addRow("an allocation table of 2^32 sectors")
             << bytes << OLECompoundReader::Result::Damaged;
@@ -390,7 +395,7 @@ void TestOLECompoundReader::craftedDocumentCostsItsSize()
 void TestOLECompoundReader::readsAnyDepthWithOnePath()
 {
     const QString name = QStringLiteral("Storage");
-    const QByteArray document = nestedCompoundDocument(8000, name, 5000, 1);
+    const QByteArray document = nestedCompoundDocument(8000, name, QByteArray(5000, 'x'), 1);
     QMap<QString, QByteArray> streams;
     QCOMPARE(readAll(document, &streams), OLECompoundReader::Result::Read);
     QCOMPARE(streams.size(), 1);
