@@ -4,7 +4,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace Corvane::Test {
 
@@ -57,6 +67,77 @@ int unzipTest(const QString &path, QString *output)
     if (output)
         *output = QString::fromUtf8(process.readAll());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+namespace {
+
+// Adds a member whose bytes `next` gives a block at a time (an empty block ends them).
+bool addZipMember(QuaZip *zip, const QString &name, int level,
+                  const std::function<QByteArray()> &next)
+{
+    QuaZipFile member(zip);
+    if (!member.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0,
+                     level == 0 ? 0 : Z_DEFLATED, level))
+        return false;
+    for (QByteArray block = next(); !block.isEmpty(); block = next()) {
+        if (member.write(block) != block.size())
+            return false;
+    }
+    member.close();
+    return member.getZipError() == ZIP_OK;
+}
+
+} // namespace
+
+bool writeDeflatedZip(const QString &path, const QList<std::pair<QString, QByteArray>> &members,
+                      int level)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const auto &[name, bytes] : members) {
+        bool given = false;
+        if (!addZipMember(&zip, name, level, [&] {
+                const QByteArray block = given ? QByteArray() : bytes;
+                given = true;
+                return block;
+            }))
+            return false;
+    }
+    zip.close();
+    return zip.getZipError() == ZIP_OK;
+}
+
+bool writeZipOfShortLines(const QString &path, qint64 noiseBytes, qint64 lineBytes, int members)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    QRandomGenerator random(20261217);
+    qint64 noiseLeft = noiseBytes;
+    if (!addZipMember(&zip, QStringLiteral("noise.hkp"), 0, [&] {
+            QByteArray block((std::min<qint64>(noiseLeft, 1 << 20) + 3) / 4 * 4, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+            block.truncate(std::min<qint64>(noiseLeft, block.size()));
+            noiseLeft -= block.size();
+            return block;
+        }))
+        return false;
+    QByteArray pattern;
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        pattern += QByteArray(1, letter) + '\n';
+    const QByteArray lines = pattern.repeated((1 << 20) / pattern.size());
+    for (int i = 0; i < members; ++i) {
+        qint64 left = lineBytes;
+        if (!addZipMember(&zip, QStringLiteral("lines-%1.hkp").arg(i), 6, [&] {
+                const QByteArray block = lines.left(std::min<qint64>(left, lines.size()));
+                left -= block.size();
+                return block;
+            }))
+            return false;
+    }
+    zip.close();
+    return zip.getZipError() == ZIP_OK;
 }
 
 } // namespace Corvane::Test

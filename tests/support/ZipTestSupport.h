@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace Corvane::Test {
 
 // The entries of a ZIP archive as Python's zipfile reads them (name to bytes, in archive
@@ -16,5 +18,17 @@ bool readZipWithPython(const QString &path, QStringList &names, QMap<QString, QB
 
 // `unzip -t` of the archive: its exit code and output; exit code -1 when unzip is missing.
 int unzipTest(const QString &path, QString *output);
+
+// Writes a zip archive of `members` (name, bytes), in that order, each deflated at `level`
+// (0: stored), as another tool packs one; false where it cannot.
+bool writeDeflatedZip(const QString &path, const QList<std::pair<QString, QByteArray>> &members,
+                      int level = 9);
+
+// Writes a zip archive crafted to be read as its lines: a member "noise.hkp" of `noiseBytes`
+// random bytes (seeded), stored, and `members` members "lines-<n>.hkp" of `lineBytes` each of
+// two-byte lines ("a\n", "b\n", ... "z\n" over and over), deflated. With noise enough it
+// inflates to less than 64 times its size, as a library could; never held whole in memory.
+bool writeZipOfShortLines(const QString &path, qint64 noiseBytes, qint64 lineBytes,
+                          int members = 1);
 
 } // namespace Corvane::Test

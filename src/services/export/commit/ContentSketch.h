@@ -19,6 +19,12 @@ namespace Corvane {
 // path): one packed or laid out anew holds the same pieces. An archive or document that cannot
 // be read as one, or whose members inflate past 64 times its size, is read as bytes.
 //
+// A read costs what the file is, however crafted: an archive is read once from its start to its
+// end, a member's or stream's path is hashed once for all its lines, and the normal form is
+// taken on the bytes as they come. What is kept while reading is what the kind of sketch needs
+// (its smallest hashes, the pieces of the other version it holds), never a hash a line: of a
+// container, only until it is read whole, dropped where it cannot be.
+//
 // Two kinds of sketch:
 // - of(): the kSize smallest hashes of the distinct pieces ("normal-sketch:" and those hashes,
 //   sixteen hexadecimal digits each, joined by "."), so that the share of pieces two contents

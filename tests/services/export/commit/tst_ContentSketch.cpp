@@ -7,16 +7,24 @@
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 #include "support/ToolSaves.h"
+#include "support/ZipTestSupport.h"
 #include "utils/ContentHash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <functional>
+#include <vector>
 
 using namespace Corvane;
 
@@ -74,6 +82,160 @@ bool writeCompound(const QString &path, int first, int count)
 // A length inside the second block of a file read a block at a time.
 constexpr int kCut = (1 << 20) + 17;
 
+// A figure of this process: of /proc/self/io ("rchar:", "syscr:") or /proc/self/status
+// ("VmHWM:", "VmRSS:", in KiB); -1 where there is none.
+qint64 procFigure(const char *file, const QByteArray &name)
+{
+    QFile proc(QString::fromLatin1(file));
+    if (!proc.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : proc.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// What `work` costs: the bytes it reads, its read calls, and the peak of memory it adds to what
+// is resident (the kernel's peak is set back to what is resident first).
+struct Cost
+{
+    qint64 bytesRead = 0;
+    qint64 reads = 0;
+    qint64 peakAdded = -1; // bytes; -1 where the kernel cannot set its peak back
+};
+
+Cost costOf(const std::function<void()> &work)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakSetBack = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 resident = procFigure("/proc/self/status", "VmRSS:");
+    const qint64 bytes = procFigure("/proc/self/io", "rchar:");
+    const qint64 reads = procFigure("/proc/self/io", "syscr:");
+    work();
+    Cost cost;
+    cost.bytesRead = procFigure("/proc/self/io", "rchar:") - bytes;
+    cost.reads = procFigure("/proc/self/io", "syscr:") - reads;
+    if (peakSetBack)
+        cost.peakAdded = (procFigure("/proc/self/status", "VmHWM:") - resident) * 1024;
+    return cost;
+}
+
+// One member of a zip archive written byte by byte, each field as given (a crafted archive).
+struct RawMember
+{
+    QByteArray name;
+    QByteArray data; // as it is in the archive
+    quint16 method = 0;
+    quint32 crc = 0;
+    quint32 packedSize = 0;
+    quint32 size = 0;
+    QByteArray centralExtra = QByteArray();
+};
+
+// A member holding `bytes`: stored, or deflated without its last block (a stream that never
+// ends) where `endless`.
+RawMember rawMember(const QByteArray &name, const QByteArray &bytes, bool deflated,
+                    bool endless = false)
+{
+    RawMember member{name, bytes};
+    member.crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+    member.size = quint32(bytes.size());
+    if (deflated) {
+        z_stream stream{};
+        deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))) + 64, Qt::Uninitialized);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+        stream.avail_in = uInt(bytes.size());
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, endless ? Z_SYNC_FLUSH : Z_FINISH);
+        out.truncate(int(stream.total_out));
+        deflateEnd(&stream);
+        member.data = out;
+        member.method = 8;
+    }
+    member.packedSize = quint32(member.data.size());
+    return member;
+}
+
+void put16(QByteArray *out, quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out->append(bytes, 2);
+}
+
+void put32(QByteArray *out, quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out->append(bytes, 4);
+}
+
+// The archive of `members`, its central directory naming each `directoryCopies` times (each
+// copy the same bytes: members that overlap) and saying it holds `count` entries (-1: as many
+// as it names).
+QByteArray rawZip(const QList<RawMember> &members, int directoryCopies = 1, int count = -1)
+{
+    QByteArray archive;
+    QByteArray directory;
+    int named = 0;
+    for (const RawMember &member : members) {
+        const quint32 offset = quint32(archive.size());
+        put32(&archive, 0x04034B50);
+        put16(&archive, 20);
+        put16(&archive, 0);
+        put16(&archive, member.method);
+        put32(&archive, 0);
+        put32(&archive, member.crc);
+        put32(&archive, member.packedSize);
+        put32(&archive, member.size);
+        put16(&archive, quint16(member.name.size()));
+        put16(&archive, 0);
+        archive += member.name + member.data;
+        for (int copy = 0; copy < directoryCopies; ++copy, ++named) {
+            put32(&directory, 0x02014B50);
+            put16(&directory, 20);
+            put16(&directory, 20);
+            put16(&directory, 0);
+            put16(&directory, member.method);
+            put32(&directory, 0);
+            put32(&directory, member.crc);
+            put32(&directory, member.packedSize);
+            put32(&directory, member.size);
+            put16(&directory, quint16(member.name.size()));
+            put16(&directory, quint16(member.centralExtra.size()));
+            put16(&directory, 0);
+            put16(&directory, 0);
+            put16(&directory, 0);
+            put32(&directory, 0);
+            put32(&directory, offset);
+            directory += member.name + member.centralExtra;
+        }
+    }
+    const quint32 directoryOffset = quint32(archive.size());
+    archive += directory;
+    put32(&archive, 0x06054B50);
+    put16(&archive, 0);
+    put16(&archive, 0);
+    const quint16 entries = quint16(count < 0 ? named : count);
+    put16(&archive, entries);
+    put16(&archive, entries);
+    put32(&archive, quint32(directory.size()));
+    put32(&archive, directoryOffset);
+    put16(&archive, 0);
+    return archive;
+}
+
+// The hash of a piece as the journals hold it, sixteen hexadecimal digits.
+QString hexOf(const QByteArray &piece)
+{
+    return QStringLiteral("%1").arg(ContentHash::hash(piece), 16, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 // What a sketch tells of two contents: how much of them is the same, by their lines, whatever
@@ -99,6 +261,20 @@ private slots:
     void archivePackedAnewIsTheSameContent();
     void compoundDocumentLaidOutAnewIsTheSameContent();
     void sketchesOfEarlierVersionsAreReadAsTheirBytes();
+    void piecesAreTheHashesJournalsHold();
+    void archiveIsReadOnce();
+    void archiveOfShortLinesCostsItsSize_data();
+    void archiveOfShortLinesCostsItsSize();
+    void manyEqualMembersAreOneContent();
+    void archiveWithoutEndIsReadAsBytes_data();
+    void archiveWithoutEndIsReadAsBytes();
+    void mutatedContainersAreReadWithinTheirBounds();
+
+private:
+    // The archive of short lines, made once: 2 MB of noise, 120 MB of two-byte lines.
+    QString shortLines();
+
+    QTemporaryDir m_made;
 };
 
 void TestContentSketch::resemblanceOfTwoContents_data()
@@ -508,6 +684,258 @@ void TestContentSketch::sketchesOfEarlierVersionsAreReadAsTheirBytes()
     QVERIFY(ContentSketch::resemblance(ContentSketch::like(dir.filePath("users"), sketch), sketch) >
             0.0);
     QCOMPARE(ContentSketch::resemblance(ContentSketch::of(dir.filePath("users")), sketch), 0.0);
+}
+
+// A piece is the hash of its member's or file's path and its line in the normal form, whatever
+// the blocks it was read in: the journals of this version and those a start reads keep these.
+void TestContentSketch::piecesAreTheHashesJournalsHold()
+{
+    QTemporaryDir dir;
+    const QByteArray words = QByteArray("word \t ").repeated(3000);
+    const QByteArray text = "  (part  P1 \t)\r\n\r\n" + words + "\n(x)";
+    const QByteArray wordsNormal = QByteArray("word ").repeated(3000).chopped(1);
+    QVERIFY(Test::writeFile(dir.filePath("text"), text));
+    StoredZipWriter writer;
+    QVERIFY(writer.addFile(QStringLiteral("cells/a.hkp"), text));
+    QVERIFY(writer.writeTo(dir.filePath("a.zip")));
+    const auto sketchOf = [](QStringList hashes) {
+        std::sort(hashes.begin(), hashes.end());
+        return QStringLiteral("normal-sketch:") + hashes.join('.');
+    };
+    QCOMPARE(ContentSketch::of(dir.filePath("text")),
+             sketchOf({hexOf("(part P1 )"), hexOf(wordsNormal), hexOf("(x)")}));
+    const QByteArray member("cells/a.hkp\0", 12);
+    QCOMPARE(ContentSketch::of(dir.filePath("a.zip")),
+             sketchOf({hexOf(member + "(part P1 )"), hexOf(member + wordsNormal),
+                       hexOf(member + "(x)")}));
+    QVERIFY(Test::writeFile(dir.filePath("deflated.zip"),
+                            rawZip({rawMember("cells/a.hkp", text, true)})));
+    QCOMPARE(ContentSketch::of(dir.filePath("deflated.zip")),
+             ContentSketch::of(dir.filePath("a.zip")));
+}
+
+// An archive is read once for its sketch, from its start to its end, a large block at a time:
+// not again for each member's header.
+void TestContentSketch::archiveIsReadOnce()
+{
+    QTemporaryDir dir;
+    StoredZipWriter runs;
+    StoredZipWriter before;
+    for (int i = 0; i < 600; ++i) {
+        QVERIFY(runs.addFile(QStringLiteral("P%1_Cell.hkp").arg(i), indented(i, 20)));
+        if (i < 550)
+            QVERIFY(before.addFile(QStringLiteral("P%1_Cell.hkp").arg(i), indented(i, 20)));
+    }
+    QVERIFY(runs.writeTo(dir.filePath("runs.zip")));
+    QVERIFY(before.writeTo(dir.filePath("before.zip")));
+    const qint64 size =
+        QFileInfo(dir.filePath("runs.zip")).size() + QFileInfo(dir.filePath("before.zip")).size();
+    QString differences;
+    const Cost cost = costOf([&] {
+        differences =
+            ContentSketch::differences(dir.filePath("runs.zip"), dir.filePath("before.zip"));
+    });
+    QVERIFY(differences.startsWith("normal-differs:"));
+    QVERIFY(differences.section('/', 0, 0).count('.') > 0);
+    QCOMPARE(differences.section('/', 1), QString());
+    QVERIFY2(cost.bytesRead < 2 * size,
+             qPrintable(QStringLiteral("%1 bytes read of %2").arg(cost.bytesRead).arg(size)));
+    QVERIFY2(cost.reads < 40, qPrintable(QStringLiteral("%1 reads").arg(cost.reads)));
+}
+
+QString TestContentSketch::shortLines()
+{
+    const QString path = m_made.filePath(QStringLiteral("short-lines.zip"));
+    if (!QFileInfo::exists(path) && !Test::writeZipOfShortLines(path, 2 << 20, qint64(120) << 20))
+        return QString();
+    return path;
+}
+
+// A zip archive of short lines within the inflation its size allows (2 MB packing 120 MB of
+// two-byte lines, sixty million of them) costs what a sketch keeps, not a hash a line, however
+// it is read: its sketch, which version a start finds it nearer, its differences from the run's
+// content or the run's from it. And it is read once.
+void TestContentSketch::archiveOfShortLinesCostsItsSize_data()
+{
+    QTest::addColumn<QString>("read");
+    for (const char *read : {"of", "nearer", "differences from it", "differences to it"})
+        QTest::addRow("%s", read) << QString::fromLatin1(read);
+}
+
+void TestContentSketch::archiveOfShortLinesCostsItsSize()
+{
+    QFETCH(QString, read);
+    const QString crafted = shortLines();
+    QVERIFY(!crafted.isEmpty());
+    QTemporaryDir dir;
+    QVERIFY(writeArchive(dir.filePath("runs.zip"), 0, 40));
+    QVERIFY(writeArchive(dir.filePath("before.zip"), 0, 30));
+    const QString differences =
+        ContentSketch::differences(dir.filePath("runs.zip"), dir.filePath("before.zip"));
+    QString result;
+    const Cost cost = costOf([&] {
+        if (read == QLatin1String("of"))
+            result = ContentSketch::of(crafted);
+        else if (read == QLatin1String("nearer"))
+            result = QString::number(int(ContentSketch::nearer(crafted, differences)));
+        else if (read == QLatin1String("differences from it"))
+            result = ContentSketch::differences(crafted, dir.filePath("runs.zip"));
+        else
+            result = ContentSketch::differences(dir.filePath("runs.zip"), crafted);
+    });
+    const qint64 size = QFileInfo(crafted).size();
+    qInfo("%s: %lld bytes read of %lld, %lld reads, %lld bytes of memory at most", qPrintable(read),
+          cost.bytesRead, size, cost.reads, cost.peakAdded);
+    if (read == QLatin1String("of") || read == QLatin1String("differences from it"))
+        QVERIFY(result.section(':', 1).count('.') >= 26); // each letter's line, and the noise
+    if (read == QLatin1String("nearer"))
+        QVERIFY(result != QString::number(int(ContentSketch::Nearer::First)));
+    // The run's archive alone tells it from one far larger.
+    if (read == QLatin1String("differences to it"))
+        QCOMPARE(result, ContentSketch::of(dir.filePath("runs.zip")));
+    QVERIFY2(cost.bytesRead < size + (2 << 20), qPrintable(QString::number(cost.bytesRead)));
+    // The peak is told: memory taken and touched while it is measured shows.
+    const Cost touched = costOf([] {
+        std::vector<char> memory(size_t(64) << 20);
+        for (size_t at = 0; at < memory.size(); at += 4096)
+            memory[at] = char(at);
+        QVERIFY(memory[4096] == char(4096));
+    });
+    if (cost.peakAdded < 0 || touched.peakAdded < (32 << 20))
+        QSKIP("the kernel cannot set the peak of memory back");
+    // A hash a line would be 480 MB.
+    QVERIFY2(cost.peakAdded < (48 << 20), qPrintable(QString::number(cost.peakAdded)));
+}
+
+// Members of one name holding the same lines are one content, however many: an archive of
+// twenty thousand of them is the one member's lines, at the cost of its size.
+void TestContentSketch::manyEqualMembersAreOneContent()
+{
+    QTemporaryDir dir;
+    QList<std::pair<QString, QByteArray>> many;
+    for (int i = 0; i < 20000; ++i)
+        many.append({QStringLiteral("cells/same.hkp"), indented(0, 30)});
+    QVERIFY(Test::writeDeflatedZip(dir.filePath("many.zip"), many));
+    QVERIFY(Test::writeDeflatedZip(dir.filePath("one.zip"), many.mid(0, 1)));
+    QString sketch;
+    const Cost cost = costOf([&] { sketch = ContentSketch::of(dir.filePath("many.zip")); });
+    QCOMPARE(sketch, ContentSketch::of(dir.filePath("one.zip")));
+    QCOMPARE(sketch.count('.'), 63); // ninety distinct lines, the smallest sixty-four
+    const qint64 size = QFileInfo(dir.filePath("many.zip")).size();
+    QVERIFY2(cost.bytesRead < 3 * size + (1 << 20), qPrintable(QString::number(cost.bytesRead)));
+    const QString differences =
+        ContentSketch::differences(dir.filePath("many.zip"), dir.filePath("one.zip"));
+    QCOMPARE(differences, QStringLiteral("normal-differs:/"));
+}
+
+// An archive whose entries have no end where they say (a deflate stream without its last block,
+// a directory naming more entries than it holds, or one stretch of bytes many times, a member
+// larger than the file) is no archive: it is read as its bytes, once, and is no edit of the
+// run's content.
+void TestContentSketch::archiveWithoutEndIsReadAsBytes_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    const QByteArray text = indented(0, 2000);
+    QTest::addRow("a deflate stream that never ends")
+        << rawZip({rawMember("P0_Cell.hkp", text, true, true)});
+    QTest::addRow("more entries than the directory holds")
+        << rawZip({rawMember("P0_Cell.hkp", text, true)}, 1, 65535);
+    QTest::addRow("one member named by every entry")
+        << rawZip({rawMember("P0_Cell.hkp", text, true)}, 3000);
+    RawMember larger = rawMember("P0_Cell.hkp", text, false);
+    larger.packedSize = larger.size = 0x7FFFFFFF;
+    QTest::addRow("a member larger than the file") << rawZip({larger});
+    RawMember zip64 = rawMember("P0_Cell.hkp", text, false);
+    zip64.packedSize = zip64.size = 0xFFFFFFFF;
+    zip64.centralExtra = QByteArray::fromHex("01001000") + QByteArray(8, '\xff') +
+                         QByteArray::fromHex("ffffffffffffff0f");
+    QTest::addRow("a Zip64 member of an exabyte") << rawZip({zip64});
+    RawMember lying = rawMember("P0_Cell.hkp", text, true);
+    lying.size = 100;
+    QTest::addRow("a member inflating past its size") << rawZip({lying});
+}
+
+void TestContentSketch::archiveWithoutEndIsReadAsBytes()
+{
+    QFETCH(QByteArray, archive);
+    QTemporaryDir dir;
+    QVERIFY(writeArchive(dir.filePath("runs.zip"), 0, 40));
+    QVERIFY(writeArchive(dir.filePath("before.zip"), 0, 30));
+    const QString differences =
+        ContentSketch::differences(dir.filePath("runs.zip"), dir.filePath("before.zip"));
+    QVERIFY(Test::writeFile(dir.filePath("crafted.zip"), archive));
+    QString sketch;
+    ContentSketch::Nearer nearer = ContentSketch::Nearer::First;
+    const Cost cost = costOf([&] {
+        sketch = ContentSketch::of(dir.filePath("crafted.zip"));
+        nearer = ContentSketch::nearer(dir.filePath("crafted.zip"), differences);
+    });
+    // Its bytes: the lines of the text stored in it, none of a member.
+    QVERIFY(sketch.startsWith("normal-sketch:"));
+    QVERIFY(sketch != ContentSketch::of(dir.filePath("runs.zip")));
+    QVERIFY(nearer != ContentSketch::Nearer::First);
+    QVERIFY2(cost.bytesRead < 6 * archive.size() + (1 << 20),
+             qPrintable(QString::number(cost.bytesRead)));
+}
+
+// Archives and compound documents as the run writes them and as the user's tools pack them
+// again, with bytes changed, cut or repeated at random (seeded): each is read, as one or as its
+// bytes, at the cost of its size, and never taken for the run's content it was made from
+// unless it still holds it.
+void TestContentSketch::mutatedContainersAreReadWithinTheirBounds()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeArchive(dir.filePath("runs.zip"), 0, 40));
+    QVERIFY(writeArchive(dir.filePath("before.zip"), 0, 30));
+    QVERIFY(QFile::copy(dir.filePath("runs.zip"), dir.filePath("repacked.zip")));
+    QString error;
+    QVERIFY2(Test::saveAgain(dir.filePath("repacked.zip"), Test::ToolSave::Repacked, &error),
+             qPrintable(error));
+    QVERIFY(writeCompound(dir.filePath("runs.lib"), 0, 12));
+    const QString differences =
+        ContentSketch::differences(dir.filePath("runs.zip"), dir.filePath("before.zip"));
+    QRandomGenerator random(95);
+    int rounds = 0;
+    for (const char *name : {"runs.zip", "repacked.zip", "runs.lib"}) {
+        const QByteArray original = Test::readFile(dir.filePath(name));
+        QVERIFY(!original.isEmpty());
+        for (int seed = 0; seed < 150; ++seed, ++rounds) {
+            QByteArray mutated = original;
+            const int kind = random.bounded(4);
+            if (kind == 0 || kind == 1) {
+                // Bytes changed, half of the time in the directory at the end.
+                const int count = 1 + random.bounded(16);
+                for (int i = 0; i < count; ++i) {
+                    const int at = kind == 0 ? random.bounded(mutated.size())
+                                             : mutated.size() - 1 -
+                                                   random.bounded(qMin(512, int(mutated.size())));
+                    mutated[at] = char(random.bounded(256));
+                }
+            } else if (kind == 2) {
+                mutated.truncate(random.bounded(mutated.size()));
+            } else {
+                const int from = random.bounded(mutated.size());
+                const int length = 1 + random.bounded(qMin(4096, int(mutated.size()) - from));
+                mutated.insert(random.bounded(mutated.size()), mutated.mid(from, length));
+            }
+            const QString path = dir.filePath(QStringLiteral("mutated"));
+            QVERIFY(Test::writeFile(path, mutated));
+            QString sketch;
+            const Cost cost = costOf([&] {
+                sketch = ContentSketch::of(path);
+                ContentSketch::nearer(path, differences);
+                ContentSketch::differences(path, dir.filePath("before.zip"));
+            });
+            QVERIFY2(sketch.startsWith("normal-sketch:"), name);
+            // Three reads, each once as a container and once as bytes at most.
+            QVERIFY2(cost.bytesRead < 8 * mutated.size() + (4 << 20),
+                     qPrintable(QStringLiteral("%1, seed %2: %3 bytes read")
+                                    .arg(QString::fromLatin1(name))
+                                    .arg(seed)
+                                    .arg(cost.bytesRead)));
+        }
+    }
+    QCOMPARE(rounds, 450);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentSketch)

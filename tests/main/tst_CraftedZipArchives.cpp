@@ -1,0 +1,124 @@
+#include "support/CacheTestSupport.h"
+#include "support/ChildProcess.h"
+#include "support/ConsoleProgram.h"
+#include "support/InterruptedRunFixture.h"
+#include "support/TestFiles.h"
+#include "support/TestSupport.h"
+#include "support/ZipTestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+using namespace Corvane;
+using namespace Corvane::Test;
+
+namespace {
+
+// The most resident memory a program run of this test may take: a library of a few parts
+// takes tens of megabytes; a hash kept for each line of the crafted archive, over half a
+// gigabyte. Under a sanitizer's runtime (its shadow memory and the freed blocks it holds back)
+// the program takes more of everything.
+qint64 mostResidentKiB()
+{
+    return qEnvironmentVariableIsEmpty("CORVANE_TEST_OWN_PRELOAD") ? 400 * 1024 : 1200 * 1024;
+}
+
+// The largest peak of resident memory of the children this process has waited for, in KiB.
+qint64 childrensPeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return qint64(usage.ru_maxrss);
+}
+
+// Whether a file below `folder` holds `bytes`.
+bool keptBelow(const QString &folder, const QByteArray &bytes)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).size() == bytes.size() && readBytes(path) == bytes)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A zip archive crafted of short lines (2 MB packing 120 MB of two-byte lines, within what an
+// archive's size lets it inflate to), left by the user where a killed Xpedition conversion had
+// put its footprint archive, or was about to: the next start and the next conversion into the
+// folder read it at the cost of its size, keep it, and finish, each within a bound of memory
+// and a bounded wait.
+class TestCraftedZipArchives : public QObject, public InterruptedRunFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareCache(); }
+    void shortLinesWhereAKilledRunPutItsArchive_data();
+    void shortLinesWhereAKilledRunPutItsArchive();
+};
+
+void TestCraftedZipArchives::shortLinesWhereAKilledRunPutItsArchive_data()
+{
+    QTest::addColumn<QString>("point");
+    // Before the run's archive was put in place, and after.
+    for (const char *point : {"manifest-written", "before-final-manifest"})
+        QTest::addRow("%s", point) << QString::fromLatin1(point);
+}
+
+void TestCraftedZipArchives::shortLinesWhereAKilledRunPutItsArchive()
+{
+    QFETCH(QString, point);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString home = work.filePath(QStringLiteral("home"));
+    QVERIFY(writeBytes(home + QStringLiteral("/.config/Corvane/Corvane/config.json"), "{}"));
+    const QStringList xpedition{QStringLiteral("--target-format"), QStringLiteral("xpedition")};
+    QVERIFY(writeList(work.filePath(QStringLiteral("first.txt")), kFirstParts));
+    QVERIFY(writeList(work.filePath(QStringLiteral("second.txt")), kSecondParts.mid(0, 1)));
+    const ChildRun first =
+        runCorvane(arguments(work.filePath(QStringLiteral("first.txt")), output) + xpedition, home);
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    const QStringList second =
+        arguments(work.filePath(QStringLiteral("second.txt")), output) + xpedition;
+    killRunAt(work.path(), second, point, consoleEnvironment(home), false);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString archive = output + QStringLiteral("/M_Footprints.zip");
+    QVERIFY(QFile::remove(archive));
+    QVERIFY(writeZipOfShortLines(archive, 2 << 20, qint64(120) << 20));
+    const QByteArray users = readBytes(archive);
+    QVERIFY(users.size() < (4 << 20));
+
+    // The next start finishes the killed run's commit, and leaves the user's archive.
+    const ChildRun start = runCorvane(kEnglishVersionStart, home);
+    QVERIFY2(start.finished, "the start did not end");
+    QVERIFY2(start.exitCode == 0, start.standardError.constData());
+    QVERIFY2(readBytes(archive) == users, "the user's archive was not kept by the start");
+    const qint64 afterStart = childrensPeakKiB();
+    QVERIFY2(afterStart < mostResidentKiB(), qPrintable(QString::number(afterStart)));
+
+    // A conversion into the folder replaces it, keeping it where it keeps what it replaces.
+    const ChildRun again = runCorvane(second, home);
+    QVERIFY2(again.finished, "the conversion did not end");
+    QVERIFY2(again.exitCode == 0, again.standardError.constData());
+    QVERIFY2(keptBelow(output, users) || keptBelow(home, users),
+             "the user's archive was not kept by the conversion");
+    const qint64 afterConversion = childrensPeakKiB();
+    qInfo("peak of the program's runs so far: %lld KiB", afterConversion);
+    QVERIFY2(afterConversion < mostResidentKiB(), qPrintable(QString::number(afterConversion)));
+}
+
+CORVANE_TEST_GUILESS_MAIN(TestCraftedZipArchives)
+
+#include "tst_CraftedZipArchives.moc"
