@@ -132,6 +132,9 @@ private:
     // The first `size` bytes of the chain from `start` (in the sectors of the file).
     bool chainBytes(quint32 start, quint64 size, QByteArray *bytes);
     // A table of sector numbers, from the sectors `sectors`.
+    // The listed sectors one after the other; sectors that follow each other in the file are
+    // read at once.
+    bool sectorsBytes(const std::vector<quint32> &sectors, QByteArray *bytes);
     bool table(const std::vector<quint32> &sectors, std::vector<quint32> *entries);
     bool readEntries();
     // The bytes of the stream `entry`, from the mini stream below the cutoff.
@@ -239,17 +242,35 @@ bool Document::chainBytes(quint32 start, quint64 size, QByteArray *bytes)
     return true;
 }
 
+bool Document::sectorsBytes(const std::vector<quint32> &sectors, QByteArray *bytes)
+{
+    for (const quint32 number : sectors) {
+        if (quint64(number) >= m_sectors)
+            return false;
+    }
+    bytes->resize(qsizetype(sectors.size()) * m_sectorSize);
+    size_t at = 0;
+    while (at < sectors.size()) {
+        size_t run = 1;
+        while (at + run < sectors.size() && quint64(sectors[at + run]) == sectors[at] + run)
+            ++run;
+        if (!readAt((qint64(sectors[at]) + 1) << m_sectorShift,
+                    bytes->data() + qint64(at) * m_sectorSize, qint64(run) * m_sectorSize))
+            return false;
+        at += run;
+    }
+    return true;
+}
+
 bool Document::table(const std::vector<quint32> &sectors, std::vector<quint32> *entries)
 {
     entries->clear();
-    entries->reserve(sectors.size() * size_t(m_sectorSize / 4));
-    QByteArray one;
-    for (const quint32 number : sectors) {
-        if (!sector(number, &one))
-            return false;
-        for (qsizetype at = 0; at < one.size(); at += 4)
-            entries->push_back(u32(one.constData() + at));
-    }
+    QByteArray bytes;
+    if (!sectorsBytes(sectors, &bytes))
+        return false;
+    entries->reserve(size_t(bytes.size() / 4));
+    for (qsizetype at = 0; at + 4 <= bytes.size(); at += 4)
+        entries->push_back(u32(bytes.constData() + at));
     return true;
 }
 
@@ -284,32 +305,30 @@ bool Document::readEntries()
         return false;
     m_entries.reserve(directory.size() * size_t(m_sectorSize / kDirectoryEntrySize));
     QString name;
-    for (const quint32 number : directory) {
-        if (!sector(number, &one))
-            return false;
-        for (qsizetype at = 0; at + kDirectoryEntrySize <= one.size(); at += kDirectoryEntrySize) {
-            const char *bytes = one.constData() + at;
-            Entry entry;
-            // The length counts the name's bytes with its terminating zero.
-            const int characters = qBound(0, u16(bytes + 0x40) / 2 - 1, 31);
-            name.clear();
-            for (int i = 0; i < characters; ++i)
-                name.append(QChar(u16(bytes + 2 * i)));
-            const QByteArray utf8 = name.toUtf8();
-            entry.nameAt = m_names.size();
-            entry.nameSize = quint8(utf8.size());
-            m_names.append(utf8);
-            entry.type = quint8(bytes[0x42]);
-            entry.left = u32(bytes + 0x44);
-            entry.right = u32(bytes + 0x48);
-            entry.child = u32(bytes + 0x4C);
-            entry.start = u32(bytes + 0x74);
-            entry.size = u64(bytes + 0x78);
-            // A version 3 document keeps the high half of a size undefined.
-            if (m_sectorShift == 9)
-                entry.size &= 0xFFFFFFFFu;
-            m_entries.push_back(entry);
-        }
+    if (!sectorsBytes(directory, &one))
+        return false;
+    for (qsizetype at = 0; at + kDirectoryEntrySize <= one.size(); at += kDirectoryEntrySize) {
+        const char *bytes = one.constData() + at;
+        Entry entry;
+        // The length counts the name's bytes with its terminating zero.
+        const int characters = qBound(0, u16(bytes + 0x40) / 2 - 1, 31);
+        name.clear();
+        for (int i = 0; i < characters; ++i)
+            name.append(QChar(u16(bytes + 2 * i)));
+        const QByteArray utf8 = name.toUtf8();
+        entry.nameAt = m_names.size();
+        entry.nameSize = quint8(utf8.size());
+        m_names.append(utf8);
+        entry.type = quint8(bytes[0x42]);
+        entry.left = u32(bytes + 0x44);
+        entry.right = u32(bytes + 0x48);
+        entry.child = u32(bytes + 0x4C);
+        entry.start = u32(bytes + 0x74);
+        entry.size = u64(bytes + 0x78);
+        // A version 3 document keeps the high half of a size undefined.
+        if (m_sectorShift == 9)
+            entry.size &= 0xFFFFFFFFu;
+        m_entries.push_back(entry);
     }
     if (m_entries.empty() || m_entries.front().type != kRoot)
         return false;
