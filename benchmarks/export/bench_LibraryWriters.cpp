@@ -24,8 +24,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <sys/resource.h>
-
 using namespace Corvane;
 
 namespace {
@@ -91,14 +89,6 @@ bool writeLibrary(TargetFormat format, const QList<LibraryExportItem> &base, qsi
     return ok;
 }
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -137,13 +127,13 @@ int main(int argc, char *argv[])
     bool ok = true;
     for (const int size : std::as_const(sizes)) {
         const qint64 before = Test::residentKiB();
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = Test::cpuSeconds();
         QElapsedTimer timer;
         timer.start();
         const QString folder = QDir(root).filePath(QStringLiteral("%1-%2").arg(target).arg(size));
         const bool written = writeLibrary(format, base, size, folder, QStringLiteral("bench"));
         const double wall = double(timer.nsecsElapsed()) / 1e9;
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = Test::cpuSeconds() - cpuBefore;
         const qint64 peak = Test::peakResidentKiB();
         ok = ok && written;
         out() << QStringLiteral("%1 %2 parts: %3 s wall, %4 s cpu, %5 ms/part, peak %6 MB, "

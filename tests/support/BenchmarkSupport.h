@@ -2,6 +2,7 @@
 
 #include "export/core/LibraryExportItem.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -16,6 +17,17 @@ qint64 residentKiB();
 
 // The highest resident memory the process has had so far, in KiB (Linux), 0 when unknown.
 qint64 peakResidentKiB();
+
+// A figure of this process: of /proc/self/io ("rchar:", "syscr:") or /proc/self/status
+// ("VmHWM:", "VmRSS:", in KiB); -1 where there is none.
+qint64 processFigure(const char *file, const QByteArray &name);
+
+// Sets the kernel's peak of resident memory (VmHWM) back to what is resident now; false where
+// the kernel does not let it.
+bool resetPeakResident();
+
+// The processor time (user and system) the process has used so far, in seconds.
+double cpuSeconds();
 
 // Runs the event loop until the condition holds or the time is up; false on time-out.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs);

@@ -14,6 +14,7 @@
 // when the identity of the folder costs as much CPU as its content fingerprint.
 
 #include "services/export/commit/ContentFingerprint.h"
+#include "support/BenchmarkSupport.h"
 #include "utils/ContentHash.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -32,14 +31,6 @@
 using namespace Corvane;
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Figures
 {
@@ -50,10 +41,10 @@ struct Figures
 Figures measure(const std::function<QString()> &work, QString *result)
 {
     QElapsedTimer wall;
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = Test::cpuSeconds();
     wall.start();
     *result = work();
-    return {cpuSeconds() - cpuBefore, double(wall.nsecsElapsed()) / 1e9};
+    return {Test::cpuSeconds() - cpuBefore, double(wall.nsecsElapsed()) / 1e9};
 }
 
 double median(QList<double> values)
@@ -113,9 +104,9 @@ int main(int argc, char **argv)
     const QString folder = scratch.filePath(QStringLiteral("Large.pretty"));
     const qint64 largeBytes = megabytes * 1000 * 1000;
     // What writing the folder costs, against which its walks are set.
-    const double writeStarted = cpuSeconds();
+    const double writeStarted = Test::cpuSeconds();
     const bool folderWritten = scratch.isValid() && writeFolder(folder, files);
-    const double folderWriteCpu = cpuSeconds() - writeStarted;
+    const double folderWriteCpu = Test::cpuSeconds() - writeStarted;
     if (!folderWritten || !writeRandomFile(large, largeBytes)) {
         std::fprintf(stderr, "Cannot write the scratch files\n");
         return 2;
@@ -165,10 +156,10 @@ int main(int argc, char **argv)
     // The hash alone, over memory.
     QByteArray memory(256 << 20, '\x5a');
     QElapsedTimer timer;
-    const double before = cpuSeconds();
+    const double before = Test::cpuSeconds();
     timer.start();
     const quint64 sum = ContentHash::hash(memory);
-    const double hashCpu = cpuSeconds() - before;
+    const double hashCpu = Test::cpuSeconds() - before;
     std::printf("ContentHash over 256 MiB in memory: %.3f s CPU, %.0f MB/s (%016llx)\n", hashCpu,
                 double(memory.size()) / 1e6 / std::max(hashCpu, 1e-6),
                 static_cast<unsigned long long>(sum));

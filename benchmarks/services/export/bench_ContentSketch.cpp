@@ -15,6 +15,7 @@
 #include "export/altium/OLECompoundWriter.h"
 #include "export/ascii/StoredZipWriter.h"
 #include "services/export/commit/ContentSketch.h"
+#include "support/BenchmarkSupport.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -26,8 +27,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -35,35 +34,6 @@
 using namespace Corvane;
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// A figure of /proc/self/io or /proc/self/status ("rchar:", "syscr:", "VmHWM:", "VmRSS:").
-qint64 procFigure(const char *file, const QByteArray &name)
-{
-    QFile proc(QString::fromLatin1(file));
-    if (!proc.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : proc.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Sets the peak of resident memory back to what is resident now.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 double median(QList<double> values)
 {
@@ -205,23 +175,23 @@ int main(int argc, char **argv)
     }
     // A first pass puts everything into the page cache, and counts what a read takes.
     for (Case &one : cases) {
-        const qint64 bytesBefore = procFigure("/proc/self/io", "rchar:");
-        const qint64 callsBefore = procFigure("/proc/self/io", "syscr:");
-        resetPeak();
-        const qint64 rss = procFigure("/proc/self/status", "VmRSS:");
+        const qint64 bytesBefore = Test::processFigure("/proc/self/io", "rchar:");
+        const qint64 callsBefore = Test::processFigure("/proc/self/io", "syscr:");
+        Test::resetPeakResident();
+        const qint64 rss = Test::processFigure("/proc/self/status", "VmRSS:");
         one.result = ContentSketch::differences(one.runs, one.before);
-        one.peakKiB = procFigure("/proc/self/status", "VmHWM:") - rss;
-        one.readBytes = procFigure("/proc/self/io", "rchar:") - bytesBefore;
-        one.readCalls = procFigure("/proc/self/io", "syscr:") - callsBefore;
+        one.peakKiB = Test::processFigure("/proc/self/status", "VmHWM:") - rss;
+        one.readBytes = Test::processFigure("/proc/self/io", "rchar:") - bytesBefore;
+        one.readCalls = Test::processFigure("/proc/self/io", "syscr:") - callsBefore;
     }
     for (int round = 0; round < rounds; ++round) {
         for (Case &one : cases) {
-            double before = cpuSeconds();
+            double before = Test::cpuSeconds();
             const QString differences = ContentSketch::differences(one.runs, one.before);
-            one.differencesCpu.append(cpuSeconds() - before);
-            before = cpuSeconds();
+            one.differencesCpu.append(Test::cpuSeconds() - before);
+            before = Test::cpuSeconds();
             const ContentSketch::Nearer nearer = ContentSketch::nearer(one.runs, differences);
-            one.nearerCpu.append(cpuSeconds() - before);
+            one.nearerCpu.append(Test::cpuSeconds() - before);
             if (differences != one.result || nearer != ContentSketch::Nearer::First) {
                 std::fprintf(stderr, "%s: the sketch differs from round to round\n", one.name);
                 return 1;

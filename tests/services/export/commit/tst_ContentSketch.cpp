@@ -1,6 +1,7 @@
 #include "export/altium/OLECompoundWriter.h"
 #include "export/ascii/StoredZipWriter.h"
 #include "services/export/commit/ContentSketch.h"
+#include "support/BenchmarkSupport.h"
 #include "support/CompoundFileReader.h"
 #include "support/ExportTestSupport.h"
 #include "support/RawNameFiles.h"
@@ -82,20 +83,6 @@ bool writeCompound(const QString &path, int first, int count)
 // A length inside the second block of a file read a block at a time.
 constexpr int kCut = (1 << 20) + 17;
 
-// A figure of this process: of /proc/self/io ("rchar:", "syscr:") or /proc/self/status
-// ("VmHWM:", "VmRSS:", in KiB); -1 where there is none.
-qint64 procFigure(const char *file, const QByteArray &name)
-{
-    QFile proc(QString::fromLatin1(file));
-    if (!proc.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : proc.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // What `work` costs: the bytes it reads, its read calls, and the peak of memory it adds to what
 // is resident (the kernel's peak is set back to what is resident first).
 struct Cost
@@ -107,18 +94,16 @@ struct Cost
 
 Cost costOf(const std::function<void()> &work)
 {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    const bool peakSetBack = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-    clear.close();
-    const qint64 resident = procFigure("/proc/self/status", "VmRSS:");
-    const qint64 bytes = procFigure("/proc/self/io", "rchar:");
-    const qint64 reads = procFigure("/proc/self/io", "syscr:");
+    const bool peakSetBack = Test::resetPeakResident();
+    const qint64 resident = Test::processFigure("/proc/self/status", "VmRSS:");
+    const qint64 bytes = Test::processFigure("/proc/self/io", "rchar:");
+    const qint64 reads = Test::processFigure("/proc/self/io", "syscr:");
     work();
     Cost cost;
-    cost.bytesRead = procFigure("/proc/self/io", "rchar:") - bytes;
-    cost.reads = procFigure("/proc/self/io", "syscr:") - reads;
+    cost.bytesRead = Test::processFigure("/proc/self/io", "rchar:") - bytes;
+    cost.reads = Test::processFigure("/proc/self/io", "syscr:") - reads;
     if (peakSetBack)
-        cost.peakAdded = (procFigure("/proc/self/status", "VmHWM:") - resident) * 1024;
+        cost.peakAdded = (Test::processFigure("/proc/self/status", "VmHWM:") - resident) * 1024;
     return cost;
 }
 
