@@ -34,7 +34,11 @@ QStringList englishWordsOf(const QString &chineseText)
         QStringLiteral("SchLib"),
         // The names of the data and the service the parts come from.
         QStringLiteral("CAD"), QStringLiteral("JSON"), QStringLiteral("API"),
-        QStringLiteral("EasyEDA"), QStringLiteral("OBJ"), QStringLiteral("UUID")};
+        QStringLiteral("EasyEDA"), QStringLiteral("OBJ"), QStringLiteral("UUID"),
+        // Horizon's own tooling: the interpreter that runs it, its module and the steps it is
+        // run for.
+        QStringLiteral("Python"), QStringLiteral("horizon"), QStringLiteral("PoolUpdater"),
+        QStringLiteral("PoolManager")};
     // Names of more than one word, taken out whole.
     static const QStringList phrases{QStringLiteral("Allegro Import Package")};
     QStringList words;
