@@ -17,6 +17,9 @@
 #include "services/export/Model3DExportStage.h"
 #include "services/export/PreviewImagesExportWorker.h"
 #include "services/export/TempFileManager.h"
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitEntry.h"
+#include "support/CommitFixture.h"
 
 #include "support/CacheTestSupport.h"
 #include "support/CachedParts.h"
@@ -40,6 +43,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtEndian>
@@ -47,6 +51,7 @@
 #include <QtTest>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -470,6 +475,8 @@ private slots:
     void preloadTakesOnlyItsOwnAnswer();
     void cancelDuringModelDownloadsChangesNothing();
     void cancelDuringPreloadIgnoresTheLateResult();
+    void otherRunsCommitIsAwaitedOffTheCallersThread_data();
+    void otherRunsCommitIsAwaitedOffTheCallersThread();
     void cancelDuringBackgroundCommitsLeavesEachFileOldOrNew();
     void cancelDuringTheLibraryCommitLetsItFinish_data();
     void cancelDuringTheLibraryCommitLetsItFinish();
@@ -1687,6 +1694,155 @@ void TestParallelExportService::cancelTellsAsWrittenOnlyWhatACommitWrote()
                  int(ExportItemState::Failed));
     }
     QTRY_VERIFY_WITH_TIMEOUT(record.service.findChildren<ExportTypeStage *>().isEmpty(), 120000);
+}
+
+void TestParallelExportService::otherRunsCommitIsAwaitedOffTheCallersThread_data()
+{
+    // How the wait for the other run's commit ends.
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Stop") << "cancel";
+    QTest::newRow("the program's stop") << "program stop";
+    QTest::newRow("the service goes") << "destroyed";
+    QTest::newRow("the other commit ends") << "other ends";
+}
+
+// Another run's commit into the output folder that has not ended (its run stopped mid-commit)
+// is waited for before the run reads its libraries, but not on the caller's thread: startExport
+// returns, the caller's event loop goes on, a second start is refused, and the run's Stop, the
+// program's stop or the service's end ends the wait at once, the run cancelled with nothing of
+// it begun and its lock let go. Once the other commit ends, the run goes on as ever.
+void TestParallelExportService::otherRunsCommitIsAwaitedOffTheCallersThread()
+{
+    QFETCH(QString, end);
+    servePart("C2040");
+    QTemporaryDir output;
+    auto record = std::make_unique<RecordedService>();
+    ExportOptions options = libraryOptions(output.path());
+    options.exportModel3D = false;
+    const RunStop programStop = RunStop::make();
+    record->service.setStopSource(programStop);
+    record->service.setOptions(options);
+    QVERIFY(record->preload({"C2040"}));
+    record->events.clear();
+
+    // The other run's commit stops once its journal lies in the output folder, until let go.
+    QSemaphore held;
+    QSemaphore letGo;
+    std::atomic<int> waits{0};
+    std::atomic<bool> otherStarted{false};
+    std::thread::id otherThread;
+    QMutex threadMutex;
+    const auto resetHook = qScopeGuard([] { CommitCheckpoints::setForTesting({}); });
+    CommitCheckpoints::setForTesting([&](const QString &point) {
+        bool inOther = false;
+        {
+            QMutexLocker locker(&threadMutex);
+            inOther = otherStarted && std::this_thread::get_id() == otherThread;
+        }
+        if (point == QLatin1String("manifest-written") && inOther) {
+            held.release();
+            letGo.tryAcquire(1, 120000);
+        } else if (point == QLatin1String("waiting-for-live-commit")) {
+            ++waits;
+        }
+    });
+    TempFileManager other;
+    other.setOutputPath(output.path());
+    const QString otherLibrary = output.filePath("Other.kicad_sym");
+    const CommitEntry entry{Test::CommitFixture::stagedFile(other, "Other.kicad_sym", "other"),
+                            otherLibrary, false};
+    QVERIFY(!entry.tempPath.isEmpty());
+    bool otherCommitted = false;
+    std::thread otherCommit([&] {
+        {
+            QMutexLocker locker(&threadMutex);
+            otherThread = std::this_thread::get_id();
+            otherStarted = true;
+        }
+        otherCommitted = other.commitAll({entry});
+        // A later thread (a stage's) may be given the same id.
+        QMutexLocker locker(&threadMutex);
+        otherStarted = false;
+    });
+    // Lets the other run's commit go on and waits for it to end.
+    const auto endOther = [&] {
+        if (!otherCommit.joinable())
+            return;
+        letGo.release();
+        otherCommit.join();
+    };
+    const auto joinOther = qScopeGuard(endOther);
+    QVERIFY(held.tryAcquire(1, 120000));
+    QVERIFY(TransactionRecovery::hasLiveCommit(output.path()));
+
+    // The caller's thread is not held: a timer of its own fires while the run waits.
+    bool timerFired = false;
+    QTimer::singleShot(0, &record->service, [&] { timerFired = true; });
+    record->service.startExport();
+    QVERIFY(!timerFired);
+    QTRY_VERIFY_WITH_TIMEOUT(waits.load() > 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(timerFired, 60000);
+    QVERIFY(record->service.isBusy());
+    const QString lock = LibraryLock::lockPath(output.path(), options.libName);
+    QVERIFY(QFileInfo::exists(lock));
+    QVERIFY(record->events.isEmpty());
+
+    // A second start, and a preload, while it waits: refused, the wait goes on.
+    QtMessageLog::clear();
+    record->service.startExport();
+    record->service.startPreload({"C2040"});
+    QVERIFY(QtMessageLog::contains("Export already in progress"));
+    QVERIFY(QtMessageLog::contains("Preload already in progress"));
+    QVERIFY(record->events.isEmpty());
+    QVERIFY(record->service.isBusy());
+
+    if (end == QLatin1String("other ends")) {
+        letGo.release();
+        QTRY_VERIFY_WITH_TIMEOUT(record->completions.size() + record->failures.size() > 0, 180000);
+        QVERIFY2(record->failures.isEmpty(), qPrintable(record->failures.join("; ")));
+        QCOMPARE(record->completions.last(), qMakePair(1, 0));
+        QVERIFY(QFileInfo::exists(output.filePath("Lib.kicad_sym")));
+        QVERIFY(QFileInfo::exists(output.filePath("Lib.pretty")));
+        QVERIFY(!record->service.isBusy());
+        QVERIFY(!QFileInfo::exists(lock));
+        endOther();
+        QVERIFY(otherCommitted);
+        QCOMPARE(readAll(otherLibrary), QByteArray("other"));
+        return;
+    }
+    if (end == QLatin1String("destroyed")) {
+        // The service ends its wait and joins its thread before anything it uses goes.
+        record.reset();
+        QVERIFY(!QFileInfo::exists(lock));
+    } else {
+        if (end == QLatin1String("cancel")) {
+            // The window's Stop: the run has ended as cancelled when the cancel returns.
+            record->service.cancelExport();
+            QCOMPARE(record->cancels, 1);
+        } else {
+            // The console's signal: the run ends as cancelled through the caller's event loop.
+            programStop.requestStop();
+            QTRY_COMPARE_WITH_TIMEOUT(record->cancels, 1, 10000);
+        }
+        QCOMPARE(record->events, QStringList{"cancelled"});
+        QVERIFY(!record->service.isBusy());
+        QVERIFY(!QFileInfo::exists(lock));
+        // The run can start again once the other commit has ended.
+        endOther();
+        QVERIFY(otherCommitted);
+        if (end == QLatin1String("cancel")) {
+            QVERIFY(record->runExport());
+            QCOMPARE(record->completions.last(), qMakePair(1, 0));
+            QVERIFY(QFileInfo::exists(output.filePath("Lib.kicad_sym")));
+            return;
+        }
+    }
+    // Nothing of the stopped run began; the other run's commit is left as it was, and ends.
+    QVERIFY(!QFileInfo::exists(output.filePath("Lib.kicad_sym")));
+    QVERIFY(!QFileInfo::exists(output.filePath("Lib.pretty")));
+    endOther();
+    QVERIFY(otherCommitted);
+    QCOMPARE(readAll(otherLibrary), QByteArray("other"));
 }
 
 void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()
