@@ -17,9 +17,6 @@
 #include "services/export/Model3DExportStage.h"
 #include "services/export/PreviewImagesExportWorker.h"
 #include "services/export/TempFileManager.h"
-#include "services/export/commit/CommitCheckpoints.h"
-#include "services/export/commit/CommitEntry.h"
-#include "support/CommitFixture.h"
 
 #include "support/CacheTestSupport.h"
 #include "support/CachedParts.h"
@@ -28,6 +25,7 @@
 #include "support/HeldCommit.h"
 #include "support/HorizonTestSupport.h"
 #include "support/LanguageWords.h"
+#include "support/LiveCommitInFolder.h"
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -43,7 +41,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtEndian>
@@ -51,7 +48,6 @@
 #include <QtTest>
 #include <atomic>
 #include <memory>
-#include <thread>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -1725,63 +1721,18 @@ void TestParallelExportService::otherRunsCommitIsAwaitedOffTheCallersThread()
     QVERIFY(record->preload({"C2040"}));
     record->events.clear();
 
-    // The other run's commit stops once its journal lies in the output folder, until let go.
-    QSemaphore held;
-    QSemaphore letGo;
-    std::atomic<int> waits{0};
-    std::atomic<bool> otherStarted{false};
-    std::thread::id otherThread;
-    QMutex threadMutex;
-    const auto resetHook = qScopeGuard([] { CommitCheckpoints::setForTesting({}); });
-    CommitCheckpoints::setForTesting([&](const QString &point) {
-        bool inOther = false;
-        {
-            QMutexLocker locker(&threadMutex);
-            inOther = otherStarted && std::this_thread::get_id() == otherThread;
-        }
-        if (point == QLatin1String("manifest-written") && inOther) {
-            held.release();
-            letGo.tryAcquire(1, 120000);
-        } else if (point == QLatin1String("waiting-for-live-commit")) {
-            ++waits;
-        }
-    });
-    TempFileManager other;
-    other.setOutputPath(output.path());
-    const QString otherLibrary = output.filePath("Other.kicad_sym");
-    const CommitEntry entry{Test::CommitFixture::stagedFile(other, "Other.kicad_sym", "other"),
-                            otherLibrary, false};
-    QVERIFY(!entry.tempPath.isEmpty());
-    bool otherCommitted = false;
-    std::thread otherCommit([&] {
-        {
-            QMutexLocker locker(&threadMutex);
-            otherThread = std::this_thread::get_id();
-            otherStarted = true;
-        }
-        otherCommitted = other.commitAll({entry});
-        // A later thread (a stage's) may be given the same id.
-        QMutexLocker locker(&threadMutex);
-        otherStarted = false;
-    });
-    // Lets the other run's commit go on and waits for it to end.
-    const auto endOther = [&] {
-        if (!otherCommit.joinable())
-            return;
-        letGo.release();
-        otherCommit.join();
-    };
-    const auto joinOther = qScopeGuard(endOther);
-    QVERIFY(held.tryAcquire(1, 120000));
+    // The other run's commit, stopped once its journal lies in the output folder.
+    Test::LiveCommitInFolder other(output.path(), "Other.kicad_sym", "other");
+    QVERIFY(other.waitUntilHeld());
     QVERIFY(TransactionRecovery::hasLiveCommit(output.path()));
 
     // The caller's thread is not held: a timer of its own fires while the run waits.
-    bool timerFired = false;
-    QTimer::singleShot(0, &record->service, [&] { timerFired = true; });
+    bool firedDuringTheWait = false;
+    QTimer::singleShot(0, &record->service,
+                       [&] { firedDuringTheWait = other.isHeld() && record->service.isBusy(); });
     record->service.startExport();
-    QVERIFY(!timerFired);
-    QTRY_VERIFY_WITH_TIMEOUT(waits.load() > 0, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(timerFired, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(firedDuringTheWait, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(other.waits() > 0, 60000);
     QVERIFY(record->service.isBusy());
     const QString lock = LibraryLock::lockPath(output.path(), options.libName);
     QVERIFY(QFileInfo::exists(lock));
@@ -1797,7 +1748,7 @@ void TestParallelExportService::otherRunsCommitIsAwaitedOffTheCallersThread()
     QVERIFY(record->service.isBusy());
 
     if (end == QLatin1String("other ends")) {
-        letGo.release();
+        QVERIFY(other.finish());
         QTRY_VERIFY_WITH_TIMEOUT(record->completions.size() + record->failures.size() > 0, 180000);
         QVERIFY2(record->failures.isEmpty(), qPrintable(record->failures.join("; ")));
         QCOMPARE(record->completions.last(), qMakePair(1, 0));
@@ -1805,9 +1756,7 @@ void TestParallelExportService::otherRunsCommitIsAwaitedOffTheCallersThread()
         QVERIFY(QFileInfo::exists(output.filePath("Lib.pretty")));
         QVERIFY(!record->service.isBusy());
         QVERIFY(!QFileInfo::exists(lock));
-        endOther();
-        QVERIFY(otherCommitted);
-        QCOMPARE(readAll(otherLibrary), QByteArray("other"));
+        QCOMPARE(readAll(other.finalPath()), QByteArray("other"));
         return;
     }
     if (end == QLatin1String("destroyed")) {
@@ -1828,8 +1777,7 @@ void TestParallelExportService::otherRunsCommitIsAwaitedOffTheCallersThread()
         QVERIFY(!record->service.isBusy());
         QVERIFY(!QFileInfo::exists(lock));
         // The run can start again once the other commit has ended.
-        endOther();
-        QVERIFY(otherCommitted);
+        QVERIFY(other.finish());
         if (end == QLatin1String("cancel")) {
             QVERIFY(record->runExport());
             QCOMPARE(record->completions.last(), qMakePair(1, 0));
@@ -1840,9 +1788,8 @@ void TestParallelExportService::otherRunsCommitIsAwaitedOffTheCallersThread()
     // Nothing of the stopped run began; the other run's commit is left as it was, and ends.
     QVERIFY(!QFileInfo::exists(output.filePath("Lib.kicad_sym")));
     QVERIFY(!QFileInfo::exists(output.filePath("Lib.pretty")));
-    endOther();
-    QVERIFY(otherCommitted);
-    QCOMPARE(readAll(otherLibrary), QByteArray("other"));
+    QVERIFY(other.finish());
+    QCOMPARE(readAll(other.finalPath()), QByteArray("other"));
 }
 
 void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()
