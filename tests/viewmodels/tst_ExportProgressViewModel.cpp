@@ -21,6 +21,7 @@
 #include "support/HeldCommit.h"
 #include "support/KicadLibraryLoad.h"
 #include "support/LanguageWords.h"
+#include "support/LiveCommitInFolder.h"
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -161,6 +162,7 @@ private slots:
     void optionsReachTheService();
     void cancelFailsTheUnfinishedEntries_data();
     void cancelFailsTheUnfinishedEntries();
+    void stopEndsTheWaitForAnotherRunsCommit();
     void fullDiskIsTheRowsReason_data();
     void fullDiskIsTheRowsReason();
     void everyFailureSaysWhyInBothLanguages_data();
@@ -1695,6 +1697,49 @@ void TestExportProgressViewModel::refusedPartIsNotOfferedARetry()
     QVERIFY(!m_model->isExporting());
     QCOMPARE(m_model->getComponentExportStatus("C2040").value("status").toString(),
              QStringLiteral("failed"));
+}
+
+// Another run's commit into the output folder has not ended (its run stopped mid-commit): the
+// run waits for it while the window goes on, and Stop ends the wait and the run at once, nothing
+// of it written.
+void TestExportProgressViewModel::stopEndsTheWaitForAnotherRunsCommit()
+{
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+    Test::LiveCommitInFolder other(m_output->path(), "Other.kicad_sym", "other");
+    QVERIFY(other.waitUntilHeld());
+
+    // The preload ends and the export starts through this thread's event loop, which goes on
+    // while the run waits: a timer of the thread fires while the other commit is still held.
+    bool firedDuringTheWait = false;
+    QTimer ticks;
+    ticks.setInterval(10);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        if (other.waits() > 0 && other.isHeld())
+            firedDuringTheWait = true;
+    });
+    ticks.start();
+    Start start;
+    start.ids = QStringList{"C2040"};
+    start.outputPath = m_output->path();
+    start.on(*m_model);
+    QVERIFY(m_model->isExporting());
+    QTRY_VERIFY_WITH_TIMEOUT(firedDuringTheWait, kRunTimeoutMs);
+    ticks.stop();
+    QVERIFY(m_model->isExporting());
+    QVERIFY(m_service->isBusy());
+
+    QSignalSpy cancelled(m_service.get(), &ParallelExportService::cancelled);
+    m_model->cancelExport();
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(!m_model->isExporting());
+    QVERIFY(!m_model->isStopping());
+    QVERIFY(!m_service->isBusy());
+    QCOMPARE(m_model->status(), QStringLiteral("Export cancelled"));
+    QVERIFY(m_model->hasCancelledExport());
+    QVERIFY(!QFileInfo::exists(LibraryLock::lockPath(m_output->path(), QStringLiteral("Lib"))));
+    QVERIFY(other.finish());
+    QVERIFY(!QFileInfo::exists(QDir(m_output->path()).filePath("Lib.kicad_sym")));
 }
 
 void TestExportProgressViewModel::resetDuringARunCancelsFirst()

@@ -24,6 +24,7 @@
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimer>
 
 namespace Corvane {
@@ -68,6 +69,14 @@ ParallelExportService::ParallelExportService(QObject *parent)
 ParallelExportService::~ParallelExportService()
 {
     m_runStop.requestStop();
+    // A wait for another run's commit gives up at the stop: its thread ends before what it
+    // works on goes.
+    if (m_commitWait != nullptr) {
+        ++m_commitWaitNumber;
+        m_commitWait->wait();
+        delete m_commitWait;
+        m_commitWait = nullptr;
+    }
     m_cancelled = true;
     ++m_runGeneration;
     NetworkClient::instance()->cancelAll();
@@ -113,6 +122,8 @@ void ParallelExportService::setOutputPath(const QString &path)
 
 bool ParallelExportService::isBusy() const
 {
+    if (m_commitWait != nullptr)
+        return true;
     QMutexLocker locker(&m_mutex);
     return m_progress.state == ExportRunState::Preloading ||
            m_progress.state == ExportRunState::Exporting;
@@ -153,7 +164,7 @@ void ParallelExportService::startExport()
 {
     {
         QMutexLocker locker(&m_mutex);
-        if (m_progress.state == ExportRunState::Exporting) {
+        if (m_progress.state == ExportRunState::Exporting || m_commitWait != nullptr) {
             locker.unlock();
             qWarning() << "ParallelExportService: Export already in progress";
             return;
@@ -200,9 +211,43 @@ void ParallelExportService::startExport()
     // Each run has a stop of its own: every wait of the run looks at it, from any thread.
     m_runStop = m_stopSource.child();
     m_options.stop = m_runStop;
+    const QString outputRoot = resolveOutputDirectory(m_options);
+    if (TransactionRecovery::hasLiveCommit(outputRoot)) {
+        // Another run's commit into the folder may last minutes: it is waited for on a thread
+        // of its own, so that the caller's thread (the window's) goes on and can stop the run.
+        const quint64 number = ++m_commitWaitNumber;
+        auto notices = std::make_shared<QStringList>();
+        m_commitWaitNotices = notices;
+        m_commitWait = QThread::create([outputRoot, notices, stop = m_runStop] {
+            TransactionRecovery::recoverOutputFolderBeforeReading(outputRoot, notices.get(), stop);
+        });
+        m_commitWait->setObjectName(QStringLiteral("CommitWait"));
+        connect(m_commitWait, &QThread::finished, this, [this, number] {
+            if (number == m_commitWaitNumber)
+                endCommitWait();
+        });
+        m_commitWait->start();
+        return;
+    }
     QStringList recovered;
-    TransactionRecovery::recoverOutputFolderBeforeReading(resolveOutputDirectory(m_options),
-                                                          &recovered, m_runStop);
+    TransactionRecovery::recoverOutputFolderBeforeReading(outputRoot, &recovered, m_runStop);
+    beginExport(recovered);
+}
+
+void ParallelExportService::endCommitWait()
+{
+    if (m_commitWait == nullptr)
+        return;
+    ++m_commitWaitNumber;
+    m_commitWait->wait();
+    delete m_commitWait;
+    m_commitWait = nullptr;
+    const std::shared_ptr<QStringList> notices = std::move(m_commitWaitNotices);
+    beginExport(*notices);
+}
+
+void ParallelExportService::beginExport(QStringList recovered)
+{
     // Stopped while it waited for another run's commit: nothing of this run began.
     if (m_runStop.isStopRequested()) {
         qInfo() << "ParallelExportService: Stopped before the export began";
@@ -700,7 +745,8 @@ void ParallelExportService::purgeRetiredStages()
 
 void ParallelExportService::releaseLibraryLockWhenIdle()
 {
-    if (m_activeStageCount > 0 || !m_stages.isEmpty() || !m_retiredStages.isEmpty())
+    if (m_activeStageCount > 0 || !m_stages.isEmpty() || !m_retiredStages.isEmpty() ||
+        m_commitWait != nullptr)
         return;
     {
         QMutexLocker locker(&m_mutex);
@@ -714,6 +760,12 @@ void ParallelExportService::cancelExport()
 {
     // What waits in the run (on the stages' threads too) gives up at once.
     m_runStop.requestStop();
+    // Stopped while the start waited for another run's commit: the wait ends within a step of
+    // its poll, and the run ends as cancelled before this returns, nothing of it begun.
+    if (m_commitWait != nullptr) {
+        endCommitWait();
+        return;
+    }
     ExportOverallProgress snapshot;
     {
         QMutexLocker locker(&m_mutex);

@@ -15,7 +15,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 #include <utility>
+
+class QThread;
 
 namespace Corvane {
 
@@ -53,6 +56,12 @@ public:
     void setStopSource(const RunStop &stop) { m_stopSource = stop; }
 
     void startPreload(const QStringList &componentIds);
+    // Starts the export of the preloaded parts. When another run's commit into the output
+    // folder is still live, this run waits for it on a thread of its own before it reads the
+    // libraries, and begins once it has ended: startExport returns meanwhile (the service is
+    // busy, and a second start is refused), and a cancel or the program's stop ends the wait
+    // and the run as cancelled, nothing of it begun. Otherwise the export has begun (or ended)
+    // when it returns.
     void startExport();
     // Stops the run. Each library stage is stopped before this returns: a commit of the
     // libraries in progress has finished (or failed and was undone) by then, and one not yet
@@ -101,6 +110,11 @@ private slots:
                                           const QMap<QString, QString> &failedComponents);
 
 private:
+    // The rest of startExport, once the output folder's recovery said `recovered`.
+    void beginExport(QStringList recovered);
+    // Ends the wait for another run's commit (stopped, or over) and begins the export, or ends
+    // the run as cancelled when it was stopped. Joins the waiting thread.
+    void endCommitWait();
     void startStage(ExportTypeStage *stage, const QString &typeName, const QStringList &ids,
                     qint64 generation);
     void createStages(const ExportPlan &plan, qint64 generation);
@@ -177,6 +191,12 @@ private:
     // began, shown with the notices of its first type.
     QStringList m_recoveryNotices;
     QString m_recoveryNoticeType;
+    // While startExport waits for another run's commit into the output folder: the thread that
+    // waits, what the folder's recovery said, and the number of the wait (a late end of a wait
+    // already ended is dropped by it).
+    QThread *m_commitWait = nullptr;
+    std::shared_ptr<QStringList> m_commitWaitNotices;
+    quint64 m_commitWaitNumber = 0;
     // Held from the start of an export until its last stage has ended: no other run, in this
     // process or another, writes the same library meanwhile.
     LibraryLock m_libraryLock;

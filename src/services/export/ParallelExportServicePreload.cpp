@@ -39,7 +39,7 @@ void ParallelExportService::startPreload(const QStringList &componentIds)
 {
     {
         QMutexLocker locker(&m_mutex);
-        if (m_progress.state == ExportRunState::Preloading) {
+        if (m_progress.state == ExportRunState::Preloading || m_commitWait != nullptr) {
             locker.unlock();
             qWarning() << "ParallelExportService: Preload already in progress";
             return;

@@ -25,6 +25,7 @@
 #include "support/HeldCommit.h"
 #include "support/HorizonTestSupport.h"
 #include "support/LanguageWords.h"
+#include "support/LiveCommitInFolder.h"
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
@@ -470,6 +471,8 @@ private slots:
     void preloadTakesOnlyItsOwnAnswer();
     void cancelDuringModelDownloadsChangesNothing();
     void cancelDuringPreloadIgnoresTheLateResult();
+    void otherRunsCommitIsAwaitedOffTheCallersThread_data();
+    void otherRunsCommitIsAwaitedOffTheCallersThread();
     void cancelDuringBackgroundCommitsLeavesEachFileOldOrNew();
     void cancelDuringTheLibraryCommitLetsItFinish_data();
     void cancelDuringTheLibraryCommitLetsItFinish();
@@ -1687,6 +1690,106 @@ void TestParallelExportService::cancelTellsAsWrittenOnlyWhatACommitWrote()
                  int(ExportItemState::Failed));
     }
     QTRY_VERIFY_WITH_TIMEOUT(record.service.findChildren<ExportTypeStage *>().isEmpty(), 120000);
+}
+
+void TestParallelExportService::otherRunsCommitIsAwaitedOffTheCallersThread_data()
+{
+    // How the wait for the other run's commit ends.
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Stop") << "cancel";
+    QTest::newRow("the program's stop") << "program stop";
+    QTest::newRow("the service goes") << "destroyed";
+    QTest::newRow("the other commit ends") << "other ends";
+}
+
+// Another run's commit into the output folder that has not ended (its run stopped mid-commit)
+// is waited for before the run reads its libraries, but not on the caller's thread: startExport
+// returns, the caller's event loop goes on, a second start is refused, and the run's Stop, the
+// program's stop or the service's end ends the wait at once, the run cancelled with nothing of
+// it begun and its lock let go. Once the other commit ends, the run goes on as ever.
+void TestParallelExportService::otherRunsCommitIsAwaitedOffTheCallersThread()
+{
+    QFETCH(QString, end);
+    servePart("C2040");
+    QTemporaryDir output;
+    auto record = std::make_unique<RecordedService>();
+    ExportOptions options = libraryOptions(output.path());
+    options.exportModel3D = false;
+    const RunStop programStop = RunStop::make();
+    record->service.setStopSource(programStop);
+    record->service.setOptions(options);
+    QVERIFY(record->preload({"C2040"}));
+    record->events.clear();
+
+    // The other run's commit, stopped once its journal lies in the output folder.
+    Test::LiveCommitInFolder other(output.path(), "Other.kicad_sym", "other");
+    QVERIFY(other.waitUntilHeld());
+    QVERIFY(TransactionRecovery::hasLiveCommit(output.path()));
+
+    // The caller's thread is not held: a timer of its own fires while the run waits.
+    bool firedDuringTheWait = false;
+    QTimer::singleShot(0, &record->service,
+                       [&] { firedDuringTheWait = other.isHeld() && record->service.isBusy(); });
+    record->service.startExport();
+    QTRY_VERIFY_WITH_TIMEOUT(firedDuringTheWait, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(other.waits() > 0, 60000);
+    QVERIFY(record->service.isBusy());
+    const QString lock = LibraryLock::lockPath(output.path(), options.libName);
+    QVERIFY(QFileInfo::exists(lock));
+    QVERIFY(record->events.isEmpty());
+
+    // A second start, and a preload, while it waits: refused, the wait goes on.
+    QtMessageLog::clear();
+    record->service.startExport();
+    record->service.startPreload({"C2040"});
+    QVERIFY(QtMessageLog::contains("Export already in progress"));
+    QVERIFY(QtMessageLog::contains("Preload already in progress"));
+    QVERIFY(record->events.isEmpty());
+    QVERIFY(record->service.isBusy());
+
+    if (end == QLatin1String("other ends")) {
+        QVERIFY(other.finish());
+        QTRY_VERIFY_WITH_TIMEOUT(record->completions.size() + record->failures.size() > 0, 180000);
+        QVERIFY2(record->failures.isEmpty(), qPrintable(record->failures.join("; ")));
+        QCOMPARE(record->completions.last(), qMakePair(1, 0));
+        QVERIFY(QFileInfo::exists(output.filePath("Lib.kicad_sym")));
+        QVERIFY(QFileInfo::exists(output.filePath("Lib.pretty")));
+        QVERIFY(!record->service.isBusy());
+        QVERIFY(!QFileInfo::exists(lock));
+        QCOMPARE(readAll(other.finalPath()), QByteArray("other"));
+        return;
+    }
+    if (end == QLatin1String("destroyed")) {
+        // The service ends its wait and joins its thread before anything it uses goes.
+        record.reset();
+        QVERIFY(!QFileInfo::exists(lock));
+    } else {
+        if (end == QLatin1String("cancel")) {
+            // The window's Stop: the run has ended as cancelled when the cancel returns.
+            record->service.cancelExport();
+            QCOMPARE(record->cancels, 1);
+        } else {
+            // The console's signal: the run ends as cancelled through the caller's event loop.
+            programStop.requestStop();
+            QTRY_COMPARE_WITH_TIMEOUT(record->cancels, 1, 10000);
+        }
+        QCOMPARE(record->events, QStringList{"cancelled"});
+        QVERIFY(!record->service.isBusy());
+        QVERIFY(!QFileInfo::exists(lock));
+        // The run can start again once the other commit has ended.
+        QVERIFY(other.finish());
+        if (end == QLatin1String("cancel")) {
+            QVERIFY(record->runExport());
+            QCOMPARE(record->completions.last(), qMakePair(1, 0));
+            QVERIFY(QFileInfo::exists(output.filePath("Lib.kicad_sym")));
+            return;
+        }
+    }
+    // Nothing of the stopped run began; the other run's commit is left as it was, and ends.
+    QVERIFY(!QFileInfo::exists(output.filePath("Lib.kicad_sym")));
+    QVERIFY(!QFileInfo::exists(output.filePath("Lib.pretty")));
+    QVERIFY(other.finish());
+    QCOMPARE(readAll(other.finalPath()), QByteArray("other"));
 }
 
 void TestParallelExportService::cancelDuringPreloadIgnoresTheLateResult()

@@ -165,6 +165,13 @@ bool TransactionRecovery::recoverOutputFolderBeforeReading(const QString &output
     return result;
 }
 
+bool TransactionRecovery::hasLiveCommit(const QString &outputRoot)
+{
+    const QList<OpenCommitInFolder> open = openCommitsIn(CommitPaths::cleanAbsolute(outputRoot));
+    return std::any_of(open.cbegin(), open.cend(),
+                       [](const OpenCommitInFolder &each) { return each.alive; });
+}
+
 QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
                                                     const QStringList &finalPaths,
                                                     const RunStop &stop)

@@ -45,6 +45,9 @@ public:
     static bool recoverOutputFolderBeforeReading(const QString &outputRoot,
                                                  QStringList *notices = nullptr,
                                                  const RunStop &stop = RunStop());
+    // Whether a commit recorded in "<outputRoot>/.tmp" has not ended and its run still holds it
+    // (what recoverOutputFolderBeforeReading would wait for): a look at the folder, no wait.
+    static bool hasLiveCommit(const QString &outputRoot);
     // The journals in "<outputRoot>/.tmp" of live transactions that would replace one of
     // `finalPaths` and have not ended after a wait: a run never commits over a transaction it
     // has not accounted for. Dead runs' transactions are finished first.
