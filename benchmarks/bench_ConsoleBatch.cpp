@@ -30,6 +30,16 @@
 // times of the files it indexed, is left out; the LibrePCB and Altium libraries hold the time
 // they were written and so always differ. A change meant to make the program faster leaves
 // every other target at "same".
+// The own-library section: [CORVANE_BENCH_PROGRAM=<other build>] bench_ConsoleBatch own [parts
+// [targets]] (default 1000 parts, all eleven targets). For each target the parts are converted
+// into a folder, then the same parts into that same folder again: the second run, which meets
+// its own whole library there (every file read back for its sketch, merged and committed
+// anew), is the one measured (wall, CPU, peak memory, bytes read through system calls). With
+// CORVANE_BENCH_PROGRAM set, this build and the other take turns (this, the other, this ...),
+// each pair CORVANE_BENCH_REPEAT times, in the same folder path, and the least CPU of each is
+// kept; the table gives this build's CPU time as a multiple of the other's. Exits 1 when a
+// target's multiple passes 1.10 (converting into an existing library is no slower than
+// before), or when a run ends other than with exit 0 or 1.
 // CORVANE_BENCH_PROGRAM names another build of the program to measure (an older one, for a
 // comparison); by default the program of this build runs.
 // CORVANE_BENCH_KEEP=1 keeps the scratch folder (the cache and the part lists) and prints its
@@ -92,6 +102,7 @@ constexpr double kModelBytesBound = 1.2;
 constexpr qint64 kModelBytesSlack = 1024 * 1024;
 constexpr int kSmallRunParts = 4;
 constexpr int kSmallRunRounds = 3;
+constexpr double kOwnLibraryBound = 1.10;
 
 const QStringList kAllTargets{
     QStringLiteral("kicad"),    QStringLiteral("altium"),  QStringLiteral("xpedition"),
@@ -459,6 +470,138 @@ int sameSection(const QStringList &arguments)
     return finish(scratch, !faults.isEmpty(), faults);
 }
 
+// The second of two runs of the same parts into the same folder (see the head of this file):
+// the folder is emptied, the parts are converted into it by `program`, then again, and the
+// second run's figures are returned. A first run that ends other than with exit 0 or 1 is
+// returned in its place.
+RunFigures runIntoOwnLibrary(const QByteArray &program, const QString &workDir,
+                             const QString &target, const QString &list, const QString &cache)
+{
+    QDir(workDir).removeRecursively();
+    QDir().mkpath(workDir);
+    const QStringList arguments{QStringLiteral("convert"),
+                                QStringLiteral("batch"),
+                                QStringLiteral("-i"),
+                                list,
+                                QStringLiteral("-o"),
+                                workDir + QStringLiteral("/out"),
+                                QStringLiteral("--lib-name"),
+                                QStringLiteral("Bench"),
+                                QStringLiteral("--target-format"),
+                                target,
+                                QStringLiteral("--cache-dir"),
+                                cache};
+    const RunFigures first =
+        Test::runProgram(arguments, workDir, workDir + QStringLiteral("-first.log"), program);
+    if (first.exitCode != 0 && first.exitCode != 1)
+        return first;
+    return Test::runProgram(arguments, workDir, workDir + QStringLiteral(".log"), program);
+}
+
+// The own-library section (see the head of this file); 0 when every bound held.
+int ownLibrarySection(const QStringList &arguments)
+{
+    const QByteArray other = qgetenv("CORVANE_BENCH_PROGRAM");
+    const int parts = arguments.value(2, QStringLiteral("1000")).toInt();
+    const QStringList targets = parseTargets(arguments.value(3));
+    if (parts < 1 || targets.isEmpty()) {
+        std::fprintf(stderr, "usage: [CORVANE_BENCH_PROGRAM=<other program>] bench_ConsoleBatch "
+                             "own [parts [targets]]\n");
+        return 2;
+    }
+    const int repeat = std::max(1, qEnvironmentVariableIntValue("CORVANE_BENCH_REPEAT"));
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    qputenv("HOME", scratch.path().toLocal8Bit());
+    const QString cache = scratch.filePath(QStringLiteral("cache"));
+    QDir().mkpath(cache);
+    const QStringList stored = Test::storeCachedParts(cache, parts, kFirstPartNumber);
+    const QString list = scratch.filePath(QStringLiteral("parts.txt"));
+    if (stored.size() < parts || !writeFile(list, stored.join(QLatin1Char('\n')).toUtf8() + '\n'))
+        return 1;
+    QList<QByteArray> programs{Test::ownProgram()};
+    if (!other.isEmpty())
+        programs << other;
+    out() << "Processors available: " << Test::availableProcessors() << ", " << parts
+          << " parts into their own library of " << parts << ", program " << programs.first();
+    if (!other.isEmpty())
+        out() << " against " << other;
+    out() << ", " << repeat << " run(s) each, the least CPU kept" << Qt::endl;
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                 .arg(QStringLiteral("target"), -10)
+                 .arg(QStringLiteral("cpu s"), 8)
+                 .arg(QStringLiteral("other"), 8)
+                 .arg(QStringLiteral("multiple"), 9)
+                 .arg(QStringLiteral("wall s"), 8)
+                 .arg(QStringLiteral("other"), 8)
+                 .arg(QStringLiteral("peak MB"), 8)
+                 .arg(QStringLiteral("other"), 8)
+                 .arg(QStringLiteral("read MB / other"), 16)
+          << Qt::endl;
+    QStringList faults;
+    bool runFailed = false;
+    for (const QString &target : targets) {
+        // Every program in the same folder path: a path written into a library is the same.
+        const QString workDir = scratch.filePath(target);
+        QList<RunFigures> best(programs.size());
+        for (int round = 0; round < repeat; ++round) {
+            for (int index = 0; index < programs.size(); ++index) {
+                const RunFigures measured =
+                    runIntoOwnLibrary(programs.at(index), workDir, target, list, cache);
+                RunFigures &kept = best[index];
+                if (round == 0 || measured.exitCode != kept.exitCode || measured.cpuS < kept.cpuS)
+                    kept = measured;
+                if (measured.exitCode != 0 && measured.exitCode != 1) {
+                    runFailed = true;
+                    faults << QStringLiteral("%1: %2 exits %3, see %4.log")
+                                  .arg(target, QString::fromLocal8Bit(programs.at(index)))
+                                  .arg(measured.exitCode)
+                                  .arg(workDir);
+                }
+            }
+            if (runFailed)
+                break;
+        }
+        if (runFailed)
+            break;
+        QDir(workDir).removeRecursively();
+        const RunFigures &own = best.first();
+        const RunFigures &older = best.last();
+        const bool compared = programs.size() > 1 && older.cpuS > 0;
+        const double multiple = compared ? own.cpuS / older.cpuS : 1.0;
+        const auto orDash = [compared](double value, int width, int decimals) {
+            return compared ? QStringLiteral("%1").arg(value, width, 'f', decimals)
+                            : QStringLiteral("%1").arg(QStringLiteral("-"), width);
+        };
+        out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                     .arg(target, -10)
+                     .arg(own.cpuS, 8, 'f', 2)
+                     .arg(orDash(older.cpuS, 8, 2))
+                     .arg(orDash(multiple, 9, 2))
+                     .arg(own.wallS, 8, 'f', 2)
+                     .arg(orDash(older.wallS, 8, 2))
+                     .arg(own.peakMb, 8, 'f', 1)
+                     .arg(orDash(older.peakMb, 8, 1))
+                     .arg(QStringLiteral("%1 / %2")
+                              .arg(double(own.readBytes) / 1e6, 0, 'f', 1)
+                              .arg(compared ? QString::number(double(older.readBytes) / 1e6, 'f', 1)
+                                            : QStringLiteral("-")),
+                          16)
+              << Qt::endl;
+        if (compared && multiple > kOwnLibraryBound)
+            faults << QStringLiteral("%1: %2 parts into their own library take %3 s of CPU, %4 "
+                                     "times the other program's %5 s (bound %6)")
+                          .arg(target)
+                          .arg(parts)
+                          .arg(own.cpuS, 0, 'f', 2)
+                          .arg(multiple, 0, 'f', 2)
+                          .arg(older.cpuS, 0, 'f', 2)
+                          .arg(kOwnLibraryBound);
+    }
+    return finish(scratch, runFailed, faults);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -470,6 +613,8 @@ int main(int argc, char *argv[])
         return modelSection(arguments);
     if (arguments.value(1) == QLatin1String("same"))
         return sameSection(arguments);
+    if (arguments.value(1) == QLatin1String("own"))
+        return ownLibrarySection(arguments);
     const QList<int> sizes = parseSizes(arguments.value(1, QStringLiteral("1000,10000")));
     QStringList targets = parseTargets(arguments.value(2));
     if (sizes.isEmpty() || targets.isEmpty()) {
