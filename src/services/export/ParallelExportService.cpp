@@ -71,12 +71,7 @@ ParallelExportService::~ParallelExportService()
     m_runStop.requestStop();
     // A wait for another run's commit gives up at the stop: its thread ends before what it
     // works on goes.
-    if (m_commitWait != nullptr) {
-        ++m_commitWaitNumber;
-        m_commitWait->wait();
-        delete m_commitWait;
-        m_commitWait = nullptr;
-    }
+    joinCommitWait();
     m_cancelled = true;
     ++m_runGeneration;
     NetworkClient::instance()->cancelAll();
@@ -238,12 +233,19 @@ void ParallelExportService::endCommitWait()
 {
     if (m_commitWait == nullptr)
         return;
+    joinCommitWait();
+    const std::shared_ptr<QStringList> notices = std::move(m_commitWaitNotices);
+    beginExport(*notices);
+}
+
+void ParallelExportService::joinCommitWait()
+{
+    if (m_commitWait == nullptr)
+        return;
     ++m_commitWaitNumber;
     m_commitWait->wait();
     delete m_commitWait;
     m_commitWait = nullptr;
-    const std::shared_ptr<QStringList> notices = std::move(m_commitWaitNotices);
-    beginExport(*notices);
 }
 
 void ParallelExportService::beginExport(QStringList recovered)

@@ -115,6 +115,9 @@ private:
     // Ends the wait for another run's commit (stopped, or over) and begins the export, or ends
     // the run as cancelled when it was stopped. Joins the waiting thread.
     void endCommitWait();
+    // Joins the thread that waits for another run's commit, if there is one, and drops a late
+    // end of its wait.
+    void joinCommitWait();
     void startStage(ExportTypeStage *stage, const QString &typeName, const QStringList &ids,
                     qint64 generation);
     void createStages(const ExportPlan &plan, qint64 generation);
