@@ -9,8 +9,11 @@
 // of memory it added.
 //
 // Usage: bench_ContentSketch [megabytes [rounds]]
+//        bench_ContentSketch files RUNS BEFORE [rounds]
 //   megabytes  size of each library's content, default 40
 //   rounds     default 3
+//   files      the two versions of a library given (a real one a run wrote, say) in place of
+//              those written here; their differences are printed, so that two builds compare
 
 #include "export/altium/OLECompoundWriter.h"
 #include "export/ascii/StoredZipWriter.h"
@@ -148,29 +151,37 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const qint64 megabytes = args.size() > 1 ? args.at(1).toLongLong() : 40;
-    const int rounds = args.size() > 2 ? args.at(2).toInt() : 3;
-    if (megabytes <= 0 || rounds <= 0) {
-        std::fprintf(stderr, "usage: bench_ContentSketch [megabytes [rounds]]\n");
+    const bool given = args.value(1) == QLatin1String("files");
+    const qint64 megabytes = given ? 0 : args.value(1, QStringLiteral("40")).toLongLong();
+    const int rounds = args.value(given ? 4 : 2, QStringLiteral("3")).toInt();
+    if ((given ? args.size() < 4 : megabytes <= 0) || rounds <= 0) {
+        std::fprintf(stderr, "usage: bench_ContentSketch [megabytes [rounds]]\n"
+                             "       bench_ContentSketch files RUNS BEFORE [rounds]\n");
         return 2;
     }
     QTemporaryDir scratch;
-    const QList<QByteArray> first = parts(megabytes * 1000 * 1000, false);
-    const QList<QByteArray> second = parts(megabytes * 1000 * 1000, true);
-    QList<Case> cases{
-        {"text library", scratch.filePath("runs.kicad_sym"), scratch.filePath("before.kicad_sym")},
-        {"zip, stored", scratch.filePath("runs_Footprints.zip"),
-         scratch.filePath("before_Footprints.zip")},
-        {"zip, deflated", scratch.filePath("runs-deflated.zip"),
-         scratch.filePath("before-deflated.zip")},
-        {"compound document", scratch.filePath("runs.PcbLib"), scratch.filePath("before.PcbLib")}};
-    const std::function<bool(const QString &, const QList<QByteArray> &)> writers[] = {
-        writeText, writeStoredZip, writeDeflatedZip, writeCompound};
-    for (int i = 0; i < cases.size(); ++i) {
-        if (!scratch.isValid() || !writers[i](cases[i].runs, second) ||
-            !writers[i](cases[i].before, first)) {
-            std::fprintf(stderr, "Cannot write the libraries of %s\n", cases[i].name);
-            return 2;
+    QList<Case> cases;
+    if (given) {
+        cases.append({"files", args.at(2), args.at(3)});
+    } else {
+        const QList<QByteArray> first = parts(megabytes * 1000 * 1000, false);
+        const QList<QByteArray> second = parts(megabytes * 1000 * 1000, true);
+        cases = {{"text library", scratch.filePath("runs.kicad_sym"),
+                  scratch.filePath("before.kicad_sym")},
+                 {"zip, stored", scratch.filePath("runs_Footprints.zip"),
+                  scratch.filePath("before_Footprints.zip")},
+                 {"zip, deflated", scratch.filePath("runs-deflated.zip"),
+                  scratch.filePath("before-deflated.zip")},
+                 {"compound document", scratch.filePath("runs.PcbLib"),
+                  scratch.filePath("before.PcbLib")}};
+        const std::function<bool(const QString &, const QList<QByteArray> &)> writers[] = {
+            writeText, writeStoredZip, writeDeflatedZip, writeCompound};
+        for (int i = 0; i < cases.size(); ++i) {
+            if (!scratch.isValid() || !writers[i](cases[i].runs, second) ||
+                !writers[i](cases[i].before, first)) {
+                std::fprintf(stderr, "Cannot write the libraries of %s\n", cases[i].name);
+                return 2;
+            }
         }
     }
     // A first pass puts everything into the page cache, and counts what a read takes.
@@ -192,7 +203,8 @@ int main(int argc, char **argv)
             before = Test::cpuSeconds();
             const ContentSketch::Nearer nearer = ContentSketch::nearer(one.runs, differences);
             one.nearerCpu.append(Test::cpuSeconds() - before);
-            if (differences != one.result || nearer != ContentSketch::Nearer::First) {
+            // The run's library is nearer itself (two files given may hold nothing apart).
+            if (differences != one.result || (nearer != ContentSketch::Nearer::First && !given)) {
                 std::fprintf(stderr, "%s: the sketch differs from round to round\n", one.name);
                 return 1;
             }
@@ -209,5 +221,7 @@ int main(int argc, char **argv)
                     double(one.readBytes) / 1e6, static_cast<long long>(one.readCalls),
                     double(one.peakKiB) / 1024.0);
     }
+    if (given)
+        std::printf("%s\n", qPrintable(cases.first().result));
     return 0;
 }

@@ -123,184 +123,203 @@ private:
     bool m_holding = false;
 };
 
-// The distinct pieces of one content, and which of them a second content holds too: a table of
-// their hashes (open addressing; a hash is its own place) in buckets of one cache line, seven
-// hashes and their states, so that a piece costs one memory access and about twelve bytes.
-class PieceTable
+// Sorts hashes: by their top bits into buckets (one pass, through `scratch`), then each bucket,
+// small enough for the cache, on its own.
+void sortHashes(std::vector<quint64> *hashes, std::vector<quint64> *scratch)
+{
+    constexpr int kTopBits = 11;
+    constexpr size_t kBuckets = size_t(1) << kTopBits;
+    const size_t size = hashes->size();
+    if (size < 16 * kBuckets) {
+        std::sort(hashes->begin(), hashes->end());
+        return;
+    }
+    std::array<size_t, kBuckets + 1> starts{};
+    for (const quint64 hash : *hashes)
+        ++starts[size_t(hash >> (64 - kTopBits)) + 1];
+    for (size_t bucket = 1; bucket <= kBuckets; ++bucket)
+        starts[bucket] += starts[bucket - 1];
+    std::array<size_t, kBuckets> next;
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    scratch->resize(size);
+    for (const quint64 hash : *hashes)
+        (*scratch)[next[size_t(hash >> (64 - kTopBits))]++] = hash;
+    for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
+        std::sort(scratch->begin() + qsizetype(starts[bucket]),
+                  scratch->begin() + qsizetype(starts[bucket + 1]));
+    }
+    std::swap(*hashes, *scratch);
+}
+
+// The hashes added just before, so that one added again soon after (a line a member repeats)
+// costs one look.
+class RecentHashes
 {
 public:
-    enum State : quint8 {
-        Empty = 0,
-        In = 1,          // a piece of the first content
-        Held = 2,        // of a container of it not yet read whole
-        Gone = 4,        // of a container that could not be read whole: no piece
-        Second = 8,      // also of the second content
-        SecondHeld = 16, // of a container of the second not yet read whole
-    };
-
-    PieceTable()
-        : m_buckets(kFirstBuckets)
-    {}
-
-    // The place of `hash` (its bucket times eight and its slot there): where it is, else the
-    // empty place it would take. Slots fill in order and are never emptied.
-    size_t placeOf(quint64 hash) const
+    RecentHashes() { clear(); }
+    // False where `hash` is one of those added just before.
+    bool add(quint64 hash)
     {
-        const size_t mask = m_buckets.size() - 1;
-        for (size_t bucket = size_t(hash >> 32) & mask;; bucket = (bucket + 1) & mask) {
-            const Bucket &in = m_buckets[bucket];
-            for (size_t slot = 0; slot < kSlots; ++slot) {
-                if (in.states[slot] == Empty || in.hashes[slot] == hash)
-                    return bucket * 8 + slot;
-            }
-        }
-    }
-    // Adds `hash` with `state` where it is not there; false where it was.
-    bool insert(quint64 hash, quint8 state)
-    {
-        if ((m_used + 1) * 4 > m_buckets.size() * kSlots * 3)
-            grow();
-        const size_t place = placeOf(hash);
-        Bucket &bucket = m_buckets[place / 8];
-        if (bucket.states[place % 8] != Empty)
+        quint64 &at = m_hashes[size_t(hash) % kSize];
+        if (at == hash)
             return false;
-        bucket.hashes[place % 8] = hash;
-        bucket.states[place % 8] = state;
-        ++m_used;
+        at = hash;
         return true;
     }
-    quint8 &state(size_t place) { return m_buckets[place / 8].states[place % 8]; }
-    // Every place, empty or not: 0 to places(), those of a slot (place % 8 below 7).
-    size_t places() const { return m_buckets.size() * 8; }
-    quint64 hashAt(size_t place) const { return m_buckets[place / 8].hashes[place % 8]; }
-    quint8 stateAt(size_t place) const
+    void clear()
     {
-        return place % 8 < kSlots ? m_buckets[place / 8].states[place % 8] : quint8(Empty);
+        // A value no hash of that place has.
+        for (size_t place = 0; place < kSize; ++place)
+            m_hashes[place] = ~quint64(place);
     }
 
 private:
-    static constexpr size_t kSlots = 7;
-    static constexpr size_t kFirstBuckets = 256;
-
-    struct alignas(64) Bucket
-    {
-        quint64 hashes[kSlots];
-        quint8 states[kSlots + 1]; // the last one unused
-    };
-
-    void grow()
-    {
-        std::vector<Bucket> buckets(m_buckets.size() * 2);
-        std::swap(buckets, m_buckets);
-        for (const Bucket &bucket : buckets) {
-            for (size_t slot = 0; slot < kSlots; ++slot) {
-                if (bucket.states[slot] != Empty) {
-                    const size_t to = placeOf(bucket.hashes[slot]);
-                    m_buckets[to / 8].hashes[to % 8] = bucket.hashes[slot];
-                    m_buckets[to / 8].states[to % 8] = bucket.states[slot];
-                }
-            }
-        }
-    }
-
-    std::vector<Bucket> m_buckets; // a power of two of them
-    size_t m_used = 0;             // places not empty (a gone piece's too)
+    static constexpr size_t kSize = 512;
+    std::array<quint64, kSize> m_hashes;
 };
 
-// The pieces of the first content of differences(): all of them, each once.
+// The most hashes gathered before they are sorted, for a set of few.
+constexpr size_t kFirstBatch = 1 << 16;
+
+// A set of hashes, kept sorted: those added are gathered in a batch, which is sorted into the
+// set once it is a quarter of the set's size (or kFirstBatch), so that each hash is sorted and
+// moved a few times on average, every access runs through memory in order, and what is held is
+// about twice the distinct hashes at most, however often each comes.
+class SortedHashes
+{
+public:
+    void add(quint64 hash)
+    {
+        if (!m_recent.add(hash))
+            return;
+        m_batch.push_back(hash);
+        if (m_batch.size() >= std::max(kFirstBatch, m_sorted.size() / 4))
+            sortBatch();
+    }
+    // Adds the hashes of `other`, which is left empty.
+    void take(SortedHashes *other)
+    {
+        if (m_sorted.empty() && m_batch.empty()) {
+            std::swap(m_sorted, other->m_sorted);
+            std::swap(m_batch, other->m_batch);
+        } else {
+            m_batch.insert(m_batch.end(), other->m_sorted.begin(), other->m_sorted.end());
+            m_batch.insert(m_batch.end(), other->m_batch.begin(), other->m_batch.end());
+            if (m_batch.size() >= std::max(kFirstBatch, m_sorted.size() / 4))
+                sortBatch();
+        }
+        other->clear();
+    }
+    void clear()
+    {
+        m_sorted = {};
+        m_batch = {};
+        m_scratch = {};
+        m_recent.clear();
+    }
+    // The distinct hashes, in order; the set is left empty.
+    std::vector<quint64> takeSorted()
+    {
+        sortBatch();
+        std::vector<quint64> sorted;
+        std::swap(sorted, m_sorted);
+        clear();
+        return sorted;
+    }
+
+private:
+    void sortBatch()
+    {
+        if (m_batch.empty())
+            return;
+        sortHashes(&m_batch, &m_scratch);
+        m_batch.erase(std::unique(m_batch.begin(), m_batch.end()), m_batch.end());
+        // Merged from the ends, in place: each side is distinct, so a hash of both is two
+        // neighbours.
+        qsizetype from = qsizetype(m_sorted.size()) - 1;
+        qsizetype batch = qsizetype(m_batch.size()) - 1;
+        m_sorted.resize(m_sorted.size() + m_batch.size());
+        for (qsizetype to = qsizetype(m_sorted.size()) - 1; batch >= 0; --to) {
+            if (from >= 0 && m_sorted[size_t(from)] > m_batch[size_t(batch)])
+                m_sorted[size_t(to)] = m_sorted[size_t(from--)];
+            else
+                m_sorted[size_t(to)] = m_batch[size_t(batch--)];
+        }
+        m_sorted.erase(std::unique(m_sorted.begin(), m_sorted.end()), m_sorted.end());
+        m_batch.clear();
+    }
+
+    std::vector<quint64> m_sorted;  // distinct
+    std::vector<quint64> m_batch;   // in the order added
+    std::vector<quint64> m_scratch; // for sorting the batch
+    RecentHashes m_recent;
+};
+
+// The pieces of the first content of differences(): all of them, each once, those of a
+// container only where it was read whole.
 class FirstPieces final : public SketchPieces
 {
 public:
-    explicit FirstPieces(PieceTable *table)
-        : m_table(table)
-    {}
-    void add(quint64 hash) override
-    {
-        const size_t place = m_table->placeOf(hash);
-        const quint8 state = m_table->stateAt(place);
-        if (state != PieceTable::Empty && state != PieceTable::Gone)
-            return;
-        const quint8 added = m_holding ? PieceTable::In | PieceTable::Held : PieceTable::In;
-        if (state == PieceTable::Empty)
-            m_table->insert(hash, added);
-        else
-            m_table->state(place) = added;
-        if (m_holding && !m_heldEverywhere) {
-            m_heldEverywhere = m_held.size() == kMostListed;
-            if (!m_heldEverywhere)
-                m_held.push_back(hash);
-        }
-    }
+    void add(quint64 hash) override { (m_holding ? m_held : m_kept).add(hash); }
     void hold() override { m_holding = true; }
     void settle(bool keep) override
     {
-        const quint8 settled = keep ? PieceTable::In : PieceTable::Gone;
-        if (m_heldEverywhere) {
-            for (size_t place = 0; place < m_table->places(); ++place) {
-                if (m_table->stateAt(place) == (PieceTable::In | PieceTable::Held))
-                    m_table->state(place) = settled;
-            }
-        } else {
-            for (const quint64 hash : m_held)
-                m_table->state(m_table->placeOf(hash)) = settled;
-        }
-        m_held.clear();
-        m_heldEverywhere = false;
+        if (keep)
+            m_kept.take(&m_held);
+        else
+            m_held.clear();
         m_holding = false;
     }
+    // The distinct pieces, in order of their hashes.
+    std::vector<quint64> takePieces() { return m_kept.takeSorted(); }
 
 private:
-    // The most pieces held listed: past them, those held are found by a pass over the table.
-    static constexpr size_t kMostListed = 4096;
-
-    PieceTable *const m_table;
-    std::vector<quint64> m_held; // the distinct pieces of the container read, new to the table
-    bool m_heldEverywhere = false;
+    SortedHashes m_kept;
+    SortedHashes m_held; // of the container being read
     bool m_holding = false;
 };
 
-// The pieces of the second content of differences(): each marks its piece of the first, or is
-// one only the second holds, of which the smallest are kept.
+// The pieces of the second content of differences(): each marks the piece of the first it is,
+// or is one only the second holds, of which the smallest are kept. They are gathered in a
+// batch, sorted, and looked up in the first's in order.
 class SecondPieces final : public SketchPieces
 {
 public:
-    explicit SecondPieces(PieceTable *table)
-        : m_table(table)
+    // `first`: the first content's distinct pieces, in order.
+    explicit SecondPieces(const std::vector<quint64> &first)
+        : m_first(first)
+        , m_states(first.size(), quint8(0))
     {}
     void add(quint64 hash) override
     {
-        const size_t place = m_table->placeOf(hash);
-        quint8 &state = m_table->state(place);
-        if ((state & PieceTable::In) == 0) {
-            (m_holding ? m_heldOwn : m_own).add(hash);
-        } else if (!m_holding) {
-            state |= PieceTable::Second;
-        } else if ((state & (PieceTable::Second | PieceTable::SecondHeld)) == 0) {
-            state |= PieceTable::SecondHeld;
-            if (!m_heldEverywhere) {
-                m_heldEverywhere = m_held.size() == kMostListed;
-                if (!m_heldEverywhere)
-                    m_held.push_back(place);
-            }
-        }
+        if (!m_recent.add(hash))
+            return;
+        m_batch.push_back(hash);
+        if (m_batch.size() >= std::max(kFirstBatch, m_first.size() / 4))
+            lookUpBatch();
     }
-    void hold() override { m_holding = true; }
+    void hold() override
+    {
+        lookUpBatch();
+        m_holding = true;
+    }
     void settle(bool keep) override
     {
-        const auto settle = [this, keep](size_t place) {
-            quint8 &state = m_table->state(place);
-            state &= quint8(~PieceTable::SecondHeld);
+        lookUpBatch();
+        const auto settle = [this, keep](size_t index) {
+            quint8 &state = m_states[index];
+            state &= quint8(~SecondHeld);
             if (keep)
-                state |= PieceTable::Second;
+                state |= Second;
         };
         if (m_heldEverywhere) {
-            for (size_t place = 0; place < m_table->places(); ++place) {
-                if ((m_table->stateAt(place) & PieceTable::SecondHeld) != 0)
-                    settle(place);
+            for (size_t index = 0; index < m_states.size(); ++index) {
+                if ((m_states[index] & SecondHeld) != 0)
+                    settle(index);
             }
         } else {
-            for (const size_t place : m_held)
-                settle(place);
+            for (const size_t index : m_held)
+                settle(index);
         }
         if (keep)
             m_own.add(m_heldOwn);
@@ -308,17 +327,67 @@ public:
         m_held.clear();
         m_heldEverywhere = false;
         m_holding = false;
+        // A piece of a container dropped is no piece seen.
+        m_recent.clear();
     }
+    // After the last piece: whether the second holds the first's piece at `index`.
+    void finish() { lookUpBatch(); }
+    bool holds(size_t index) const { return (m_states[index] & Second) != 0; }
     const Smallest &own() const { return m_own; }
 
 private:
-    // As FirstPieces's.
+    enum State : quint8 {
+        Second = 1,     // the second holds it
+        SecondHeld = 2, // a container of the second not yet read whole holds it
+    };
+    // The most places of the first's pieces a container marked listed: past them, those marked
+    // are found by a pass over all.
     static constexpr size_t kMostListed = 4096;
 
-    PieceTable *const m_table; // no piece is added to it: its places stay
+    void lookUpBatch()
+    {
+        if (m_batch.empty())
+            return;
+        sortHashes(&m_batch, &m_scratch);
+        m_batch.erase(std::unique(m_batch.begin(), m_batch.end()), m_batch.end());
+        // Few against many: each looked for by halves in what is left, else side by side.
+        const bool few = m_batch.size() * 16 < m_first.size();
+        auto at = m_first.begin();
+        for (const quint64 hash : m_batch) {
+            if (few) {
+                at = std::lower_bound(at, m_first.end(), hash);
+            } else {
+                while (at != m_first.end() && *at < hash)
+                    ++at;
+            }
+            if (at == m_first.end() || *at != hash) {
+                (m_holding ? m_heldOwn : m_own).add(hash);
+                continue;
+            }
+            const size_t index = size_t(at - m_first.begin());
+            quint8 &state = m_states[index];
+            if (!m_holding) {
+                state |= Second;
+            } else if ((state & (Second | SecondHeld)) == 0) {
+                state |= SecondHeld;
+                if (!m_heldEverywhere) {
+                    m_heldEverywhere = m_held.size() == kMostListed;
+                    if (!m_heldEverywhere)
+                        m_held.push_back(index);
+                }
+            }
+        }
+        m_batch.clear();
+    }
+
+    const std::vector<quint64> &m_first;
+    std::vector<quint8> m_states; // of each of the first's pieces
+    std::vector<quint64> m_batch;
+    std::vector<quint64> m_scratch;
+    RecentHashes m_recent;
     Smallest m_own;
     Smallest m_heldOwn;
-    std::vector<size_t> m_held; // the places of the first's pieces the container marked
+    std::vector<size_t> m_held; // the first's pieces the container marked
     bool m_heldEverywhere = false;
     bool m_holding = false;
 };
@@ -772,16 +841,17 @@ double ContentSketch::resemblance(const QString &first, const QString &second)
 
 QString ContentSketch::differences(const QString &first, const QString &second)
 {
-    PieceTable table;
-    FirstPieces firstPieces(&table);
+    std::vector<quint64> pieces;
     Reading firstRead;
-    if (!addPieces(first, Form::Normal, &firstPieces, &firstRead))
-        return QString();
-    Smallest firstSmallest;
-    for (size_t place = 0; place < table.places(); ++place) {
-        if ((table.stateAt(place) & PieceTable::In) != 0)
-            firstSmallest.add(table.hashAt(place));
+    {
+        FirstPieces firstPieces;
+        if (!addPieces(first, Form::Normal, &firstPieces, &firstRead))
+            return QString();
+        pieces = firstPieces.takePieces();
     }
+    Smallest firstSmallest;
+    for (size_t index = 0; index < std::min(pieces.size(), size_t(kSize)); ++index)
+        firstSmallest.add(pieces[index]);
     const QString alone = kSketchPrefix + firstSmallest.text();
     // The second is read only as far as it could share most of its pieces with the first: a
     // content more than twice as large (a large library replaced by a small one) shares little
@@ -791,13 +861,17 @@ QString ContentSketch::differences(const QString &first, const QString &second)
     Reading secondRead;
     secondRead.maxBytes = 2 * firstRead.bytes + kBlockSize;
     secondRead.maxEntries = 2 * firstRead.entries + 16;
-    SecondPieces secondPieces(&table);
+    SecondPieces secondPieces(pieces);
     if (!addPieces(second, Form::Normal, &secondPieces, &secondRead))
         return alone;
+    secondPieces.finish();
     Smallest firstOnly;
-    for (size_t place = 0; place < table.places(); ++place) {
-        if ((table.stateAt(place) & (PieceTable::In | PieceTable::Second)) == PieceTable::In)
-            firstOnly.add(table.hashAt(place));
+    qsizetype listed = 0;
+    for (size_t index = 0; index < pieces.size() && listed < kSize; ++index) {
+        if (!secondPieces.holds(index)) {
+            firstOnly.add(pieces[index]);
+            ++listed;
+        }
     }
     return kDifferencesPrefix + firstOnly.text() + QLatin1Char('/') + secondPieces.own().text();
 }
