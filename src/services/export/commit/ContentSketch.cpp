@@ -6,9 +6,11 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -512,32 +514,69 @@ private:
             start = end + 1;
         }
     }
+    // The blanks and line ends among eight bytes (read little-endian), each flagged by the top
+    // bit of its byte: 0x09 to 0x0D (tab, line feed, vertical tab, form feed, carriage return)
+    // and space. Each byte is looked at alone: no carry crosses into the next.
+    static quint64 specialBytes(quint64 word)
+    {
+        constexpr quint64 kLow = 0x7F7F7F7F7F7F7F7FULL;
+        constexpr quint64 kTop = 0x8080808080808080ULL;
+        const quint64 low = word & kLow;
+        const quint64 from09 = low + 0x7777777777777777ULL; // top bit: 0x09 or more
+        const quint64 from0E = low + 0x7272727272727272ULL; // top bit: 0x0E or more
+        const quint64 controls = from09 & ~from0E & ~word & kTop;
+        const quint64 spaced = word ^ 0x2020202020202020ULL; // a space is 0
+        const quint64 spaces = ~(((spaced & kLow) + kLow) | spaced) & kTop;
+        return controls | spaces;
+    }
+    // Where the run of text from `at` ends: the first blank or line end, else `end`.
+    static const unsigned char *textEnd(const unsigned char *at, const unsigned char *const end)
+    {
+        for (; end - at >= 8; at += 8) {
+            const quint64 special = specialBytes(qFromLittleEndian<quint64>(at));
+            if (special != 0)
+                return at + qCountTrailingZeroBits(special) / 8;
+        }
+        while (at < end && kByteKinds[*at] == TextByte)
+            ++at;
+        return at;
+    }
+    void addText(const unsigned char *text, qsizetype size)
+    {
+        if (m_space) {
+            if (m_used == kGathered)
+                flush();
+            m_gathered[size_t(m_used++)] = ' ';
+            m_space = false;
+        }
+        if (m_used + size > kGathered) {
+            flush();
+            // A run longer than the block goes to the hash as it is.
+            if (size >= kGathered) {
+                m_line.addData(QByteArrayView(text, size));
+                m_open = true;
+                return;
+            }
+        }
+        std::memcpy(m_gathered.data() + m_used, text, size_t(size));
+        m_used += size;
+        m_open = true;
+    }
     void addNormal(const unsigned char *at, const unsigned char *const end)
     {
         while (at < end) {
-            const quint8 kind = kByteKinds[*at];
-            if (kind == TextByte) {
-                if (m_used + 1 >= kGathered)
-                    flush();
-                if (m_space) {
-                    m_gathered[size_t(m_used++)] = ' ';
-                    m_space = false;
-                }
-                // The run of text, as far as the block holds it.
-                const unsigned char *const stop =
-                    at + std::min<qsizetype>(end - at, kGathered - m_used);
-                char *out = m_gathered.data() + m_used;
-                while (at < stop && kByteKinds[*at] == TextByte)
-                    *out++ = char(*at++);
-                m_used = out - m_gathered.data();
-                m_open = true;
-            } else if (kind == BlankByte) {
-                m_space = m_open;
-                ++at;
-            } else {
-                if (m_open)
+            const unsigned char *const text = textEnd(at, end);
+            if (text > at)
+                addText(at, text - at);
+            // The blanks and line ends after it.
+            for (at = text; at < end; ++at) {
+                const quint8 kind = kByteKinds[*at];
+                if (kind == TextByte)
+                    break;
+                if (kind == BlankByte)
+                    m_space = m_open;
+                else if (m_open)
                     endLine();
-                ++at;
             }
         }
     }
