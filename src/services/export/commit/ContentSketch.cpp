@@ -125,32 +125,33 @@ private:
     bool m_holding = false;
 };
 
-// Sorts hashes: by their top bits into buckets (one pass, through `scratch`), then each bucket,
-// small enough for the cache, on its own.
+// Sorts hashes a byte at a time from the lowest (a radix sort: eight passes through memory in
+// order, each hash moved once a pass), through `scratch`; a few by comparing them.
 void sortHashes(std::vector<quint64> *hashes, std::vector<quint64> *scratch)
 {
-    constexpr int kTopBits = 11;
-    constexpr size_t kBuckets = size_t(1) << kTopBits;
     const size_t size = hashes->size();
-    if (size < 16 * kBuckets) {
+    if (size < 2048) {
         std::sort(hashes->begin(), hashes->end());
         return;
     }
-    std::array<size_t, kBuckets + 1> starts{};
-    for (const quint64 hash : *hashes)
-        ++starts[size_t(hash >> (64 - kTopBits)) + 1];
-    for (size_t bucket = 1; bucket <= kBuckets; ++bucket)
-        starts[bucket] += starts[bucket - 1];
-    std::array<size_t, kBuckets> next;
-    std::copy(starts.begin(), starts.end() - 1, next.begin());
-    scratch->resize(size);
-    for (const quint64 hash : *hashes)
-        (*scratch)[next[size_t(hash >> (64 - kTopBits))]++] = hash;
-    for (size_t bucket = 0; bucket < kBuckets; ++bucket) {
-        std::sort(scratch->begin() + qsizetype(starts[bucket]),
-                  scratch->begin() + qsizetype(starts[bucket + 1]));
+    std::array<std::array<size_t, 256>, 8> counts{};
+    for (const quint64 hash : *hashes) {
+        for (size_t digit = 0; digit < 8; ++digit)
+            ++counts[digit][size_t(hash >> (8 * digit)) & 0xFF];
     }
-    std::swap(*hashes, *scratch);
+    scratch->resize(size);
+    for (size_t digit = 0; digit < 8; ++digit) {
+        std::array<size_t, 256> &next = counts[digit];
+        size_t start = 0;
+        for (size_t &count : next) {
+            const size_t many = count;
+            count = start;
+            start += many;
+        }
+        for (const quint64 hash : *hashes)
+            (*scratch)[next[size_t(hash >> (8 * digit)) & 0xFF]++] = hash;
+        std::swap(*hashes, *scratch);
+    }
 }
 
 // The hashes added just before, so that one added again soon after (a line a member repeats)
@@ -529,54 +530,51 @@ private:
         const quint64 spaces = ~(((spaced & kLow) + kLow) | spaced) & kTop;
         return controls | spaces;
     }
-    // Where the run of text from `at` ends: the first blank or line end, else `end`.
-    static const unsigned char *textEnd(const unsigned char *at, const unsigned char *const end)
-    {
-        for (; end - at >= 8; at += 8) {
-            const quint64 special = specialBytes(qFromLittleEndian<quint64>(at));
-            if (special != 0)
-                return at + qCountTrailingZeroBits(special) / 8;
-        }
-        while (at < end && kByteKinds[*at] == TextByte)
-            ++at;
-        return at;
-    }
-    void addText(const unsigned char *text, qsizetype size)
-    {
-        if (m_space) {
-            if (m_used == kGathered)
-                flush();
-            m_gathered[size_t(m_used++)] = ' ';
-            m_space = false;
-        }
-        if (m_used + size > kGathered) {
-            flush();
-            // A run longer than the block goes to the hash as it is.
-            if (size >= kGathered) {
-                m_line.addData(QByteArrayView(text, size));
-                m_open = true;
-                return;
-            }
-        }
-        std::memcpy(m_gathered.data() + m_used, text, size_t(size));
-        m_used += size;
-        m_open = true;
-    }
     void addNormal(const unsigned char *at, const unsigned char *const end)
     {
         while (at < end) {
-            const unsigned char *const text = textEnd(at, end);
-            if (text > at)
-                addText(at, text - at);
-            // The blanks and line ends after it.
-            for (at = text; at < end; ++at) {
-                const quint8 kind = kByteKinds[*at];
-                if (kind == TextByte)
-                    break;
-                if (kind == BlankByte)
-                    m_space = m_open;
-                else if (m_open)
+            const quint8 kind = kByteKinds[*at];
+            if (kind == BlankByte) {
+                m_space = m_open;
+                ++at;
+                continue;
+            }
+            if (kind == LineEndByte) {
+                if (m_open)
                     endLine();
+                ++at;
+                continue;
+            }
+            if (m_space) {
+                if (m_used >= kGathered)
+                    flush();
+                m_gathered[size_t(m_used++)] = ' ';
+                m_space = false;
+            }
+            m_open = true;
+            // The run of text: eight bytes at a time, each word written whole (the block has
+            // room past its end) and counted as far as its first blank or line end.
+            while (end - at >= 8) {
+                if (m_used >= kGathered)
+                    flush();
+                const quint64 word = qFromUnaligned<quint64>(at);
+                qToUnaligned(word, m_gathered.data() + m_used);
+                const quint64 special = specialBytes(qFromLittleEndian(word));
+                if (special != 0) {
+                    const uint text = qCountTrailingZeroBits(special) / 8;
+                    m_used += text;
+                    at += text;
+                    break;
+                }
+                m_used += 8;
+                at += 8;
+            }
+            if (end - at < 8) {
+                for (; at < end && kByteKinds[*at] == TextByte; ++at) {
+                    if (m_used >= kGathered)
+                        flush();
+                    m_gathered[size_t(m_used++)] = char(*at);
+                }
             }
         }
     }
@@ -585,7 +583,7 @@ private:
     SketchPieces *const m_sink;
     ContentHash m_start; // after the prefix
     ContentHash m_line;
-    std::array<char, kGathered> m_gathered; // written before it is read
+    std::array<char, kGathered + 8> m_gathered; // written before it is read
     qsizetype m_used = 0;                   // of m_gathered
     bool m_open = false;                    // bytes of a line given since its start
     bool m_space = false;                   // blanks after them
