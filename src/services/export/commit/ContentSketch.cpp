@@ -584,9 +584,9 @@ private:
     ContentHash m_start; // after the prefix
     ContentHash m_line;
     std::array<char, kGathered + 8> m_gathered; // written before it is read
-    qsizetype m_used = 0;                   // of m_gathered
-    bool m_open = false;                    // bytes of a line given since its start
-    bool m_space = false;                   // blanks after them
+    qsizetype m_used = 0;                       // of m_gathered
+    bool m_open = false;                        // bytes of a line given since its start
+    bool m_space = false;                       // blanks after them
 };
 
 // How a container file was read.

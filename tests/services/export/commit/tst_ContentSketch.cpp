@@ -24,7 +24,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <vector>
 
 using namespace Corvane;
@@ -221,6 +223,101 @@ QString hexOf(const QByteArray &piece)
     return QStringLiteral("%1").arg(ContentHash::hash(piece), 16, 16, QLatin1Char('0'));
 }
 
+// The lines of `bytes` as a reader of a text library takes them, byte by byte: cut at LF or
+// CR, the blanks (space, tab, form and vertical feed) around each dropped and each run of them
+// inside it one space; a line of blanks alone is none.
+QList<QByteArray> normalLines(const QByteArray &bytes)
+{
+    QList<QByteArray> found;
+    QByteArray line;
+    bool blank = false;
+    for (const char byte : bytes) {
+        if (byte == '\n' || byte == '\r') {
+            if (!line.isEmpty())
+                found.append(line);
+            line.clear();
+            blank = false;
+        } else if (byte == ' ' || byte == '\t' || byte == '\f' || byte == '\v') {
+            blank = !line.isEmpty();
+        } else {
+            if (blank)
+                line += ' ';
+            blank = false;
+            line += byte;
+        }
+    }
+    if (!line.isEmpty())
+        found.append(line);
+    return found;
+}
+
+// One side of a comparison: the files of a folder, as written, and the hashes of the pieces
+// each holds, by the rule the sketch reads them (a file's lines after its path; an archive's
+// members' lines after its path and the member's name; an archive that cannot be read whole,
+// its bytes' lines).
+struct ModelSide
+{
+    QList<std::pair<QString, QByteArray>> files;
+    std::set<quint64> pieces;
+
+    void addText(const QByteArray &name, const QByteArray &bytes)
+    {
+        files.append({QString::fromLatin1(name), bytes});
+        for (const QByteArray &line : normalLines(bytes))
+            pieces.insert(ContentHash::hash(name + '\0' + line));
+    }
+    // `members` stored; with `damaged`, the last member's check fails and the archive is its
+    // bytes.
+    void addArchive(const QByteArray &name, const QList<std::pair<QByteArray, QByteArray>> &members,
+                    bool damaged)
+    {
+        QList<RawMember> raw;
+        for (const auto &[member, bytes] : members)
+            raw.append(rawMember(member, bytes, false));
+        if (damaged)
+            raw.last().crc ^= 1;
+        const QByteArray archive = rawZip(raw);
+        if (damaged) {
+            addText(name, archive);
+            return;
+        }
+        files.append({QString::fromLatin1(name), archive});
+        for (const auto &[member, bytes] : members) {
+            for (const QByteArray &line : normalLines(bytes))
+                pieces.insert(ContentHash::hash(name + '\0' + member + '\0' + line));
+        }
+    }
+};
+
+// The sketch of a side, from every piece of it.
+QString modelSketch(const ModelSide &side)
+{
+    QStringList hashes;
+    for (const quint64 hash : side.pieces) {
+        if (hashes.size() == ContentSketch::kSize)
+            break;
+        hashes.append(QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0')));
+    }
+    return QStringLiteral("normal-sketch:") + hashes.join(QLatin1Char('.'));
+}
+
+// The differences of two sides as a sketch gives them, from every piece of both.
+QString modelDifferences(const ModelSide &first, const ModelSide &second)
+{
+    const auto only = [](const std::set<quint64> &of, const std::set<quint64> &notOf) {
+        QStringList hashes;
+        for (const quint64 hash : of) {
+            if (notOf.count(hash) == 0)
+                hashes.append(QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0')));
+            if (hashes.size() == ContentSketch::kSize)
+                break;
+        }
+        return hashes.join(QLatin1Char('.'));
+    };
+    return QStringLiteral("normal-differs:") + only(first.pieces, second.pieces) +
+           QLatin1Char('/') + only(second.pieces, first.pieces);
+}
+
 } // namespace
 
 // What a sketch tells of two contents: how much of them is the same, by their lines, whatever
@@ -254,6 +351,8 @@ private slots:
     void archiveWithoutEndIsReadAsBytes_data();
     void archiveWithoutEndIsReadAsBytes();
     void mutatedContainersAreReadWithinTheirBounds();
+    void differencesAreThoseOfEveryPiece_data();
+    void differencesAreThoseOfEveryPiece();
 
 private:
     // The archive of short lines, made once: 2 MB of noise, 120 MB of two-byte lines.
@@ -921,6 +1020,96 @@ void TestContentSketch::mutatedContainersAreReadWithinTheirBounds()
         }
     }
     QCOMPARE(rounds, 450);
+}
+
+// The differences of two contents are those of every piece of each, whatever their number and
+// order, held once or many times, against many or few of the other's; the pieces of an archive
+// that cannot be read whole are none of its members', on either side. Each side is as many
+// pieces as the sketch gathers and sorts several times over, and each content is told from a
+// model that keeps every piece.
+void TestContentSketch::differencesAreThoseOfEveryPiece_data()
+{
+    QTest::addColumn<QString>("layout");
+    for (const char *layout :
+         {"text", "archives", "damaged archive in the first", "damaged archive in the second",
+          "few against many", "many against few"})
+        QTest::addRow("%s", layout) << QString::fromLatin1(layout);
+}
+
+void TestContentSketch::differencesAreThoseOfEveryPiece()
+{
+    QFETCH(QString, layout);
+    QRandomGenerator random(quint32(qHash(layout)));
+    // Line `i` of a part library, with the blanks a tool may lay out otherwise.
+    const auto line = [&random](int i) {
+        static const char *const blanks[] = {" ", "  ", "\t", " \t "};
+        const QByteArray blank = blanks[random.bounded(4)];
+        return blank + "(pad P" + QByteArray::number(i) + blank + "(at " +
+               QByteArray::number(i % 97) + " " + QByteArray::number(i % 89) + "))" +
+               (random.bounded(3) == 0 ? "\r\n" : "\n");
+    };
+    // Lines `from` to `to` in a shuffled order, a tenth of them twice.
+    const auto text = [&](int from, int to) {
+        std::vector<int> order;
+        for (int i = from; i < to; ++i) {
+            order.push_back(i);
+            if (i % 10 == 0)
+                order.push_back(i);
+        }
+        std::shuffle(order.begin(), order.end(), random);
+        QByteArray bytes;
+        for (const int i : order)
+            bytes += line(i);
+        return bytes;
+    };
+    const auto side = [&](int from, int to, bool damaged) {
+        ModelSide made;
+        if (!layout.contains(QLatin1String("archive"))) {
+            const int middle = from + (to - from) / 2;
+            made.addText("a.txt", text(from, middle));
+            made.addText("b.txt", text(middle, to));
+            return made;
+        }
+        QList<std::pair<QByteArray, QByteArray>> members;
+        for (int at = from; at < to; at += 1000) {
+            members.append(
+                {"P" + QByteArray::number(at / 1000) + "_Cell.hkp", text(at, qMin(to, at + 1000))});
+        }
+        made.addArchive("cells.zip", members, false);
+        // The same parts on both sides, so that what a damaged copy holds is the other's.
+        QList<std::pair<QByteArray, QByteArray>> same;
+        for (int at = 0; at < 3000; at += 1000)
+            same.append({"P" + QByteArray::number(at / 1000) + "_Cell.hkp", text(at, at + 1000)});
+        made.addArchive("more.zip", same, damaged);
+        made.addText("index.txt", text(from, from + 500));
+        return made;
+    };
+    ModelSide first;
+    ModelSide second;
+    if (layout == QLatin1String("few against many")) {
+        first = side(0, 150000, false);
+        second = side(140000, 141000, false);
+    } else if (layout == QLatin1String("many against few")) {
+        first = side(100000, 102000, false);
+        second = side(100500, 103000, false);
+        second.addText("c.txt", text(0, 1000));
+    } else {
+        first = side(0, 120000, layout.contains(QLatin1String("first")));
+        second = side(10000, 125000, layout.contains(QLatin1String("second")));
+    }
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("first")) && QDir().mkpath(dir.filePath("second")));
+    for (const auto &[name, bytes] : std::as_const(first.files))
+        QVERIFY(Test::writeFile(dir.filePath(QStringLiteral("first/") + name), bytes));
+    for (const auto &[name, bytes] : std::as_const(second.files))
+        QVERIFY(Test::writeFile(dir.filePath(QStringLiteral("second/") + name), bytes));
+    QVERIFY(first.pieces.size() > 1000);
+    QCOMPARE(ContentSketch::differences(dir.filePath("first"), dir.filePath("second")),
+             modelDifferences(first, second));
+    // Many read against few: the few alone tell them apart, the many read no further.
+    QCOMPARE(ContentSketch::differences(dir.filePath("second"), dir.filePath("first")),
+             layout == QLatin1String("few against many") ? modelSketch(second)
+                                                         : modelDifferences(second, first));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentSketch)
