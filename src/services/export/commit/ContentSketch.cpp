@@ -23,6 +23,10 @@
 #include <unistd.h>
 #endif
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Corvane {
 
 namespace {
@@ -552,30 +556,56 @@ private:
                 m_space = false;
             }
             m_open = true;
-            // The run of text: eight bytes at a time, each word written whole (the block has
-            // room past its end) and counted as far as its first blank or line end.
-            while (end - at >= 8) {
-                if (m_used >= kGathered)
-                    flush();
-                const quint64 word = qFromUnaligned<quint64>(at);
-                qToUnaligned(word, m_gathered.data() + m_used);
-                const quint64 special = specialBytes(qFromLittleEndian(word));
-                if (special != 0) {
-                    const uint text = qCountTrailingZeroBits(special) / 8;
-                    m_used += text;
-                    at += text;
-                    break;
-                }
-                m_used += 8;
-                at += 8;
+            addTextRun(at, end);
+        }
+    }
+    // Gathers the run of text from `at` (a text byte) up to its first blank or line end, or to
+    // `end`, and moves `at` past it: sixteen or eight bytes at a time, each block written whole
+    // (the gathering block has room past its end) and counted as far as the run goes.
+    void addTextRun(const unsigned char *&at, const unsigned char *const end)
+    {
+#if defined(__SSE2__)
+        const __m128i tab = _mm_set1_epi8(0x09);
+        const __m128i lastControl = _mm_set1_epi8(0x0D - 0x09);
+        const __m128i space = _mm_set1_epi8(' ');
+        while (end - at >= 16) {
+            if (m_used >= kGathered)
+                flush();
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(m_gathered.data() + m_used), bytes);
+            const __m128i fromTab = _mm_sub_epi8(bytes, tab);
+            const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, lastControl), fromTab);
+            const __m128i spaces = _mm_cmpeq_epi8(bytes, space);
+            const uint special = uint(_mm_movemask_epi8(_mm_or_si128(controls, spaces)));
+            if (special != 0) {
+                const uint text = qCountTrailingZeroBits(special);
+                m_used += text;
+                at += text;
+                return;
             }
-            if (end - at < 8) {
-                for (; at < end && kByteKinds[*at] == TextByte; ++at) {
-                    if (m_used >= kGathered)
-                        flush();
-                    m_gathered[size_t(m_used++)] = char(*at);
-                }
+            m_used += 16;
+            at += 16;
+        }
+#endif
+        while (end - at >= 8) {
+            if (m_used >= kGathered)
+                flush();
+            const quint64 word = qFromUnaligned<quint64>(at);
+            qToUnaligned(word, m_gathered.data() + m_used);
+            const quint64 special = specialBytes(qFromLittleEndian(word));
+            if (special != 0) {
+                const uint text = qCountTrailingZeroBits(special) / 8;
+                m_used += text;
+                at += text;
+                return;
             }
+            m_used += 8;
+            at += 8;
+        }
+        for (; at < end && kByteKinds[*at] == TextByte; ++at) {
+            if (m_used >= kGathered)
+                flush();
+            m_gathered[size_t(m_used++)] = char(*at);
         }
     }
 
@@ -583,10 +613,10 @@ private:
     SketchPieces *const m_sink;
     ContentHash m_start; // after the prefix
     ContentHash m_line;
-    std::array<char, kGathered + 8> m_gathered; // written before it is read
-    qsizetype m_used = 0;                       // of m_gathered
-    bool m_open = false;                        // bytes of a line given since its start
-    bool m_space = false;                       // blanks after them
+    std::array<char, kGathered + 16> m_gathered; // written before it is read
+    qsizetype m_used = 0;                        // of m_gathered
+    bool m_open = false;                         // bytes of a line given since its start
+    bool m_space = false;                        // blanks after them
 };
 
 // How a container file was read.
