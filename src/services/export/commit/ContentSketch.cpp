@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -189,9 +190,9 @@ private:
 constexpr size_t kFirstBatch = 1 << 16;
 
 // A set of hashes, kept sorted: those added are gathered in a batch, which is sorted into the
-// set once it is a quarter of the set's size (or kFirstBatch), so that each hash is sorted and
-// moved a few times on average, every access runs through memory in order, and what is held is
-// about twice the distinct hashes at most, however often each comes.
+// set once it is an eighth of the set's size (or kFirstBatch), so that each hash is sorted once
+// and moved a few times on average, every access runs through memory in order, and what is
+// held is about a quarter more than the distinct hashes, however often each comes.
 class SortedHashes
 {
 public:
@@ -200,7 +201,7 @@ public:
         if (!m_recent.add(hash))
             return;
         m_batch.push_back(hash);
-        if (m_batch.size() >= std::max(kFirstBatch, m_sorted.size() / 4))
+        if (m_batch.size() >= std::max(kFirstBatch, m_sorted.size() / 8))
             sortBatch();
     }
     // Adds the hashes of `other`, which is left empty.
@@ -212,7 +213,7 @@ public:
         } else {
             m_batch.insert(m_batch.end(), other->m_sorted.begin(), other->m_sorted.end());
             m_batch.insert(m_batch.end(), other->m_batch.begin(), other->m_batch.end());
-            if (m_batch.size() >= std::max(kFirstBatch, m_sorted.size() / 4))
+            if (m_batch.size() >= std::max(kFirstBatch, m_sorted.size() / 8))
                 sortBatch();
         }
         other->clear();
@@ -225,10 +226,10 @@ public:
         m_recent.clear();
     }
     // The distinct hashes, in order; the set is left empty.
-    std::vector<quint64> takeSorted()
+    std::deque<quint64> takeSorted()
     {
         sortBatch();
-        std::vector<quint64> sorted;
+        std::deque<quint64> sorted;
         std::swap(sorted, m_sorted);
         clear();
         return sorted;
@@ -241,22 +242,23 @@ private:
             return;
         sortHashes(&m_batch, &m_scratch);
         m_batch.erase(std::unique(m_batch.begin(), m_batch.end()), m_batch.end());
-        // Merged from the ends, in place: each side is distinct, so a hash of both is two
-        // neighbours.
-        qsizetype from = qsizetype(m_sorted.size()) - 1;
-        qsizetype batch = qsizetype(m_batch.size()) - 1;
-        m_sorted.resize(m_sorted.size() + m_batch.size());
-        for (qsizetype to = qsizetype(m_sorted.size()) - 1; batch >= 0; --to) {
-            if (from >= 0 && m_sorted[size_t(from)] > m_batch[size_t(batch)])
-                m_sorted[size_t(to)] = m_sorted[size_t(from--)];
+        // Merged from the ends, in place (the set grows by blocks, none moved, so that it is
+        // never held twice): each side is distinct, so a hash of both is two neighbours.
+        const size_t before = m_sorted.size();
+        m_sorted.resize(before + m_batch.size());
+        auto from = m_sorted.begin() + qsizetype(before);
+        auto to = m_sorted.end();
+        for (auto batch = m_batch.cend(); batch != m_batch.cbegin();) {
+            if (from != m_sorted.begin() && *(from - 1) > *(batch - 1))
+                *--to = *--from;
             else
-                m_sorted[size_t(to)] = m_batch[size_t(batch--)];
+                *--to = *--batch;
         }
         m_sorted.erase(std::unique(m_sorted.begin(), m_sorted.end()), m_sorted.end());
         m_batch.clear();
     }
 
-    std::vector<quint64> m_sorted;  // distinct
+    std::deque<quint64> m_sorted;   // distinct
     std::vector<quint64> m_batch;   // in the order added
     std::vector<quint64> m_scratch; // for sorting the batch
     RecentHashes m_recent;
@@ -278,7 +280,7 @@ public:
         m_holding = false;
     }
     // The distinct pieces, in order of their hashes.
-    std::vector<quint64> takePieces() { return m_kept.takeSorted(); }
+    std::deque<quint64> takePieces() { return m_kept.takeSorted(); }
 
 private:
     SortedHashes m_kept;
@@ -288,12 +290,13 @@ private:
 
 // The pieces of the second content of differences(): each marks the piece of the first it is,
 // or is one only the second holds, of which the smallest are kept. They are gathered in a
-// batch, sorted, and looked up in the first's in order.
+// batch (a sixteenth of the first's, or kFirstBatch), sorted, and looked up in the first's in
+// order.
 class SecondPieces final : public SketchPieces
 {
 public:
     // `first`: the first content's distinct pieces, in order.
-    explicit SecondPieces(const std::vector<quint64> &first)
+    explicit SecondPieces(const std::deque<quint64> &first)
         : m_first(first)
         , m_states(first.size(), quint8(0))
     {}
@@ -302,7 +305,7 @@ public:
         if (!m_recent.add(hash))
             return;
         m_batch.push_back(hash);
-        if (m_batch.size() >= std::max(kFirstBatch, m_first.size() / 4))
+        if (m_batch.size() >= std::max(kFirstBatch, m_first.size() / 16))
             lookUpBatch();
     }
     void hold() override
@@ -357,21 +360,22 @@ private:
             return;
         sortHashes(&m_batch, &m_scratch);
         m_batch.erase(std::unique(m_batch.begin(), m_batch.end()), m_batch.end());
-        // Few against many: each looked for by halves in what is left, else side by side.
-        const bool few = m_batch.size() * 16 < m_first.size();
-        auto at = m_first.begin();
+        // Each looked for from where the one before it was found, in steps that double (one
+        // or two where the batch is as dense as the first's pieces), then by halves.
+        auto at = m_first.cbegin();
         for (const quint64 hash : m_batch) {
-            if (few) {
-                at = std::lower_bound(at, m_first.end(), hash);
-            } else {
-                while (at != m_first.end() && *at < hash)
-                    ++at;
+            qsizetype step = 1;
+            while (m_first.cend() - at > step && *(at + step) < hash) {
+                at += step;
+                step *= 2;
             }
-            if (at == m_first.end() || *at != hash) {
+            at = std::lower_bound(at, m_first.cend() - at > step ? at + step + 1 : m_first.cend(),
+                                  hash);
+            if (at == m_first.cend() || *at != hash) {
                 (m_holding ? m_heldOwn : m_own).add(hash);
                 continue;
             }
-            const size_t index = size_t(at - m_first.begin());
+            const size_t index = size_t(at - m_first.cbegin());
             quint8 &state = m_states[index];
             if (!m_holding) {
                 state |= Second;
@@ -387,7 +391,7 @@ private:
         m_batch.clear();
     }
 
-    const std::vector<quint64> &m_first;
+    const std::deque<quint64> &m_first;
     std::vector<quint8> m_states; // of each of the first's pieces
     std::vector<quint64> m_batch;
     std::vector<quint64> m_scratch;
@@ -908,7 +912,7 @@ double ContentSketch::resemblance(const QString &first, const QString &second)
 
 QString ContentSketch::differences(const QString &first, const QString &second)
 {
-    std::vector<quint64> pieces;
+    std::deque<quint64> pieces;
     Reading firstRead;
     {
         FirstPieces firstPieces;
