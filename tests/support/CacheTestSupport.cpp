@@ -6,6 +6,7 @@
 #include "services/cache/ComponentCacheService.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -45,6 +46,16 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
+}
+
+bool writeAged(const QString &path, const QByteArray &bytes, int hoursAgo)
+{
+    if (!writeBytes(path, bytes))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * hoursAgo),
+                            QFileDevice::FileModificationTime);
 }
 
 QByteArray readBytes(const QString &path)

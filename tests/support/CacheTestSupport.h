@@ -23,6 +23,8 @@ QString makeSandbox(const QString &name);
 
 // Writes bytes to a file, creating its folder; false when that fails.
 bool writeBytes(const QString &path, const QByteArray &bytes);
+// Writes a file and dates its last change `hoursAgo` hours back.
+bool writeAged(const QString &path, const QByteArray &bytes, int hoursAgo);
 QByteArray readBytes(const QString &path);
 bool writeJson(const QString &path, const QJsonObject &object);
 

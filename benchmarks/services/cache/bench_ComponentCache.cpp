@@ -1,4 +1,4 @@
-// Speed of the component cache as it fills up, in three sections:
+// Speed of the component cache as it fills up, in four sections:
 //
 //   read   for caches of 1,000 and 10,000 parts, the time to load one part, to list the cached
 //          part numbers, to run one trim pass and to run the start-up self-healing pass; each
@@ -6,13 +6,15 @@
 //   empty  the time to store 1,000 parts (metadata and CAD answer, each durable when the call
 //          returns) into an empty cache, one after another and from the thread pool as a cold
 //          fetch does.
+//   again  the time to store those 1,000 parts again, each way, into the cache that holds
+//          them: what a parts list converted a second time costs.
 //   into   the cost of storing one part into a cache that already holds 50, 5,000 and 50,000
 //          parts: 2,000 parts stored each way, wall and CPU time per part, and the unforced trim
 //          passes that ran meanwhile (after one forced trim, as at the program's start). A
 //          store whose cost grows with the cache shows here.
 //
-// Run by hand: ./bench_ComponentCache [read|empty|into ...] [parts ...] [--count=N]
-// Named sections run alone (all three by default); the numbers replace the sizes of the
+// Run by hand: ./bench_ComponentCache [read|empty|again|into ...] [parts ...] [--count=N]
+// Named sections run alone (all four by default); the numbers replace the sizes of the
 // sections that run; --count sets the parts stored per cache by "into". CPU time is the whole
 // process's, every thread included. The caches are built in a temporary folder, which also
 // serves as home, so that nothing reaches the user's own trash. Log messages are dropped.
@@ -52,16 +54,23 @@ QString partNumber(int index)
     return QStringLiteral("C%1").arg(100000 + index);
 }
 
-// An owned cache root with `parts` parts, each with its metadata and the saved CAD answer of a
-// small resistor.
-bool buildCache(const QString &root, int parts)
+// The saved CAD answer of a small resistor, its part number made `id`'s: the cache sets aside
+// an answer that names another part.
+QByteArray resistorAnswerOf(const QString &id)
 {
     const QJsonObject answer =
         QJsonDocument::fromJson(
             readFile(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda/C25744.json")))
             .object();
-    const QByteArray cad = QJsonDocument(answer.value(QStringLiteral("result")).toObject())
-                               .toJson(QJsonDocument::Compact);
+    return QJsonDocument(answer.value(QStringLiteral("result")).toObject())
+        .toJson(QJsonDocument::Compact)
+        .replace("C25744", id.toLatin1());
+}
+
+// An owned cache root with `parts` parts, each with its metadata and its CAD answer.
+bool buildCache(const QString &root, int parts)
+{
+    const QByteArray cad = resistorAnswerOf(partNumber(0));
     if (cad.size() < 3 || !QDir().mkpath(root + QStringLiteral("/model3d")))
         return false;
     if (!writeFile(root + QStringLiteral("/.corvane-cache.json"),
@@ -82,20 +91,11 @@ bool buildCache(const QString &root, int parts)
         if (!QDir().mkpath(folder) ||
             !writeFile(folder + QStringLiteral("/component.json"),
                        QJsonDocument(metadata).toJson(QJsonDocument::Indented)) ||
-            !writeFile(folder + QStringLiteral("/cad_data.json"), cad))
+            !writeFile(folder + QStringLiteral("/cad_data.json"),
+                       QByteArray(cad).replace(partNumber(0).toLatin1(), id.toLatin1())))
             return false;
     }
     return true;
-}
-
-QByteArray resistorAnswer()
-{
-    const QJsonObject answer =
-        QJsonDocument::fromJson(
-            readFile(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda/C25744.json")))
-            .object();
-    return QJsonDocument(answer.value(QStringLiteral("result")).toObject())
-        .toJson(QJsonDocument::Compact);
 }
 
 // CPU time of the whole process so far, every thread included, in milliseconds.
@@ -126,7 +126,9 @@ enum class StoreWay {
 StoreFigures storeInto(ComponentCacheService &cache, int first, int parts, StoreWay way)
 {
     StoreFigures figures;
-    const QByteArray cad = resistorAnswer();
+    QList<QByteArray> answers;
+    for (int i = first; i < first + parts; ++i)
+        answers.append(resistorAnswerOf(partNumber(i)));
     // Trims report from the thread that ran them; the connection ends with `counter`.
     std::atomic<int> trims{0};
     QObject counter;
@@ -142,11 +144,11 @@ StoreFigures storeInto(ComponentCacheService &cache, int first, int parts, Store
         data.package = QStringLiteral("R0402");
         const QString id = partNumber(i);
         if (way == StoreWay::OneByOne) {
-            if (!cache.saveComponentMetadata(id, data, 0, true, cad))
+            if (!cache.saveComponentMetadata(id, data, 0, true, answers.at(i - first)))
                 return figures;
             continue;
         }
-        cache.saveComponentMetadataAsync(id, data, 0, true, cad);
+        cache.saveComponentMetadataAsync(id, data, 0, true, answers.at(i - first));
         if (way == StoreWay::PooledEach)
             cache.waitForPendingSaves();
     }
@@ -294,6 +296,37 @@ bool emptySection(const QString &home, const QList<int> &sizes, QTextStream &out
     return true;
 }
 
+// Parts the cache holds already stored again (a parts list converted a second time), each way.
+bool againSection(const QString &home, const QList<int> &sizes, QTextStream &out)
+{
+    out << "Storing again the parts a cache holds (one round each way): wall / CPU "
+           "milliseconds, and the unforced trim passes that ran\n";
+    out << QStringLiteral("%1").arg(QStringLiteral("parts"), 8) << storeHeader() << "\n";
+    out.flush();
+    for (const int parts : sizes) {
+        const QString root = home + QStringLiteral("/again-%1").arg(parts);
+        auto cache = std::make_unique<ComponentCacheService>();
+        if (!QDir().mkpath(root) || !cache->setCacheDirectory(root, false, nullptr) ||
+            storeInto(*cache, 0, parts, StoreWay::Pooled).wallMs < 0) {
+            out << "Cannot build a cache of " << parts << " parts in " << root << "\n";
+            return false;
+        }
+        QList<StoreFigures> figures;
+        for (const StoreWay way : kStoreWays) {
+            syncEverything();
+            figures.append(storeInto(*cache, 0, parts, way));
+        }
+        out << QStringLiteral("%1").arg(parts, 8) << storeRow(figures, 1) << "\n";
+        out.flush();
+        cache.reset();
+        QDir(root).removeRecursively();
+        for (const StoreFigures &way : std::as_const(figures))
+            if (way.wallMs < 0)
+                return false;
+    }
+    return true;
+}
+
 // The cost of one stored part in caches that already hold `sizes` parts, each way.
 bool intoSection(const QString &home, const QList<int> &sizes, int count, QTextStream &out)
 {
@@ -357,11 +390,12 @@ int main(int argc, char *argv[])
         else if (argument.startsWith(QLatin1String("--count=")))
             count = std::max(1, argument.mid(8).toInt());
         else if (argument == QLatin1String("read") || argument == QLatin1String("empty") ||
-                 argument == QLatin1String("into"))
+                 argument == QLatin1String("again") || argument == QLatin1String("into"))
             sections.append(argument);
     }
     if (sections.isEmpty())
-        sections = {QStringLiteral("read"), QStringLiteral("empty"), QStringLiteral("into")};
+        sections = {QStringLiteral("read"), QStringLiteral("empty"), QStringLiteral("again"),
+                    QStringLiteral("into")};
     const auto sizesOr = [&sizes](const QList<int> &defaults) {
         return sizes.isEmpty() ? defaults : sizes;
     };
@@ -372,6 +406,9 @@ int main(int argc, char *argv[])
         return 1;
     if (sections.contains(QLatin1String("empty")) &&
         !emptySection(home.path(), sizesOr({1000}), out))
+        return 1;
+    if (sections.contains(QLatin1String("again")) &&
+        !againSection(home.path(), sizesOr({1000}), out))
         return 1;
     if (sections.contains(QLatin1String("into")) &&
         !intoSection(home.path(), sizesOr({50, 5000, 50000}), count, out))

@@ -358,8 +358,10 @@ qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes, const QSet<QString> &kept
         Folder &folder = folders[entry.folder];
         if (entry.metadata) {
             // Every other file of the folder came first; one that could not go keeps the
-            // metadata with it.
-            if (folder.remaining == 0 && trash(entry.file.path, nullptr)) {
+            // metadata with it, as does anything else the folder holds (a store batch's staged
+            // files, put in place or dropped once the trim is done).
+            if (folder.remaining == 0 && holdsOnlyMetadata(folder.dir) &&
+                trash(entry.file.path, nullptr)) {
                 total -= entry.file.size;
                 if (CacheSafety::isEmptyDirectory(folder.dir))
                     trash(folder.dir, nullptr);
@@ -372,6 +374,13 @@ qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes, const QSet<QString> &kept
         }
     }
     return total;
+}
+
+bool CacheSelfHealer::holdsOnlyMetadata(const QString &dir)
+{
+    const QStringList names = QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    return names == QStringList{QStringLiteral("component.json")};
 }
 
 bool CacheSelfHealer::trash(const QString &path, QString *error) const

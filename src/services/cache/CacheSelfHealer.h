@@ -58,6 +58,8 @@ public:
     qint64 trimToLimit(qint64 limitBytes, const QSet<QString> &kept = {});
 
 private:
+    // Whether the part folder holds its metadata and nothing else, hidden entries included.
+    static bool holdsOnlyMetadata(const QString &dir);
     // Moves the entry to the trash; without `error` a failure is logged with its reason.
     bool trash(const QString &path, QString *error) const;
     // Trashes a file that failed its check, with a warning when it has to stay.

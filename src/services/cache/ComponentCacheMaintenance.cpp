@@ -40,11 +40,19 @@ void ComponentCacheMaintenance::clearAll()
                         allMoved = false;
                     }
                 }
-                // A folder goes only when nothing is left in it, hidden entries included.
-                if (allMoved && !files.isEmpty() && CacheSafety::isEmptyDirectory(dir)) {
+                // A folder goes only when nothing is left in it, hidden entries included. One
+                // that still holds something else (a store batch's staged files, which it puts
+                // in place or drops once the clear is done, or a file put there by hand) stays
+                // the cache's own, stamped anew: without its stamp it would be a stranger's
+                // folder, and no later write for the part would ever go into it.
+                if (allMoved && !files.isEmpty()) {
                     QString error;
-                    if (!CacheSafety::moveToTrash(dir, &error, m_trash))
-                        warnings.append(error);
+                    if (CacheSafety::isEmptyDirectory(dir)) {
+                        if (!CacheSafety::moveToTrash(dir, &error, m_trash))
+                            warnings.append(error);
+                    } else {
+                        ComponentCacheService::stampComponentDir(dir, QFileInfo(dir).fileName());
+                    }
                 }
             }
             QStringList models = CacheSafety::ownedModelFiles(root);

@@ -244,24 +244,37 @@ QString ComponentCacheService::ensureComponentDir(const QString &id)
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
         // Only a real folder inside the root is reused: never a link to somewhere else.
-        if (info.isDir() && !info.isSymLink() &&
-            (CacheSafety::isOwnedComponentDir(cacheDirectory(), path) ||
-             CacheSafety::isEmptyDirectory(path)))
-            return path;
+        if (info.isDir() && !info.isSymLink()) {
+            if (CacheSafety::isOwnedComponentDir(cacheDirectory(), path))
+                return path;
+            // An empty folder (left by a kill, say) is claimed as a new one is.
+            if (CacheSafety::isEmptyDirectory(path))
+                return stampComponentDir(path, id) ? path : QString();
+        }
         qWarning() << "ensureComponentDir: refusing to reuse non-empty unowned directory:" << path;
         return QString();
     }
     if (!QDir().mkpath(path))
         return QString();
-    // The folder is ours from birth: stamp it at once. Otherwise the first file written into it
-    // (often the CAD answer, before the queued metadata save has run) would make it a non-empty
-    // folder without owner, and every later write for the part would be refused.
+    return stampComponentDir(path, id) ? path : QString();
+}
+
+bool ComponentCacheService::stampComponentDir(const QString &path, const QString &id)
+{
+    // The folder is ours from birth: stamped before anything else goes in. Otherwise the first
+    // file written into it (often the CAD answer, before the queued metadata save has run)
+    // would make it a non-empty folder without owner, and every later write for the part would
+    // be refused.
     QJsonObject stamp = CacheMetadataStore::stamped(QJsonObject());
     stamp.insert(QStringLiteral("lcscId"), id.toUpper());
     stamp.insert(QStringLiteral("cachedAt"), CacheMetadataStore::currentTimestamp());
-    CacheMetadataStore::write(QDir(path).filePath(QStringLiteral("component.json")),
-                              QJsonDocument(stamp).toJson(QJsonDocument::Indented));
-    return path;
+    const QString metadata = QDir(path).filePath(QStringLiteral("component.json"));
+    QString reason;
+    if (CacheMetadataStore::write(metadata, QJsonDocument(stamp).toJson(QJsonDocument::Indented),
+                                  &reason))
+        return true;
+    CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write metadata: {} ({})"), metadata, reason);
+    return false;
 }
 
 QString ComponentCacheService::ensureModel3DDir()

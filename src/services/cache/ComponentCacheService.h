@@ -117,8 +117,8 @@ public:
     // Paths; empty for an invalid part number, model uuid or extension, and while no
     // directory is set.
     QString componentCacheDir(const QString &id) const;
-    // The part's folder, created (and stamped as the cache's own) when missing; empty when a
-    // folder of that name exists that the cache cannot prove to be its own.
+    // The part's folder, created (and stamped as the cache's own) when missing or empty; empty
+    // when a folder of that name holds something and the cache cannot prove it to be its own.
     QString ensureComponentDir(const QString &id);
     QString ensureModel3DDir();
     QString metadataPath(const QString &id) const;
@@ -210,6 +210,9 @@ private:
     // The folder of a part under a root: the upper-case name, or an existing folder whose name
     // differs only in letter case. Empty without a root or for an invalid part number.
     static QString componentDirIn(const QString &root, const QString &id);
+    // Writes the owner stamp of a new or empty part folder, or of one whose files a clear has
+    // taken; false, with a warning, when it could not be written.
+    static bool stampComponentDir(const QString &path, const QString &id);
     // The trim for a caller that already holds m_writeMutex and m_diskMutex. Returns the
     // remaining total when the trim ran; the caller emits cacheSizeChanged once it has released
     // its locks.

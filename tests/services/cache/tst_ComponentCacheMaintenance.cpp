@@ -1,3 +1,4 @@
+#include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheMaintenance.h"
 #include "services/cache/ComponentCacheService.h"
 #include "support/CacheTestSupport.h"
@@ -17,17 +18,6 @@ using namespace Corvane::Test;
 namespace {
 
 const qint64 kMiB = 1048576;
-
-// Writes a file and dates its last change `hoursAgo` hours back.
-bool writeAged(const QString &path, const QByteArray &bytes, int hoursAgo)
-{
-    if (!writeBytes(path, bytes))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) &&
-           file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * hoursAgo),
-                            QFileDevice::FileModificationTime);
-}
 
 qint64 lastSize(const QSignalSpy &spy)
 {
@@ -261,8 +251,15 @@ void TestComponentCacheMaintenance::clearAllTrashesOnlyOwnedEntries()
     auto expected = before;
     for (const QString &entry : trashed)
         expected.remove(entry);
-    expected.remove("C3001/"); // emptied, so it went too; C3002 still holds ".keep"
+    expected.remove("C3001/"); // emptied, so it went too
+    // C3002 still holds ".keep": it stays the cache's own, with a bare owner stamp in place of
+    // its metadata, so that the part can be cached again.
+    const QByteArray stamp = readBytes(m_root + "/C3002/component.json");
+    expected.insert("C3002/component.json", stamp);
     QCOMPARE(snapshotTree(m_root), expected);
+    QVERIFY(CacheSafety::isOwnedComponentDir(m_root, m_root + "/C3002"));
+    QVERIFY(!stamp.contains("name"));
+    QVERIFY(m_cache->loadCadData("C3002").isEmpty());
 
     // Everything stays invalidated until the next request starts.
     m_cache->saveCadData("C3004", cadResultBytesOf("C3004"), m_cache->cacheGeneration());
@@ -270,6 +267,8 @@ void TestComponentCacheMaintenance::clearAllTrashesOnlyOwnedEntries()
     m_cache->clearInvalidateAll();
     m_cache->saveCadData("C3004", cadResultBytesOf("C3004"), m_cache->cacheGeneration());
     QVERIFY(QFileInfo::exists(m_root + "/C3004/cad_data.json"));
+    m_cache->saveCadData("C3002", cadResultBytesOf("C3002"), m_cache->cacheGeneration());
+    QCOMPARE(m_cache->loadCadData("C3002"), cadResultBytesOf("C3002"));
 }
 
 void TestComponentCacheMaintenance::clearAllReportsEachFailure()

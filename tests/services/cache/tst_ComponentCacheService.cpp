@@ -359,14 +359,17 @@ void TestComponentCacheService::refusesForeignOrLinkedFolder()
     const QString sandbox = makeSandbox("svc-foreign-folder");
     const QString root = sandbox + "/cache";
     auto service = makeCacheService(root);
-    QVERIFY(QDir().mkpath(root + "/C2040")); // empty: reused
+    QVERIFY(QDir().mkpath(root + "/C2040")); // empty: claimed
     QVERIFY(writeBytes(root + "/C2041/mine.txt", "x"));
     QVERIFY(writeBytes(root + "/C2042/.hidden", "x"));
     QVERIFY(QDir().mkpath(sandbox + "/outside"));
     QVERIFY(QFile::link(sandbox + "/outside", root + "/C2043"));
     const auto before = snapshotTree(sandbox);
 
+    // Stamped as a new folder is, before anything goes in: a file written into it unstamped
+    // would make it a stranger's folder, refused from then on.
     QCOMPARE(service->ensureComponentDir("C2040"), root + "/C2040");
+    QVERIFY(CacheSafety::isOwnedComponentDir(root, root + "/C2040"));
     for (const QString id : {"C2041", "C2042", "C2043"}) {
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable("ensureComponentDir: refusing to reuse non-empty unowned "
@@ -374,7 +377,13 @@ void TestComponentCacheService::refusesForeignOrLinkedFolder()
                                         root + "/" + id + "\""));
         service->saveCadData(id, cadResultBytes(), 0);
     }
-    QCOMPARE(snapshotTree(sandbox), before);
+    auto expected = before;
+    expected.insert("cache/C2040/component.json", readBytes(root + "/C2040/component.json"));
+    QCOMPARE(snapshotTree(sandbox), expected);
+    service->savePreviewImage("C2040", pngBytes(), 0, 0);
+    QVERIFY(service->saveComponentMetadata("C2040", catalogueData("C2040", "RP2040"), 0, true,
+                                           cadResultBytes()));
+    QCOMPARE(service->loadPreviewImage("C2040", 0), pngBytes());
 }
 
 void TestComponentCacheService::firstFileStampsTheFolder()

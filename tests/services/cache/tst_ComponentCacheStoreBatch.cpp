@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
@@ -62,6 +63,8 @@ private slots:
     void folderNamedInLowerCaseMeanwhileIsUsed();
     void staleWritesAreDropped_data();
     void staleWritesAreDropped();
+    void clearOrTrimOfAKnownPartBeforeTheCommit_data();
+    void clearOrTrimOfAKnownPartBeforeTheCommit();
     void samePartTwiceKeepsBothSaves();
     void leftOverStagingOfAGoneProcessIsRemoved();
     void queuedSavesAreStoredTogether();
@@ -233,6 +236,73 @@ void TestComponentCacheStoreBatch::staleWritesAreDropped()
     QVERIFY(!QFileInfo::exists(stagingArea(root))); // gone once empty
     QCOMPARE(QDir(root + "/model3d").entryList(QDir::Files | QDir::Hidden),
              QStringList({".corvane-model3d.json"}));
+}
+
+void TestComponentCacheStoreBatch::clearOrTrimOfAKnownPartBeforeTheCommit_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addRow("cache cleared") << "clear";
+    QTest::addRow("part trimmed away") << "trim";
+}
+
+// A part the cache holds is saved again in an open batch, and the cache is cleared, or the part
+// trimmed away, before the commit. The part's folder stays the cache's own all along; the
+// commit then drops the stale save or puts the part in place whole, and the part can be cached
+// again by every writer.
+void TestComponentCacheStoreBatch::clearOrTrimOfAKnownPartBeforeTheCommit()
+{
+    QFETCH(QString, meanwhile);
+    const QString root = makeSandbox("batch-known-" + meanwhile) + "/cache";
+    auto cache = makeCacheService(root);
+    cache->setTrimInterval(24 * 3600 * 1000); // only the forced trim below
+    const QString id = QStringLiteral("C2001");
+    const QString folder = root + "/C2001";
+    QVERIFY(cache->saveComponentMetadata(id, partData(id, "Old"), 0, true, cadResultBytesOf(id)));
+    const qint64 mebibyte = 1048576;
+    if (meanwhile == "trim") {
+        // The part's files are the oldest, and the newer part alone is over the limit.
+        for (const QString name : {"component.json", "cad_data.json"})
+            QVERIFY(writeAged(folder + "/" + name, readBytes(folder + "/" + name), 50));
+        QVERIFY(writeOwnedComponent(root, "C2002"));
+        QVERIFY(writeBytes(root + "/C2002/datasheet.pdf", QByteArray(mebibyte, 'p')));
+    }
+
+    QStringList committed;
+    {
+        ComponentCacheStoreBatch batch(*cache, 10);
+        QVERIFY(batch.saveComponent(id, partData(id, "New"), cache->cacheGeneration(), true,
+                                    cadResultBytesOf(id)));
+        if (meanwhile == "clear")
+            cache->clearAllCache();
+        else
+            cache->setDiskCacheLimit(1); // trimmed at once
+        QVERIFY(isInTrash(folder + "/cad_data.json"));
+        QVERIFY(CacheSafety::isOwnedComponentDir(root, folder));
+        committed = batch.commit();
+    }
+    QVERIFY(!QFileInfo::exists(stagingArea(root)));
+    QVERIFY(CacheSafety::isOwnedComponentDir(root, folder));
+    if (meanwhile == "clear") {
+        QCOMPARE(committed, QStringList());
+        // Cleared: only the owner stamp is left.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"component.json"}));
+        QVERIFY(!QJsonDocument::fromJson(readBytes(folder + "/component.json"))
+                     .object()
+                     .contains("name"));
+        cache->clearInvalidateAll();
+    } else {
+        QCOMPARE(committed, QStringList({id}));
+        QCOMPARE(cache->loadComponentData(id)->name, QStringLiteral("New"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"cad_data.json", "component.json"}));
+    }
+
+    cache->savePreviewImage(id, pngBytes(), 0, 0);
+    QVERIFY(cache->saveComponentMetadata(id, partData(id, "Again"), 0, true, cadResultBytesOf(id)));
+    QCOMPARE(cache->loadComponentData(id)->name, QStringLiteral("Again"));
+    QCOMPARE(cache->loadCadData(id), cadResultBytesOf(id));
+    QCOMPARE(cache->loadPreviewImage(id, 0), pngBytes());
 }
 
 // The second save of a part merges into what the first stored, as two saves one after the
