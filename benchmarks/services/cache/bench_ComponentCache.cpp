@@ -272,6 +272,15 @@ QString storeRow(const QList<StoreFigures> &figures, double per)
     return row;
 }
 
+// Prints the row of a cache of `parts` parts; false when a way failed to store its parts.
+bool reportRow(QTextStream &out, int parts, const QList<StoreFigures> &figures, double per)
+{
+    out << QStringLiteral("%1").arg(parts, 8) << storeRow(figures, per) << "\n";
+    out.flush();
+    return std::all_of(figures.cbegin(), figures.cend(),
+                       [](const StoreFigures &way) { return way.wallMs >= 0; });
+}
+
 // Parts stored into an empty cache, each way.
 bool emptySection(const QString &home, const QList<int> &sizes, QTextStream &out)
 {
@@ -287,11 +296,8 @@ bool emptySection(const QString &home, const QList<int> &sizes, QTextStream &out
             figures.append(storeParts(root, parts, way));
             QDir(root).removeRecursively();
         }
-        out << QStringLiteral("%1").arg(parts, 8) << storeRow(figures, 1) << "\n";
-        out.flush();
-        for (const StoreFigures &way : std::as_const(figures))
-            if (way.wallMs < 0)
-                return false;
+        if (!reportRow(out, parts, figures, 1))
+            return false;
     }
     return true;
 }
@@ -316,13 +322,10 @@ bool againSection(const QString &home, const QList<int> &sizes, QTextStream &out
             syncEverything();
             figures.append(storeInto(*cache, 0, parts, way));
         }
-        out << QStringLiteral("%1").arg(parts, 8) << storeRow(figures, 1) << "\n";
-        out.flush();
         cache.reset();
         QDir(root).removeRecursively();
-        for (const StoreFigures &way : std::as_const(figures))
-            if (way.wallMs < 0)
-                return false;
+        if (!reportRow(out, parts, figures, 1))
+            return false;
     }
     return true;
 }
@@ -356,13 +359,10 @@ bool intoSection(const QString &home, const QList<int> &sizes, int count, QTextS
             figures.append(storeInto(*cache, first, count, way));
             first += count;
         }
-        out << QStringLiteral("%1").arg(parts, 8) << storeRow(figures, count) << "\n";
-        out.flush();
         cache.reset();
         QDir(root).removeRecursively();
-        for (const StoreFigures &way : std::as_const(figures))
-            if (way.wallMs < 0)
-                return false;
+        if (!reportRow(out, parts, figures, count))
+            return false;
     }
     return true;
 }
