@@ -53,8 +53,8 @@ private slots:
         stop.setReporter(heard.reporter());
         if (stopFirst)
             stop.requestStop();
-        RunWait wait(stop, [] { return QStringLiteral("waiting"); },
-                     [] { return QStringLiteral("left"); });
+        RunWait wait(
+            stop, [] { return QStringLiteral("waiting"); }, [] { return QStringLiteral("left"); });
         int asked = 0;
         QCOMPARE(wait.until([&] { return ++asked == 1; }, 0), RunWait::Outcome::Ready);
         QCOMPARE(asked, 1);
@@ -84,8 +84,9 @@ private slots:
             (throughParent ? program : run).requestStop();
         });
         stopper->start();
-        RunWait wait(run, [] { return QStringLiteral("waiting for the holder"); },
-                     [] { return QStringLiteral("left it as it was"); });
+        RunWait wait(
+            run, [] { return QStringLiteral("waiting for the holder"); },
+            [] { return QStringLiteral("left it as it was"); });
         QCOMPARE(wait.until([] { return false; }, RunWait::kForever), RunWait::Outcome::Stopped);
         stopper->wait();
         delete stopper;
