@@ -2201,10 +2201,6 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>%1: symbol name %2 is taken; written as %3</translation>
     </message>
     <message>
-        <source>%1：已替换库中没有符号使用的封装 %2</source>
-        <translation>%1: replaced footprint %2 of the library, which no symbol of it uses</translation>
-    </message>
-    <message>
         <source>%1：3D 模型 %2 属于另一个元器件，已保留；本元器件的模型写为 %3</source>
         <translation>%1: the 3D model %2 belongs to another part and is kept; this part's model is written as %3</translation>
     </message>
@@ -5877,6 +5873,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>用于 WRL 导出的 OBJ 数据为空</source>
         <translation>OBJ data is empty for WRL export</translation>
+    </message>
+    <message>
+        <source>%1：已替换库中不属于任何元器件的符号 %2；原来的库在 %3 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>%1: replaced symbol %2 of the library, which belongs to no part; the earlier library is kept for three days in %3 (or until three newer backups of it are made)</translation>
+    </message>
+    <message>
+        <source>%1：已替换库中没有符号使用的封装 %2；原来的封装在 %3 中保留三天（或直到该库有三个更新的备份）</source>
+        <translation>%1: replaced footprint %2 of the library, which no symbol of it uses; the earlier one is kept for three days in %3 (or until three newer backups of the library are made)</translation>
     </message>
     <message>
         <source>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</source>

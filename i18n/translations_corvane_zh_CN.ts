@@ -2201,10 +2201,6 @@
         <translation>%1：符号名 %2 已被占用，已写为 %3</translation>
     </message>
     <message>
-        <source>%1：已替换库中没有符号使用的封装 %2</source>
-        <translation>%1：已替换库中没有符号使用的封装 %2</translation>
-    </message>
-    <message>
         <source>%1：3D 模型 %2 属于另一个元器件，已保留；本元器件的模型写为 %3</source>
         <translation>%1：3D 模型 %2 属于另一个元器件，已保留；本元器件的模型写为 %3</translation>
     </message>
@@ -5877,6 +5873,14 @@
     <message>
         <source>用于 WRL 导出的 OBJ 数据为空</source>
         <translation>用于 WRL 导出的 OBJ 数据为空</translation>
+    </message>
+    <message>
+        <source>%1：已替换库中不属于任何元器件的符号 %2；原来的库在 %3 中保留三天（或直到它有三个更新的备份）</source>
+        <translation>%1：已替换库中不属于任何元器件的符号 %2；原来的库在 %3 中保留三天（或直到它有三个更新的备份）</translation>
+    </message>
+    <message>
+        <source>%1：已替换库中没有符号使用的封装 %2；原来的封装在 %3 中保留三天（或直到该库有三个更新的备份）</source>
+        <translation>%1：已替换库中没有符号使用的封装 %2；原来的封装在 %3 中保留三天（或直到该库有三个更新的备份）</translation>
     </message>
     <message>
         <source>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</source>

@@ -158,6 +158,7 @@ private slots:
     void cachedFileTakenByAFifoIsTold();
     void offlineExportWithModelsCountsWhatWasWritten();
     void replacedLibraryIsShownWithItsBackup();
+    void handMadeFootprintIsShownWithItsBackup();
     void optionsReachTheService_data();
     void optionsReachTheService();
     void cancelFailsTheUnfinishedEntries_data();
@@ -579,6 +580,53 @@ void TestExportProgressViewModel::replacedLibraryIsShownWithItsBackup()
     QVERIFY(runToEnd(*m_model, start));
     QVERIFY2(m_model->status().count("Replaced the existing library") == 2,
              qPrintable(m_model->status()));
+}
+
+void TestExportProgressViewModel::handMadeFootprintIsShownWithItsBackup()
+{
+    // A footprint of the KiCad library that no symbol names (the user's own) is replaced by the
+    // part's of its name: the final status says so and names the file the user's bytes were
+    // kept as, in the window's language, again after a switch.
+    const QStringList ids = cacheSavedPartCopies(1, 7500100, false);
+    QCOMPARE(ids.size(), 1);
+    Start start;
+    start.ids = ids;
+    start.outputPath = m_output->path();
+    QVERIFY(runToEnd(*m_model, start));
+    const QString pretty = m_output->filePath("Lib.pretty");
+    const QStringList footprints =
+        QDir(pretty).entryList({QStringLiteral("*.kicad_mod")}, QDir::Files);
+    QCOMPARE(footprints.size(), 1);
+    QVERIFY(QFile::remove(m_output->filePath("Lib.kicad_sym")));
+    const QString name = QFileInfo(footprints.first()).completeBaseName();
+    const QByteArray handMade = "(footprint \"" + name.toUtf8() +
+                                "\" (version 20221018) (generator \"hand\") (layer \"F.Cu\")\n"
+                                "  (pad \"1\" smd rect (at 0 0) (size 1 1) (layers \"F.Cu\"))\n)\n";
+    QVERIFY(Test::writeFile(pretty + '/' + footprints.first(), handMade));
+    QVERIFY(runToEnd(*m_model, start));
+    QCOMPARE(m_model->failureCount(), 0);
+
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    const auto restoreLanguage =
+        qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    const QString part = QRegularExpression::escape(ids.first());
+    const QString footprint = QRegularExpression::escape(name);
+    const QStringList said{
+        QStringLiteral("^%1: replaced footprint %2 of the library, which no symbol of it uses; "
+                       "the earlier one is kept for three days in (/.+) \\(or until three newer "
+                       "backups of the library are made\\)$"),
+        QStringLiteral("^%1：已替换库中没有符号使用的封装 %2；原来的封装在 (/.+) "
+                       "中保留三天（或直到该库有三个更新的备份）$")};
+    const QStringList languageNames{QStringLiteral("en"), QStringLiteral("zh_CN")};
+    for (qsizetype i = 0; i < languageNames.size(); ++i) {
+        languages.setLanguage(languageNames.at(i), true);
+        const QRegularExpression notice(said.at(i).arg(part, footprint),
+                                        QRegularExpression::MultilineOption);
+        QTRY_VERIFY2(notice.match(m_model->statusText()).hasMatch(),
+                     qPrintable(m_model->statusText()));
+        const QString kept = notice.match(m_model->statusText()).captured(1);
+        QCOMPARE(Test::readFile(kept), handMade);
+    }
 }
 
 void TestExportProgressViewModel::optionsReachTheService_data()

@@ -80,12 +80,12 @@ struct ExportTypeProgress
     int inProgressCount = 0;
     QMap<QString, ExportItemStatus> itemStatuses; // by upper-case part number
     QStringList exporterDiagnostics;
-    // What the user must be told that is no failure: an existing library that was replaced
+    // What the user must be told that is no failure: an existing library, or a user's own
+    // entry of one (a footprint that no symbol uses, a symbol of no part), that was replaced,
     // and where its previous content is kept.
     QStringList notices;
     // One line for each name the run decided otherwise than the part brought it (a model,
-    // footprint or symbol written under a name of its own) and for each footprint of the
-    // library it replaced that no symbol uses; the console prints them.
+    // footprint or symbol written under a name of its own); the console prints them.
     QStringList nameNotes;
 
     // Derives the five counts from the item map.

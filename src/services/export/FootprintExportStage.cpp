@@ -141,6 +141,8 @@ struct FootprintExportStage::Run
     QHash<QString, Rows> rows;
     QStringList messages;
     quint64 cacheGeneration = 0;
+    // The user's entries of the libraries that parts of the run replace.
+    QList<LibraryNameResolver::ReplacedFile> userEntries;
 };
 
 struct FootprintExportStage::Target
@@ -220,6 +222,7 @@ void FootprintExportStage::collect(Run &run,
         holdings().names(m_options, run.ids, data);
     const LibraryNameResolver &names = *decided;
     addNameNotes(names.notices());
+    run.userEntries = names.replacedFiles();
     for (const QString &text : names.notes())
         qInfo().noquote() << "FootprintExportStage:" << text;
     QHash<QString, qsizetype> itemIndex;
@@ -655,7 +658,7 @@ void FootprintExportStage::writeAndCommit(Run &run, Target &target)
         }
     }
     // A LibrePCB project library is merged (its own step), never replaced.
-    reportReplacedTargets(target.preserve || !target.projectDirectory.isEmpty());
+    reportReplacedTargets(target.preserve || !target.projectDirectory.isEmpty(), run.userEntries);
     qDebug() << "FootprintExportStage: Successfully exported to:" << target.finalPath;
     if (!target.workspaceLibrary.isEmpty())
         qDebug() << "FootprintExportStage: Installed LibrePCB workspace library to:"

@@ -8,12 +8,15 @@
 #include "services/export/LibraryHoldings.h"
 #include "services/export/PartOutcomes.h"
 #include "services/export/PartScratchFolder.h"
+#include "services/export/commit/CommitPaths.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
+
+#include <algorithm>
 
 namespace Corvane {
 
@@ -223,9 +226,37 @@ void LibraryExportStage::addDiagnostics(const QStringList &texts)
     publishProgress();
 }
 
-void LibraryExportStage::reportReplacedTargets(bool merged)
+void LibraryExportStage::reportReplacedTargets(
+    bool merged, const QList<LibraryNameResolver::ReplacedFile> &userEntries)
 {
     QList<TransactionEntry> replaced = m_tempFileManager.takeReplacedTargets();
+    // A user's own entry that the commit replaced: said with the file the bytes it was in were
+    // moved to, whatever the library's own notice says or leaves unsaid.
+    QStringList userNotices;
+    for (const LibraryNameResolver::ReplacedFile &file : userEntries) {
+        const QString path = CommitPaths::cleanAbsolute(file.path);
+        const auto entry =
+            std::find_if(replaced.cbegin(), replaced.cend(), [&path](const TransactionEntry &e) {
+                return e.existedBefore && e.finalPath == path;
+            });
+        if (entry == replaced.cend())
+            continue;
+        const QString text =
+            file.symbol
+                ? ExportServiceMessages::text(
+                      QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                        "%1：已替换库中不属于任何元器件的符号 %2；原来的库在 %3 "
+                                        "中保留三天（或直到它有三个更新的备份）"))
+                : ExportServiceMessages::text(
+                      QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                        "%1：已替换库中没有符号使用的封装 %2；原来的封装在 %3 "
+                                        "中保留三天（或直到该库有三个更新的备份）"));
+        userNotices.append(
+            text.arg(file.componentId, file.name, CommitPaths::native(entry->backupPath)));
+        qInfo().noquote() << m_logName + QStringLiteral(":") << userNotices.constLast();
+    }
+    if (!userNotices.isEmpty())
+        addNotices(userNotices);
     // A library table or import guide committed with the library is no library of its own.
     replaced.removeIf([](const TransactionEntry &entry) {
         return KiCadLibraryTableManager::isRegistrationFile(entry.finalPath);

@@ -3,6 +3,7 @@
 #include "export/core/PartCheck.h"
 #include "services/export/ExportTypeStage.h"
 #include "services/export/LibraryCommitGroup.h"
+#include "services/export/LibraryNameResolver.h"
 #include "services/export/TempFileManager.h"
 
 #include <QMutex>
@@ -84,8 +85,11 @@ protected:
     // Adds texts the progress record's exporter diagnostics lack and reports the record.
     void addDiagnostics(const QStringList &texts);
     // After a commit: unless the run merged the existing library into the new one, a notice
-    // for every target the commit replaced, with the place its previous content is kept.
-    void reportReplacedTargets(bool merged);
+    // for every target the commit replaced, with the place its previous content is kept; and,
+    // merged or not, one for each of `userEntries` (LibraryNameResolver::replacedFiles) whose
+    // file the commit replaced, with the file its previous content was kept as.
+    void reportReplacedTargets(bool merged,
+                               const QList<LibraryNameResolver::ReplacedFile> &userEntries = {});
     // Adds lines for the user to the progress record's notices (each once) and reports it.
     void addNotices(const QStringList &notices);
 

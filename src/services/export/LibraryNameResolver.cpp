@@ -46,8 +46,6 @@ const char kFootprintHeldNotice[] =
     QT_TRANSLATE_NOOP("ExportMessages", "%1：库中已有另一个封装 %2，已写为 %3");
 const char kSymbolTakenNotice[] =
     QT_TRANSLATE_NOOP("ExportMessages", "%1：符号名 %2 已被占用，已写为 %3");
-const char kReplacedNotice[] =
-    QT_TRANSLATE_NOOP("ExportMessages", "%1：已替换库中没有符号使用的封装 %2");
 
 QString nameNotice(const char *source)
 {
@@ -109,7 +107,7 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
 
     LibraryCheck check;
     // Footprints of the library that no symbol names and that this run replaces.
-    const auto replaced = std::make_shared<QList<std::pair<QString, QString>>>();
+    const auto replaced = std::make_shared<QList<ReplacedFile>>();
     const QDir folder(resolveOutputDirectory(options) + QDir::separator() + libraryName +
                       QStringLiteral(".pretty"));
     if (options.exportFootprint && folder.exists()) {
@@ -122,9 +120,10 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
                  replaced](const QString &name, const FootprintIr &footprint, const QString &id) {
             // Read without a wait: a FIFO or a device of that name takes the name as a file that
             // cannot be read does.
+            const QString path =
+                folder.filePath(FileUtils::sanitizeFileName(name) + QStringLiteral(".kicad_mod"));
             const RegularFileRead file = RegularFileRead::whole(
-                folder.filePath(FileUtils::sanitizeFileName(name) + QStringLiteral(".kicad_mod")),
-                std::numeric_limits<qint64>::max(), RegularFileRead::Links::Follow);
+                path, std::numeric_limits<qint64>::max(), RegularFileRead::Links::Follow);
             if (file.outcome == RegularFileRead::Outcome::Missing)
                 return false;
             if (!file.ok())
@@ -149,32 +148,50 @@ LibraryNameResolver::forRun(const ExportOptions &options, const QStringList &com
             const QStringList owners = footprintOwners.value(comparisonKey(format, name, false));
             if (owners.isEmpty() &&
                 comparisonKey(format, name, false) == comparisonKey(format, footprint.name, false))
-                replaced->append({id, name});
+                replaced->append({id, name, path});
             return std::any_of(owners.cbegin(), owners.cend(),
                                [&id](const QString &owner) { return owner != id.toUpper(); });
         };
     }
     SymbolCheck symbols;
+    // Symbols of the library of no part that this run replaces.
+    const auto replacedSymbols = std::make_shared<QList<ReplacedFile>>();
     if (options.exportSymbol && !symbolOwners.isEmpty()) {
-        symbols = [symbolOwners, keepAll, format](const QString &name, const QString &id) {
+        const QString library = resolveOutputDirectory(options) + QDir::separator() + libraryName +
+                                QStringLiteral(".kicad_sym");
+        symbols = [symbolOwners, keepAll, format, library, replacedSymbols](const QString &name,
+                                                                            const QString &id) {
             const auto it = symbolOwners.constFind(comparisonKey(format, name, true));
             if (it == symbolOwners.cend() || *it == id.toUpper())
                 return false;
+            if (!keepAll && it->isEmpty())
+                replacedSymbols->append({id, name, library, true});
             return keepAll || !it->isEmpty();
         };
     }
     LibraryNameResolver resolver(format, componentIds, data, check, symbols);
     QSet<QString> told;
-    for (const auto &[id, name] : std::as_const(*replaced)) {
-        if (resolver.footprintName(id) != name || told.contains(id))
+    for (const ReplacedFile &file : std::as_const(*replaced)) {
+        if (resolver.footprintName(file.componentId) != file.name ||
+            told.contains(file.componentId))
             continue;
-        told.insert(id);
+        told.insert(file.componentId);
         resolver.m_notes.append(
             CORVANE_FOR_LOG(
                 QStringLiteral("%1: footprint %2 of the library, which no symbol of it names, is "
                                "replaced"))
-                .arg(id, name));
-        resolver.m_notices.append(nameNotice(kReplacedNotice).arg(id, name));
+                .arg(file.componentId, file.name));
+        resolver.m_replacedFiles.append(file);
+    }
+    told.clear();
+    for (const ReplacedFile &file : std::as_const(*replacedSymbols)) {
+        if (resolver.symbolName(file.componentId) != file.name || told.contains(file.componentId))
+            continue;
+        told.insert(file.componentId);
+        resolver.m_notes.append(
+            CORVANE_FOR_LOG(QStringLiteral("%1: symbol %2 of the library, of no part, is replaced"))
+                .arg(file.componentId, file.name));
+        resolver.m_replacedFiles.append(file);
     }
     return resolver;
 }

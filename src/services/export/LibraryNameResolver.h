@@ -5,6 +5,7 @@
 #include "services/export/ExportRecords.h"
 
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QSharedPointer>
@@ -86,8 +87,22 @@ public:
     // One line per renamed name, and per footprint of the library that no symbol names and
     // that the run replaces, for the run's log.
     QStringList notes() const { return m_notes; }
-    // The same lines for the user, in the interface language.
+    // The lines of the renamed names for the user, in the interface language.
     QStringList notices() const { return m_notices; }
+
+    // An entry of the library that no part is known to own (a user's own), which a part's
+    // entry of the same name replaces: a footprint that no symbol names, or a symbol without a
+    // part number.
+    struct ReplacedFile
+    {
+        QString componentId;
+        QString name;        // the entry's name
+        QString path;        // the file that holds it (a symbol's: the symbol library)
+        bool symbol = false; // a symbol, else a footprint
+    };
+    // The user's entries the run replaces: their notices are given once the commit has kept
+    // their files among the backups.
+    QList<ReplacedFile> replacedFiles() const { return m_replacedFiles; }
 
     // The name as the target compares it.
     static QString comparisonKey(int targetFormat, const QString &name, bool symbol);
@@ -105,6 +120,7 @@ private:
     QHash<QString, Decision> m_symbols;
     QStringList m_notes;
     QStringList m_notices;
+    QList<ReplacedFile> m_replacedFiles;
 };
 
 } // namespace Corvane

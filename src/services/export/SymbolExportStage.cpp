@@ -88,6 +88,7 @@ void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<Com
         holdings().names(m_options, run.ids, data);
     const LibraryNameResolver &names = *decided;
     addNameNotes(names.notices());
+    run.userEntries = names.replacedFiles();
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
             qDebug() << "SymbolExportStage: Export cancelled during data collection";
@@ -500,7 +501,7 @@ void SymbolExportStage::writeLibrary(Run &run)
                   QStringLiteral("Failed to commit symbol library files: %1").arg(commitError));
         return;
     }
-    reportReplacedTargets(merged);
+    reportReplacedTargets(merged, run.userEntries);
     qDebug() << "SymbolExportStage: Successfully exported to:" << finalPath;
 
     qDebug() << "SymbolExportStage: Completed. Success:" << run.collectedCount

@@ -53,6 +53,8 @@ private:
         QHash<QString, QString> reasons; // of the parts the writer refused
         int collectedCount = 0;
         QList<CommitEntry> commitEntries;
+        // The user's entries of the libraries that parts of the run replace.
+        QList<LibraryNameResolver::ReplacedFile> userEntries;
     };
 
     void exportLibrary(const QStringList &componentIds,

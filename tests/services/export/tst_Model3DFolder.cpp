@@ -85,6 +85,8 @@ private slots:
     void everyTargetWithModelFilesKeepsThem();
     void handMadeFootprintReplacedIsSaid_data();
     void handMadeFootprintReplacedIsSaid();
+    void handMadeSymbolReplacedIsSaid_data();
+    void handMadeSymbolReplacedIsSaid();
     void onePartOpensOnlyItsOwnFootprints_data();
     void onePartOpensOnlyItsOwnFootprints();
 
@@ -315,36 +317,108 @@ void TestModel3DFolder::handMadeFootprintReplacedIsSaid_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("line");
     QTest::addRow("English") << "en"
-                             << "%1: replaced footprint %2 of the library, which no symbol of "
-                                "it uses\n";
+                             << "^%1: replaced footprint %2 of the library, which no symbol of "
+                                "it uses; the earlier one is kept for three days in (/.+) \\(or "
+                                "until three newer backups of the library are made\\)$";
     QTest::addRow("Chinese") << "zh_CN"
-                             << "%1：已替换库中没有符号使用的封装 %2\n";
+                             << "^%1：已替换库中没有符号使用的封装 %2；原来的封装在 (/.+) "
+                                "中保留三天（或直到该库有三个更新的备份）$";
 }
 
 // A footprint of the name that the user made (no symbol of the library names it) is replaced
-// in the default mode, and the console says so in a line of its own.
+// in the default mode, and the console says so in a line of its own that names the file the
+// user's bytes were kept as: among the backups, outside the output, and still there after the
+// next start, which prunes the backups, and its run, which replaces the library's footprint
+// again.
 void TestModel3DFolder::handMadeFootprintReplacedIsSaid()
 {
     QFETCH(QString, language);
     QFETCH(QString, line);
     CORVANE_REQUIRE_KICAD();
     const QString out = m_root.filePath(QStringLiteral("hand-made-") + language);
+    const QString home = m_root.filePath(QStringLiteral("home-hand-made-") + language);
     const QString own =
         out + QStringLiteral("/M.pretty/") + m_footprint + QStringLiteral(".kicad_mod");
     QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
-    QVERIFY(writeFile(own, QStringLiteral("(footprint \"%1\" (version 20221018) "
-                                          "(generator \"hand\") (layer \"F.Cu\")\n"
-                                          "  (pad \"1\" smd rect (at 0 0) (size 1 1) "
-                                          "(layers \"F.Cu\"))\n)\n")
-                               .arg(m_footprint)
-                               .toUtf8()));
-    const ChildRun run = convert(kReal, out, m_root.filePath(QStringLiteral("home-hand-made")),
-                                 {QStringLiteral("--language"), language});
+    const QByteArray handMade = QStringLiteral("(footprint \"%1\" (version 20221018) "
+                                               "(generator \"hand\") (layer \"F.Cu\")\n"
+                                               "  (pad \"1\" smd rect (at 0 0) (size 1 1) "
+                                               "(layers \"F.Cu\"))\n)\n")
+                                    .arg(m_footprint)
+                                    .toUtf8();
+    QVERIFY(writeFile(own, handMade));
+    const QStringList languageOption{QStringLiteral("--language"), language};
+    const ChildRun run = convert(kReal, out, home, languageOption);
     QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
     const QString shown = converterLines(run.standardOutput);
-    QVERIFY2(shown.contains(line.arg(kReal, m_footprint)), qPrintable(shown));
+    const QRegularExpression said(line.arg(kReal, QRegularExpression::escape(m_footprint)),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = said.match(shown);
+    QVERIFY2(match.hasMatch(), qPrintable(shown));
     QVERIFY(!fileText(own).contains(QStringLiteral("(generator \"hand\")")));
     QCOMPARE(linkedModels(out, kReal).size(), 1);
+    const QString kept = match.captured(1);
+    QVERIFY2(kept.startsWith(home + QLatin1Char('/')) && !kept.startsWith(out + QLatin1Char('/')),
+             qPrintable(kept));
+    QCOMPARE(readFile(kept), handMade);
+
+    const ChildRun again = convert(kReal, out, home, languageOption);
+    QVERIFY2(again.finished && again.exitCode == 0, again.standardOutput + again.standardError);
+    QVERIFY2(!said.match(converterLines(again.standardOutput)).hasMatch(),
+             again.standardOutput.constData());
+    QCOMPARE(readFile(kept), handMade);
+}
+
+void TestModel3DFolder::handMadeSymbolReplacedIsSaid_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("line");
+    QTest::addRow("English") << "en"
+                             << "^%1: replaced symbol %2 of the library, which belongs to no part; "
+                                "the earlier library is kept for three days in (/.+) \\(or until "
+                                "three newer backups of it are made\\)$";
+    QTest::addRow("Chinese") << "zh_CN"
+                             << "^%1：已替换库中不属于任何元器件的符号 %2；原来的库在 (/.+) "
+                                "中保留三天（或直到它有三个更新的备份）$";
+}
+
+// A symbol of the name that the user made (it carries no part number) is replaced in the
+// default mode, as a footprint of no symbol is: the console says so, naming the file the
+// library as the user had it was kept as.
+void TestModel3DFolder::handMadeSymbolReplacedIsSaid()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, line);
+    const QString out = m_root.filePath(QStringLiteral("hand-made-symbol-") + language);
+    const QString home = m_root.filePath(QStringLiteral("home-hand-made-symbol-") + language);
+    const QString library = out + QStringLiteral("/M.kicad_sym");
+    QVERIFY(QDir().mkpath(out));
+    const QByteArray handMade =
+        QStringLiteral("(kicad_symbol_lib (version 20211014) (generator hand)\n"
+                       "  (symbol \"%1\" (in_bom yes) (on_board yes)\n"
+                       "    (property \"Reference\" \"U\" (id 0) (at 0 0 0)\n"
+                       "      (effects (font (size 1.27 1.27))))\n"
+                       "    (property \"Value\" \"%1\" (id 1) (at 0 0 0)\n"
+                       "      (effects (font (size 1.27 1.27))))\n"
+                       "    (property \"Note\" \"hand\" (id 2) (at 0 0 0)\n"
+                       "      (effects (font (size 1.27 1.27))))\n"
+                       "  )\n)\n")
+            .arg(m_symbol)
+            .toUtf8();
+    QVERIFY(writeFile(library, handMade));
+    const ChildRun run = convert(kReal, out, home, {QStringLiteral("--language"), language});
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    const QString shown = converterLines(run.standardOutput);
+    const QRegularExpressionMatch match =
+        QRegularExpression(line.arg(kReal, QRegularExpression::escape(m_symbol)),
+                           QRegularExpression::MultilineOption)
+            .match(shown);
+    QVERIFY2(match.hasMatch(), qPrintable(shown));
+    QVERIFY(!fileText(library).contains(QStringLiteral("\"hand\"")));
+    QVERIFY(!footprintOf(library, kReal).isEmpty());
+    const QString kept = match.captured(1);
+    QVERIFY2(kept.startsWith(home + QLatin1Char('/')), qPrintable(kept));
+    QCOMPARE(readFile(kept), handMade);
 }
 
 void TestModel3DFolder::onePartOpensOnlyItsOwnFootprints_data()
