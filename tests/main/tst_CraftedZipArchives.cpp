@@ -179,7 +179,8 @@ void TestCraftedZipArchives::runsArchivePaddedWhereAKilledRunPutIt()
     QVERIFY2(start.exitCode == 0, start.standardError.constData());
     const QString said = QString::fromUtf8(start.standardError);
     QVERIFY2(readBytes(archive) == users, "the user's archive was not kept by the start");
-    QVERIFY2(!said.contains(QStringLiteral("because they name what was not put in place")),
+    QVERIFY2(said.contains(QStringLiteral("was interrupted; it was finished at this start")) &&
+                 !said.contains(QStringLiteral("because they name what was not put in place")),
              qPrintable(said));
     QCOMPARE(filesBelow(output), placed);
 }
