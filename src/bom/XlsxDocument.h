@@ -27,10 +27,11 @@ namespace Corvane {
 // the row's end, when its formulas are decided (a formula may name a cell to its right). Sheets and
 // the shared strings are read streaming, a block of inflated XML at a time, so a large sheet costs
 // time rather than memory; what is read is bounded (inflated size of each part and of all of them
-// together, rows, columns, cells), so a hostile workbook cannot exhaust memory or time. A part or a
-// cell that cannot be read whole (a formula stored without its result among them) is never passed
-// over in silence: problem() says which and why. Old binary ".xls" files and anything that is not a
-// readable workbook do not load.
+// together, rows, columns, cells, and each piece of the XML, a cell's text among them, as it
+// streams), so a hostile workbook cannot exhaust memory or time. A part or a cell that cannot be
+// read whole (a formula stored without its result among them, a text too long) is never passed
+// over in silence: problem() says which and why. Old binary ".xls" files and anything that is not
+// a readable workbook do not load.
 class XlsxDocument
 {
 public:
