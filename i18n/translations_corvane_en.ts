@@ -64,6 +64,10 @@
         <translation>its value holds an element &lt;%1&gt;, and the value of a cell can only be text</translation>
     </message>
     <message>
+        <source>它的文本长于 %1 MiB，远长于任何含有元器件编号的文本</source>
+        <translation>its text is longer than %1 MiB, far longer than any text that holds a part number</translation>
+    </message>
+    <message>
         <source>工作簿各部分解压后合计超过 %1 MiB</source>
         <translation>the parts of the workbook together are larger than %1 MiB unpacked</translation>
     </message>
@@ -117,6 +121,10 @@
     <message>
         <source>文本中含有元素 &lt;%1&gt;</source>
         <translation>its text holds an element &lt;%1&gt;</translation>
+    </message>
+    <message>
+        <source>其中一段 XML (标记、注释或 CDATA 段) 长于 %1 MiB</source>
+        <translation>a piece of its XML (a tag, a comment or a CDATA section) is longer than %1 MiB</translation>
     </message>
 </context>
 <context>
@@ -318,8 +326,8 @@
         <translation>The BOM cannot be read whole (%1); no part number was read: %2</translation>
     </message>
     <message>
-        <source>BOM 表中没有找到有效的元器件编号</source>
-        <translation>No valid component IDs found in BOM file</translation>
+        <source>BOM 表中没有找到有效的元器件编号: %1</source>
+        <translation>No valid component IDs found in BOM file: %1</translation>
     </message>
     <message>
         <source>开始批量转换...</source>
@@ -1957,8 +1965,8 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>BOM file imported: %1 components added, %2 skipped</translation>
     </message>
     <message>
-        <source>BOM 文件中没有找到有效的元器件编号</source>
-        <translation>No valid component IDs found in BOM file</translation>
+        <source>BOM 文件中没有找到有效的元器件编号: %1</source>
+        <translation>No valid component IDs found in BOM file: %1</translation>
     </message>
 </context>
 <context>

@@ -64,6 +64,10 @@
         <translation>它的值中含有元素 &lt;%1&gt;，而单元格的值只能是文本</translation>
     </message>
     <message>
+        <source>它的文本长于 %1 MiB，远长于任何含有元器件编号的文本</source>
+        <translation>它的文本长于 %1 MiB，远长于任何含有元器件编号的文本</translation>
+    </message>
+    <message>
         <source>工作簿各部分解压后合计超过 %1 MiB</source>
         <translation>工作簿各部分解压后合计超过 %1 MiB</translation>
     </message>
@@ -117,6 +121,10 @@
     <message>
         <source>文本中含有元素 &lt;%1&gt;</source>
         <translation>文本中含有元素 &lt;%1&gt;</translation>
+    </message>
+    <message>
+        <source>其中一段 XML (标记、注释或 CDATA 段) 长于 %1 MiB</source>
+        <translation>其中一段 XML (标记、注释或 CDATA 段) 长于 %1 MiB</translation>
     </message>
 </context>
 <context>
@@ -318,8 +326,8 @@
         <translation>BOM 表无法完整读取 (%1)，未读取任何元器件: %2</translation>
     </message>
     <message>
-        <source>BOM 表中没有找到有效的元器件编号</source>
-        <translation>BOM 表中没有找到有效的元器件编号</translation>
+        <source>BOM 表中没有找到有效的元器件编号: %1</source>
+        <translation>BOM 表中没有找到有效的元器件编号: %1</translation>
     </message>
     <message>
         <source>开始批量转换...</source>
@@ -1957,8 +1965,8 @@
         <translation>BOM 文件已导入：新增 %1 个元器件，跳过 %2 个</translation>
     </message>
     <message>
-        <source>BOM 文件中没有找到有效的元器件编号</source>
-        <translation>BOM 文件中没有找到有效的元器件编号</translation>
+        <source>BOM 文件中没有找到有效的元器件编号: %1</source>
+        <translation>BOM 文件中没有找到有效的元器件编号: %1</translation>
     </message>
 </context>
 <context>

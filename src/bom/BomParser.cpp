@@ -332,6 +332,9 @@ QString cellFaultText(const XlsxDocument::Problem &read)
     case CellFault::ValueHasElement:
         return bomParserText("它的值中含有元素 <%1>，而单元格的值只能是文本")
             .arg(escapeControlCharacters(read.value));
+    case CellFault::TextTooLong:
+        return bomParserText("它的文本长于 %1 MiB，远长于任何含有元器件编号的文本")
+            .arg(QString::number(XlsxDocument::MaxTextBytes / (1024 * 1024)));
     }
     return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "bom/SheetFormulaCells.h"
 #include "bom/SpreadsheetFormula.h"
+#include "bom/XmlPieceBound.h"
 #include "utils/RegularFileRead.h"
 
 #include <quazip/quazip.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace Corvane {
@@ -56,16 +58,37 @@ QString resolveTarget(const QString &target)
     return path;
 }
 
+// Whether `text` may take `more` characters within XlsxDocument::MaxTextBytes; `cut` is set
+// where it may not.
+bool textFits(const QString &text, QStringView more, bool *cut)
+{
+    if (*cut || text.size() + more.size() > XlsxDocument::MaxTextBytes)
+        *cut = true;
+    return !*cut;
+}
+
+// Whether the reader stands on the mark of a text cut on its way in (XmlPieceBound).
+bool atCutMark(const QXmlStreamReader &xml)
+{
+    return xml.tokenType() == QXmlStreamReader::ProcessingInstruction &&
+           xml.processingInstructionTarget() == QLatin1String(XmlPieceBound::kCutMark);
+}
+
 // The text of an element that holds text only (a cell's value <v>, a string's <t>). An element
 // inside it is skipped and its name put in `element` (the first one's), so that the text around
-// it is not taken for the value. The reader stands on the start element and ends on its end.
-QString readTextOnly(QXmlStreamReader &xml, QString *element)
+// it is not taken for the value. A text longer than XlsxDocument::MaxTextBytes, cut on its way
+// in or made of pieces, sets `cut` and is kept no further. The reader stands on the start
+// element and ends on its end.
+QString readTextOnly(QXmlStreamReader &xml, QString *element, bool *cut)
 {
     QString text;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
-            text += xml.text();
+            if (textFits(text, xml.text(), cut))
+                text += xml.text();
+        } else if (atCutMark(xml)) {
+            *cut = true;
         } else if (token == QXmlStreamReader::StartElement) {
             if (element->isEmpty())
                 *element = xml.name().toString();
@@ -79,8 +102,8 @@ QString readTextOnly(QXmlStreamReader &xml, QString *element)
 
 // The text of a string item (<si> or <is>): its <t> and the <t> of its rich-text runs <r>,
 // without phonetic hints (<rPh>). The reader stands on the item's start element. An element
-// inside a <t> is named in `element`, as readTextOnly() does.
-QString readStringItem(QXmlStreamReader &xml, QString *element)
+// inside a <t> is named in `element`, and one too long sets `cut`, as readTextOnly() does.
+QString readStringItem(QXmlStreamReader &xml, QString *element, bool *cut)
 {
     QString text;
     int phoneticDepth = 0;
@@ -92,7 +115,9 @@ QString readStringItem(QXmlStreamReader &xml, QString *element)
             if (xml.name() == QLatin1String("rPh"))
                 ++phoneticDepth;
             else if (xml.name() == QLatin1String("t") && phoneticDepth == 0) {
-                text += readTextOnly(xml, element);
+                const QString piece = readTextOnly(xml, element, cut);
+                if (textFits(text, piece, cut))
+                    text += piece;
                 --depth;
             }
         } else if (token == QXmlStreamReader::EndElement) {
@@ -153,6 +178,9 @@ private:
 // past the bytes left of the whole workbook's bound (`inflated` counts what all the parts read
 // have inflated): the XML reader sees the end of its data there, and passedBound() or
 // passedWorkbookBound() says why. A read error of the archive ends the data as well (failed()).
+// Each piece of the XML is bounded on the way (XmlPieceBound): a text past
+// XlsxDocument::MaxTextBytes is cut where the reader sees it, any other piece past it ends the
+// data (pieceTooLong()).
 class XlsxEntryStream : public QIODevice
 {
 public:
@@ -160,6 +188,8 @@ public:
         : m_file(file)
         , m_bound(bound)
         , m_inflated(inflated)
+        , m_pieces(XlsxDocument::MaxTextBytes)
+        , m_block(BlockSize, Qt::Uninitialized)
     {
         open(QIODevice::ReadOnly);
     }
@@ -168,18 +198,44 @@ public:
     bool passedBound() const { return m_passedBound; }
     bool passedWorkbookBound() const { return m_passedWorkbookBound; }
     bool failed() const { return m_failed; }
+    bool pieceTooLong() const { return m_pieces.pieceTooLong(); }
     // The archive's error code when the read failed.
     int zipError() const { return m_zipError; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        if (m_passedBound || m_passedWorkbookBound || m_failed)
-            return -1;
+        // What the bound passed of the last block goes first.
+        while (m_passedAt == m_passed.size()) {
+            if (m_passedBound || m_passedWorkbookBound || m_failed || m_pieces.pieceTooLong())
+                return -1;
+            m_passed.clear();
+            m_passedAt = 0;
+            const qint64 count = readBlock();
+            if (count <= 0)
+                return count;
+            if (!m_pieces.pass(m_block.constData(), count, &m_passed) && m_passed.isEmpty())
+                return -1;
+        }
+        const qint64 given = qMin(maxSize, qint64(m_passed.size()) - m_passedAt);
+        std::memcpy(data, m_passed.constData() + m_passedAt, size_t(given));
+        m_passedAt += given;
+        return given;
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 BlockSize = 64 * 1024;
+
+    // A block of the entry's inflated bytes into m_block: their count, 0 at the end, -1 past a
+    // bound or on a read error.
+    qint64 readBlock()
+    {
         // One byte past a bound at most, to know that the data goes on.
         const qint64 room =
             qMin(m_bound - m_read, XlsxDocument::MaxInflatedWorkbookSize - *m_inflated);
-        const qint64 count = m_file->read(data, qMin(maxSize, room + 1));
+        const qint64 count = m_file->read(m_block.data(), qMin(BlockSize, room + 1));
         if (count < 0) {
             m_failed = true;
             m_zipError = m_file->zipError();
@@ -198,12 +254,14 @@ protected:
         return count;
     }
 
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
     XlsxEntryFile *m_file;
     qint64 m_bound;
     qint64 *m_inflated;
+    XmlPieceBound m_pieces;
+    QByteArray m_block;
+    // What the bound passed of the last block, and how much of it was given.
+    QByteArray m_passed;
+    qint64 m_passedAt = 0;
     qint64 m_read = 0;
     bool m_passedBound = false;
     bool m_passedWorkbookBound = false;
@@ -239,6 +297,10 @@ void noteHowXlsxEntryEnded(XlsxDocument::Problem &problem, const XlsxEntryStream
     } else if (stream.failed() || zipError != UNZ_OK) {
         problem.kind = XlsxDocument::Problem::Kind::Damaged;
         noteZipFailure(problem, zipError);
+    } else if (stream.pieceTooLong()) {
+        problem.kind = XlsxDocument::Problem::Kind::Damaged;
+        problem.pieceTooLong = true;
+        problem.reason = XlsxDocument::reasonText(problem);
     } else if (xml.hasError()) {
         problem.kind = XlsxDocument::Problem::Kind::Damaged;
         problem.reason = xml.errorString();
@@ -291,7 +353,7 @@ struct HeldCell
 void decideFormula(HeldCell &cell, const SpreadsheetFormula::Yield &yield)
 {
     using CellFault = XlsxDocument::Problem::CellFault;
-    if (cell.fault == CellFault::ValueHasElement)
+    if (cell.fault == CellFault::ValueHasElement || cell.fault == CellFault::TextTooLong)
         return;
     if (!yield.partNumber) {
         if (cell.resultMissing || cell.resultUntrusted) {
@@ -341,6 +403,10 @@ QString XlsxDocument::reasonText(const Problem &problem)
     if (problem.elementInText)
         return QCoreApplication::translate("XlsxDocument", "文本中含有元素 <%1>")
             .arg(problem.value);
+    if (problem.pieceTooLong)
+        return QCoreApplication::translate("XlsxDocument",
+                                           "其中一段 XML (标记、注释或 CDATA 段) 长于 %1 MiB")
+            .arg(MaxTextBytes / (1024 * 1024));
     return problem.reason;
 }
 
@@ -753,11 +819,16 @@ void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si"))
             continue;
-        const QString text = readStringItem(xml, &element);
+        bool cut = false;
+        const QString text = readStringItem(xml, &element, &cut);
         if (xml.hasError() || !element.isEmpty())
             break;
+        // A text too long to be a part number is kept as none: a cell that names it says so.
+        if (cut)
+            m_cutSharedStrings.insert(m_sharedStringStarts.size());
         m_sharedStringStarts.append(quint32(m_sharedStringText.size()));
-        m_sharedStringText += text.toUtf8();
+        if (!cut)
+            m_sharedStringText += text.toUtf8();
     }
     file.close();
     noteHowXlsxEntryEnded(problem, stream, file.zipError(), xml);
@@ -780,6 +851,7 @@ void XlsxDocument::readSharedStrings(const QString &entryPath, bool named)
                        : problem.reason);
     m_sharedStringText.clear();
     m_sharedStringStarts.clear();
+    m_cutSharedStrings.clear();
 }
 
 QString XlsxDocument::sharedString(qsizetype index) const
@@ -831,6 +903,8 @@ QVariant XlsxDocument::storedValue(const QString &type, const QString &rawValue,
             *fault = Problem::CellFault::IndexInvalid;
         else if (!fits || index >= m_sharedStringStarts.size())
             *fault = Problem::CellFault::IndexPastTable;
+        else if (m_cutSharedStrings.contains(qsizetype(index)))
+            *fault = Problem::CellFault::TextTooLong;
         else
             return sharedString(qsizetype(index));
         return {};
@@ -894,6 +968,8 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
     // decides what its formulas give: a formula may name a cell to its right.
     QList<HeldCell> held;
     int pastBoundsRow = 0;
+    // The cell a piece of XML too long broke off, if one did.
+    QString cutCell;
 
     // Hands a cell's value over; false, with the problem, past the bounds.
     const auto handOver = [&](int cellRow, int cellColumn, const QVariant &value) {
@@ -982,6 +1058,7 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         // what a result that is not stored, not to be trusted or of another kind could be).
         QString rawValue;
         bool hasValue = false;
+        bool valueCut = false;
         QString valueElement;
         QString inlineText;
         bool hasInline = false;
@@ -989,10 +1066,10 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         SheetFormulaCells::Formula formula;
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("v")) {
-                rawValue = readTextOnly(xml, &valueElement);
+                rawValue = readTextOnly(xml, &valueElement, &valueCut);
                 hasValue = true;
             } else if (xml.name() == QLatin1String("is")) {
-                inlineText = readStringItem(xml, &valueElement);
+                inlineText = readStringItem(xml, &valueElement, &valueCut);
                 hasInline = true;
             } else if (xml.name() == QLatin1String("f")) {
                 hasFormula = true;
@@ -1000,10 +1077,12 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
                 const QStringView formulaType = formulaAttributes.value("t");
                 const QString sharedIndex = formulaAttributes.value("si").toString();
                 QString formulaElement;
-                const QString text = readTextOnly(xml, &formulaElement);
+                bool formulaCut = false;
+                const QString text = readTextOnly(xml, &formulaElement, &formulaCut);
                 const bool shared = formulaType == QLatin1String("shared");
                 formula = {};
-                if (!formulaElement.isEmpty() || formulaType == QLatin1String("dataTable")) {
+                if (!formulaElement.isEmpty() || formulaCut ||
+                    formulaType == QLatin1String("dataTable")) {
                     formula.readable = false;
                 } else if (shared && text.trimmed().isEmpty()) {
                     // A cell of a shared formula whose first cell was not seen may give anything.
@@ -1017,9 +1096,13 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
                 xml.skipCurrentElement();
             }
         }
-        // A cell the XML breaks off in is no cell: the damage is reported below.
-        if (xml.hasError())
+        // A cell the XML breaks off in is no cell: the damage is reported below, or the cell
+        // where a piece of it too long broke it off.
+        if (xml.hasError()) {
+            if (stream.pieceTooLong())
+                cutCell = cellReference(row, column);
             break;
+        }
 
         // A cell whose value cannot be found stops the reading: a value left out in silence,
         // or read as another, could be the part number the user converts the BOM for.
@@ -1027,7 +1110,10 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
         read.row = row;
         read.column = column;
         read.shownValue = rawValue;
-        if (!valueElement.isEmpty()) {
+        if (valueCut) {
+            read.fault = Problem::CellFault::TextTooLong;
+            read.shownValue.clear();
+        } else if (!valueElement.isEmpty()) {
             read.fault = Problem::CellFault::ValueHasElement;
             read.shownValue = valueElement;
         } else {
@@ -1074,6 +1160,12 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
     // Cells held when the XML broke off are decided without the rest of their row.
     if (problem.kind == Problem::Kind::None && !held.isEmpty())
         releaseHeld(false);
+    if (problem.kind == Problem::Kind::None && !cutCell.isEmpty()) {
+        problem.kind = Problem::Kind::UnresolvedCell;
+        problem.cellFault = Problem::CellFault::TextTooLong;
+        problem.cell = cutCell;
+        problem.place = row;
+    }
     file.close();
     if (problem.kind == Problem::Kind::CellsPastBounds) {
         qWarning() << "XlsxDocument: Sheet" << sheet.name << "has cells past the bounds from row"
@@ -1106,6 +1198,9 @@ bool XlsxDocument::scanSheet(const Sheet &sheet, const CellHandler &cell)
             break;
         case Problem::CellFault::ValueHasElement:
             cellLog() << "has the element" << problem.value << "inside its value";
+            break;
+        case Problem::CellFault::TextTooLong:
+            cellLog() << "holds a text longer than" << MaxTextBytes << "bytes";
             break;
         }
     } else {

@@ -27,10 +27,11 @@ namespace Corvane {
 // the row's end, when its formulas are decided (a formula may name a cell to its right). Sheets and
 // the shared strings are read streaming, a block of inflated XML at a time, so a large sheet costs
 // time rather than memory; what is read is bounded (inflated size of each part and of all of them
-// together, rows, columns, cells), so a hostile workbook cannot exhaust memory or time. A part or a
-// cell that cannot be read whole (a formula stored without its result among them) is never passed
-// over in silence: problem() says which and why. Old binary ".xls" files and anything that is not a
-// readable workbook do not load.
+// together, rows, columns, cells, and each piece of the XML, a cell's text among them, as it
+// streams), so a hostile workbook cannot exhaust memory or time. A part or a cell that cannot be
+// read whole (a formula stored without its result among them, a text too long) is never passed
+// over in silence: problem() says which and why. Old binary ".xls" files and anything that is not
+// a readable workbook do not load.
 class XlsxDocument
 {
 public:
@@ -63,6 +64,11 @@ public:
     static constexpr int MaxRows = 1048576;
     static constexpr int MaxColumns = 16384;
     static constexpr int MaxCellsPerSheet = 1000000;
+    // A cell's text, and any one piece of a part's XML (a text between tags, a tag, a comment),
+    // is at most this long (bytes of XML, characters of text): far longer than any text that
+    // holds a part number, and than a spreadsheet program lets a cell hold (32,767 characters).
+    // A longer one is cut as it streams, never held: a cell that holds it cannot be read.
+    static constexpr qint64 MaxTextBytes = 1024 * 1024;
 
     // Why a part of the workbook could not be read whole.
     struct Problem
@@ -103,6 +109,8 @@ public:
             ValueHasElement,        // its value (<v>, or the <t> of its inline string) holds an
                                     // element, named in `value`, which no value does: the text
                                     // around it would be read as one
+            TextTooLong,            // its text (its value, inline string or shared string) is
+                                    // longer than MaxTextBytes
         };
         // Why the file is not a readable workbook.
         enum class LoadFault {
@@ -134,6 +142,9 @@ public:
         // Damaged because a string item's text (<t>) holds an element, whose name is `value`:
         // reasonText() gives the reason in the language of the moment.
         bool elementInText = false;
+        // Damaged because a piece of the XML other than a text (a tag, a comment, a CDATA
+        // section) is longer than MaxTextBytes: reasonText() gives the reason.
+        bool pieceTooLong = false;
         // UnresolvedCell: the cell's reference ("B3"; `place` is its row), why its value cannot
         // be found, the value it stores (or the element inside it) and the number of shared
         // strings there are.
@@ -260,6 +271,8 @@ private:
     // to the next start (or the end).
     QByteArray m_sharedStringText;
     QList<quint32> m_sharedStringStarts;
+    // The items whose text was too long to keep (MaxTextBytes), kept as empty texts.
+    QSet<qsizetype> m_cutSharedStrings;
     // Whether the package holds a shared-strings part (even one without items).
     bool m_hasSharedStrings = false;
     // Bytes inflated from the package so far, against MaxInflatedWorkbookSize.

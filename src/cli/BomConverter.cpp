@@ -21,7 +21,7 @@ bool BomConverter::run()
         return false;
     }
     if (ids.isEmpty()) {
-        m_error = cliText("BOM 表中没有找到有效的元器件编号");
+        m_error = noPartNumbersText(m_context.parser->inputPath());
         return false;
     }
     return convertList(ids);
@@ -40,8 +40,13 @@ QStringList BomConverter::readBomComponentIds(const QString &filePath, QString *
     else if (parser.problem().kind != BomParser::ReadProblem::Kind::None)
         *error = bomReadProblemText(parser.problem(), filePath);
     else if (ids.isEmpty())
-        *error = cliText("BOM 表中没有找到有效的元器件编号");
+        *error = noPartNumbersText(filePath);
     return ids;
+}
+
+QString BomConverter::noPartNumbersText(const QString &filePath)
+{
+    return cliText("BOM 表中没有找到有效的元器件编号: %1").arg(escapeControlCharacters(filePath));
 }
 
 } // namespace Corvane

@@ -17,6 +17,10 @@ public:
     // The part numbers of the BOM file; an empty list with `error` set when the file is
     // missing or holds no part number.
     static QStringList readBomComponentIds(const QString &filePath, QString *error);
+
+private:
+    // That the BOM file at `filePath` holds no part number, naming it.
+    static QString noPartNumbersText(const QString &filePath);
 };
 
 } // namespace Corvane

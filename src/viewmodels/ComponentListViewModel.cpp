@@ -508,7 +508,8 @@ QString ComponentListViewModel::bomResultText() const
             .arg(m_bomAdded)
             .arg(m_bomSkipped);
     case BomOutcome::NoPartNumbers:
-        return QCoreApplication::translate(context, "BOM 文件中没有找到有效的元器件编号");
+        return QCoreApplication::translate(context, "BOM 文件中没有找到有效的元器件编号: %1")
+            .arg(bomFileName());
     case BomOutcome::Refused:
         return m_bomProblem.text();
     }

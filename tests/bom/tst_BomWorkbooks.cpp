@@ -326,6 +326,32 @@ void TestBomWorkbooks::unresolvedCellReadsNothing_data()
     QTest::addRow("number stored for a cell that holds a part number")
         << QByteArray("<c r=\"B3\"><f>B2</f><v>0</v></c>") << twoStrings
         << CellFault::FormulaResultNotItsOwn << notItsOwn("0");
+    // A text far longer than any that holds a part number (past XlsxDocument::MaxTextBytes),
+    // however it is written: cut as it streams, and its cell named.
+    const QString tooLong = QStringLiteral("它的文本长于 1 MiB，远长于任何含有元器件编号的文本");
+    const QByteArray long_ = QByteArray(XlsxDocument::MaxTextBytes - 3, 'x') + "C2040";
+    const QByteArray half = QByteArray(XlsxDocument::MaxTextBytes / 2 + 1, 'y');
+    QTest::addRow("inline string past the bound")
+        << "<c r=\"B3\" t=\"inlineStr\"><is><t>" + long_ + "</t></is></c>" << twoStrings
+        << CellFault::TextTooLong << tooLong;
+    QTest::addRow("shared string past the bound, strings after it read")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>2</v></c>")
+        << twoStrings + "<si><t>" + long_ + "</t></si><si><t>C25744</t></si>"
+        << CellFault::TextTooLong << tooLong;
+    QTest::addRow("runs of a shared string past the bound together")
+        << QByteArray("<c r=\"B3\" t=\"s\"><v>2</v></c>")
+        << twoStrings + "<si><r><t>" + half + "</t></r><r><t>" + half + "</t></r></si>"
+        << CellFault::TextTooLong << tooLong;
+    QTest::addRow("text result past the bound, in pieces between comments")
+        << "<c r=\"B3\" t=\"str\"><f>A1</f><v>" + half + "<!-- -->" + half + "</v></c>"
+        << twoStrings << CellFault::TextTooLong << tooLong;
+    QTest::addRow("value in a CDATA section past the bound")
+        << "<c r=\"B3\" t=\"str\"><v><![CDATA[" + long_ + "x]]></v></c>" << QByteArray()
+        << CellFault::TextTooLong << tooLong;
+    QTest::addRow("value past the bound with characters of three bytes")
+        << "<c r=\"B3\" t=\"inlineStr\"><is><t>" +
+               QString(XlsxDocument::MaxTextBytes / 3 + 2, QChar(0x4E00)).toUtf8() + "</t></is></c>"
+        << QByteArray() << CellFault::TextTooLong << tooLong;
 }
 
 // A cell the reader cannot resolve stops the reading of the whole workbook, naming the sheet,

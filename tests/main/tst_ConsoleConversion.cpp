@@ -880,7 +880,7 @@ void TestConsoleConversion::failuresBeforeTheExport_data()
     const QStringList batch{"convert", "batch", "-i", "<input>"};
     const QString bomStart = QStringLiteral("开始转换 BOM 表...\n");
     const QString batchStart = QStringLiteral("开始批量转换...\n");
-    const QString noIds = QStringLiteral("BOM 表中没有找到有效的元器件编号");
+    const QString noIds = QStringLiteral("BOM 表中没有找到有效的元器件编号: %1");
     QTest::addRow("missing BOM") << bom << QString() << QByteArray() << bomStart
                                  << QStringLiteral("输入文件不存在: %1");
     QTest::addRow("missing list") << batch << QString() << QByteArray() << batchStart

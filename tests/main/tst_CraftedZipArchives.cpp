@@ -49,6 +49,18 @@ bool keptBelow(const QString &folder, const QByteArray &bytes)
     return false;
 }
 
+// The files below `folder` (not hidden), by their path below it.
+QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
+    }
+    return files;
+}
+
 } // namespace
 
 // A zip archive crafted of short lines (2 MB packing 120 MB of two-byte lines, within what an
@@ -64,6 +76,7 @@ private slots:
     void initTestCase() { prepareCache(); }
     void shortLinesWhereAKilledRunPutItsArchive_data();
     void shortLinesWhereAKilledRunPutItsArchive();
+    void runsArchivePaddedWhereAKilledRunPutIt();
 };
 
 void TestCraftedZipArchives::shortLinesWhereAKilledRunPutItsArchive_data()
@@ -117,6 +130,59 @@ void TestCraftedZipArchives::shortLinesWhereAKilledRunPutItsArchive()
     const qint64 afterConversion = childrensPeakKiB();
     qInfo("peak of the program's runs so far: %lld KiB", afterConversion);
     QVERIFY2(afterConversion < mostResidentKiB(), qPrintable(QString::number(afterConversion)));
+}
+
+// The run's own archive, packed again by a tool that leaves bytes after each member's deflate
+// stream (legal: `unzip -t` finds no fault), put back where the killed run had put it: the next
+// start reads each member from its own bytes, takes the archive for the run's content as the
+// user changed it, and keeps it; the rest of the run's library stays in place with it, none of
+// it taken back.
+void TestCraftedZipArchives::runsArchivePaddedWhereAKilledRunPutIt()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString home = work.filePath(QStringLiteral("home"));
+    QVERIFY(writeBytes(home + QStringLiteral("/.config/Corvane/Corvane/config.json"), "{}"));
+    const QStringList xpedition{QStringLiteral("--target-format"), QStringLiteral("xpedition")};
+    QVERIFY(writeList(work.filePath(QStringLiteral("first.txt")), kFirstParts));
+    QVERIFY(writeList(work.filePath(QStringLiteral("second.txt")), kSecondParts.mid(0, 1)));
+    const ChildRun first =
+        runCorvane(arguments(work.filePath(QStringLiteral("first.txt")), output) + xpedition, home);
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    killRunAt(work.path(),
+              arguments(work.filePath(QStringLiteral("second.txt")), output) + xpedition,
+              QStringLiteral("before-final-manifest"), consoleEnvironment(home), false);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString archive = output + QStringLiteral("/M_Footprints.zip");
+    QStringList names;
+    QMap<QString, QByteArray> members;
+    QString error;
+    QVERIFY2(readZipWithPython(archive, names, members, &error), qPrintable(error));
+    QVERIFY(names.size() > 1);
+    QList<std::pair<QString, QByteArray>> repacked;
+    for (const QString &name : std::as_const(names))
+        repacked.append({name, members.value(name)});
+    QVERIFY(QFile::remove(archive));
+    QVERIFY(writePaddedZip(archive, repacked, 7));
+    QString unzipped;
+    const int unzip = unzipTest(archive, &unzipped);
+    if (unzip >= 0)
+        QVERIFY2(unzip == 0, qPrintable(unzipped));
+    const QByteArray users = readBytes(archive);
+    const QMap<QString, QByteArray> placed = filesBelow(output);
+
+    const ChildRun start = runCorvane(kEnglishVersionStart, home);
+    QVERIFY2(start.finished, "the start did not end");
+    QVERIFY2(start.exitCode == 0, start.standardError.constData());
+    const QString said = QString::fromUtf8(start.standardError);
+    QVERIFY2(readBytes(archive) == users, "the user's archive was not kept by the start");
+    QVERIFY2(said.contains(QStringLiteral("was interrupted; it was finished at this start")) &&
+                 !said.contains(QStringLiteral("because they name what was not put in place")),
+             qPrintable(said));
+    QCOMPARE(filesBelow(output), placed);
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCraftedZipArchives)

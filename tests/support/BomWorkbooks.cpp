@@ -69,7 +69,7 @@ bool writePackageEntry(QuaZip &zip, const QString &name, const QByteArray &head,
 
 bool writeWorkbookPackage(const QString &path, const QList<PackageSheet> &sheets,
                           const QByteArray &sharedStrings, qint64 sharedStringsPadding,
-                          bool recalculatedOnLoad)
+                          bool recalculatedOnLoad, const QByteArray &sharedStringsAfterPadding)
 {
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdCreate))
@@ -115,7 +115,7 @@ bool writeWorkbookPackage(const QString &path, const QList<PackageSheet> &sheets
                                      "<sst xmlns=\"http://schemas.openxmlformats.org/"
                                      "spreadsheetml/2006/main\">" +
                                          sharedStrings,
-                                     sharedStringsPadding, "</sst>");
+                                     sharedStringsPadding, sharedStringsAfterPadding + "</sst>");
     }
     relationships += "</Relationships>";
     ok = ok && writePackageEntry(zip, QStringLiteral("xl/workbook.xml"), workbook, 0, {});

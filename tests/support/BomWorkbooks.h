@@ -55,13 +55,15 @@ struct PackageSheet
 };
 
 // A workbook package of `sheets` in workbook order and, when `sharedStrings` is not empty, the
-// shared strings: their <si> items as they are, followed by `sharedStringsPadding` spaces. With
+// shared strings: their <si> items as they are, followed by `sharedStringsPadding` spaces and
+// `sharedStringsAfterPadding` (the end of an item the padding is the text of, say). With
 // `recalculatedOnLoad` the workbook asks to be calculated anew when opened, as xlsxwriter and
 // openpyxl mark theirs (<calcPr calcId="124519" fullCalcOnLoad="1"/>). False when the package
 // could not be written.
 bool writeWorkbookPackage(const QString &path, const QList<PackageSheet> &sheets,
                           const QByteArray &sharedStrings = {}, qint64 sharedStringsPadding = 0,
-                          bool recalculatedOnLoad = false);
+                          bool recalculatedOnLoad = false,
+                          const QByteArray &sharedStringsAfterPadding = {});
 
 // A ZIP archive of `entries` (entry name -> content), for packages that are not workbooks or
 // whose every part is hand-made. False when it could not be written.

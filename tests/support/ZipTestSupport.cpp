@@ -108,6 +108,45 @@ bool writeDeflatedZip(const QString &path, const QList<std::pair<QString, QByteA
     return zip.getZipError() == ZIP_OK;
 }
 
+bool writePaddedZip(const QString &path, const QList<std::pair<QString, QByteArray>> &members,
+                    int padding)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const auto &[name, bytes] : members) {
+        z_stream stream{};
+        if (deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        QByteArray packed(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 64,
+                          Qt::Uninitialized);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+        stream.avail_in = uInt(bytes.size());
+        stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+        stream.avail_out = uInt(packed.size());
+        const bool ended = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+        packed.truncate(qsizetype(stream.total_out));
+        deflateEnd(&stream);
+        if (!ended)
+            return false;
+        packed.append(QByteArray(padding, '\0'));
+        const auto crc = quint32(
+            crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+        // Raw: the packed bytes as they are, with the size and check of what they inflate to.
+        QuaZipNewInfo info(name);
+        info.uncompressedSize = quint64(bytes.size());
+        QuaZipFile member(&zip);
+        if (!member.open(QIODevice::WriteOnly, info, nullptr, crc, Z_DEFLATED, 9, true) ||
+            member.write(packed) != packed.size())
+            return false;
+        member.close();
+        if (member.getZipError() != ZIP_OK)
+            return false;
+    }
+    zip.close();
+    return zip.getZipError() == ZIP_OK;
+}
+
 bool writeZipOfShortLines(const QString &path, qint64 noiseBytes, qint64 lineBytes, int members)
 {
     QuaZip zip(path);

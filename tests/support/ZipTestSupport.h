@@ -24,6 +24,12 @@ int unzipTest(const QString &path, QString *output);
 bool writeDeflatedZip(const QString &path, const QList<std::pair<QString, QByteArray>> &members,
                       int level = 9);
 
+// Writes a zip archive of `members` (name, bytes), in that order, each deflated with `padding`
+// zero bytes after the end of its deflate stream, counted in its packed size: legal (`unzip -t`
+// finds no fault), as tools that pad their members write them; false where it cannot.
+bool writePaddedZip(const QString &path, const QList<std::pair<QString, QByteArray>> &members,
+                    int padding);
+
 // Writes a zip archive crafted to be read as its lines: a member "noise.hkp" of `noiseBytes`
 // random bytes (seeded), stored, and `members` members "lines-<n>.hkp" of `lineBytes` each of
 // two-byte lines ("a\n", "b\n", ... "z\n" over and over), deflated. With noise enough it

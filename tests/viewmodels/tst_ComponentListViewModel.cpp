@@ -1526,8 +1526,9 @@ void TestComponentListViewModel::bomResultFollowsTheLanguage_data()
                               << QStringLiteral("BOM 文件已导入：新增 1 个元器件，跳过 0 个")
                               << QStringLiteral("BOM file imported: 1 components added, 0 skipped");
     QTest::addRow("no part numbers")
-        << QByteArray("Ref,Value\nR1,10k\n") << QStringLiteral("BOM 文件中没有找到有效的元器件编号")
-        << QStringLiteral("No valid component IDs found in BOM file");
+        << QByteArray("Ref,Value\nR1,10k\n")
+        << QStringLiteral("BOM 文件中没有找到有效的元器件编号: language.csv")
+        << QStringLiteral("No valid component IDs found in BOM file: language.csv");
     QTest::addRow("refused") << QByteArray("Ref,LCSC\nH1,\"Screw,C8545\n")
                              << QStringLiteral(
                                     "BOM 文件未导入: 第 2 行的引号没有闭合，其后各行无法分开")
@@ -1695,7 +1696,7 @@ void TestComponentListViewModel::catalogueTextsAreFinished()
     // The fetch errors of the rows and the BOM import line.
     QStringList expected{kNotFoundZh, kNetworkErrorZh, QStringLiteral("正在解析 BOM 文件..."),
                          QStringLiteral("BOM 文件已导入：新增 %1 个元器件，跳过 %2 个"),
-                         QStringLiteral("BOM 文件中没有找到有效的元器件编号")};
+                         QStringLiteral("BOM 文件中没有找到有效的元器件编号: %1")};
     expected.sort();
     QCOMPARE(messages.keys(), expected);
     for (const QString &source : std::as_const(expected))

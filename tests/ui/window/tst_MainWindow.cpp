@@ -792,7 +792,7 @@ void TestMainWindow::bomFileShowsItsImportResult()
     QVERIFY(dialog->setProperty("selectedFile", empty));
     QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
     QTRY_COMPARE(result->property("text").toString(),
-                 QStringLiteral("BOM 文件中没有找到有效的元器件编号"));
+                 QStringLiteral("BOM 文件中没有找到有效的元器件编号: empty.txt"));
     QCOMPARE(name->property("text").toString(), QStringLiteral("empty.txt"));
     QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#b91c1c")));
     // The refused file does not leave the zone green.

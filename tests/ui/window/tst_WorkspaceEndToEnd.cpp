@@ -1037,7 +1037,8 @@ void TestWorkspaceEndToEnd::bomWithoutPartNumbersIsRefused()
     QVERIFY(dialog);
     QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
     QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
-    QTRY_COMPARE(textOf(result), QStringLiteral("BOM 文件中没有找到有效的元器件编号"));
+    QTRY_COMPARE(textOf(result),
+                 QStringLiteral("BOM 文件中没有找到有效的元器件编号: no-numbers.csv"));
     QVERIFY(result->isVisible());
     QCOMPARE(result->property("color").value<QColor>(), QColor(QStringLiteral("#b91c1c")));
     QCOMPARE(list()->componentCount(), 0);

@@ -249,7 +249,16 @@ public:
     Inflater(const Inflater &) = delete;
     Inflater &operator=(const Inflater &) = delete;
 
-    z_stream *stream() { return m_ready && inflateReset(&m_stream) == Z_OK ? &m_stream : nullptr; }
+    // The state for a member's stream, anew: with no input, for none of the member before it
+    // is this one's (a stream may end before its member does, its packed size padded).
+    z_stream *stream()
+    {
+        if (!m_ready || inflateReset(&m_stream) != Z_OK)
+            return nullptr;
+        m_stream.next_in = nullptr;
+        m_stream.avail_in = 0;
+        return &m_stream;
+    }
     char *out() { return m_out.data(); }
     qint64 outSize() const { return qint64(m_out.size()); }
 
@@ -346,15 +355,20 @@ ZipStreamReader::readMembers(QIODevice *device, qint64 maxBytes,
     // In the order they lie: the file is read once from its start to its end.
     std::sort(entries.begin(), entries.end(),
               [](const ZipEntryRecord &a, const ZipEntryRecord &b) { return a.offset < b.offset; });
-    qint64 declared = 0;
+    // What the members say they hold past the bound: read no further. Summed against what is
+    // left of the bound, which no sum of sizes (each up to half the widest number) runs past.
+    qint64 left = std::max<qint64>(maxBytes, 0);
+    bool tooLarge = false;
     for (const ZipEntryRecord &entry : entries) {
         if ((entry.flags & kEncryptedFlag) != 0 ||
             (entry.method != kStored && entry.method != kDeflated))
             return Result::Damaged;
-        declared += entry.name.endsWith('/') ? 0 : entry.size;
+        const qint64 size = entry.name.endsWith('/') ? 0 : entry.size;
+        tooLarge = tooLarge || size > left;
+        if (!tooLarge)
+            left -= size;
     }
-    // What the members say they hold is past the bound: read no further.
-    if (declared > maxBytes)
+    if (tooLarge)
         return Result::TooLarge;
     ForwardReader reader(device);
     Inflater inflater;
