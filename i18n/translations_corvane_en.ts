@@ -5720,6 +5720,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>已停止等待 %1 所在文件系统的时钟：按其条目描述它</source>
         <translation>Stopped waiting for the clock of the file system of %1: it is described by its entries</translation>
     </message>
+    <message>
+        <source>正在等待另一个启动（%2）完成对 %1 中备份的恢复</source>
+        <translation>Waiting for another start (%2) to finish recovering the backups in %1</translation>
+    </message>
+    <message>
+        <source>已停止等待另一个启动（%2）恢复 %1 中的备份：这次启动没有恢复它们</source>
+        <translation>Stopped waiting for another start (%2) recovering the backups in %1: this start did not recover them</translation>
+    </message>
 </context>
 <context>
     <name>CacheMessages</name>

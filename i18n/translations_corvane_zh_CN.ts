@@ -5720,6 +5720,14 @@
         <source>已停止等待 %1 所在文件系统的时钟：按其条目描述它</source>
         <translation>已停止等待 %1 所在文件系统的时钟：按其条目描述它</translation>
     </message>
+    <message>
+        <source>正在等待另一个启动（%2）完成对 %1 中备份的恢复</source>
+        <translation>正在等待另一个启动（%2）完成对 %1 中备份的恢复</translation>
+    </message>
+    <message>
+        <source>已停止等待另一个启动（%2）恢复 %1 中的备份：这次启动没有恢复它们</source>
+        <translation>已停止等待另一个启动（%2）恢复 %1 中的备份：这次启动没有恢复它们</translation>
+    </message>
 </context>
 <context>
     <name>CacheMessages</name>

@@ -132,8 +132,7 @@ bool AtomicFileWriter::writeWith(const QString &tempDir, const QString &finalPat
     const RunWait::Outcome locked =
         lockWait.until([&lock] { return lock.tryLock(0); }, lockTimeout());
     if (locked != RunWait::Outcome::Ready) {
-        qWarning() << "AtomicFileWriter: Failed to acquire lock for:" << finalPath
-                   << (locked == RunWait::Outcome::Stopped ? "(the run stopped)" : "");
+        qWarning() << "AtomicFileWriter: Failed to acquire lock for:" << finalPath;
         QFile::remove(tempPath);
         if (failure != nullptr)
             *failure = locked == RunWait::Outcome::Stopped ? Failure::Stopped : Failure::Locked;
