@@ -144,14 +144,15 @@ void TestDebugDumpFailure::signalEndsTheWaitForTheDump()
     QByteArray out;
     QElapsedTimer clock;
     clock.start();
-    while (!(out += run.readAllStandardOutput()).contains(waiting.toUtf8())) {
+    // The converter's own lines: with -d the log reaches the console too, in English.
+    while (!converterLines(out += run.readAllStandardOutput()).contains(waiting)) {
         QVERIFY2(run.state() == QProcess::Running && !clock.hasExpired(120000), out.constData());
         run.waitForReadyRead(1000);
     }
     QCOMPARE(::kill(pid_t(run.processId()), signalNumber), 0);
     QVERIFY(run.waitForFinished(120000));
     out += run.readAllStandardOutput();
-    QVERIFY2(QString::fromUtf8(out).contains(left), out.constData());
+    QVERIFY2(converterLines(out).contains(left), out.constData());
     QCOMPARE(run.exitStatus(), QProcess::CrashExit);
     QCOMPARE(run.exitCode(), signalNumber);
     QVERIFY(!QFileInfo::exists(dump));
