@@ -609,7 +609,9 @@ bool KiCadLibraryTableManager::addRecordedRow(const QString &tablePath, const QS
     const std::unique_ptr<CommitLock> lock = tableLock(info.path(), info.fileName());
     if (!heldForAStagedTable(lock->fileName()) &&
         !lock->tryLock(tableLockWaitMs, tableWait(stop, tablePath)))
-        return lock->error() == CommitLock::Error::Held
+        // Given up at the stop: left as after the wait.
+        return lock->error() == CommitLock::Error::Held ||
+                       lock->error() == CommitLock::Error::Stopped
                    ? unchanged(kHeldCause)
                    : unchanged(kLockCause, lock->errorString());
     QByteArray bytes;
