@@ -5704,6 +5704,34 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>它的记录无法读取</source>
         <translation>its record cannot be read</translation>
     </message>
+    <message>
+        <source>正在等待持有 %1 中备份集计数器的转换（%2）放开它</source>
+        <translation>Waiting for the conversion that holds the counter of the backup sets in %1 (%2) to let it go</translation>
+    </message>
+    <message>
+        <source>已停止等待 %1 中备份集的计数器（由 %2 持有）：这次提交的备份集未编号，按其时间排序</source>
+        <translation>Stopped waiting for the counter of the backup sets in %1 (held by %2): this commit's backup set was left unnumbered and is ordered by its time</translation>
+    </message>
+    <message>
+        <source>已停止等待 %1 中备份集的计数器（由 %2 持有）：这次启动的运行时间未记录</source>
+        <translation>Stopped waiting for the counter of the backup sets in %1 (held by %2): this start's running time was not recorded</translation>
+    </message>
+    <message>
+        <source>正在等待 %1 所在文件系统的时钟走动</source>
+        <translation>Waiting for the clock of the file system of %1 to tick</translation>
+    </message>
+    <message>
+        <source>已停止等待 %1 所在文件系统的时钟：按其条目描述它</source>
+        <translation>Stopped waiting for the clock of the file system of %1: it is described by its entries</translation>
+    </message>
+    <message>
+        <source>正在等待另一个启动（%2）完成对 %1 中备份的恢复</source>
+        <translation>Waiting for another start (%2) to finish recovering the backups in %1</translation>
+    </message>
+    <message>
+        <source>已停止等待另一个启动（%2）恢复 %1 中的备份：这次启动没有恢复它们</source>
+        <translation>Stopped waiting for another start (%2) recovering the backups in %1: this start did not recover them</translation>
+    </message>
 </context>
 <context>
     <name>CacheMessages</name>
@@ -5913,6 +5941,26 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>预加载后没有可导出的元器件</source>
         <translation>No exportable components after preload</translation>
+    </message>
+    <message>
+        <source>无法写入 %1 的调试数据 %2</source>
+        <translation>Could not write the debug data of %1 to %2</translation>
+    </message>
+    <message>
+        <source>正在等待 %1 的另一个写入者放开它</source>
+        <translation>Waiting for another writer of %1 to let it go</translation>
+    </message>
+    <message>
+        <source>已停止等待 %1 的另一个写入者：该文件未写入</source>
+        <translation>Stopped waiting for another writer of %1: the file was not written</translation>
+    </message>
+    <message>
+        <source>无法写入 %1 的调试数据 %2：另一个写入者一直持有它的锁</source>
+        <translation>Could not write the debug data of %1 to %2: another writer held its lock throughout</translation>
+    </message>
+    <message>
+        <source>未写入 %1 的调试数据 %2：运行已停止</source>
+        <translation>The debug data of %1 was not written to %2: the run stopped</translation>
     </message>
 </context>
 <context>

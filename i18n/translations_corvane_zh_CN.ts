@@ -5704,6 +5704,34 @@
         <source>它的记录无法读取</source>
         <translation>它的记录无法读取</translation>
     </message>
+    <message>
+        <source>正在等待持有 %1 中备份集计数器的转换（%2）放开它</source>
+        <translation>正在等待持有 %1 中备份集计数器的转换（%2）放开它</translation>
+    </message>
+    <message>
+        <source>已停止等待 %1 中备份集的计数器（由 %2 持有）：这次提交的备份集未编号，按其时间排序</source>
+        <translation>已停止等待 %1 中备份集的计数器（由 %2 持有）：这次提交的备份集未编号，按其时间排序</translation>
+    </message>
+    <message>
+        <source>已停止等待 %1 中备份集的计数器（由 %2 持有）：这次启动的运行时间未记录</source>
+        <translation>已停止等待 %1 中备份集的计数器（由 %2 持有）：这次启动的运行时间未记录</translation>
+    </message>
+    <message>
+        <source>正在等待 %1 所在文件系统的时钟走动</source>
+        <translation>正在等待 %1 所在文件系统的时钟走动</translation>
+    </message>
+    <message>
+        <source>已停止等待 %1 所在文件系统的时钟：按其条目描述它</source>
+        <translation>已停止等待 %1 所在文件系统的时钟：按其条目描述它</translation>
+    </message>
+    <message>
+        <source>正在等待另一个启动（%2）完成对 %1 中备份的恢复</source>
+        <translation>正在等待另一个启动（%2）完成对 %1 中备份的恢复</translation>
+    </message>
+    <message>
+        <source>已停止等待另一个启动（%2）恢复 %1 中的备份：这次启动没有恢复它们</source>
+        <translation>已停止等待另一个启动（%2）恢复 %1 中的备份：这次启动没有恢复它们</translation>
+    </message>
 </context>
 <context>
     <name>CacheMessages</name>
@@ -5913,6 +5941,26 @@
     <message>
         <source>预加载后没有可导出的元器件</source>
         <translation>预加载后没有可导出的元器件</translation>
+    </message>
+    <message>
+        <source>无法写入 %1 的调试数据 %2</source>
+        <translation>无法写入 %1 的调试数据 %2</translation>
+    </message>
+    <message>
+        <source>正在等待 %1 的另一个写入者放开它</source>
+        <translation>正在等待 %1 的另一个写入者放开它</translation>
+    </message>
+    <message>
+        <source>已停止等待 %1 的另一个写入者：该文件未写入</source>
+        <translation>已停止等待 %1 的另一个写入者：该文件未写入</translation>
+    </message>
+    <message>
+        <source>无法写入 %1 的调试数据 %2：另一个写入者一直持有它的锁</source>
+        <translation>无法写入 %1 的调试数据 %2：另一个写入者一直持有它的锁</translation>
+    </message>
+    <message>
+        <source>未写入 %1 的调试数据 %2：运行已停止</source>
+        <translation>未写入 %1 的调试数据 %2：运行已停止</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,7 @@
 #include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/TransactionRecovery.h"
+#include "utils/AtomicFileWriter.h"
 #include "utils/UnshownText.h"
 
 #include <QCoreApplication>
@@ -186,10 +187,10 @@ bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath, QS
     return false;
 }
 
-QStringList recoverInterruptedRuns()
+QStringList recoverInterruptedRuns(const RunStop &stop)
 {
     QStringList notices;
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, stop);
     // Scratch folders of runs killed while they looked for refused parts.
     PartScratchFolder::removeDeadFolders();
     return notices;
@@ -209,6 +210,11 @@ void installTestPause()
         qEnvironmentVariableIntValue("CORVANE_TEST_TABLE_LOCK_WAIT_MS", &waitSet);
     if (waitSet)
         KiCadLibraryTableManager::setTableLockWaitMs(tableWaitMs);
+    // Tests of a debug dump whose file another writer holds: how long a write waits for it.
+    const int debugWaitMs =
+        qEnvironmentVariableIntValue("CORVANE_TEST_DEBUG_LOCK_WAIT_MS", &waitSet);
+    if (waitSet)
+        AtomicFileWriter::setLockTimeout(debugWaitMs);
     const QString point = qEnvironmentVariable("CORVANE_TEST_PAUSE_AT");
     if (point.isEmpty())
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/RunStop.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -63,7 +65,9 @@ bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath = n
 // The commits of runs killed in the middle of them are finished first, before anything of a
 // start writes (TransactionRecovery: never undone, what the user changed since kept); returns
 // a line for the user, in the current language, for each commit it finished or left waiting.
-QStringList recoverInterruptedRuns();
+// Its waits (for another start, for a library table or the backups' counter another run holds)
+// are said through `stop`, and give up when it is stopped.
+QStringList recoverInterruptedRuns(const RunStop &stop = RunStop());
 
 // For tests of a kill in the middle of a commit: with CORVANE_TEST_PAUSE_AT set to a point of
 // the commit ("<point>" or "<point>:<n>" for its n-th time, see CommitCheckpoints), the process

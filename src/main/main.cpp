@@ -264,7 +264,12 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
                                  QCoreApplication::applicationVersion() + QLatin1Char('\n'));
         return 0;
     }
-    for (const QString &notice : recoverInterruptedRuns()) {
+    // What the start waits for (another start, a table or the backups' counter another run
+    // holds) is said as its notices are; a signal meanwhile ends the program as it comes.
+    const RunStop start = RunStop::make();
+    start.setReporter(
+        [](const QString &line) { ConsolePrinter::printErrorLine(exportMessageText(line)); });
+    for (const QString &notice : recoverInterruptedRuns(start)) {
         if (ConsolePrinter::firstSaying(notice))
             ConsolePrinter::printErrorLine(notice);
     }

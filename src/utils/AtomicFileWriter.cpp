@@ -75,6 +75,25 @@ bool AtomicFileWriter::writeAtomically(const QString &tempDir, const QString &fi
 bool AtomicFileWriter::writeAtomically(const QString &tempDir, const QString &finalPath,
                                        const QString &suffix, const WriteFunction &writeFunc)
 {
+    RunWait lockWait{RunStop()};
+    return writeWith(tempDir, finalPath, suffix, writeFunc, lockWait, nullptr);
+}
+
+bool AtomicFileWriter::writeAtomically(const QString &tempDir, const QString &finalPath,
+                                       const QString &suffix, const QByteArray &data,
+                                       RunWait &lockWait, Failure *failure)
+{
+    return writeWith(
+        tempDir, finalPath, suffix,
+        [&data](const QString &tempPath) { return writeBytes(tempPath, data); }, lockWait, failure);
+}
+
+bool AtomicFileWriter::writeWith(const QString &tempDir, const QString &finalPath,
+                                 const QString &suffix, const WriteFunction &writeFunc,
+                                 RunWait &lockWait, Failure *failure)
+{
+    if (failure != nullptr)
+        *failure = Failure::Failed;
     if (tempDir.isEmpty() || finalPath.isEmpty()) {
         qWarning() << "AtomicFileWriter: tempDir or finalPath is empty";
         return false;
@@ -110,9 +129,13 @@ bool AtomicFileWriter::writeAtomically(const QString &tempDir, const QString &fi
 
     QLockFile lock(lockPath(finalPath));
     lock.setStaleLockTime(0); // stale only when its owner died, never by age
-    if (!lock.tryLock(lockTimeout())) {
+    const RunWait::Outcome locked =
+        lockWait.until([&lock] { return lock.tryLock(0); }, lockTimeout());
+    if (locked != RunWait::Outcome::Ready) {
         qWarning() << "AtomicFileWriter: Failed to acquire lock for:" << finalPath;
         QFile::remove(tempPath);
+        if (failure != nullptr)
+            *failure = locked == RunWait::Outcome::Stopped ? Failure::Stopped : Failure::Locked;
         return false;
     }
 
@@ -140,6 +163,8 @@ bool AtomicFileWriter::writeAtomically(const QString &tempDir, const QString &fi
         return false;
     }
     qDebug() << "AtomicFileWriter: File written atomically:" << finalPath;
+    if (failure != nullptr)
+        *failure = Failure::None;
     return true;
 }
 

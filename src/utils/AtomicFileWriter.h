@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/RunWait.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -36,6 +38,20 @@ public:
     static bool writeAtomically(const QString &tempDir, const QString &finalPath,
                                 const QString &suffix, const WriteFunction &writeFunc);
 
+    // Why a write left its target as it was.
+    enum class Failure {
+        None,
+        Locked,  // another writer held the target's lock for all of lockTimeout()
+        Stopped, // the run stopped while it waited for that lock
+        Failed,  // the folder, the temporary file or the rename failed (the log says why)
+    };
+    // The form of a run: the wait for another writer's lock goes through `lockWait` (the run's
+    // stop, and what it says while it waits); `failure` (when given) gets why nothing was
+    // written.
+    static bool writeAtomically(const QString &tempDir, const QString &finalPath,
+                                const QString &suffix, const QByteArray &data, RunWait &lockWait,
+                                Failure *failure);
+
     // True when something of that name exists, else whether the folder and its missing
     // parents could be created.
     static bool ensureDirectory(const QString &dirPath);
@@ -64,6 +80,10 @@ public:
     // milliseconds; a negative value waits without limit. 30000 unless changed.
     static void setLockTimeout(int milliseconds);
     static int lockTimeout();
+
+private:
+    static bool writeWith(const QString &tempDir, const QString &finalPath, const QString &suffix,
+                          const WriteFunction &writeFunc, RunWait &lockWait, Failure *failure);
 };
 
 } // namespace Corvane

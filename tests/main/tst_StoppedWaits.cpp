@@ -5,6 +5,8 @@
 #include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
+#include "services/export/commit/CommitLock.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,6 +75,8 @@ private slots:
     void signalEndsTheWaitForAProjectsTable();
     void signalEndsHorizonsSlowPython_data();
     void signalEndsHorizonsSlowPython();
+    void signalEndsTheWaitForTheBackupCounter_data();
+    void signalEndsTheWaitForTheBackupCounter();
 
 private:
     // The rows of each signal in each language.
@@ -386,6 +390,79 @@ void TestStoppedWaits::signalEndsHorizonsSlowPython()
     QTRY_VERIFY_WITH_TIMEOUT(processGone(started), kEndsWithinMs);
     // Nothing of the pool was put in place.
     QVERIFY(!QFileInfo::exists(output + QStringLiteral("/pool.db")));
+}
+
+void TestStoppedWaits::signalEndsTheWaitForTheBackupCounter_data()
+{
+    addSignalRows();
+}
+
+// The backup sets' counter is held by another process (this test) when a conversion into a
+// library it replaces numbers its backup set, inside its commit: the run gives up that wait at
+// the signal, says so, and lets its commit finish, the set left unnumbered.
+void TestStoppedWaits::signalEndsTheWaitForTheBackupCounter()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, language);
+    QTemporaryDir work;
+    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString shownOutput = QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath());
+    const QProcessEnvironment environment = consoleEnvironment(home());
+    const ChildRun first =
+        runCorvane(conversion(work.path(), QStringLiteral("first"), kFirstParts, output), home());
+    QCOMPARE(first.exitCode, 0);
+    const QByteArray before = readBytes(output + QStringLiteral("/M.kicad_sym"));
+    QVERIFY(!before.isEmpty());
+
+    const QString backups = home() + QStringLiteral("/.local/share/Corvane/Corvane/backups");
+    QVERIFY(QDir().mkpath(backups));
+    CommitLock counter(backups + QStringLiteral("/.sequence.lock"));
+    QVERIFY(counter.tryLock());
+
+    QStringList convert = conversion(work.path(), QStringLiteral("second"), kSecondParts, output);
+    convert[convert.indexOf(QStringLiteral("--language")) + 1] = language;
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setStandardInputFile(QProcess::nullDevice());
+    run.start(corvaneExecutable(), convert);
+    QVERIFY(run.waitForStarted(30000));
+
+    const bool english = language == QLatin1String("en");
+    const QString shownBackups = QDir::toNativeSeparators(backups);
+    const QString holder = (english ? QStringLiteral("process %1") : QStringLiteral("进程 %1"))
+                               .arg(QCoreApplication::applicationPid());
+    const QString waiting =
+        english ? QStringLiteral("Waiting for the conversion that holds the counter of the backup "
+                                 "sets in %1 (%2) to let it go")
+                : QStringLiteral("正在等待持有 %1 中备份集计数器的转换（%2）放开它");
+    const QString left =
+        english ? QStringLiteral("Stopped waiting for the counter of the backup sets in %1 (held "
+                                 "by %2): this commit's backup set was left unnumbered and is "
+                                 "ordered by its time")
+                : QStringLiteral("已停止等待 %1 中备份集的计数器（由 %2 持有）：这次提交的备份集"
+                                 "未编号，按其时间排序");
+    const QString committed =
+        english ? QStringLiteral("Conversion interrupted by %1 after its libraries were "
+                                 "committed; the libraries in %2 are the new ones")
+                : QStringLiteral("转换已被 %1 中断：进行中的提交已完成，%2 中的库已是新的");
+    QByteArray out;
+    QVERIFY2(awaitLine(run, waiting.arg(shownBackups, holder), &out), out.constData());
+    signalAndAwaitEnd(run, signalNumber, &out);
+    if (QTest::currentTestFailed())
+        return;
+    const QString said = converterLines(out);
+    QVERIFY2(said.contains(left.arg(shownBackups, holder)), qPrintable(said));
+    QVERIFY2(said.contains(committed.arg(signalName(signalNumber), shownOutput)), qPrintable(said));
+    // The commit finished: the library is the new one, and the set that keeps the old one has
+    // no number.
+    const QByteArray after = readBytes(output + QStringLiteral("/M.kicad_sym"));
+    QVERIFY(!after.isEmpty() && after != before);
+    const QFileInfoList sets =
+        QDir(backups).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY(!sets.isEmpty());
+    for (const QFileInfo &set : sets)
+        QVERIFY2(!QFileInfo::exists(set.filePath() + QStringLiteral("/.number")),
+                 qPrintable(set.filePath()));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestStoppedWaits)

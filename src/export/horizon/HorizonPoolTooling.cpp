@@ -5,6 +5,7 @@
 #include "export/horizon/HorizonPoolConventions.h"
 #include "utils/FolderListing.h"
 #include "utils/RegularFileRead.h"
+#include "utils/RunWait.h"
 #include "utils/UnshownText.h"
 
 #include <QDateTime>
@@ -124,27 +125,34 @@ void endChildGroup(QProcess &process, int waitMs)
 // The child ended, the wait ran out, or the run stopped.
 enum class ChildWait { Ended, TimedOut, Stopped };
 
-// Waits for a started child in short slices up to `timeoutMs`, giving up at `stop`; says
-// `waiting` (made when it is said) once the wait has lasted a second.
+// Waits up to `timeoutMs` for a child to start (its program found and executed), giving up at
+// `stop`; whether it runs.
+bool awaitStart(QProcess &process, int timeoutMs, const RunStop &stop)
+{
+    RunWait(stop).until(
+        [&process] {
+            return process.waitForStarted(RunWait::kStepMs) ||
+                   process.state() == QProcess::NotRunning;
+        },
+        timeoutMs, 1);
+    return process.state() == QProcess::Running;
+}
+
+// Waits for a started child up to `timeoutMs`, giving up at `stop`; says `waiting` (made when
+// it is said) once the wait has lasted a second.
 ChildWait awaitChild(QProcess &process, int timeoutMs, const RunStop &stop,
                      const std::function<QString()> &waiting)
 {
-    constexpr int kSliceMs = 50;
-    QElapsedTimer clock;
-    clock.start();
-    bool said = false;
-    while (process.state() != QProcess::NotRunning) {
-        if (stop.isStopRequested())
-            return ChildWait::Stopped;
-        if (clock.elapsed() >= timeoutMs)
-            return ChildWait::TimedOut;
-        if (!said && clock.elapsed() >= 1000) {
-            said = true;
-            stop.report(waiting());
-        }
-        process.waitForFinished(kSliceMs);
-    }
-    return ChildWait::Ended;
+    const RunWait::Outcome outcome = RunWait(stop, waiting)
+                                         .until(
+                                             [&process] {
+                                                 process.waitForFinished(RunWait::kStepMs);
+                                                 return process.state() == QProcess::NotRunning;
+                                             },
+                                             timeoutMs, 1);
+    return outcome == RunWait::Outcome::Ready     ? ChildWait::Ended
+           : outcome == RunWait::Outcome::Stopped ? ChildWait::Stopped
+                                                  : ChildWait::TimedOut;
 }
 
 // What a stop that ended the child says: the library was left as it was.
@@ -217,7 +225,7 @@ bool importsHorizon(const QString &program, const QProcessEnvironment &environme
     startInOwnGroup(process, program,
                     {QStringLiteral("-c"), CORVANE_FOR_DATA(QStringLiteral("import horizon"))});
     ChildWait waited = ChildWait::TimedOut;
-    if (workingDir.isValid() && process.waitForStarted(kProbeTimeoutMs)) {
+    if (workingDir.isValid() && awaitStart(process, kProbeTimeoutMs, stop)) {
         const qint64 pid = process.processId();
         waited = awaitChild(process, kProbeTimeoutMs, stop, [&program, pid] {
             return HorizonMessages::text(
@@ -474,7 +482,7 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
     if (workingDir.isValid())
         process.setWorkingDirectory(workingDir.path());
     startInOwnGroup(process, program, {QStringLiteral("-c"), script, poolPath});
-    if (!workingDir.isValid() || !process.waitForStarted(limits.startTimeoutMs)) {
+    if (!workingDir.isValid() || !awaitStart(process, limits.startTimeoutMs, limits.stop)) {
         messages.append(HorizonMessages::text(
                             QT_TRANSLATE_NOOP("HorizonMessages",
                                               "Horizon: %1 无法启动官方 Python binding（%2）：%3"))
@@ -488,37 +496,37 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
     const qint64 pid = process.processId();
     QElapsedTimer clock;
     clock.start();
-    QElapsedTimer waited;
-    waited.start();
-    bool said = false;
     bool cancelled = false;
-    bool stopped = false;
-    while (process.state() != QProcess::NotRunning) {
-        if (limits.stop.isStopRequested()) {
-            cancelled = stopped = true;
-            break;
-        }
-        if (limits.cancelled && limits.cancelled()) {
-            cancelled = true;
-            break;
-        }
-        if (!said && waited.elapsed() >= 1000) {
-            said = true;
-            limits.stop.report(
-                HorizonMessages::text(
-                    QT_TRANSLATE_NOOP("HorizonMessages",
-                                      "Horizon: 正在等待官方 %1（Python，进程 %2）完成：%3"))
-                    .arg(stepLabel, QString::number(pid), poolPath));
-        }
-        // Output is the child's sign of progress: the limit counts from the last of it.
-        if (!process.readAllStandardOutput().isEmpty())
-            clock.restart();
-        if (clock.elapsed() >= limits.runTimeoutMs)
-            break;
-        const qint64 left = limits.runTimeoutMs - clock.elapsed();
-        process.waitForFinished(
-            static_cast<int>(qMin<qint64>(limits.sliceMs, qMax<qint64>(1, left))));
-    }
+    RunWait wait(limits.stop, [&] {
+        return HorizonMessages::text(
+                   QT_TRANSLATE_NOOP("HorizonMessages",
+                                     "Horizon: 正在等待官方 %1（Python，进程 %2）完成：%3"))
+            .arg(stepLabel, QString::number(pid), poolPath);
+    });
+    const RunWait::Outcome outcome = wait.until(
+        [&] {
+            if (process.state() == QProcess::NotRunning)
+                return true;
+            // Stopped: said as such, before the cancel that comes with it.
+            if (limits.stop.isStopRequested())
+                return false;
+            if (limits.cancelled && limits.cancelled()) {
+                cancelled = true;
+                return true;
+            }
+            // Output is the child's sign of progress: the limit counts from the last of it.
+            if (!process.readAllStandardOutput().isEmpty())
+                clock.restart();
+            const qint64 left = limits.runTimeoutMs - clock.elapsed();
+            if (left <= 0)
+                return true;
+            process.waitForFinished(static_cast<int>(
+                qMin<qint64>(qMin(limits.sliceMs, RunWait::kStepMs), qMax<qint64>(1, left))));
+            return process.state() == QProcess::NotRunning;
+        },
+        RunWait::kForever, 1);
+    const bool stopped = outcome == RunWait::Outcome::Stopped;
+    cancelled = cancelled || stopped;
     if (process.state() != QProcess::NotRunning) {
         endChildGroup(process, limits.killWaitMs);
         if (stopped)

@@ -3,7 +3,9 @@
 #include "services/component/PartGeometry.h"
 
 #include "core/AppConstants.h"
+#include "core/i18n/WriterMessages.h"
 #include "utils/AtomicFileWriter.h"
+#include "utils/RunWait.h"
 
 #include <QDebug>
 #include <QDir>
@@ -16,7 +18,8 @@ namespace Corvane {
 
 bool DebugExportHelper::exportComponentDebugData(const QString &componentId,
                                                  const QSharedPointer<ComponentData> &data,
-                                                 const QString &outputDirectory)
+                                                 const QString &outputDirectory,
+                                                 const RunStop &stop, QString *failure)
 {
     if (!data) {
         qWarning() << "DebugExportHelper: data is null, skip export for" << componentId;
@@ -29,17 +32,51 @@ bool DebugExportHelper::exportComponentDebugData(const QString &componentId,
         return false;
     }
     const QString folder = QStringLiteral("%1/debug/%2").arg(outputDirectory, componentId);
+    const auto failed = [failure, &componentId](const char *message, const QString &path) {
+        if (failure != nullptr && failure->isEmpty())
+            *failure = ExportServiceMessages::text(message).arg(componentId,
+                                                                QDir::toNativeSeparators(path));
+    };
     if (!AtomicFileWriter::ensureDirectory(folder)) {
         qWarning() << "DebugExportHelper: Failed to create debug directory:" << folder;
+        failed(QT_TRANSLATE_NOOP("ExportServiceMessages", "无法写入 %1 的调试数据 %2"), folder);
         return false;
     }
     qDebug() << "DebugExportHelper: Exporting debug data for" << componentId << "to" << folder;
 
     bool ok = true;
     const auto write = [&](const QString &name, const QByteArray &bytes) {
-        ok = AtomicFileWriter::writeAtomically(folder, folder + QLatin1Char('/') + name,
-                                               QStringLiteral(".tmp"), bytes) &&
-             ok;
+        const QString path = folder + QLatin1Char('/') + name;
+        const QString shown = QDir::toNativeSeparators(path);
+        RunWait lockWait(
+            stop,
+            [shown] {
+                return ExportServiceMessages::text(
+                           QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                             "正在等待 %1 的另一个写入者放开它"))
+                    .arg(shown);
+            },
+            [shown] {
+                return ExportServiceMessages::text(
+                           QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                             "已停止等待 %1 的另一个写入者：该文件未写入"))
+                    .arg(shown);
+            });
+        AtomicFileWriter::Failure why = AtomicFileWriter::Failure::None;
+        if (AtomicFileWriter::writeAtomically(folder, path, QStringLiteral(".tmp"), bytes, lockWait,
+                                              &why))
+            return;
+        ok = false;
+        if (why == AtomicFileWriter::Failure::Locked)
+            failed(QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                     "无法写入 %1 的调试数据 %2：另一个写入者一直持有它的锁"),
+                   path);
+        else if (why == AtomicFileWriter::Failure::Stopped)
+            failed(
+                QT_TRANSLATE_NOOP("ExportServiceMessages", "未写入 %1 的调试数据 %2：运行已停止"),
+                path);
+        else
+            failed(QT_TRANSLATE_NOOP("ExportServiceMessages", "无法写入 %1 的调试数据 %2"), path);
     };
     if (!data->cadDataJson.isEmpty())
         write(debugDumpFileNames[0], data->cadDataJson);

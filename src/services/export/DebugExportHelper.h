@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ComponentData.h"
+#include "utils/RunStop.h"
 
 #include <QSharedPointer>
 #include <QString>
@@ -14,10 +15,15 @@ class DebugExportHelper
 {
 public:
     // True when every file that had a source was written. The part number must be a valid
-    // LCSC number; anything else is refused (it becomes a folder name).
+    // LCSC number; anything else is refused (it becomes a folder name). A wait for another
+    // writer of a file gives up when `stop` is stopped, and is said through it. `failure` (when
+    // given) gets what was not written, in the words of its message (ExportServiceMessages),
+    // for the user: the first file that failed.
     static bool exportComponentDebugData(const QString &componentId,
                                          const QSharedPointer<ComponentData> &data,
-                                         const QString &outputDirectory);
+                                         const QString &outputDirectory,
+                                         const RunStop &stop = RunStop(),
+                                         QString *failure = nullptr);
 };
 
 } // namespace Corvane

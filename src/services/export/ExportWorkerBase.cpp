@@ -4,8 +4,6 @@
 #include "services/export/DebugExportHelper.h"
 #include "services/export/ExportPaths.h"
 
-#include <QThreadPool>
-
 #include <utility>
 
 namespace Corvane {
@@ -61,15 +59,15 @@ bool ExportWorkerBase::refuseToStart()
     return false;
 }
 
-void ExportWorkerBase::startDebugDump() const
+QString ExportWorkerBase::writeDebugDump() const
 {
-    if (!m_options.debugMode)
-        return;
-    const QString id = m_componentId;
-    const QSharedPointer<ComponentData> data = m_data;
-    const QString output = resolveOutputDirectory(m_options);
-    QThreadPool::globalInstance()->start(
-        [id, data, output] { DebugExportHelper::exportComponentDebugData(id, data, output); });
+    // The symbol stage writes the same dump, and says when it could not.
+    if (!m_options.debugMode || m_options.exportSymbol)
+        return QString();
+    QString failure;
+    DebugExportHelper::exportComponentDebugData(
+        m_componentId, m_data, resolveOutputDirectory(m_options), m_options.stop, &failure);
+    return failure;
 }
 
 } // namespace Corvane

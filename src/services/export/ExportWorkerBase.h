@@ -46,8 +46,10 @@ protected:
     virtual void work() = 0;
     // Reports a run that cannot begin ("Cancelled", "No data available"); true when it did.
     bool refuseToStart();
-    // In debug mode, writes the component's debug dump on Qt's global pool, unwaited.
-    void startDebugDump() const;
+    // In debug mode, writes the component's debug dump unless the run's symbol stage does;
+    // what was not written (for the user, as DebugExportHelper says it), empty when all was or
+    // nothing was to be written.
+    QString writeDebugDump() const;
 
     QString m_componentId;
     QSharedPointer<ComponentData> m_data;

@@ -303,6 +303,18 @@ QString importGuideText(const QString &outputDirectory)
     return text;
 }
 
+// How a wait for the table at `path` that another run holds is said and stopped.
+CommitLock::Wait tableWait(const RunStop &stop, const QString &path)
+{
+    return CommitLock::waitFor(
+        stop,
+        CommitMessages::text(
+            QT_TRANSLATE_NOOP("CommitMessages", "正在等待持有 KiCad 库表 %1 的转换（%2）放开它")),
+        CommitMessages::text(QT_TRANSLATE_NOOP(
+            "CommitMessages", "已停止等待 KiCad 库表 %1（由 %2 持有）：库表保持原样")),
+        QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 KiCadLibraryTableManager::TableRegistration KiCadLibraryTableManager::registerSymbolLibrary(
@@ -388,7 +400,8 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
     // Runs of other libraries into the same project (other processes too) update the table at
     // the same time: one read-change-write at a time, or a row of one of them is lost.
     const std::unique_ptr<CommitLock> lock = tableLock(projectDirectory, tableFileName);
-    if (!lock->tryLock(tableLockWaitMs))
+    // No run's: the wait is said to the log only.
+    if (!lock->tryLock(tableLockWaitMs, tableWait(RunStop(), path)))
         return lock->error() == CommitLock::Error::Held
                    ? unchanged(kHeldCause)
                    : unchanged(kLockCause, lock->errorString());
@@ -498,14 +511,7 @@ void KiCadLibraryTableManager::stageRegistration(
     // Held until the commit has ended: a run of another library into the same project reads
     // the table only once this one's row is in place.
     std::unique_ptr<CommitLock> lock = tableLock(project, tableFileName);
-    const CommitLock::Wait wait = CommitLock::waitFor(
-        stop,
-        CommitMessages::text(
-            QT_TRANSLATE_NOOP("CommitMessages", "正在等待持有 KiCad 库表 %1 的转换（%2）放开它")),
-        CommitMessages::text(QT_TRANSLATE_NOOP(
-            "CommitMessages", "已停止等待 KiCad 库表 %1（由 %2 持有）：库表保持原样")),
-        QDir::toNativeSeparators(path));
-    if (!lock->tryLock(tableLockWaitMs, wait)) {
+    if (!lock->tryLock(tableLockWaitMs, tableWait(stop, path))) {
         if (lock->error() == CommitLock::Error::Stopped)
             return;
         return lock->error() == CommitLock::Error::Held
@@ -567,7 +573,7 @@ bool KiCadLibraryTableManager::isTableRow(const QString &libraryName, const QStr
 
 bool KiCadLibraryTableManager::addRecordedRow(const QString &tablePath, const QString &libraryName,
                                               const QString &row, bool *changed, QString *cause,
-                                              QString *reason)
+                                              QString *reason, const RunStop &stop)
 {
     *changed = false;
     const QFileInfo info(tablePath);
@@ -601,8 +607,11 @@ bool KiCadLibraryTableManager::addRecordedRow(const QString &tablePath, const QS
     // finishes the killed run's commit on that run's way to its own) merges its own row again
     // from what is there when it commits.
     const std::unique_ptr<CommitLock> lock = tableLock(info.path(), info.fileName());
-    if (!heldForAStagedTable(lock->fileName()) && !lock->tryLock(tableLockWaitMs))
-        return lock->error() == CommitLock::Error::Held
+    if (!heldForAStagedTable(lock->fileName()) &&
+        !lock->tryLock(tableLockWaitMs, tableWait(stop, tablePath)))
+        // Given up at the stop: left as after the wait.
+        return lock->error() == CommitLock::Error::Held ||
+                       lock->error() == CommitLock::Error::Stopped
                    ? unchanged(kHeldCause)
                    : unchanged(kLockCause, lock->errorString());
     QByteArray bytes;

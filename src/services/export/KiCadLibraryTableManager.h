@@ -80,9 +80,12 @@ public:
     // false when the table holds it already. A table that cannot be changed (a link, locked by
     // another run beyond the wait, unreadable, not one balanced list, not writable) is left as
     // it is: false, with the cause's key and the system's reason for unchangedTableNotice; but
-    // a link to a table that holds the row already needs nothing (true).
+    // a link to a table that holds the row already needs nothing (true). The wait for another
+    // run's lock gives up when `stop` is stopped (the table left as after the wait), and is
+    // said through it.
     static bool addRecordedRow(const QString &tablePath, const QString &libraryName,
-                               const QString &row, bool *changed, QString *cause, QString *reason);
+                               const QString &row, bool *changed, QString *cause, QString *reason,
+                               const RunStop &stop = RunStop());
     // Whether the table at `tablePath` (a regular file, a link followed) lists the row `row` as
     // it was recorded, whatever other rows were added or removed around it since.
     static bool holdsRecordedRow(const QString &tablePath, const QString &row);

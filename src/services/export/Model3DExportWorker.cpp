@@ -154,8 +154,8 @@ void Model3DExportWorker::work()
         qDebug() << "Model3DExportWorker: Successfully exported"
                  << (needWrl ? QStringLiteral("WRL") : QString())
                  << (needStep ? QStringLiteral("STEP") : QString()) << "for" << m_componentId;
-        startDebugDump();
-        emit completed(m_componentId, true, QString());
+        const QString dumpFailure = writeDebugDump();
+        emit completed(m_componentId, dumpFailure.isEmpty(), dumpFailure);
         return;
     }
     qCritical() << "Model3DExportWorker: Export failed for" << m_componentId << "uuid" << model.uuid

@@ -152,8 +152,8 @@ void PreviewImagesExportWorker::work()
     if (exported == total) {
         qDebug() << "PreviewImagesExportWorker: Successfully exported all previews for"
                  << m_componentId;
-        startDebugDump();
-        emit completed(m_componentId, true, QString());
+        const QString dumpFailure = writeDebugDump();
+        emit completed(m_componentId, dumpFailure.isEmpty(), dumpFailure);
     } else if (exported == 0) {
         // What the system said of the last image, where it said anything.
         emit completed(m_componentId, false,

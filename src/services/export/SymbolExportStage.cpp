@@ -24,6 +24,7 @@
 #include "services/export/commit/FileMoves.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/RegularFileRead.h"
+#include "utils/RunWait.h"
 
 #include <QDebug>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent>
 
 #include <limits>
 
@@ -89,10 +91,14 @@ void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<Com
     const LibraryNameResolver &names = *decided;
     addNameNotes(names.notices());
     run.userEntries = names.replacedFiles();
+    // In debug mode each part's data is written beside the library, on the pool; a part whose
+    // data could not be written fails, and its status is told once its data is written.
+    QList<std::pair<qsizetype, QFuture<QString>>> dumps;
+    QList<ExportItemStatus> collected;
     for (const QString &id : std::as_const(run.ids)) {
         if (m_cancelled) {
             qDebug() << "SymbolExportStage: Export cancelled during data collection";
-            return;
+            break;
         }
         const QSharedPointer<ComponentData> component = data.value(id);
         ExportItemStatus status;
@@ -117,13 +123,58 @@ void SymbolExportStage::collect(Run &run, const QMap<QString, QSharedPointer<Com
         status.diagnostics = PartGeometry::symbolDiagnostics(*component);
         if (!status.diagnostics.isEmpty())
             qWarning() << "SymbolExportStage: Input diagnostics for" << id << status.diagnostics;
-        emit itemStatusChanged(id, status);
         if (m_options.debugMode) {
-            QThreadPool::globalInstance()->start([id, component, debugDirectory] {
-                DebugExportHelper::exportComponentDebugData(id, component, debugDirectory);
-            });
+            collected.append(status);
+            dumps.append({run.collectedIds.size() - 1,
+                          QtConcurrent::run(QThreadPool::globalInstance(),
+                                            [id, component, debugDirectory, stop = m_options.stop] {
+                                                QString failure;
+                                                DebugExportHelper::exportComponentDebugData(
+                                                    id, component, debugDirectory, stop, &failure);
+                                                return failure;
+                                            })});
+        } else {
+            emit itemStatusChanged(id, status);
         }
         qDebug() << "SymbolExportStage: Collected symbol for" << id;
+    }
+    if (!dumps.isEmpty())
+        settleDebugDumps(run, dumps, collected);
+}
+
+void SymbolExportStage::settleDebugDumps(Run &run,
+                                         const QList<std::pair<qsizetype, QFuture<QString>>> &dumps,
+                                         const QList<ExportItemStatus> &collected)
+{
+    // Each dump gives up its own waits at the run's stop: this wait ends with them.
+    RunWait(RunStop()).until(
+        [&dumps] {
+            return std::all_of(dumps.cbegin(), dumps.cend(),
+                               [](const auto &dump) { return dump.second.isFinished(); });
+        },
+        RunWait::kForever);
+    QList<qsizetype> failed;
+    for (qsizetype i = 0; i < dumps.size(); ++i) {
+        const qsizetype row = dumps.at(i).first;
+        const QString id = run.collectedIds.at(row);
+        ExportItemStatus status = collected.at(i);
+        const QString failure = dumps.at(i).second.result();
+        if (!failure.isEmpty()) {
+            qWarning().noquote() << "SymbolExportStage:" << failure;
+            status = ExportItemStatus();
+            status.status = ExportItemState::Failed;
+            status.errorMessage = failure;
+            failed.append(row);
+        }
+        emit itemStatusChanged(id, status);
+    }
+    // A failed part is left out of the library, as any other failed part.
+    for (auto row = failed.crbegin(); row != failed.crend(); ++row) {
+        const QString id = run.collectedIds.takeAt(*row);
+        run.symbols.removeAt(*row);
+        run.sources.remove(id);
+        run.failedIds.append(id);
+        --run.collectedCount;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "services/export/LibraryExportStage.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSharedPointer>
@@ -60,6 +61,11 @@ private:
     void exportLibrary(const QStringList &componentIds,
                        const QMap<QString, QSharedPointer<ComponentData>> &data) override;
     void collect(Run &run, const QMap<QString, QSharedPointer<ComponentData>> &data);
+    // Waits for the parts' debug dumps (part `first` of the run's collected ones, the failure
+    // its dump gave), tells each part's status (`collected`, in the dumps' order), and leaves
+    // out of the library each part whose dump failed.
+    void settleDebugDumps(Run &run, const QList<std::pair<qsizetype, QFuture<QString>>> &dumps,
+                          const QList<ExportItemStatus> &collected);
     // Writes the library once the symbols are collected; every failure ends in failStage.
     void writeLibrary(Run &run);
     bool seedCopy(Run &run, const QString &finalPath, const QString &stagedPath);

@@ -56,6 +56,7 @@ private slots:
     void unbalancedTableStaysByteIdentical_data();
     void unbalancedTableStaysByteIdentical();
     void tableHeldByAnotherRunIsToldAfterTheWait();
+    void recordedRowsWaitEndsAtTheStop();
     void recordedRowGoesIntoTheTableAsItIsNow_data();
     void recordedRowGoesIntoTheTableAsItIsNow();
     void byHandNoticesAreKnownInEachLanguage();
@@ -194,6 +195,44 @@ void TestKiCadLibraryTableManager::unbalancedTableStaysByteIdentical()
     QCOMPARE(notice, "The library table " + path("fp-lib-table") +
                          " was left unchanged: it is not one balanced list. Add the library "
                          "\"Lib\" to it by hand.");
+}
+
+// A start or a run that finishes a dead run's commit waits for a live run's table lock through
+// its stop: it says what it waits for, gives the wait up at the stop (not after the table's
+// half minute), says what it left, and the table stays as it was, its row to be added by hand.
+void TestKiCadLibraryTableManager::recordedRowsWaitEndsAtTheStop()
+{
+    const QString tablePath = path("fp-lib-table");
+    const QByteArray before("(fp_lib_table\n)\n");
+    QVERIFY(Test::writeFile(tablePath, before));
+    CommitLock holder(path(".fp-lib-table.corvane-lock"));
+    QVERIFY(holder.tryLock(0));
+    const RunStop stop = RunStop::make();
+    QStringList said;
+    // Stopped once the wait is said.
+    stop.setReporter([&said, &stop](const QString &line) {
+        said << line;
+        stop.requestStop();
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("another conversion is adding to it"));
+    bool changed = true;
+    QString key;
+    QString reason;
+    const bool added =
+        Tables::addRecordedRow(tablePath, "A", Tables::buildLibraryRow("A", "${KIPRJMOD}/A", "A"),
+                               &changed, &key, &reason, stop);
+    QVERIFY(!added);
+    QCOMPARE(Test::readFile(tablePath), before);
+    QCOMPARE(Tables::unchangedTableNotice(tablePath, key, reason, "A"),
+             "The library table " + tablePath +
+                 " was left unchanged: another conversion is adding to it. Add the library \"A\" "
+                 "to it by hand.");
+    const QString holderName = "process " + QString::number(QCoreApplication::applicationPid());
+    QCOMPARE(said,
+             QStringList({"Waiting for the conversion that holds the KiCad library table " +
+                              tablePath + " (" + holderName + ") to let it go",
+                          "Stopped waiting for the KiCad library table " + tablePath +
+                              " (held by " + holderName + "): the table was left as it was"}));
 }
 
 void TestKiCadLibraryTableManager::tableHeldByAnotherRunIsToldAfterTheWait()

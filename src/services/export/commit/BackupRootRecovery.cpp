@@ -1,5 +1,6 @@
 #include "services/export/commit/BackupRootRecovery.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "services/export/commit/BackupPruning.h"
 #include "services/export/commit/CommitLock.h"
 #include "services/export/commit/CommitOwnership.h"
@@ -25,8 +26,9 @@ constexpr int kRecoveryLockWaitMs = 10000;
 
 } // namespace
 
-BackupRootRecovery::BackupRootRecovery(QStringList *notices)
+BackupRootRecovery::BackupRootRecovery(QStringList *notices, const RunStop &stop)
     : m_notices(notices)
+    , m_stop(stop)
     , m_root(CommitPaths::backupRoot())
 {}
 
@@ -36,7 +38,14 @@ bool BackupRootRecovery::run()
     // waits for the first, whose recovery and pruning it would otherwise cross.
     CommitLock startLock(QDir(m_root).filePath(kRecoveryLockName));
     const bool ownSets = QFileInfo(m_root).isDir();
-    if (ownSets && !startLock.tryLock(kRecoveryLockWaitMs)) {
+    const CommitLock::Wait wait = CommitLock::waitFor(
+        m_stop,
+        CommitMessages::text(
+            QT_TRANSLATE_NOOP("CommitMessages", "正在等待另一个启动（%2）完成对 %1 中备份的恢复")),
+        CommitMessages::text(QT_TRANSLATE_NOOP(
+            "CommitMessages", "已停止等待另一个启动（%2）恢复 %1 中的备份：这次启动没有恢复它们")),
+        CommitPaths::native(m_root));
+    if (ownSets && !startLock.tryLock(kRecoveryLockWaitMs, wait)) {
         qInfo() << "TransactionRecovery: Another start is recovering transactions; skipped:"
                 << m_root;
         return true;
@@ -191,7 +200,7 @@ void BackupRootRecovery::finishUnfinished(const QDateTime &time, const QFileInfo
     bool lost = false;
     {
         CommitOwnership ownership({&lock, &besideLock});
-        if (!DeadTransaction::finish(setDir, record, &besideLock, m_notices))
+        if (!DeadTransaction::finish(setDir, record, &besideLock, m_notices, nullptr, m_stop))
             m_result = false;
         lost = !ownership.holds();
     }
@@ -297,8 +306,8 @@ void BackupRootRecovery::prune()
     // A start that finds finished sets records how long this boot ran: the age of sets across
     // boots.
     const QStringList pruned = BackupSetOrder::setsToPrune(
-        m_finished,
-        m_finished.isEmpty() ? BackupSetOrder::clockOf(m_root) : BackupSetOrder::witness(m_root));
+        m_finished, m_finished.isEmpty() ? BackupSetOrder::clockOf(m_root)
+                                         : BackupSetOrder::witness(m_root, m_stop));
     for (const QString &setDir : pruned) {
         if (!BackupPruning::pruneSet(CommitPaths::cleanAbsolute(setDir)))
             m_result = false;

@@ -20,7 +20,9 @@ class CommitLock;
 class BackupRootRecovery
 {
 public:
-    explicit BackupRootRecovery(QStringList *notices);
+    // Its waits (for another start, the counter, a library table another run holds) give up
+    // when `stop` is stopped, and are said through it.
+    explicit BackupRootRecovery(QStringList *notices, const RunStop &stop = RunStop());
 
     bool run();
 
@@ -53,6 +55,7 @@ private:
     void prune();
 
     QStringList *const m_notices;
+    const RunStop m_stop;
     const QString m_root;
     bool m_result = true;
     QSet<QString> m_recoveredOutputs;

@@ -1,17 +1,16 @@
 #include "services/export/commit/BackupSetOrder.h"
 
+#include "core/i18n/WriterMessages.h"
 #include "services/export/commit/CommitLock.h"
+#include "services/export/commit/CommitPaths.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/RegularFileRead.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QSysInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -70,17 +69,18 @@ qint64 highestSetNumber(const QString &backupRoot)
     return highest;
 }
 
-// Takes the counter's lock of `backupRoot`, trying again after short random pauses: runs that
-// wait with doubling pauses together would wake together, again and again.
-bool lockCounter(CommitLock *lock)
+// Takes the counter's lock of `backupRoot` (CommitLock pauses a short random time between its
+// tries: runs that wait with doubling pauses together would wake together, again and again).
+// `leftAsItWas` says what is left undone when the run stops first.
+bool lockCounter(CommitLock *lock, const QString &backupRoot, const RunStop &stop,
+                 const QString &leftAsItWas)
 {
-    QDeadlineTimer deadline(kCounterLockWaitMs);
-    bool locked = lock->tryLock();
-    while (!locked && !deadline.hasExpired()) {
-        QThread::msleep(QRandomGenerator::global()->bounded(5, 25));
-        locked = lock->tryLock();
-    }
-    return locked;
+    const CommitLock::Wait wait = CommitLock::waitFor(
+        stop,
+        CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages",
+                                               "正在等待持有 %1 中备份集计数器的转换（%2）放开它")),
+        leftAsItWas, CommitPaths::native(backupRoot));
+    return lock->tryLock(kCounterLockWaitMs, wait);
 }
 
 QString counterLockPath(const QString &backupRoot)
@@ -152,10 +152,14 @@ QString BackupSetOrder::numberFileName()
     return kSetNumberName;
 }
 
-qint64 BackupSetOrder::numberNewSet(const QString &backupRoot, const QString &setDir, Uptime *made)
+qint64 BackupSetOrder::numberNewSet(const QString &backupRoot, const QString &setDir, Uptime *made,
+                                    const RunStop &stop)
 {
     CommitLock lock(counterLockPath(backupRoot));
-    if (!lockCounter(&lock)) {
+    if (!lockCounter(&lock, backupRoot, stop,
+                     CommitMessages::text(QT_TRANSLATE_NOOP(
+                         "CommitMessages", "已停止等待 %1 中备份集的计数器（由 %2 "
+                                           "持有）：这次提交的备份集未编号，按其时间排序")))) {
         qWarning() << "BackupSetOrder: Cannot lock the counter of the backup sets; the set is left"
                       " unnumbered:"
                    << setDir;
@@ -214,11 +218,14 @@ BackupSetOrder::Clock BackupSetOrder::clockOf(const QString &backupRoot)
     return {QDateTime::currentDateTimeUtc(), uptimeNow(), readBoots(backupRoot)};
 }
 
-BackupSetOrder::Clock BackupSetOrder::witness(const QString &backupRoot)
+BackupSetOrder::Clock BackupSetOrder::witness(const QString &backupRoot, const RunStop &stop)
 {
     Clock clock = clockOf(backupRoot);
     CommitLock lock(counterLockPath(backupRoot));
-    if (!lockCounter(&lock))
+    if (!lockCounter(&lock, backupRoot, stop,
+                     CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages",
+                                                            "已停止等待 %1 中备份集的计数器（由 %2 "
+                                                            "持有）：这次启动的运行时间未记录"))))
         return clock;
     clock.boots = readBoots(backupRoot);
     recordBoot(backupRoot, clock.uptime, &clock.boots);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/RunStop.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -80,16 +82,19 @@ public:
     // Gives the new set `setDir` of `backupRoot` the next number of the root's counter and
     // writes it into the set; the number, or 0 when it could not be written (logged). `made`
     // (when given) gets the moment, and the root records that this boot ran until then.
+    // The wait for another run that holds the counter gives up when `stop` is stopped, and is
+    // said through it; the set is left unnumbered then, as when the wait times out.
     static qint64 numberNewSet(const QString &backupRoot, const QString &setDir,
-                               Uptime *made = nullptr);
+                               Uptime *made = nullptr, const RunStop &stop = RunStop());
     // The number written in the set, 0 when it has none.
     static qint64 numberOf(const QString &setDir);
 
     // This moment on the running clock; not known where the system does not tell it.
     static Uptime uptimeNow();
     // The clock of a start that prunes the sets of `backupRoot`; the root records that this
-    // boot ran until now.
-    static Clock witness(const QString &backupRoot);
+    // boot ran until now. Its wait for the counter gives up when `stop` is stopped (nothing is
+    // recorded then), and is said through it.
+    static Clock witness(const QString &backupRoot, const RunStop &stop = RunStop());
     // The clock by what `backupRoot` recorded, recording nothing.
     static Clock clockOf(const QString &backupRoot);
     // How long this machine certainly ran since `made`, in milliseconds (see above): never more

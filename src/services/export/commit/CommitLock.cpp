@@ -2,11 +2,10 @@
 
 #include "core/i18n/WriterMessages.h"
 #include "services/export/commit/CommitLockRefresher.h"
+#include "utils/RunWait.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -232,11 +231,35 @@ bool CommitLock::tryLock(int timeoutMs, const Wait &wait)
 #ifdef Q_OS_UNIX
     if (isLocked())
         return true;
+    const auto holderSaid = [this](const std::function<QString(const QString &)> &message) {
+        return message ? RunWait::Line([this, message] { return message(describeHolder(m_path)); })
+                       : RunWait::Line();
+    };
+    RunWait waiting(wait.stop, holderSaid(wait.waiting), holderSaid(wait.leftAsItWas));
+    Attempt last = Attempt::Held;
+    // Short random pauses: holders that wait together do not wake together.
+    const RunWait::Outcome outcome = waiting.until(
+        [this, &last] {
+            last = attempt();
+            return last != Attempt::Held;
+        },
+        timeoutMs, QRandomGenerator::global()->bounded(5, 25));
+    if (outcome == RunWait::Outcome::Ready)
+        return last == Attempt::Taken;
+    m_error = outcome == RunWait::Outcome::Stopped ? Error::Stopped : Error::Held;
+    return false;
+#else
+    Q_UNUSED(timeoutMs)
+    Q_UNUSED(wait)
+    m_error = Error::Unwritable;
+    return false;
+#endif
+}
+
+CommitLock::Attempt CommitLock::attempt()
+{
+#ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(m_path);
-    QDeadlineTimer deadline(timeoutMs);
-    QElapsedTimer waited;
-    waited.start();
-    bool said = false;
     for (;;) {
         const int fd =
             ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -255,7 +278,7 @@ bool CommitLock::tryLock(int timeoutMs, const Wait &wait)
                 ::unlink(path.constData());
                 ::close(fd);
                 m_error = Error::Unwritable;
-                return false;
+                return Attempt::Failed;
             }
             m_fd = fd;
             m_record = content;
@@ -264,12 +287,12 @@ bool CommitLock::tryLock(int timeoutMs, const Wait &wait)
                 CommitLockRefresher::instance().add(m_fd);
             m_error = Error::None;
             m_errorString.clear();
-            return true;
+            return Attempt::Taken;
         }
         if (errno != EEXIST) {
             m_errorString = QString::fromLocal8Bit(std::strerror(errno));
             m_error = Error::Unwritable;
-            return false;
+            return Attempt::Failed;
         }
         QString why;
         if (removeIfDeadAt(m_path, m_unwrittenLockAgeMs, &why))
@@ -279,31 +302,13 @@ bool CommitLock::tryLock(int timeoutMs, const Wait &wait)
             // sticky bit) holds the lock for ever: the caller hears why.
             m_errorString = why;
             m_error = Error::Undeletable;
-            return false;
+            return Attempt::Failed;
         }
-        if (wait.stop.isStopRequested()) {
-            if (wait.leftAsItWas)
-                wait.stop.report(wait.leftAsItWas(describeHolder(m_path)));
-            m_error = Error::Stopped;
-            return false;
-        }
-        if (deadline.hasExpired()) {
-            m_error = Error::Held;
-            return false;
-        }
-        if (!said && waited.elapsed() >= kWaitSaidAfterMs) {
-            said = true;
-            if (wait.waiting)
-                wait.stop.report(wait.waiting(describeHolder(m_path)));
-        }
-        // Short random pauses: holders that wait together do not wake together.
-        QThread::msleep(QRandomGenerator::global()->bounded(5, 25));
+        return Attempt::Held;
     }
 #else
-    Q_UNUSED(timeoutMs)
-    Q_UNUSED(wait)
     m_error = Error::Unwritable;
-    return false;
+    return Attempt::Failed;
 #endif
 }
 

@@ -149,6 +149,10 @@ public:
     static void setStaleRecordAgeMs(int ageMs);
 
 private:
+    enum class Attempt { Taken, Failed, Held };
+    // One try at the lock: taken, failed for good (error() says why), or held by a live holder.
+    Attempt attempt();
+
     QString m_path;
     int m_fd = -1;
     QByteArray m_record; // what this holder wrote into its lock file

@@ -177,7 +177,7 @@ void CommitTransaction::describe(TransactionEntry *planned, const CommitEntry &e
         // taken from the staged folder, which is the run's own.
         if (byIdentity)
             planned->oldFingerprint =
-                ContentFingerprint::asOfNow(planned->finalPath, planned->tempPath);
+                ContentFingerprint::asOfNow(planned->finalPath, planned->tempPath, m_stop);
         else
             planned->oldFingerprint =
                 finalAsHashed ? entry.oldFingerprint : ContentFingerprint::of(planned->finalPath);
@@ -268,8 +268,8 @@ bool CommitTransaction::plan(const QList<CommitEntry> &entries)
     // A set that keeps something gets its place in the order of making: starts prune sets in
     // that order, which the clock may not tell.
     if (replacesAny(m_journal.entries))
-        m_journal.number =
-            BackupSetOrder::numberNewSet(CommitPaths::backupRoot(), m_setDir, &m_journal.madeIn);
+        m_journal.number = BackupSetOrder::numberNewSet(CommitPaths::backupRoot(), m_setDir,
+                                                        &m_journal.madeIn, m_stop);
     return true;
 }
 

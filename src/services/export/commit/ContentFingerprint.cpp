@@ -1,9 +1,12 @@
 #include "services/export/commit/ContentFingerprint.h"
 
+#include "core/i18n/WriterMessages.h"
+#include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/FileMoves.h"
 #include "services/export/commit/FileSystemClock.h"
 #include "utils/ContentHash.h"
 #include "utils/FolderListing.h"
+#include "utils/RunWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,10 +37,9 @@ const QLatin1String kIdentityFingerprintPrefix("ident:");
 const QLatin1String kSinceFingerprintPrefix("since:");
 
 #ifdef Q_OS_UNIX
-// A file system clock is waited for at most this many times this long for its next tick (a
+// A file system clock is waited for at most this long for its next tick (a
 // file system that keeps times in seconds ticks within a second).
-constexpr int kClockTickWaits = 2000;
-constexpr useconds_t kClockTickWaitMicroseconds = 1000;
+constexpr int kClockTickWaitMs = 2000;
 #endif
 
 // Files are read in blocks of this size, never held whole.
@@ -318,7 +320,8 @@ bool holdsSince(const QString &path, const QString &fingerprint)
 
 } // namespace
 
-QString ContentFingerprint::asOfNow(const QString &path, const QString &clockPath)
+QString ContentFingerprint::asOfNow(const QString &path, const QString &clockPath,
+                                    const RunStop &stop)
 {
 #ifdef Q_OS_UNIX
     if (path.isEmpty() || !FileMoves::occupied(path))
@@ -343,13 +346,29 @@ QString ContentFingerprint::asOfNow(const QString &path, const QString &clockPat
     qint64 present = 0;
     qint64 next = 0;
     bool ticked = touched(&present);
-    for (int waited = 0; ticked && next <= present; ++waited) {
-        if (waited == kClockTickWaits || !touched(&next)) {
-            ticked = false;
-            break;
-        }
-        if (next <= present)
-            ::usleep(kClockTickWaitMicroseconds);
+    if (ticked) {
+        const QString shown = CommitPaths::native(path);
+        RunWait wait(
+            stop,
+            [shown] {
+                return CommitMessages::text(QT_TRANSLATE_NOOP("CommitMessages",
+                                                              "正在等待 %1 所在文件系统的时钟走动"))
+                    .arg(shown);
+            },
+            [shown] {
+                return CommitMessages::text(
+                           QT_TRANSLATE_NOOP("CommitMessages",
+                                             "已停止等待 %1 所在文件系统的时钟：按其条目描述它"))
+                    .arg(shown);
+            });
+        bool readable = true;
+        const RunWait::Outcome outcome = wait.until(
+            [&] {
+                readable = touched(&next);
+                return !readable || next > present;
+            },
+            kClockTickWaitMs, 1);
+        ticked = outcome == RunWait::Outcome::Ready && readable;
     }
     if (ticked) {
         const QByteArray description = sinceDescription(QFile::encodeName(path), next);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/RunStop.h"
+
 #include <QString>
 
 namespace Corvane {
@@ -46,8 +48,11 @@ public:
     // The description of the folder tree at `path` as it is now, by when it was seen. The time
     // is its file system's own: the change time `clockPath` (an entry of the caller's on the same
     // file system, not in the tree) takes when it is touched. On a file system whose change
-    // times can be set, the description by content (of()). Empty when nothing is there.
-    static QString asOfNow(const QString &path, const QString &clockPath);
+    // times can be set, the description by content (of()). Empty when nothing is there. The
+    // wait for the clock to tick gives up when `stop` is stopped (the tree is then described by
+    // its entries, as when the clock does not tick), and is said through it.
+    static QString asOfNow(const QString &path, const QString &clockPath,
+                           const RunStop &stop = RunStop());
     // The fingerprint of what is at the path made the way `fingerprint` was, so that the two
     // compare equal exactly when the path holds what `fingerprint` describes.
     static QString ofKind(const QString &path, const QString &fingerprint);

@@ -135,7 +135,7 @@ void DeadTransaction::keepRefused(const QString &setDir, TransactionJournal jour
 
 bool DeadTransaction::finish(const QString &setDir, TransactionJournal journal,
                              CommitLock *besideLock, QStringList *notices,
-                             QStringList *waitingTemps)
+                             QStringList *waitingTemps, const RunStop &stop)
 {
     const QString root = journal.outputRoot;
     const QString beside = CommitPaths::besideFolder(root, setDir);
@@ -151,6 +151,7 @@ bool DeadTransaction::finish(const QString &setDir, TransactionJournal journal,
     // the next one nothing to do, and that one still tells the user. A journal an earlier start
     // left waiting is told of again only where an outcome changes.
     RecoveryReport report;
+    report.stop = stop;
     report.retried =
         std::any_of(journal.entries.cbegin(), journal.entries.cend(),
                     [](const TransactionEntry &e) { return e.outcome != EntryOutcome::Open; });

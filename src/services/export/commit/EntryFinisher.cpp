@@ -286,7 +286,8 @@ EntryOutcome EntryFinisher::addRow()
     QString cause;
     QString reason;
     const bool added = KiCadLibraryTableManager::addRecordedRow(
-        m_entry.finalPath, m_entry.tableRowName, m_entry.tableRow, &changed, &cause, &reason);
+        m_entry.finalPath, m_entry.tableRowName, m_entry.tableRow, &changed, &cause, &reason,
+        m_report->stop);
     moved();
     const QString previous = previousContent();
     removeLeftovers();

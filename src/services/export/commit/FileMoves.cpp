@@ -5,6 +5,7 @@
 #include "services/export/commit/CommitOwnership.h"
 #include "utils/FolderListing.h"
 #include "utils/FolderMaker.h"
+#include "utils/RunWait.h"
 
 #include <QDebug>
 #include <QDir>
@@ -633,8 +634,10 @@ bool FileMoves::moveWithRetry(const QString &source, const QString &target)
     if (occupied(target))
         return false;
     for (int attempt = 0; attempt < 3; ++attempt) {
+        // A moment for whatever held the entry (a scanner, an indexer) to let it go: nothing
+        // of another run, and never long enough to hold a user.
         if (attempt > 0 && !isForcingCopy())
-            QThread::msleep(attempt == 1 ? 50 : 100);
+            RunWait(RunStop()).pause(attempt == 1 ? 50 : 100);
         if (tryRename(source, target))
             return true;
     }

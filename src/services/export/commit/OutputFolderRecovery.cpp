@@ -47,8 +47,10 @@ TransactionJournal movedTo(TransactionJournal journal, const QString &root)
 
 } // namespace
 
-OutputFolderRecovery::OutputFolderRecovery(const QString &outputRoot, QStringList *notices)
+OutputFolderRecovery::OutputFolderRecovery(const QString &outputRoot, QStringList *notices,
+                                           const RunStop &stop)
     : m_notices(notices)
+    , m_stop(stop)
     , m_root(CommitPaths::cleanAbsolute(outputRoot))
     , m_tempDir(m_root + QStringLiteral("/.tmp"))
 {}
@@ -148,7 +150,7 @@ void OutputFolderRecovery::finishDead(const QString &beside, const TransactionJo
         return;
     // What waits for a later start stays where it is.
     ownership.add(&setLock);
-    if (!DeadTransaction::finish(setDir, journal, &lock, m_notices, &m_liveTemps))
+    if (!DeadTransaction::finish(setDir, journal, &lock, m_notices, &m_liveTemps, m_stop))
         m_result = false;
 }
 

@@ -20,7 +20,9 @@ class CommitOwnership;
 class OutputFolderRecovery
 {
 public:
-    OutputFolderRecovery(const QString &outputRoot, QStringList *notices);
+    // A wait of a commit it finishes gives up when `stop` is stopped (RecoveryReport::stop).
+    OutputFolderRecovery(const QString &outputRoot, QStringList *notices,
+                         const RunStop &stop = RunStop());
 
     // True when nothing failed.
     bool run();
@@ -35,6 +37,7 @@ private:
     void pruneKept();
 
     QStringList *const m_notices;
+    const RunStop m_stop;
     const QString m_root;
     const QString m_tempDir;
     bool m_result = true;

@@ -7,13 +7,11 @@
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/OutputFolderRecovery.h"
 #include "services/export/commit/TransactionJournal.h"
+#include "utils/RunWait.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -59,14 +57,15 @@ bool anyPathShared(const QSet<QString> &first, const QList<TransactionEntry> &se
 
 } // namespace
 
-bool TransactionRecovery::recoverTransactions(QStringList *notices)
+bool TransactionRecovery::recoverTransactions(QStringList *notices, const RunStop &stop)
 {
-    return BackupRootRecovery(notices).run();
+    return BackupRootRecovery(notices, stop).run();
 }
 
-bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QStringList *notices)
+bool TransactionRecovery::recoverOutputFolder(const QString &outputRoot, QStringList *notices,
+                                              const RunStop &stop)
 {
-    return OutputFolderRecovery(outputRoot, notices).run();
+    return OutputFolderRecovery(outputRoot, notices, stop).run();
 }
 
 namespace {
@@ -146,7 +145,7 @@ bool TransactionRecovery::recoverOutputFolderBeforeReading(const QString &output
                                                            const RunStop &stop)
 {
     const QString root = CommitPaths::cleanAbsolute(outputRoot);
-    bool result = recoverOutputFolder(root, notices);
+    bool result = recoverOutputFolder(root, notices, stop);
     // A run whose library lock was just taken over may still look alive by its commit's own
     // lock, whose record it refreshed a moment later. Its commit is finished before this run
     // reads the libraries it merges into, or this run's libraries would be made from what was
@@ -161,7 +160,7 @@ bool TransactionRecovery::recoverOutputFolderBeforeReading(const QString &output
     if (!awaitOpenCommits(root, live, stop))
         return false;
     if (anyDeadOpenCommit(openCommitsIn(root)))
-        result = recoverOutputFolder(root, notices) && result;
+        result = recoverOutputFolder(root, notices, stop) && result;
     return result;
 }
 
@@ -192,7 +191,7 @@ QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
     if (found.isEmpty())
         return {};
     if (anyDeadOpenCommit(found))
-        recoverOutputFolder(root);
+        recoverOutputFolder(root, nullptr, stop);
     // A live commit of the same paths (two runs that share a library table) ends first.
     const QStringList live = liveOverlapping(openCommitsIn(root));
     if (live.isEmpty())
@@ -201,7 +200,7 @@ QStringList TransactionRecovery::unfinishedJournals(const QString &outputRoot,
         return live;
     found = openCommitsIn(root);
     if (anyDeadOpenCommit(found)) {
-        recoverOutputFolder(root);
+        recoverOutputFolder(root, nullptr, stop);
         found = openCommitsIn(root);
     }
     return liveOverlapping(found);
@@ -214,16 +213,18 @@ bool TransactionRecovery::awaitTakenOverCommit(const QString &manifestPath,
     const auto lockOf = [](const QString &record) {
         return QFileInfo(record).path() + QLatin1Char('/') + TransactionJournal::kLockName;
     };
-    QDeadlineTimer deadline(liveCommitWaitMs.load());
     // The run that took the commit over works in the folder the journal lies in, below ".tmp".
     const CommitLock::Wait said =
         commitWait(CommitPaths::cleanAbsolute(QFileInfo(QFileInfo(journalPath).path()).path() +
                                               QStringLiteral("/..")),
                    stop);
-    QElapsedTimer waited;
-    waited.start();
-    bool saidWaiting = false;
-    for (;;) {
+    const auto holderSaid = [&](const std::function<QString(const QString &)> &message) {
+        return [message, lock = lockOf(journalPath)] {
+            return message(CommitLock::describeHolder(lock));
+        };
+    };
+    RunWait wait(stop, holderSaid(said.waiting), holderSaid(said.leftAsItWas));
+    const auto ended = [&] {
         const bool held = CommitLock::holderOf(lockOf(manifestPath)) == CommitLock::Holder::Alive ||
                           CommitLock::holderOf(lockOf(journalPath)) == CommitLock::Holder::Alive;
         for (const QString &record : {journalPath, manifestPath}) {
@@ -237,18 +238,9 @@ bool TransactionRecovery::awaitTakenOverCommit(const QString &manifestPath,
                 return true;
             }
         }
-        if (stop.isStopRequested()) {
-            stop.report(said.leftAsItWas(CommitLock::describeHolder(lockOf(journalPath))));
-            return false;
-        }
-        if (deadline.hasExpired())
-            return false;
-        if (!saidWaiting && waited.elapsed() >= CommitLock::kWaitSaidAfterMs) {
-            saidWaiting = true;
-            stop.report(said.waiting(CommitLock::describeHolder(lockOf(journalPath))));
-        }
-        QThread::msleep(20);
-    }
+        return false;
+    };
+    return wait.until(ended, liveCommitWaitMs.load(), 20) == RunWait::Outcome::Ready;
 }
 
 void TransactionRecovery::setLiveCommitWaitForTesting(int ms)

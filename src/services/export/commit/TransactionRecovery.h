@@ -30,12 +30,15 @@ public:
     // process still holds it), cleans what dead runs left, and prunes finished backup sets. True
     // when nothing failed. `notices` gets a line for each transaction the start finished or left
     // as it found it, for the user.
-    static bool recoverTransactions(QStringList *notices = nullptr);
+    // Its waits give up when `stop` is stopped, and are said through it.
+    static bool recoverTransactions(QStringList *notices = nullptr,
+                                    const RunStop &stop = RunStop());
     // Finishes the transactions of dead runs (of any account) whose journal lies in
     // "<outputRoot>/.tmp", prunes the backups kept there with their sets, and removes the
     // staging folders of dead runs and their stale library locks. Run before a run writes
     // into the folder. True when nothing failed.
-    static bool recoverOutputFolder(const QString &outputRoot, QStringList *notices = nullptr);
+    static bool recoverOutputFolder(const QString &outputRoot, QStringList *notices = nullptr,
+                                    const RunStop &stop = RunStop());
     // The same for a run that has just taken the folder's library lock and is about to read the
     // libraries it merges into: a commit that still looks live (its run stopped, its lock not
     // yet judged dead) is waited for as long as unfinishedJournals waits, then finished too.

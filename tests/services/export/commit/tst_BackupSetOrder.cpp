@@ -1,9 +1,11 @@
 #include "services/export/commit/BackupSetOrder.h"
 
+#include "services/export/commit/CommitLock.h"
 #include "support/CacheTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -92,6 +94,7 @@ private slots:
     void setsAreNumberedInTheOrderTheyAreMade();
     void lostCounterGoesOnFromTheSets();
     void runsNumberingAtOnceGetDistinctNumbers();
+    void stopEndsTheWaitForAHeldCounter();
 };
 
 void TestBackupSetOrder::pruning_data()
@@ -292,6 +295,47 @@ void TestBackupSetOrder::recordsOfTheRunningClockAreReadWithCare()
     QCOMPARE(read.ms, ms);
     if (read.isKnown())
         QCOMPARE(BackupSetOrder::toText(read), text);
+}
+
+// Another run holds the counter: a stopped run gives up its wait at once (not after the counter's
+// ten seconds), says what it left, and its set stays unnumbered; the clock of a stopped start
+// records nothing.
+void TestBackupSetOrder::stopEndsTheWaitForAHeldCounter()
+{
+    QTemporaryDir root;
+    const QString set = root.filePath(QStringLiteral("20260601T120000000Z_a"));
+    QVERIFY(QDir().mkpath(set));
+    CommitLock other(root.filePath(QStringLiteral(".sequence.lock")));
+    QVERIFY(other.tryLock());
+
+    const RunStop stop = RunStop::make();
+    QStringList said;
+    // Stopped once the wait is said.
+    stop.setReporter([&said, &stop](const QString &line) {
+        said << line;
+        stop.requestStop();
+    });
+    const qint64 number = BackupSetOrder::numberNewSet(root.path(), set, nullptr, stop);
+    QCOMPARE(number, qint64(0));
+    QCOMPARE(BackupSetOrder::numberOf(set), qint64(0));
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(said.at(0).startsWith(QStringLiteral("Waiting for the conversion that holds the "
+                                                  "counter of the backup sets in")),
+             qPrintable(said.at(0)));
+    QVERIFY2(said.at(1).contains(QStringLiteral("this commit's backup set was left unnumbered")),
+             qPrintable(said.at(1)));
+
+    // A start already stopped: asks once, records nothing.
+    said.clear();
+    const BackupSetOrder::Clock clock = BackupSetOrder::witness(root.path(), stop);
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral(".boots"))));
+    QVERIFY(clock.boots.isEmpty());
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.at(0).contains(QStringLiteral("this start's running time was not recorded")),
+             qPrintable(said.at(0)));
+
+    other.unlock();
+    QCOMPARE(BackupSetOrder::numberNewSet(root.path(), set, nullptr, stop), qint64(1));
 }
 
 void TestBackupSetOrder::setsAreNumberedInTheOrderTheyAreMade()
