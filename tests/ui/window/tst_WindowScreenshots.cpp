@@ -9,6 +9,7 @@
 #include "viewmodels/ExportTargetModel.h"
 #include "viewmodels/ThemeSettingsViewModel.h"
 
+#include "support/LoopbackHttpsServer.h"
 #include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 #include "support/TestWaits.h"
@@ -1156,19 +1157,38 @@ void TestWindowScreenshots::stoppedExportAndAltiumModes()
     savePicture(picture, QStringLiteral("altium-modes-%1").arg(tag));
     targets->setCurrentIndex(0);
 
-    // A run stopped in its preload: the progress and statistics cards stay and say so.
+    // A run whose preload waits for a part's data: past a second the status line names the part
+    // waited for, under the status.
     ExportProgressViewModel *progress = m_harness.environment().exportProgress();
     progress->startExport({kValidatingPart}, m_output.path(), QStringLiteral("stopped"), true, true,
                           false, 0, 0, false, false, true, false, false);
     QTRY_VERIFY_WITH_TIMEOUT(progress->isExporting(), 10000);
+    const QString host = LoopbackHttpsServer::primaryHost();
+    const QString waiting =
+        QCoreApplication::translate("NetworkMessages", "正在等待 %2 发来元器件 %1 的 CAD 数据")
+            .arg(kValidatingPart, host);
+    QQuickItem *status = m_harness.findItem(QStringLiteral("exportStatusLabel"));
+    QVERIFY(status);
+    QTRY_VERIFY_WITH_TIMEOUT(shownText(status).split(u'\n').contains(waiting), 60000);
+    QQuickItem *card = m_harness.findItem(QStringLiteral("exportProgressCard"));
+    QVERIFY(card);
+    scrollWorkspaceTo(QStringLiteral("exportProgressCard"));
+    picture = settledPicture(window);
+    savePicture(picture, QStringLiteral("waiting-%1").arg(tag));
+    faults << textFaults(window, card);
+
+    // Stopped there: the progress and statistics cards stay and say so, and what the wait left.
     progress->cancelExport();
     QTRY_VERIFY_WITH_TIMEOUT(!progress->isExporting(), 60000);
-    QQuickItem *card = m_harness.findItem(QStringLiteral("exportProgressCard"));
     QQuickItem *statistics = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
-    QVERIFY(card && statistics);
+    QVERIFY(statistics);
     QTRY_VERIFY(card->isVisible() && statistics->isVisible());
-    QQuickItem *status = m_harness.findItem(QStringLiteral("exportStatusLabel"));
-    QCOMPARE(shownText(status), QCoreApplication::translate("ExportMessages", "导出已取消"));
+    const QStringList stopped{
+        QCoreApplication::translate("ExportMessages", "导出已取消"),
+        QCoreApplication::translate("NetworkMessages",
+                                    "已停止等待元器件 %1 的 CAD 数据（来自 %2）：该元器件未转换")
+            .arg(kValidatingPart, host)};
+    QTRY_COMPARE_WITH_TIMEOUT(shownText(status).split(u'\n'), stopped, 60000);
     scrollWorkspaceTo(QStringLiteral("exportProgressCard"));
     picture = settledPicture(window);
     savePicture(picture, QStringLiteral("stopped-%1").arg(tag));
