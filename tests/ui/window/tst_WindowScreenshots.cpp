@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +76,7 @@ private:
     QQuickWindow *openAt(const QString &language, bool dark, const QSize &size);
     QImage settledPicture(QQuickWindow *window);
     void savePicture(const QImage &picture, const QString &name);
+    QImage cardPicture(QQuickItem *card);
     bool runExportWithFailure();
     void scrollWorkspaceTo(const QString &objectName);
 
@@ -639,6 +641,19 @@ QImage TestWindowScreenshots::settledPicture(QQuickWindow *window)
     return previous;
 }
 
+// The picture of one card as the window draws it, wherever the workspace is scrolled.
+QImage TestWindowScreenshots::cardPicture(QQuickItem *card)
+{
+    const QSharedPointer<QQuickItemGrabResult> grab = card->grabToImage();
+    if (!grab)
+        return QImage();
+    bool ready = false;
+    connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+    if (!QTest::qWaitFor([&ready] { return ready; }, 30000))
+        return QImage();
+    return grab->image();
+}
+
 void TestWindowScreenshots::savePicture(const QImage &picture, const QString &name)
 {
     const QString path = m_pictures.filePath(name + QStringLiteral(".png"));
@@ -1172,9 +1187,8 @@ void TestWindowScreenshots::stoppedExportAndAltiumModes()
     QTRY_VERIFY_WITH_TIMEOUT(shownText(status).split(u'\n').contains(waiting), 60000);
     QQuickItem *card = m_harness.findItem(QStringLiteral("exportProgressCard"));
     QVERIFY(card);
-    scrollWorkspaceTo(QStringLiteral("exportProgressCard"));
-    picture = settledPicture(window);
-    savePicture(picture, QStringLiteral("waiting-%1").arg(tag));
+    settledPicture(window);
+    savePicture(cardPicture(card), QStringLiteral("waiting-%1").arg(tag));
     faults << textFaults(window, card);
 
     // Stopped there: the progress and statistics cards stay and say so, and what the wait left.
@@ -1189,9 +1203,11 @@ void TestWindowScreenshots::stoppedExportAndAltiumModes()
                                     "已停止等待元器件 %1 的 CAD 数据（来自 %2）：该元器件未转换")
             .arg(kValidatingPart, host)};
     QTRY_COMPARE_WITH_TIMEOUT(shownText(status).split(u'\n'), stopped, 60000);
+    settledPicture(window);
     scrollWorkspaceTo(QStringLiteral("exportProgressCard"));
     picture = settledPicture(window);
     savePicture(picture, QStringLiteral("stopped-%1").arg(tag));
+    savePicture(cardPicture(card), QStringLiteral("stopped-card-%1").arg(tag));
     scrollWorkspaceTo(QStringLiteral("exportStatisticsCard"));
     picture = settledPicture(window);
     savePicture(picture, QStringLiteral("stopped-statistics-%1").arg(tag));
