@@ -5966,6 +5966,38 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 <context>
     <name>NetworkMessages</name>
     <message>
+        <source>正在等待 %2 发来元器件 %1 的数据手册</source>
+        <translation>Waiting for %2 to send the datasheet of part %1</translation>
+    </message>
+    <message>
+        <source>已停止等待元器件 %1 的数据手册（来自 %2）：该数据手册未写入</source>
+        <translation>Stopped waiting for the datasheet of part %1 (from %2): the datasheet was not written</translation>
+    </message>
+    <message>
+        <source>正在等待 %2 发来元器件 %1 的第 %3 张预览图</source>
+        <translation>Waiting for %2 to send preview image %3 of part %1</translation>
+    </message>
+    <message>
+        <source>已停止等待元器件 %1 的第 %3 张预览图（来自 %2）：该预览图未写入</source>
+        <translation>Stopped waiting for preview image %3 of part %1 (from %2): the preview image was not written</translation>
+    </message>
+    <message>
+        <source>正在等待 %2 发来元器件 %1 的 CAD 数据</source>
+        <translation>Waiting for %2 to send the CAD data of part %1</translation>
+    </message>
+    <message>
+        <source>已停止等待元器件 %1 的 CAD 数据（来自 %2）：该元器件未转换</source>
+        <translation>Stopped waiting for the CAD data of part %1 (from %2): the part was not converted</translation>
+    </message>
+    <message>
+        <source>正在等待 %3 发来元器件 %1 的 3D 模型（%2）</source>
+        <translation>Waiting for %3 to send the 3D model (%2) of part %1</translation>
+    </message>
+    <message>
+        <source>已停止等待元器件 %1 的 3D 模型（%2，来自 %3）：该模型未写入</source>
+        <translation>Stopped waiting for the 3D model (%2, from %3) of part %1: the model was not written</translation>
+    </message>
+    <message>
         <source>没有网络管理器</source>
         <translation>Network manager is null</translation>
     </message>

@@ -5966,6 +5966,38 @@
 <context>
     <name>NetworkMessages</name>
     <message>
+        <source>正在等待 %2 发来元器件 %1 的数据手册</source>
+        <translation>正在等待 %2 发来元器件 %1 的数据手册</translation>
+    </message>
+    <message>
+        <source>已停止等待元器件 %1 的数据手册（来自 %2）：该数据手册未写入</source>
+        <translation>已停止等待元器件 %1 的数据手册（来自 %2）：该数据手册未写入</translation>
+    </message>
+    <message>
+        <source>正在等待 %2 发来元器件 %1 的第 %3 张预览图</source>
+        <translation>正在等待 %2 发来元器件 %1 的第 %3 张预览图</translation>
+    </message>
+    <message>
+        <source>已停止等待元器件 %1 的第 %3 张预览图（来自 %2）：该预览图未写入</source>
+        <translation>已停止等待元器件 %1 的第 %3 张预览图（来自 %2）：该预览图未写入</translation>
+    </message>
+    <message>
+        <source>正在等待 %2 发来元器件 %1 的 CAD 数据</source>
+        <translation>正在等待 %2 发来元器件 %1 的 CAD 数据</translation>
+    </message>
+    <message>
+        <source>已停止等待元器件 %1 的 CAD 数据（来自 %2）：该元器件未转换</source>
+        <translation>已停止等待元器件 %1 的 CAD 数据（来自 %2）：该元器件未转换</translation>
+    </message>
+    <message>
+        <source>正在等待 %3 发来元器件 %1 的 3D 模型（%2）</source>
+        <translation>正在等待 %3 发来元器件 %1 的 3D 模型（%2）</translation>
+    </message>
+    <message>
+        <source>已停止等待元器件 %1 的 3D 模型（%2，来自 %3）：该模型未写入</source>
+        <translation>已停止等待元器件 %1 的 3D 模型（%2，来自 %3）：该模型未写入</translation>
+    </message>
+    <message>
         <source>没有网络管理器</source>
         <translation>没有网络管理器</translation>
     </message>

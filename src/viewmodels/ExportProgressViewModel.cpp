@@ -5,6 +5,7 @@
 #include "viewmodels/ComponentListViewModel.h"
 #include "viewmodels/ExportSettingsViewModel.h"
 #include "viewmodels/ExportTargetModel.h"
+#include "viewmodels/RunStopLines.h"
 
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageChangeWatcher.h"
@@ -212,6 +213,10 @@ ExportProgressViewModel::ExportProgressViewModel(ParallelExportService *exportSe
 
     if (exportService == nullptr)
         return;
+    // Every run of the service says its waits here (on any thread; handed over to this one).
+    m_runLines = new RunStopLines(exportService->stopSource().child(), this);
+    exportService->setStopSource(m_runLines->stop());
+    connect(m_runLines, &RunStopLines::linesChanged, this, &ExportProgressViewModel::statusChanged);
     connect(exportService, &ParallelExportService::preloadProgressChanged, this,
             &ExportProgressViewModel::handlePreloadProgressChanged);
     connect(exportService, &ParallelExportService::preloadCompleted, this,
@@ -414,6 +419,8 @@ void ExportProgressViewModel::beginRun(const QStringList &ids, const QString &st
 {
     m_lastComponentIds = ids;
     m_notices.clear();
+    if (m_runLines != nullptr)
+        m_runLines->clear();
     m_runReportedParts = false;
     ++m_runNumber;
     setFailureReason(QString());
@@ -714,7 +721,11 @@ void ExportProgressViewModel::handleCancelled()
     setHasCompletedExport(false);
     setHasCancelledExport(true);
     setProgress(0);
-    setStatus(kCancelledText);
+    if (m_runLines != nullptr)
+        m_runLines->markStopped();
+    // With the run's notices (a commit that finished before the stop), and what its waits left
+    // (statusText).
+    setStatus(kCancelledText, m_notices);
     m_fetchProgress = m_processProgress = m_writeProgress = 0;
     recountResults();
     emit stageProgressChanged();
@@ -765,6 +776,9 @@ void ExportProgressViewModel::cancelExport()
         return;
     const bool busy = m_exportService->isBusy();
     setIsStopping(true);
+    // What the run's waits say from now on is what they left.
+    if (m_runLines != nullptr)
+        m_runLines->markStopped();
     // A busy service answers with its cancelled signal before it returns.
     m_exportService->cancelExport();
     if (!busy)
@@ -942,6 +956,15 @@ QString ExportProgressViewModel::statusText() const
     QString text = exportStatusText(m_statusLine);
     for (const QString &notice : m_statusNotices)
         text += QLatin1Char('\n') + exportNoticeText(notice);
+    // What the run's waits said: while it goes, what they wait for and left; after a stop, what
+    // they left.
+    if (m_runLines != nullptr && (m_isExporting || m_hasCancelledExport)) {
+        QStringList lines = m_runLines->leftLines();
+        if (m_isExporting)
+            lines = m_runLines->waitingLines() + lines;
+        for (const QString &line : std::as_const(lines))
+            text += QLatin1Char('\n') + exportMessageText(line);
+    }
     return text;
 }
 

@@ -19,6 +19,7 @@ class ComponentListViewModel;
 class ComponentService;
 class ExportSettingsViewModel;
 class ParallelExportService;
+class RunStopLines;
 
 // One export run as the window sees it. The view model does no exporting itself: it turns a
 // start request into ExportOptions, hands them and the part numbers to the export service,
@@ -279,6 +280,9 @@ private:
     static QString statusKeyForType(const QString &typeName);
 
     QPointer<ParallelExportService> m_exportService;
+    // What the runs' waits say (what they wait for, and what they left at a stop), shown under
+    // the status while the run goes and, of what was left, after a stop.
+    RunStopLines *m_runLines = nullptr;
     ComponentService *m_componentService = nullptr;
     QPointer<ComponentListViewModel> m_componentListViewModel;
     QPointer<ExportSettingsViewModel> m_exportSettings;

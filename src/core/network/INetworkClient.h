@@ -2,6 +2,7 @@
 
 #include "core/network/NetworkResult.h"
 #include "core/network/NetworkRuntimeStats.h"
+#include "core/network/NetworkWait.h"
 #include "core/network/ResourceType.h"
 #include "core/network/RetryPolicy.h"
 
@@ -37,6 +38,14 @@ public:
     virtual NetworkResult get(const QUrl &url, ResourceType type, const RetryPolicy &policy) = 0;
     // The same with ResourceType::Generic.
     virtual NetworkResult get(const QUrl &url, const RetryPolicy &policy) = 0;
+    // Blocking GET of a run: it waits as `wait` says, and at the run's stop it cancels the
+    // exchange and gives a cancelled result. A client that cannot wait so just gets.
+    virtual NetworkResult getWaiting(const QUrl &url, ResourceType type, const RetryPolicy &policy,
+                                     const NetworkWait &wait)
+    {
+        Q_UNUSED(wait)
+        return get(url, type, policy);
+    }
 
     // Blocking exchange that sends the body (as a GET when it is empty).
     virtual NetworkResult post(const QUrl &url, const QByteArray &body, ResourceType type,

@@ -6,6 +6,7 @@
 #include "core/network/NetworkMessages.h"
 #include "core/network/NetworkRequestProfile.h"
 #include "core/network/UrlPolicy.h"
+#include "utils/RunWait.h"
 #include "utils/UnshownText.h"
 
 #include <QCoreApplication>
@@ -160,6 +161,12 @@ NetworkResult NetworkClient::get(const QUrl &url, ResourceType type, const Retry
     return executeBlocking(url, QByteArray(), type, policy);
 }
 
+NetworkResult NetworkClient::getWaiting(const QUrl &url, ResourceType type,
+                                        const RetryPolicy &policy, const NetworkWait &wait)
+{
+    return executeBlocking(url, QByteArray(), type, policy, wait);
+}
+
 NetworkResult NetworkClient::get(const QUrl &url, const RetryPolicy &policy)
 {
     return executeBlocking(url, QByteArray(), ResourceType::Generic, policy);
@@ -274,7 +281,8 @@ void NetworkClient::release(qint64 sequence)
 }
 
 NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &body,
-                                             ResourceType type, const RetryPolicy &policy)
+                                             ResourceType type, const RetryPolicy &policy,
+                                             const NetworkWait &wait)
 {
     QString reason;
     if (isClosedForProcess())
@@ -316,12 +324,29 @@ NetworkResult NetworkClient::executeBlocking(const QUrl &url, const QByteArray &
                                                         "NetworkMessages", "网络客户端已关闭")));
     }
 
+    // All the attempts of the exchange are one wait, which the run's stop ends: the exchange is
+    // cancelled then (its late result dropped with the context), as cancelAll would. A cancel
+    // that came with the stop (the run's cancel cancels every request) ends the wait as stopped
+    // too, so that it says what it left.
+    RunWait runWait(wait.stop, wait.waiting, wait.leftAsItWas);
+    const RunWait::Outcome outcome = runWait.until(
+        [&context, &wait] {
+            QMutexLocker locker(&context->mutex);
+            if (!context->done)
+                context->condition.wait(&context->mutex, RunWait::kStepMs);
+            return context->done && !(context->result.cancelled && wait.stop.isStopRequested());
+        },
+        RunWait::kForever, 1);
     NetworkResult result;
-    {
+    if (outcome == RunWait::Outcome::Ready) {
         QMutexLocker locker(&context->mutex);
-        while (!context->done)
-            context->condition.wait(&context->mutex);
         result = context->result;
+    } else {
+        request->cancel();
+        result = clientFailure(url, type, QStringLiteral("Cancelled"));
+        result.cancelled = true;
+        result.aborted = true;
+        result.errorKind = int(NetworkErrorKind::Cancelled);
     }
     QMetaObject::invokeMethod(request, &QObject::deleteLater, Qt::QueuedConnection);
     return result;

@@ -53,6 +53,8 @@ public:
 
     NetworkResult get(const QUrl &url, ResourceType type, const RetryPolicy &policy) override;
     NetworkResult get(const QUrl &url, const RetryPolicy &policy) override;
+    NetworkResult getWaiting(const QUrl &url, ResourceType type, const RetryPolicy &policy,
+                             const NetworkWait &wait) override;
     NetworkResult post(const QUrl &url, const QByteArray &body, ResourceType type,
                        const RetryPolicy &policy) override;
     NetworkResult post(const QUrl &url, const QByteArray &body, const RetryPolicy &policy) override;
@@ -111,7 +113,8 @@ private:
                                        const RetryPolicy &policy,
                                        const AttachHandOff &attachHandOff = AttachHandOff());
     NetworkResult executeBlocking(const QUrl &url, const QByteArray &body, ResourceType type,
-                                  const RetryPolicy &policy);
+                                  const RetryPolicy &policy,
+                                  const NetworkWait &wait = NetworkWait());
     void requestSchedule();
     // Lets a request that waited for its caller's event-loop turn be scheduled.
     void release(qint64 sequence);

@@ -5,6 +5,7 @@
 #include "core/network/INetworkClient.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkResult.h"
+#include "core/network/NetworkWaitLines.h"
 #include "core/network/ResourceType.h"
 #include "core/network/RetryPolicy.h"
 #include "model/Model3DData.h"
@@ -125,7 +126,12 @@ bool Exporter3DModel::downloadModel(const QString &uuid, ModelFormat format, QBy
     const ResourceType type = step ? ResourceType::Model3DStep : ResourceType::Model3DObj;
 
     INetworkClient *client = m_client ? m_client : NetworkClient::instance();
-    const NetworkResult result = client->get(url, type, policy);
+    const NetworkResult result = client->getWaiting(
+        url, type, policy,
+        m_runPart.isEmpty() ? NetworkWait{m_runStop, {}, {}}
+                            : NetworkWaitLines::model3D(
+                                  m_runStop, m_runPart,
+                                  step ? QStringLiteral("STEP") : QStringLiteral("OBJ"), url));
     if (result.success) {
         if (data)
             *data = result.data;
@@ -146,6 +152,12 @@ bool Exporter3DModel::downloadModel(const QString &uuid, ModelFormat format, QBy
             .arg(uuid, step ? QStringLiteral("STEP") : QStringLiteral("OBJ"), reason);
     qWarning().noquote() << message;
     return fail(message);
+}
+
+void Exporter3DModel::setRunWait(const RunStop &stop, const QString &part)
+{
+    m_runStop = stop;
+    m_runPart = part;
 }
 
 bool Exporter3DModel::downloadObjModel(const QString &uuid, QByteArray *data, QString *errorMessage)

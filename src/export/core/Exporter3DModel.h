@@ -2,6 +2,7 @@
 
 #include "export/core/IModel3DExporter.h"
 #include "export/core/Model3DIr.h"
+#include "utils/RunStop.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -43,6 +44,10 @@ public:
     bool downloadModel(const QString &uuid, ModelFormat format, QByteArray *data,
                        QString *errorMessage);
     bool downloadObjModel(const QString &uuid, QByteArray *data, QString *errorMessage);
+    // A run's downloads from now on: each waits as the run's `stop` says, naming the model by
+    // the part `part` it belongs to past a second, and ends at the stop saying what it left
+    // (NetworkWaitLines).
+    void setRunWait(const RunStop &stop, const QString &part);
     bool downloadStepModel(const QString &uuid, QByteArray *data, QString *errorMessage);
 
     // Write the file in one atomic step (a half-written model never remains) and return false,
@@ -95,6 +100,8 @@ signals:
 private:
     INetworkClient *m_client = nullptr; // null: the process-wide client
     QString m_lastWriteError;
+    RunStop m_runStop;
+    QString m_runPart;
 };
 
 } // namespace Corvane

@@ -40,7 +40,8 @@ bool CacheDownloadRequest::isCancelled(const QAtomicInt *cancelFlag)
 }
 
 NetworkResult CacheDownloadRequest::get(INetworkClient *client, const QString &url,
-                                        const NetworkRequestProfile &profile, bool weakNetwork)
+                                        const NetworkRequestProfile &profile, bool weakNetwork,
+                                        const std::function<NetworkWait(const QUrl &)> &wait)
 {
     // Catalogue addresses come scheme-relative, without a scheme or as bare paths: make them
     // absolute https first, and fetch only what the kind's allow-list accepts.
@@ -60,7 +61,8 @@ NetworkResult CacheDownloadRequest::get(INetworkClient *client, const QString &u
         return refused;
     }
     INetworkClient *target = client ? client : NetworkClient::instance();
-    return target->get(address, type, RetryPolicy::fromProfile(profile, weakNetwork));
+    return target->getWaiting(address, type, RetryPolicy::fromProfile(profile, weakNetwork),
+                              wait ? wait(address) : NetworkWait());
 }
 
 QByteArray CacheDownloadRequest::run(const CacheDownloadSteps &steps, INetworkClient *client,
@@ -82,7 +84,7 @@ QByteArray CacheDownloadRequest::run(const CacheDownloadSteps &steps, INetworkCl
         return {};
     }
 
-    const NetworkResult result = get(client, url, steps.profile, weakNetwork);
+    const NetworkResult result = get(client, url, steps.profile, weakNetwork, steps.wait);
     QString error;
     QByteArray bytes;
     if (isCancelled(cancelFlag) || result.cancelled) {

@@ -2,10 +2,12 @@
 
 #include "core/network/NetworkRequestProfile.h"
 #include "core/network/NetworkResult.h"
+#include "core/network/NetworkWait.h"
 
 #include <QAtomicInt>
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -26,6 +28,8 @@ struct CacheDownloadSteps
     std::function<bool(const QByteArray &)> acceptDownload;
     // Writes accepted bytes to the cache.
     std::function<void(const QByteArray &)> store;
+    // How a run's download of the address waits (NetworkWaitLines); none: a wait of no run.
+    std::function<NetworkWait(const QUrl &address)> wait;
 };
 
 // What the cache's two download services share: their request profile, the cancellation test
@@ -40,8 +44,10 @@ public:
     // Whether the caller's flag (may be null) says the export was cancelled.
     static bool isCancelled(const QAtomicInt *cancelFlag);
     // One blocking GET through the client, or through the process-wide one when it is null.
+    // It waits as `wait` says of the address, when given.
     static NetworkResult get(INetworkClient *client, const QString &url,
-                             const NetworkRequestProfile &profile, bool weakNetwork);
+                             const NetworkRequestProfile &profile, bool weakNetwork,
+                             const std::function<NetworkWait(const QUrl &address)> &wait = nullptr);
 
     // The road of both download services: the cached file when it is valid, else (unless
     // cancelled) one request whose accepted bytes are stored and returned. Fills the

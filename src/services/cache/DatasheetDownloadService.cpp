@@ -1,6 +1,7 @@
 #include "services/cache/DatasheetDownloadService.h"
 
 #include "core/logging/Logger.h"
+#include "core/network/NetworkWaitLines.h"
 #include "services/cache/CacheDownloadRequest.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheService.h"
@@ -25,7 +26,7 @@ NetworkRequestProfile DatasheetDownloadService::requestProfile()
 QByteArray DatasheetDownloadService::download(const QString &lcscId, const QString &url,
                                               QString *format, DownloadDiagnostics *diagnostics,
                                               const QAtomicInt *cancelFlag, bool weakNetwork,
-                                              quint64 generation)
+                                              quint64 generation, const RunStop &stop)
 {
     if (url.isEmpty())
         return {};
@@ -69,6 +70,9 @@ QByteArray DatasheetDownloadService::download(const QString &lcscId, const QStri
     };
     steps.store = [&service, &lcscId, &kind, generation](const QByteArray &bytes) {
         DatasheetCacheFileStore(service).save(lcscId, bytes, kind, generation);
+    };
+    steps.wait = [&stop, &lcscId](const QUrl &address) {
+        return NetworkWaitLines::datasheet(stop, lcscId, address);
     };
     return CacheDownloadRequest::run(steps, m_client, lcscId, url, diagnostics, cancelFlag,
                                      weakNetwork);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/NetworkRequestProfile.h"
+#include "utils/RunStop.h"
 
 #include <QAtomicInt>
 #include <QByteArray>
@@ -26,9 +27,10 @@ public:
     // "html"; when it is given, an HTML page answered for an expected PDF is accepted as HTML.
     // `cancelFlag` (may be null) is non-zero once the export was cancelled. Generation 0 stands
     // for the cache's current generation.
+    // A run's download waits as its `stop` says (NetworkWaitLines::datasheet).
     QByteArray download(const QString &lcscId, const QString &url, QString *format,
                         DownloadDiagnostics *diagnostics, const QAtomicInt *cancelFlag,
-                        bool weakNetwork, quint64 generation);
+                        bool weakNetwork, quint64 generation, const RunStop &stop = RunStop());
 
     // The request profile of datasheet downloads.
     static NetworkRequestProfile requestProfile();

@@ -1,6 +1,7 @@
 #include "services/cache/PreviewImageDownloadService.h"
 
 #include "core/logging/Logger.h"
+#include "core/network/NetworkWaitLines.h"
 #include "services/cache/CacheDownloadRequest.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCachePreviewImageWriter.h"
@@ -26,7 +27,7 @@ NetworkRequestProfile PreviewImageDownloadService::requestProfile()
 QByteArray PreviewImageDownloadService::download(const QString &lcscId, const QString &url,
                                                  int index, DownloadDiagnostics *diagnostics,
                                                  const QAtomicInt *cancelFlag, bool weakNetwork,
-                                                 quint64 generation)
+                                                 quint64 generation, const RunStop &stop)
 {
     if (url.isEmpty() || static_cast<unsigned>(index) > 2u)
         return {};
@@ -49,6 +50,9 @@ QByteArray PreviewImageDownloadService::download(const QString &lcscId, const QS
     steps.acceptDownload = &isValidImageData;
     steps.store = [&service, &lcscId, index, generation](const QByteArray &bytes) {
         ComponentCachePreviewImageWriter(service).write(lcscId, bytes, index, generation);
+    };
+    steps.wait = [&stop, &lcscId, index](const QUrl &address) {
+        return NetworkWaitLines::previewImage(stop, lcscId, index, address);
     };
     return CacheDownloadRequest::run(steps, m_client, lcscId, url, diagnostics, cancelFlag,
                                      weakNetwork);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/NetworkRequestProfile.h"
+#include "utils/RunStop.h"
 
 #include <QAtomicInt>
 #include <QByteArray>
@@ -25,9 +26,10 @@ public:
 
     // The image bytes, empty on any failure. `cancelFlag` (may be null) is non-zero once the
     // export was cancelled. Generation 0 stands for the cache's current generation.
+    // A run's download waits as its `stop` says (NetworkWaitLines::previewImage).
     QByteArray download(const QString &lcscId, const QString &url, int index,
                         DownloadDiagnostics *diagnostics, const QAtomicInt *cancelFlag,
-                        bool weakNetwork, quint64 generation);
+                        bool weakNetwork, quint64 generation, const RunStop &stop = RunStop());
 
     // The request profile of preview-image downloads.
     static NetworkRequestProfile requestProfile();

@@ -6,6 +6,7 @@
 #include "core/network/INetworkClient.h"
 #include "core/network/NetworkClient.h"
 #include "core/network/NetworkRequestProfile.h"
+#include "core/network/NetworkWaitLines.h"
 #include "core/network/RetryPolicy.h"
 #include "services/component/CadDataParser.h"
 
@@ -16,7 +17,8 @@
 
 namespace Corvane {
 
-CadFetchTaskResult CadResponseParser(const QString &componentId, INetworkClient *client)
+CadFetchTaskResult CadResponseParser(const QString &componentId, INetworkClient *client,
+                                     const RunStop &stop)
 {
     CadFetchTaskResult outcome;
     outcome.componentId = componentId;
@@ -26,7 +28,9 @@ CadFetchTaskResult CadResponseParser(const QString &componentId, INetworkClient 
         RetryPolicy::fromProfile(NetworkRequestProfile::cadData(), weakNetwork);
     const QUrl url(easyedaComponentsUrlTemplate().arg(componentId));
     INetworkClient *network = client ? client : NetworkClient::instance();
-    const NetworkResult reply = network->get(url, ResourceType::CadData, policy);
+    const NetworkResult reply =
+        network->getWaiting(url, ResourceType::CadData, policy,
+                            NetworkWaitLines::cadData(stop, componentId.toUpper(), url));
 
     if (!reply.success) {
         outcome.errorMessage =

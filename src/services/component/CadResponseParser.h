@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ComponentData.h"
+#include "utils/RunStop.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -26,6 +27,10 @@ struct CadFetchTaskResult
 // the configuration asks for it. Blocks the calling thread for the whole exchange, so it runs
 // on a worker thread, never on the network thread. Stateless: several may run at once. Every
 // failure comes back in the result; nothing is logged or emitted.
-CadFetchTaskResult CadResponseParser(const QString &componentId, INetworkClient *client);
+//
+// The fetch of a run waits as its `stop` says: past a second it names the part it waits for,
+// and at the stop it ends, cancelled, saying what it left (NetworkWaitLines).
+CadFetchTaskResult CadResponseParser(const QString &componentId, INetworkClient *client,
+                                     const RunStop &stop = RunStop());
 
 } // namespace Corvane

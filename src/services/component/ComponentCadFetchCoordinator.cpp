@@ -45,8 +45,10 @@ void ComponentCadFetchCoordinator::startNetworkFetch(ComponentService &service,
                          owner->applyCadParseResult(result, token);
                      });
     const QString id = componentId;
-    watcher->setFuture(
-        QtConcurrent::run(fetchPool(), [id] { return CadResponseParser(id, nullptr); }));
+    // A fetch of a run's batch waits as the run's stop says.
+    const RunStop stop = service.batchStop();
+    watcher->setFuture(QtConcurrent::run(
+        fetchPool(), [id, stop] { return CadResponseParser(id, nullptr, stop); }));
 }
 
 void ComponentCadFetchCoordinator::handleDataFetched(ComponentService &service,

@@ -522,7 +522,7 @@ void ComponentService::handlePreviewImageError(const QString &componentId, const
 // ---- Batch fetching ----
 
 void ComponentService::fetchMultipleComponentsData(const QStringList &componentIds,
-                                                   bool fetch3DModel)
+                                                   bool fetch3DModel, const RunStop &stop)
 {
     m_maxConcurrent = ConfigService::instance()->maxConcurrentRequests();
     m_queueManager->setMaxConcurrent(m_maxConcurrent);
@@ -557,6 +557,7 @@ void ComponentService::fetchMultipleComponentsData(const QStringList &componentI
     {
         QMutexLocker locker(&m_queueMutex);
         m_parallelFetchContext = context;
+        m_batchStop = stop;
     }
     connect(context, &ParallelFetchContext::allCompleted, this,
             &ComponentService::handleBatchCompleted);
@@ -565,6 +566,12 @@ void ComponentService::fetchMultipleComponentsData(const QStringList &componentI
     if (batch.isEmpty() && m_queueManager->isRunning())
         return; // a receiver of the empty batch's pair started the next batch
     m_queueManager->start(batch);
+}
+
+RunStop ComponentService::batchStop()
+{
+    QMutexLocker locker(&m_queueMutex);
+    return m_parallelFetchContext != nullptr ? m_batchStop : RunStop();
 }
 
 ParallelFetchContext *ComponentService::currentBatch()
@@ -649,6 +656,7 @@ void ComponentService::resetQueueState()
             m_parallelFetchContext->deleteLater();
         }
         m_parallelFetchContext = nullptr;
+        m_batchStop = RunStop();
     }
     qDebug() << "Queue state reset completed";
 }

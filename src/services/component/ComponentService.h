@@ -4,6 +4,7 @@
 #include "model/ComponentData.h"
 #include "services/component/FetchedComponentStore.h"
 #include "services/component/FetchingComponent.h"
+#include "utils/RunStop.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -59,7 +60,13 @@ public:
     // when every part has finished, or at the batch time-out with the parts still pending
     // reported as timed out. A call made while a batch runs is refused, and reported by a pair
     // of its own that names each of its parts as not run.
-    void fetchMultipleComponentsData(const QStringList &componentIds, bool fetch3DModel);
+    //
+    // The batch of a run is given the run's `stop`: each part's fetch waits as it says (names the
+    // part past a second, ends at the stop saying what it left).
+    void fetchMultipleComponentsData(const QStringList &componentIds, bool fetch3DModel,
+                                     const RunStop &stop = RunStop());
+    // The stop of the running batch; a default-made one when none runs.
+    RunStop batchStop();
 
     // A copy of the held record of the part (a default record when none is held).
     ComponentData getComponentData(const QString &componentId) const;
@@ -190,6 +197,7 @@ private:
     ComponentQueueManager *m_queueManager = nullptr;
     int m_maxConcurrent = 10;
     bool m_batchFetch3DModel = true;
+    RunStop m_batchStop; // guarded by m_queueMutex
     QString m_outputPath;
 };
 

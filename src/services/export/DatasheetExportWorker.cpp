@@ -1,6 +1,7 @@
 #include "services/export/DatasheetExportWorker.h"
 
 #include "services/cache/ComponentCacheService.h"
+#include "services/cache/DatasheetDownloadService.h"
 #include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "utils/CheckedFileWrite.h"
@@ -84,9 +85,10 @@ void DatasheetExportWorker::exportDocument()
     const bool downloaded = bytes.isEmpty();
     if (downloaded) {
         QString format = m_data->datasheetFormat;
-        bytes = ComponentCacheService::instance()->downloadDatasheet(
-            m_componentId, url, &format, nullptr, nullptr, m_options.weakNetworkSupport,
-            m_cacheGeneration);
+        // Through the cache's download road, waiting as the run's stop says.
+        bytes = DatasheetDownloadService(*ComponentCacheService::instance())
+                    .download(m_componentId, url, &format, nullptr, nullptr,
+                              m_options.weakNetworkSupport, m_cacheGeneration, m_options.stop);
         if (bytes.isEmpty()) {
             emit completed(m_componentId, false,
                            QStringLiteral("Failed to download datasheet from cached URL"));

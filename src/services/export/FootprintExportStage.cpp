@@ -284,7 +284,8 @@ void FootprintExportStage::collect(Run &run,
         }
         const QString holder = names.footprintHolder(id);
         if ((m_options.exportFootprint || m_options.exportModel3D) && stepModels)
-            FootprintModel3DPreparation::prepare(footprint, component, id, run.cacheGeneration);
+            FootprintModel3DPreparation::prepare(footprint, component, id, run.cacheGeneration,
+                                                 m_options.stop);
         const QString modelStem = m_model3DStems.value(id);
         if (!modelStem.isEmpty() && footprint.model_3d.hasModel())
             footprint.model_3d.name = modelStem;

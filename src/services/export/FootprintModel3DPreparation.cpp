@@ -47,11 +47,14 @@ const QRegularExpression &vertexPointPattern()
     return pattern;
 }
 
-std::unique_ptr<Exporter3DModel> downloader()
+// A download of the run's model of `part`.
+std::unique_ptr<Exporter3DModel> downloader(const RunStop &stop, const QString &part)
 {
-    if (INetworkClient *client = testClient.loadAcquire())
-        return std::make_unique<Exporter3DModel>(client);
-    return std::make_unique<Exporter3DModel>();
+    INetworkClient *client = testClient.loadAcquire();
+    auto made = client != nullptr ? std::make_unique<Exporter3DModel>(client)
+                                  : std::make_unique<Exporter3DModel>();
+    made->setRunWait(stop, part);
+    return made;
 }
 
 // Reads the height of one SVGNODE's attributes; false when "z" is missing or not a number.
@@ -176,7 +179,8 @@ bool FootprintModel3DPreparation::outline3DElevation(const QByteArray &cadData,
 
 void FootprintModel3DPreparation::prepare(FootprintData &footprint,
                                           const QSharedPointer<ComponentData> &data,
-                                          const QString &componentId, quint64 cacheGeneration)
+                                          const QString &componentId, quint64 cacheGeneration,
+                                          const RunStop &stop)
 {
     ComponentCacheService *cache = ComponentCacheService::instance();
     Model3DData model = footprint.model_3d;
@@ -203,7 +207,7 @@ void FootprintModel3DPreparation::prepare(FootprintData &footprint,
         cache->saveModel3D(uuid, step, QStringLiteral("step"), cacheGeneration);
     } else {
         QByteArray downloaded;
-        if (downloader()->downloadStepModel(uuid, &downloaded, nullptr)) {
+        if (downloader(stop, componentId)->downloadStepModel(uuid, &downloaded, nullptr)) {
             if (Exporter3DModel::isValidStepData(downloaded)) {
                 step = downloaded;
                 cache->saveModel3D(uuid, step, QStringLiteral("step"), cacheGeneration);
@@ -247,7 +251,7 @@ void FootprintModel3DPreparation::prepare(FootprintData &footprint,
     }
     if (obj.isEmpty() && wrl.isEmpty()) {
         QByteArray downloaded;
-        if (downloader()->downloadObjModel(uuid, &downloaded, nullptr) &&
+        if (downloader(stop, componentId)->downloadObjModel(uuid, &downloaded, nullptr) &&
             Exporter3DModel::isValidObjData(downloaded)) {
             obj = downloaded;
             cache->saveModel3D(uuid, obj, QStringLiteral("obj"), cacheGeneration);

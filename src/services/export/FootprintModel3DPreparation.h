@@ -2,6 +2,7 @@
 
 #include "model/ComponentData.h"
 #include "model/FootprintData.h"
+#include "utils/RunStop.h"
 
 #include <QByteArray>
 #include <QSharedPointer>
@@ -19,9 +20,11 @@ class INetworkClient;
 class FootprintModel3DPreparation
 {
 public:
-    // Writes the result into footprint.model_3d; `data` is not null.
+    // Writes the result into footprint.model_3d; `data` is not null. A download waits as the
+    // run's `stop` says (names the part's model past a second, ends at the stop).
     static void prepare(FootprintData &footprint, const QSharedPointer<ComponentData> &data,
-                        const QString &componentId, quint64 cacheGeneration);
+                        const QString &componentId, quint64 cacheGeneration,
+                        const RunStop &stop = RunStop());
 
     // The middle of the x/y extent and the lowest z of the STEP vertices (Cartesian points
     // that a VERTEX_POINT refers to); false when there is none.

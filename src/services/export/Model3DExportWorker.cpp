@@ -200,6 +200,7 @@ bool Model3DExportWorker::exportWrl(const Model3DData &model, const QString &tar
         }
         if (obj.isEmpty() && !copiedCachedWrl && !m_cancelled) {
             Exporter3DModel downloader;
+            downloader.setRunWait(m_options.stop, m_componentId);
             QByteArray downloaded;
             QString downloadError;
             if (!downloader.downloadObjModel(uuid, &downloaded, &downloadError)) {
@@ -279,6 +280,7 @@ bool Model3DExportWorker::exportStep(const Model3DData &model, const QString &ta
         }
         if (!m_cancelled) {
             Exporter3DModel downloader;
+            downloader.setRunWait(m_options.stop, m_componentId);
             QByteArray downloaded;
             QString downloadError;
             if (!downloader.downloadStepModel(uuid, &downloaded, &downloadError)) {

@@ -54,6 +54,7 @@ public:
     // stopped by it, and reports where it reports. A wait that the program's stop ends while
     // startExport waits for another run's commit ends the run as cancelled.
     void setStopSource(const RunStop &stop) { m_stopSource = stop; }
+    RunStop stopSource() const { return m_stopSource; }
 
     void startPreload(const QStringList &componentIds);
     // Starts the export of the preloaded parts. When another run's commit into the output

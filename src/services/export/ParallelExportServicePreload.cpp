@@ -68,6 +68,9 @@ void ParallelExportService::startPreload(const QStringList &componentIds)
     m_activeStageCount = 0;
     ++m_runGeneration;
     m_cancelled = false;
+    // The preload is the start of a run: its fetches wait as the run's own stop says, which
+    // cancelExport and the program's stop end.
+    m_runStop = m_stopSource.child();
     ComponentCacheService::instance()->clearInvalidateAll();
     // Every part of the preload reads below the same cache root: resolve it once for the run.
     CacheRootResolution::beginRun();
@@ -138,7 +141,7 @@ void ParallelExportService::startPreload(const QStringList &componentIds)
         connect(m_componentService, &ComponentService::allComponentsDataCollectedWithErrors, this,
                 &ParallelExportService::onAllComponentDataCollectedWithErrors,
                 Qt::UniqueConnection);
-        m_componentService->fetchMultipleComponentsData(valid, m_options.exportModel3D);
+        m_componentService->fetchMultipleComponentsData(valid, m_options.exportModel3D, m_runStop);
         qDebug() << "ParallelExportService: Started parallel fetch for" << valid.size()
                  << "components";
         return;

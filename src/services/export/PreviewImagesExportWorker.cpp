@@ -2,6 +2,7 @@
 
 #include "core/i18n/WriterMessages.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/cache/PreviewImageDownloadService.h"
 #include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
 #include "services/export/commit/FileMoves.h"
@@ -52,9 +53,9 @@ QList<QByteArray> PreviewImagesExportWorker::gatherImages() const
     if (!images.isEmpty() || m_data->previewImages.isEmpty())
         return images;
     for (int i = 0; i < m_data->previewImages.size(); ++i) {
-        const QByteArray bytes =
-            cache->downloadPreviewImage(m_componentId, m_data->previewImages.at(i), i, nullptr,
-                                        nullptr, m_options.weakNetworkSupport, m_cacheGeneration);
+        const QByteArray bytes = PreviewImageDownloadService(*cache).download(
+            m_componentId, m_data->previewImages.at(i), i, nullptr, nullptr,
+            m_options.weakNetworkSupport, m_cacheGeneration, m_options.stop);
         if (!bytes.isEmpty())
             images.append(bytes);
     }

@@ -9,6 +9,7 @@
 #include "viewmodels/ExportTargetModel.h"
 #include "viewmodels/ThemeSettingsViewModel.h"
 
+#include "support/LoopbackHttpsServer.h"
 #include "support/ServiceTestData.h"
 #include "support/TestSupport.h"
 #include "support/TestWaits.h"
@@ -27,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +76,7 @@ private:
     QQuickWindow *openAt(const QString &language, bool dark, const QSize &size);
     QImage settledPicture(QQuickWindow *window);
     void savePicture(const QImage &picture, const QString &name);
+    QImage cardPicture(QQuickItem *card);
     bool runExportWithFailure();
     void scrollWorkspaceTo(const QString &objectName);
 
@@ -638,6 +641,19 @@ QImage TestWindowScreenshots::settledPicture(QQuickWindow *window)
     return previous;
 }
 
+// The picture of one card as the window draws it, wherever the workspace is scrolled.
+QImage TestWindowScreenshots::cardPicture(QQuickItem *card)
+{
+    const QSharedPointer<QQuickItemGrabResult> grab = card->grabToImage();
+    if (!grab)
+        return QImage();
+    bool ready = false;
+    connect(grab.data(), &QQuickItemGrabResult::ready, this, [&ready] { ready = true; });
+    if (!QTest::qWaitFor([&ready] { return ready; }, 30000))
+        return QImage();
+    return grab->image();
+}
+
 void TestWindowScreenshots::savePicture(const QImage &picture, const QString &name)
 {
     const QString path = m_pictures.filePath(name + QStringLiteral(".png"));
@@ -1156,22 +1172,42 @@ void TestWindowScreenshots::stoppedExportAndAltiumModes()
     savePicture(picture, QStringLiteral("altium-modes-%1").arg(tag));
     targets->setCurrentIndex(0);
 
-    // A run stopped in its preload: the progress and statistics cards stay and say so.
+    // A run whose preload waits for a part's data: past a second the status line names the part
+    // waited for, under the status.
     ExportProgressViewModel *progress = m_harness.environment().exportProgress();
     progress->startExport({kValidatingPart}, m_output.path(), QStringLiteral("stopped"), true, true,
                           false, 0, 0, false, false, true, false, false);
     QTRY_VERIFY_WITH_TIMEOUT(progress->isExporting(), 10000);
+    const QString host = LoopbackHttpsServer::primaryHost();
+    const QString waiting =
+        QCoreApplication::translate("NetworkMessages", "正在等待 %2 发来元器件 %1 的 CAD 数据")
+            .arg(kValidatingPart, host);
+    QQuickItem *status = m_harness.findItem(QStringLiteral("exportStatusLabel"));
+    QVERIFY(status);
+    QTRY_VERIFY_WITH_TIMEOUT(shownText(status).split(u'\n').contains(waiting), 60000);
+    QQuickItem *card = m_harness.findItem(QStringLiteral("exportProgressCard"));
+    QVERIFY(card);
+    settledPicture(window);
+    savePicture(cardPicture(card), QStringLiteral("waiting-%1").arg(tag));
+    faults << textFaults(window, card);
+
+    // Stopped there: the progress and statistics cards stay and say so, and what the wait left.
     progress->cancelExport();
     QTRY_VERIFY_WITH_TIMEOUT(!progress->isExporting(), 60000);
-    QQuickItem *card = m_harness.findItem(QStringLiteral("exportProgressCard"));
     QQuickItem *statistics = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
-    QVERIFY(card && statistics);
+    QVERIFY(statistics);
     QTRY_VERIFY(card->isVisible() && statistics->isVisible());
-    QQuickItem *status = m_harness.findItem(QStringLiteral("exportStatusLabel"));
-    QCOMPARE(shownText(status), QCoreApplication::translate("ExportMessages", "导出已取消"));
+    const QStringList stopped{
+        QCoreApplication::translate("ExportMessages", "导出已取消"),
+        QCoreApplication::translate("NetworkMessages",
+                                    "已停止等待元器件 %1 的 CAD 数据（来自 %2）：该元器件未转换")
+            .arg(kValidatingPart, host)};
+    QTRY_COMPARE_WITH_TIMEOUT(shownText(status).split(u'\n'), stopped, 60000);
+    settledPicture(window);
     scrollWorkspaceTo(QStringLiteral("exportProgressCard"));
     picture = settledPicture(window);
     savePicture(picture, QStringLiteral("stopped-%1").arg(tag));
+    savePicture(cardPicture(card), QStringLiteral("stopped-card-%1").arg(tag));
     scrollWorkspaceTo(QStringLiteral("exportStatisticsCard"));
     picture = settledPicture(window);
     savePicture(picture, QStringLiteral("stopped-statistics-%1").arg(tag));

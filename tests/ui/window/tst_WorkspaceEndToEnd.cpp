@@ -1,3 +1,4 @@
+#include "core/AppConstants.h"
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageManager.h"
 #include "core/network/UrlPolicy.h"
@@ -31,6 +32,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include <algorithm>
@@ -970,6 +972,13 @@ void TestWorkspaceEndToEnd::stoppedRunShowsOnlyWhatWasWritten()
         QTest::qWaitFor([&] { return othersRead(QStringLiteral("success")); }, 120000);
     QVERIFY2(othersDone, qPrintable(rows()));
     QTRY_VERIFY_WITH_TIMEOUT(server.inFlight(objPath) > 0, 120000);
+    // Past a second the status line names the model waited for, by its part.
+    const QString modelHost = QUrl(model3DObjUrlTemplate()).host();
+    const QString waiting =
+        QCoreApplication::translate("NetworkMessages", "正在等待 %3 发来元器件 %1 的 3D 模型（%2）")
+            .arg(held, QStringLiteral("OBJ"), modelHost);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        textOf(m_harness.findItem(QStringLiteral("exportStatusLabel"))).contains(waiting), 120000);
     CHECKED(clickNamed(QStringLiteral("stopExportButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!progress()->isExporting(), 60000);
 
@@ -991,7 +1000,13 @@ void TestWorkspaceEndToEnd::stoppedRunShowsOnlyWhatWasWritten()
     QQuickItem *progressCard = m_harness.findItem(QStringLiteral("exportProgressCard"));
     QQuickItem *statistics = m_harness.findItem(QStringLiteral("exportStatisticsCard"));
     QTRY_VERIFY(progressCard->isVisible() && statistics->isVisible());
-    QCOMPARE(textOf(m_harness.findItem(QStringLiteral("exportStatusLabel"))), cancelled);
+    // With what the model's wait left.
+    const QString left =
+        QCoreApplication::translate("NetworkMessages",
+                                    "已停止等待元器件 %1 的 3D 模型（%2，来自 %3）：该模型未写入")
+            .arg(held, QStringLiteral("OBJ"), modelHost);
+    QTRY_COMPARE(textOf(m_harness.findItem(QStringLiteral("exportStatusLabel"))),
+                 cancelled + QLatin1Char('\n') + left);
     QCOMPARE(statistics->property("title").toString(),
              QCoreApplication::translate("MainWindow", "导出统计（已取消）"));
 
