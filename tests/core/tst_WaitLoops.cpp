@@ -11,9 +11,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
-#include <algorithm>
+#include <iterator>
 #include <utility>
 
 using namespace Corvane;
@@ -76,8 +77,6 @@ const Allowed kAllowed[] = {
      "the program's end waits for its ended threads to leave the process"},
     {"core/network/NetworkClient.cpp", "m_networkThread.wait()",
      "the network thread is joined at the program's end, after its requests were aborted"},
-    {"core/network/NetworkClient.cpp", "context->condition.wait(&context->mutex)",
-     "a request of a run ends at its own time-out or abort, which the run's stop sends"},
     {"core/logging/AppenderWorker.cpp", "wake.wait(&mutex, 100)",
      "the log writer's own thread waits for lines"},
     {"core/logging/AppenderWorker.cpp", "QDeadlineTimer deadline(m_flushTimeoutMs)",
@@ -174,8 +173,8 @@ std::pair<qsizetype, QString> statementAt(const QString &code, qsizetype at)
 
 // The waits of one file's text that are not allowed: "<file>:<line>: <statement>". A call
 // whose statement names RunWait::kStepMs is a step of the door (what its until() asks may block
-// for a step).
-QStringList unallowedWaits(const QString &file, const QString &text)
+// for a step). Marks in `used` (when given) the places of kAllowed that a call matched.
+QStringList unallowedWaits(const QString &file, const QString &text, QSet<int> *used = nullptr)
 {
     QStringList found;
     if (kDoor.contains(file))
@@ -197,11 +196,15 @@ QStringList unallowedWaits(const QString &file, const QString &text)
         lastStatement = start;
         if (statement.contains(QLatin1String("RunWait::kStepMs")))
             continue;
-        const bool allowed =
-            std::any_of(std::cbegin(kAllowed), std::cend(kAllowed), [&](const Allowed &each) {
-                return file == QLatin1String(each.file) &&
-                       statement.contains(QLatin1String(each.code));
-            });
+        bool allowed = false;
+        for (int i = 0; i < int(std::size(kAllowed)); ++i) {
+            if (file == QLatin1String(kAllowed[i].file) &&
+                statement.contains(QLatin1String(kAllowed[i].code))) {
+                allowed = true;
+                if (used)
+                    used->insert(i);
+            }
+        }
         if (!allowed)
             found << QStringLiteral("%1:%2: %3")
                          .arg(file)
@@ -270,6 +273,7 @@ void TestWaitLoops::everyWaitGoesThroughTheDoor()
 {
     const QDir root(sourceRoot());
     QStringList found;
+    QSet<int> used;
     int files = 0;
     QDirIterator it(sourceRoot(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -278,7 +282,14 @@ void TestWaitLoops::everyWaitGoesThroughTheDoor()
         QFile source(path);
         QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(path));
         ++files;
-        found << unallowedWaits(root.relativeFilePath(path), QString::fromUtf8(source.readAll()));
+        found << unallowedWaits(root.relativeFilePath(path), QString::fromUtf8(source.readAll()),
+                                &used);
+    }
+    // A place that no longer waits so leaves no exemption behind for a wait written there later.
+    for (int i = 0; i < int(std::size(kAllowed)); ++i) {
+        if (!used.contains(i))
+            found << QStringLiteral("%1: no longer holds the allowed wait \"%2\"")
+                         .arg(QLatin1String(kAllowed[i].file), QLatin1String(kAllowed[i].code));
     }
     QVERIFY2(files > 100, qPrintable(QString::number(files)));
     found.sort();
