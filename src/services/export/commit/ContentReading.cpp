@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -29,9 +30,11 @@ enum class Container { Read, NotOne, TooLarge };
 // packed or laid out anew by its tool is the same content. NotOne when it is neither, or cannot
 // be read as one (it is then read as bytes, and gives none of its members' pieces); TooLarge
 // when its members hold more than `maxBytes` together (or past kMostInflation times its size:
-// NotOne). `*bytes` is what the members hold.
+// NotOne). `*bytes` is what the members hold; `*boundMet` whether they passed what it may read
+// of them (`maxBytes`, or the inflation), whatever it was then read as. Without a sink, reads
+// it as far, its lines neither cut nor hashed.
 Container addContainer(QFile *file, const QByteArray &prefix, LineCutter::Form form,
-                       qint64 maxBytes, SketchPieces *sink, qint64 *bytes)
+                       qint64 maxBytes, SketchPieces *sink, qint64 *bytes, bool *boundMet)
 {
     if (!file->seek(0))
         return Container::NotOne;
@@ -45,7 +48,8 @@ Container addContainer(QFile *file, const QByteArray &prefix, LineCutter::Form f
     qint64 total = 0;
     bool read = false;
     bool tooLarge = false;
-    sink->hold();
+    if (sink != nullptr)
+        sink->hold();
     if (zip) {
         std::optional<LineCutter> lines;
         const ZipStreamReader::Result result = ZipStreamReader::readMembers(
@@ -53,11 +57,13 @@ Container addContainer(QFile *file, const QByteArray &prefix, LineCutter::Form f
             [&](const QByteArray &name) {
                 if (lines)
                     lines->finish();
-                lines.emplace(form, prefix + name + '\0', sink);
+                if (sink != nullptr)
+                    lines.emplace(form, prefix + name + '\0', sink);
             },
             [&](QByteArrayView memberBytes) {
                 total += memberBytes.size();
-                lines->add(memberBytes);
+                if (lines)
+                    lines->add(memberBytes);
             });
         if (lines)
             lines->finish();
@@ -68,15 +74,19 @@ Container addContainer(QFile *file, const QByteArray &prefix, LineCutter::Form f
     } else {
         const OLECompoundReader::Result result = OLECompoundReader::readStreams(
             file, most, [&](const QByteArray &path, const QByteArray &streamBytes) {
-                LineCutter lines(form, prefix + path + '\0', sink);
-                lines.add(streamBytes);
-                lines.finish();
+                if (sink != nullptr) {
+                    LineCutter lines(form, prefix + path + '\0', sink);
+                    lines.add(streamBytes);
+                    lines.finish();
+                }
                 total += streamBytes.size();
             });
         read = result == OLECompoundReader::Result::Read;
         tooLarge = result == OLECompoundReader::Result::TooLarge;
     }
-    sink->settle(read);
+    if (sink != nullptr)
+        sink->settle(read);
+    *boundMet = tooLarge;
     if (tooLarge && maxBytes >= 0 && total > maxBytes)
         return Container::TooLarge;
     if (!read)
@@ -126,7 +136,11 @@ bool ContentReading::addLines(const QByteArray &path, const QByteArray &prefix,
         // What its members hold counts where it is more than the file.
         const qint64 mayRead = m_maxBytes >= 0 ? m_maxBytes - m_bytes + file.size() : -1;
         qint64 members = 0;
-        switch (addContainer(&file, prefix, form, mayRead, sink, &members)) {
+        bool boundMet = false;
+        const Container container =
+            addContainer(&file, prefix, form, mayRead, sink, &members, &boundMet);
+        m_boundMet = m_boundMet || boundMet;
+        switch (container) {
         case Container::Read:
             return take(qMax<qint64>(0, members - file.size()), 0);
         case Container::TooLarge:
@@ -138,7 +152,9 @@ bool ContentReading::addLines(const QByteArray &path, const QByteArray &prefix,
             break;
         }
     }
-    LineCutter lines(form, prefix, sink);
+    std::optional<LineCutter> lines;
+    if (sink != nullptr)
+        lines.emplace(form, prefix, sink);
     QByteArray block(kBlockSize, Qt::Uninitialized);
     while (true) {
         const qint64 read = file.read(block.data(), kBlockSize);
@@ -146,9 +162,11 @@ bool ContentReading::addLines(const QByteArray &path, const QByteArray &prefix,
             return false;
         if (read == 0)
             break;
-        lines.add(QByteArrayView(block.constData(), read));
+        if (lines)
+            lines->add(QByteArrayView(block.constData(), read));
     }
-    lines.finish();
+    if (lines)
+        lines->finish();
     return true;
 }
 
@@ -190,7 +208,7 @@ bool ContentReading::addFiles(const QByteArray &path, const QByteArray &relative
             // Its lines, each with the path of the file: the same line in another file is
             // another piece.
             ok = addLines(below, belowRelative + '\0', form, sink) && ok;
-        } else {
+        } else if (sink != nullptr) {
             sink->add(ContentHash::hash(belowRelative + QByteArray("\0special", 8)));
         }
         if (m_stopped)
@@ -222,6 +240,64 @@ bool ContentReading::addPieces(const QString &path, LineCutter::Form form, Sketc
     Q_UNUSED(path)
     Q_UNUSED(form)
     Q_UNUSED(sink)
+    return false;
+#endif
+}
+
+bool ContentReading::sameBytes(const QString &first, const QString &second)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray firstName = QFile::encodeName(first);
+    const QByteArray secondName = QFile::encodeName(second);
+    struct stat firstInfo;
+    struct stat secondInfo;
+    if (first.isEmpty() || second.isEmpty() || ::lstat(firstName.constData(), &firstInfo) != 0 ||
+        ::lstat(secondName.constData(), &secondInfo) != 0 || !S_ISREG(firstInfo.st_mode) ||
+        !S_ISREG(secondInfo.st_mode) || firstInfo.st_size != secondInfo.st_size)
+        return false;
+    if (firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino)
+        return true;
+    // Without a wait, as each is read: either may have been replaced by a FIFO
+    // since.
+    const auto openRegular = [](const QByteArray &name) {
+        const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat status = {};
+        if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
+            ::close(descriptor);
+            return -1;
+        }
+        return descriptor;
+    };
+    const int one = openRegular(firstName);
+    const int two = openRegular(secondName);
+    bool same = one >= 0 && two >= 0;
+    std::vector<char> firstBlock(same ? size_t(kBlockSize) : 0);
+    std::vector<char> secondBlock(same ? size_t(kBlockSize) : 0);
+    while (same) {
+        const ssize_t read = ::read(one, firstBlock.data(), firstBlock.size());
+        if (read <= 0) {
+            // At the end of the first, the second at its end too.
+            same = read == 0 && ::read(two, secondBlock.data(), 1) == 0;
+            break;
+        }
+        // The same count of the second, which a short read may give in several.
+        ssize_t got = 0;
+        while (got < read) {
+            const ssize_t more = ::read(two, secondBlock.data() + got, size_t(read - got));
+            if (more <= 0)
+                break;
+            got += more;
+        }
+        same = got == read && std::memcmp(firstBlock.data(), secondBlock.data(), size_t(read)) == 0;
+    }
+    if (one >= 0)
+        ::close(one);
+    if (two >= 0)
+        ::close(two);
+    return same;
+#else
+    Q_UNUSED(first)
+    Q_UNUSED(second)
     return false;
 #endif
 }

@@ -32,11 +32,20 @@ public:
     {}
 
     // Gives the pieces of what is at `path`, a file or a folder tree. False when nothing is
-    // there, it cannot be read or it is past what the read may cost.
+    // there, it cannot be read or it is past what the read may cost. Without a sink, reads it as
+    // far and counts it alike, its lines neither cut nor hashed: what tells whether it can be.
     bool addPieces(const QString &path, LineCutter::Form form, SketchPieces *sink);
+
+    // Whether the two paths are files of the same bytes (one file, or two alike), read a block
+    // of each at a time no further than the first difference. False where either is no file
+    // or cannot be read.
+    static bool sameBytes(const QString &first, const QString &second);
 
     qint64 bytes() const { return m_bytes; }
     qint64 entries() const { return m_entries; }
+    // Whether the members of a container passed what the read could take of them (it was then
+    // read as bytes, or the read stopped): a read of it with a larger bound may have gone on.
+    bool boundMet() const { return m_boundMet; }
 
 private:
     bool take(qint64 moreBytes, qint64 moreEntries);
@@ -50,6 +59,7 @@ private:
     const qint64 m_maxBytes;
     const qint64 m_maxEntries;
     bool m_stopped = false;
+    bool m_boundMet = false;
 };
 
 } // namespace Corvane

@@ -8,6 +8,7 @@
 #include "services/export/commit/SmallestHashes.h"
 #include "services/export/commit/SmallestPieces.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -119,6 +120,18 @@ double ContentSketch::resemblance(const QString &first, const QString &second)
 
 QString ContentSketch::differences(const QString &first, const QString &second)
 {
+    // A file met by the same bytes (a library written again as it was, or the file itself):
+    // the second holds each piece of the first and none of its own wherever it is read as the
+    // first is. It is read once, as the first is and taken only as far as the second may be,
+    // however large the first turns out, and no line of it is cut or hashed: a container read
+    // whole, or as bytes, within the least the second may take is read alike by both (a larger
+    // bound reads it the same). A container whose members pass that bound (one inflating to
+    // more than twice its size) is read as any two files are.
+    if (ContentReading::sameBytes(first, second)) {
+        ContentReading alike(2 * QFileInfo(first).size() + ContentReading::kBlockSize);
+        if (alike.addPieces(first, Form::Normal, nullptr) && !alike.boundMet())
+            return kDifferencesPrefix + QLatin1Char('/');
+    }
     std::deque<quint64> pieces;
     ContentReading firstRead;
     {
