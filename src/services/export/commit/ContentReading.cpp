@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -271,10 +272,15 @@ bool ContentReading::sameBytes(const QString &first, const QString &second)
     const int one = openRegular(firstName);
     const int two = openRegular(secondName);
     bool same = one >= 0 && two >= 0;
-    std::vector<char> firstBlock(same ? size_t(kBlockSize) : 0);
-    std::vector<char> secondBlock(same ? size_t(kBlockSize) : 0);
+    // Blocks no larger than the files, from a small one on, doubling: two files that differ
+    // mostly do so near their start.
+    const size_t most = size_t(std::clamp<qint64>(firstInfo.st_size, 1, kBlockSize));
+    std::vector<char> firstBlock(same ? most : 0);
+    std::vector<char> secondBlock(same ? most : 0);
+    size_t step = std::min<size_t>(64 << 10, most);
     while (same) {
-        const ssize_t read = ::read(one, firstBlock.data(), firstBlock.size());
+        const ssize_t read = ::read(one, firstBlock.data(), step);
+        step = std::min(2 * step, most);
         if (read <= 0) {
             // At the end of the first, the second at its end too.
             same = read == 0 && ::read(two, secondBlock.data(), 1) == 0;
