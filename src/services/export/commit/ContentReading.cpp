@@ -275,8 +275,8 @@ bool ContentReading::sameBytes(const QString &first, const QString &second)
     // Blocks no larger than the files, from a small one on, doubling: two files that differ
     // mostly do so near their start.
     const size_t most = size_t(std::clamp<qint64>(firstInfo.st_size, 1, kBlockSize));
-    std::vector<char> firstBlock(same ? most : 0);
-    std::vector<char> secondBlock(same ? most : 0);
+    QByteArray firstBlock(same ? qsizetype(most) : 0, Qt::Uninitialized);
+    QByteArray secondBlock(same ? qsizetype(most) : 0, Qt::Uninitialized);
     size_t step = std::min<size_t>(64 << 10, most);
     while (same) {
         const ssize_t read = ::read(one, firstBlock.data(), step);
