@@ -54,6 +54,8 @@ public:
     // The differences of the content at `first` from the one at `second`; empty when `first`
     // cannot be read. of(first) when `second` cannot be read, or holds more than twice the bytes
     // or entries of `first`: it then shares little with it, and is read no further than that.
+    // Two files of the same bytes (a library written again as it was) cost a compare of the two
+    // and one read of the file, no line of either hashed.
     static QString differences(const QString &first, const QString &second);
 
     enum class Nearer {

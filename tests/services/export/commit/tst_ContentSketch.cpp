@@ -353,6 +353,8 @@ private slots:
     void mutatedContainersAreReadWithinTheirBounds();
     void differencesAreThoseOfEveryPiece_data();
     void differencesAreThoseOfEveryPiece();
+    void fileMetByTheSameBytes_data();
+    void fileMetByTheSameBytes();
 
 private:
     // The archive of short lines, made once: 2 MB of noise, 120 MB of two-byte lines.
@@ -1110,6 +1112,68 @@ void TestContentSketch::differencesAreThoseOfEveryPiece()
     QCOMPARE(ContentSketch::differences(dir.filePath("second"), dir.filePath("first")),
              layout == QLatin1String("few against many") ? modelSketch(second)
                                                          : modelDifferences(second, first));
+}
+
+void TestContentSketch::fileMetByTheSameBytes_data()
+{
+    QTest::addColumn<QString>("layout");
+    for (const char *layout : {"text", "empty", "stored archive", "damaged archive",
+                               "archive inflating past its bound", "compound document"})
+        QTest::addRow("%s", layout) << QString::fromLatin1(layout);
+}
+
+// A library written again as it was meets the same bytes: each holds all the other's pieces and
+// none of its own, as they are read; an archive read as bytes where the first is, and past the
+// second's bound there, is told by the first's sketch alone. Read as far as telling that takes.
+void TestContentSketch::fileMetByTheSameBytes()
+{
+    QFETCH(QString, layout);
+    if (layout == QLatin1String("compound document"))
+        REQUIRE_COMPOUND_READERS();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("runs.lib");
+    if (layout == QLatin1String("text")) {
+        QVERIFY(Test::writeFile(file, lines(0, 20000)));
+    } else if (layout == QLatin1String("empty")) {
+        QVERIFY(Test::writeFile(file, QByteArray()));
+    } else if (layout == QLatin1String("stored archive")) {
+        QVERIFY(writeArchive(file, 0, 4000));
+    } else if (layout == QLatin1String("damaged archive")) {
+        QList<RawMember> members = {rawMember("a.hkp", lines(0, 5000), false),
+                                    rawMember("b.hkp", lines(5000, 5000), true)};
+        members.last().crc ^= 1;
+        QVERIFY(Test::writeFile(file, rawZip(members)));
+    } else if (layout == QLatin1String("archive inflating past its bound")) {
+        // Past 64 times its size: read as bytes by the first, and past twice its size (all the
+        // second may take then) by the second.
+        QByteArray repeated;
+        for (int i = 0; i < (1 << 20); ++i)
+            repeated += "ab\n";
+        QVERIFY(Test::writeFile(file, rawZip({rawMember("bomb.hkp", repeated, true)})));
+    } else {
+        QVERIFY(writeCompound(file, 0, 4000));
+    }
+    const QString copy = dir.filePath("copy.lib");
+    QVERIFY(QFile::copy(file, copy));
+    const qint64 size = QFileInfo(file).size();
+    const QString expected = layout == QLatin1String("archive inflating past its bound")
+                                 ? ContentSketch::of(file)
+                                 : QStringLiteral("normal-differs:/");
+    QVERIFY(expected.startsWith(QLatin1String("normal-")));
+    QString result;
+    const Cost copied = costOf([&] { result = ContentSketch::differences(file, copy); });
+    QCOMPARE(result, expected);
+    const Cost itself = costOf([&] { result = ContentSketch::differences(file, file); });
+    QCOMPARE(result, expected);
+    QCOMPARE(ContentSketch::differences(copy, file), expected);
+    if (expected.startsWith(QLatin1String("normal-differs"))) {
+        // The two compared, then one read as its sketch reads it, never each.
+        const Cost once = costOf([&] { ContentSketch::of(file); });
+        QVERIFY2(copied.bytesRead <= 2 * size + once.bytesRead + 4096,
+                 qPrintable(QStringLiteral("%1 of %2").arg(copied.bytesRead).arg(size)));
+        QVERIFY2(itself.bytesRead <= once.bytesRead + 4096,
+                 qPrintable(QStringLiteral("%1 of %2").arg(itself.bytesRead).arg(size)));
+    }
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestContentSketch)
