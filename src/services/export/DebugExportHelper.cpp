@@ -32,14 +32,15 @@ bool DebugExportHelper::exportComponentDebugData(const QString &componentId,
         return false;
     }
     const QString folder = QStringLiteral("%1/debug/%2").arg(outputDirectory, componentId);
-    const auto failed = [failure, &componentId](const char *message, const QString &path) {
+    const auto failed = [failure, &componentId](const QString &message, const QString &path) {
         if (failure != nullptr && failure->isEmpty())
-            *failure = ExportServiceMessages::text(message).arg(componentId,
-                                                                QDir::toNativeSeparators(path));
+            *failure = message.arg(componentId, QDir::toNativeSeparators(path));
     };
     if (!AtomicFileWriter::ensureDirectory(folder)) {
         qWarning() << "DebugExportHelper: Failed to create debug directory:" << folder;
-        failed(QT_TRANSLATE_NOOP("ExportServiceMessages", "无法写入 %1 的调试数据 %2"), folder);
+        failed(ExportServiceMessages::text(
+                   QT_TRANSLATE_NOOP("ExportServiceMessages", "无法写入 %1 的调试数据 %2")),
+               folder);
         return false;
     }
     qDebug() << "DebugExportHelper: Exporting debug data for" << componentId << "to" << folder;
@@ -68,15 +69,18 @@ bool DebugExportHelper::exportComponentDebugData(const QString &componentId,
             return;
         ok = false;
         if (why == AtomicFileWriter::Failure::Locked)
-            failed(QT_TRANSLATE_NOOP("ExportServiceMessages",
-                                     "无法写入 %1 的调试数据 %2：另一个写入者一直持有它的锁"),
+            failed(ExportServiceMessages::text(
+                       QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                         "无法写入 %1 的调试数据 %2：另一个写入者一直持有它的锁")),
                    path);
         else if (why == AtomicFileWriter::Failure::Stopped)
-            failed(
-                QT_TRANSLATE_NOOP("ExportServiceMessages", "未写入 %1 的调试数据 %2：运行已停止"),
-                path);
+            failed(ExportServiceMessages::text(QT_TRANSLATE_NOOP(
+                       "ExportServiceMessages", "未写入 %1 的调试数据 %2：运行已停止")),
+                   path);
         else
-            failed(QT_TRANSLATE_NOOP("ExportServiceMessages", "无法写入 %1 的调试数据 %2"), path);
+            failed(ExportServiceMessages::text(
+                       QT_TRANSLATE_NOOP("ExportServiceMessages", "无法写入 %1 的调试数据 %2")),
+                   path);
     };
     if (!data->cadDataJson.isEmpty())
         write(debugDumpFileNames[0], data->cadDataJson);
