@@ -304,10 +304,11 @@ bool CacheSelfHealer::claimUnstampedDir(const QString &name) const
         return false;
     const QStringList kept = QDir(dir).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    qInfo().noquote() << "Claimed the cache's own folder left without its owner stamp:" << dir
-                      << "(temporary files trashed:"
-                      << (removed.isEmpty() ? QStringLiteral("none") : removed.join(u", "))
-                      << "; now holds:" << kept.join(u", ") << ")";
+    qInfo().noquote() << QStringLiteral("Claimed the cache's own folder left without its owner "
+                                        "stamp: %1 (temporary files trashed: %2; it holds: %3)")
+                             .arg(dir,
+                                  removed.isEmpty() ? QStringLiteral("none") : removed.join(u", "),
+                                  kept.join(u", "));
     return true;
 }
 

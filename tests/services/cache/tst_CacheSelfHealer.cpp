@@ -355,7 +355,7 @@ void TestCacheSelfHealer::claimsTheCachesOwnFolderLeftWithoutStamp()
         QTest::ignoreMessage(QtInfoMsg,
                              QRegularExpression("^Claimed the cache's own folder left without "
                                                 "its owner stamp: " +
-                                                QRegularExpression::escape(dir) + " "));
+                                                QRegularExpression::escape(dir) + " \\("));
 
     if (by == "writer") {
         cache->saveCadData("C2040", cadResultBytesOf("C2040"), 0);
