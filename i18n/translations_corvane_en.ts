@@ -298,6 +298,10 @@
         <source>缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取</source>
         <translation>%2 stands where the cache file %1 goes, not a regular file; it was not read, and the data is fetched from the network instead</translation>
     </message>
+    <message>
+        <source>元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，该元件无法存入缓存：请移走或删除这个文件夹</source>
+        <translation>The cache folder %2 of part %1 holds something the cache did not write, so the part cannot be cached: move that folder away or delete it</translation>
+    </message>
 </context>
 <context>
     <name>CliConverter</name>
@@ -5778,6 +5782,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <message>
         <source>无法从 EasyEDA JSON 中解析封装数据（库可能已损坏）</source>
         <translation>Failed to parse Footprint data from EasyEDA JSON (Library might be corrupted)</translation>
+    </message>
+    <message>
+        <source>正在等待另一个程序完成对元件缓存 %1 的更改</source>
+        <translation>Waiting for another program to finish its change of the component cache %1</translation>
+    </message>
+    <message>
+        <source>已停止等待另一个程序对元件缓存 %1 的更改：本次更改没有进行</source>
+        <translation>Stopped waiting for another program's change of the component cache %1: this change was not made</translation>
     </message>
 </context>
 <context>

@@ -298,6 +298,10 @@
         <source>缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取</source>
         <translation>缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取</translation>
     </message>
+    <message>
+        <source>元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，该元件无法存入缓存：请移走或删除这个文件夹</source>
+        <translation>元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，该元件无法存入缓存：请移走或删除这个文件夹</translation>
+    </message>
 </context>
 <context>
     <name>CliConverter</name>
@@ -5778,6 +5782,14 @@
     <message>
         <source>无法从 EasyEDA JSON 中解析封装数据（库可能已损坏）</source>
         <translation>无法从 EasyEDA JSON 中解析封装数据（库可能已损坏）</translation>
+    </message>
+    <message>
+        <source>正在等待另一个程序完成对元件缓存 %1 的更改</source>
+        <translation>正在等待另一个程序完成对元件缓存 %1 的更改</translation>
+    </message>
+    <message>
+        <source>已停止等待另一个程序对元件缓存 %1 的更改：本次更改没有进行</source>
+        <translation>已停止等待另一个程序对元件缓存 %1 的更改：本次更改没有进行</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include "cli/ConsoleSignalWatcher.h"
 #include "core/AppConstants.h"
 #include "export/core/ExportMessageText.h"
+#include "services/cache/ComponentCacheService.h"
 #include "services/export/KiCadLibraryTableManager.h"
 #include "services/export/ParallelExportService.h"
 #include "utils/FileUtils.h"
@@ -194,6 +195,8 @@ void BaseConverter::prepareExportService() const
     service->setOptions(buildExportOptions());
     service->setOutputPath(m_context.parser ? m_context.parser->outputDir() : QString());
     service->setStopSource(m_context.stop);
+    // A change of the cache that waits for another program's gives up at the run's stop too.
+    ComponentCacheService::instance()->setStop(m_context.stop);
     // What a wait of the run waits for, and what it left at a stop: said at once on standard
     // output, from whatever thread waits (this one runs no event loop while it waits itself, and
     // none any more once the run has stopped); a device of this thread's gets it from there.

@@ -6,8 +6,10 @@
 // folder as its own cache. CACHE_DIR must be empty, missing or a cache of ours.
 #include "core/AppInfo.h"
 #include "main/BackgroundWorkEnd.h"
+#include "main/StartupSetup.h"
 #include "model/ComponentId.h"
 #include "model/Model3DData.h"
+#include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/CadDataParser.h"
 
@@ -31,6 +33,19 @@ QByteArray readFile(const QString &path, bool *ok)
     return *ok ? file.readAll() : QByteArray();
 }
 
+// Why the cache does not hold a part, naming it and its folder.
+QString notStored(ComponentCacheService &cache, const QString &id)
+{
+    const QString folder = QDir::toNativeSeparators(cache.componentCacheDir(id));
+    if (QFileInfo(folder).isDir() &&
+        !CacheSafety::isOwnedComponentDir(cache.cacheDirectory(), cache.componentCacheDir(id)))
+        return QStringLiteral("Not stored in the cache: %1 (its folder %2 holds something the "
+                              "cache did not write: move that folder away or delete it)")
+            .arg(id, folder);
+    return QStringLiteral("Not stored in the cache: %1 (the cache could not write %2)")
+        .arg(id, folder);
+}
+
 int fillCache()
 {
     QCoreApplication::setApplicationName(AppInfo::applicationName);
@@ -38,6 +53,8 @@ int fillCache()
     QCoreApplication::setOrganizationDomain(AppInfo::organizationDomain);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // Tests stop the tool at a named point of the cache (CORVANE_TEST_PAUSE_AT).
+    installTestPause();
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
@@ -64,6 +81,7 @@ int fillCache()
 
     int stored = 0;
     int failed = 0;
+    QStringList cachedIds;
     const QStringList files =
         answers.entryList({QStringLiteral("C*.json")}, QDir::Files, QDir::Name);
     for (const QString &fileName : files) {
@@ -86,9 +104,14 @@ int fillCache()
             continue;
         }
         const quint64 generation = cache.cacheGeneration();
-        cache.saveComponentMetadata(id, parsed.data, generation, true);
-        cache.saveCadData(id, QJsonDocument(parsed.cadData).toJson(QJsonDocument::Compact),
-                          generation);
+        // The metadata and the CAD answer land together, or the part is told as not stored.
+        if (!cache.saveComponentMetadata(
+                id, parsed.data, generation, true,
+                QJsonDocument(parsed.cadData).toJson(QJsonDocument::Compact))) {
+            err << notStored(cache, id) << '\n';
+            ++failed;
+            continue;
+        }
 
         const QString objPath =
             answers.filePath(QFileInfo(fileName).completeBaseName() + QStringLiteral(".obj"));
@@ -99,14 +122,25 @@ int fillCache()
                 cache.saveModel3D(uuid, obj, QStringLiteral("obj"), generation);
         }
         out << "cached " << id << '\n';
+        cachedIds << id;
         ++stored;
     }
     cache.waitForPendingSaves();
 
     const QStringList listed = cache.cachedComponentIds();
     out << stored << " parts cached in " << QDir::toNativeSeparators(cacheRoot) << '\n';
-    if (listed.size() < stored) {
-        err << "The cache lists only " << listed.size() << " of " << stored << " parts\n";
+    // Every part told as cached is in the cache with its CAD answer, or the run fails naming
+    // each that is not: a part dropped is never a success.
+    QStringList missing;
+    for (const QString &id : std::as_const(cachedIds)) {
+        if (!listed.contains(id) || !cache.hasSymbolFootprintCache(id))
+            missing << id;
+    }
+    if (!missing.isEmpty()) {
+        err << "The cache lists only " << (stored - missing.size()) << " of " << stored
+            << " parts\n";
+        for (const QString &id : std::as_const(missing))
+            err << notStored(cache, id) << '\n';
         return 1;
     }
     return failed == 0 && stored > 0 ? 0 : 1;

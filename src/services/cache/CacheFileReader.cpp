@@ -42,6 +42,9 @@ const char *standingKind(const QString &path)
 
 const char kRefusalNotice[] = QT_TRANSLATE_NOOP(
     "CacheFileReader", "缓存文件 %1 的位置上是%2，不是普通文件，没有读取它；数据改从网络获取");
+const char kRefusedFolderNotice[] =
+    QT_TRANSLATE_NOOP("CacheFileReader", "元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，"
+                                         "该元件无法存入缓存：请移走或删除这个文件夹");
 
 // The files of a part the cache holds for the network's answers: its record and CAD answer, its
 // previews, its datasheet and 3D models. What the cache writes for its own bookkeeping is not
@@ -56,17 +59,39 @@ bool isFetchedFile(const QString &path)
            suffix == QLatin1String("step") || suffix == QLatin1String("wrl");
 }
 
-// The refused paths not yet told, each with what stood there, in the order they were found.
+// A refused path not yet told: what stood there (a file's place), or the part whose folder it
+// is (a refused folder).
+struct Refusal
+{
+    QString path;
+    const char *kind = nullptr;
+    QString part;
+};
+
+// The refused paths not yet told, in the order they were found.
 struct Refusals
 {
     QMutex mutex;
-    QList<std::pair<QString, const char *>> found;
+    QList<Refusal> found;
 };
 
 Refusals &refusals()
 {
     static Refusals kept;
     return kept;
+}
+
+void keep(const Refusal &refusal)
+{
+    Refusals &kept = refusals();
+    QMutexLocker locker(&kept.mutex);
+    if (kept.found.size() >= CacheFileReader::kKeptRefusals)
+        return;
+    for (const Refusal &known : std::as_const(kept.found)) {
+        if (known.path == refusal.path)
+            return;
+    }
+    kept.found.append(refusal);
 }
 
 void keepRefusal(const QString &path)
@@ -76,15 +101,7 @@ void keepRefusal(const QString &path)
     const char *kind = standingKind(path);
     if (kind == nullptr)
         return;
-    Refusals &kept = refusals();
-    QMutexLocker locker(&kept.mutex);
-    if (kept.found.size() >= CacheFileReader::kKeptRefusals)
-        return;
-    for (const auto &[known, knownKind] : std::as_const(kept.found)) {
-        if (known == path)
-            return;
-    }
-    kept.found.append({path, kind});
+    keep({path, kind, QString()});
 }
 
 qint64 downloadBound(ResourceType type)
@@ -149,9 +166,14 @@ void CacheFileReader::noteStandingInPlace(const QString &path)
     keepRefusal(path);
 }
 
+void CacheFileReader::noteRefusedFolder(const QString &folder, const QString &id)
+{
+    keep({folder, nullptr, id});
+}
+
 QStringList CacheFileReader::takeRefusalNotices()
 {
-    QList<std::pair<QString, const char *>> found;
+    QList<Refusal> found;
     {
         Refusals &kept = refusals();
         QMutexLocker locker(&kept.mutex);
@@ -159,12 +181,20 @@ QStringList CacheFileReader::takeRefusalNotices()
     }
     QStringList notices;
     // Each said again in the language of the moment where it is shown.
-    for (const auto &[path, kind] : std::as_const(found))
-        notices << RetranslatableText::made([path = path, kind = kind] {
+    for (const Refusal &refusal : std::as_const(found)) {
+        if (!refusal.part.isEmpty()) {
+            notices << RetranslatableText::made([refusal] {
+                return QCoreApplication::translate("CacheFileReader", kRefusedFolderNotice)
+                    .arg(refusal.part, QDir::toNativeSeparators(refusal.path));
+            });
+            continue;
+        }
+        notices << RetranslatableText::made([refusal] {
             return QCoreApplication::translate("CacheFileReader", kRefusalNotice)
-                .arg(QDir::toNativeSeparators(path),
-                     QCoreApplication::translate("CacheFileReader", kind));
+                .arg(QDir::toNativeSeparators(refusal.path),
+                     QCoreApplication::translate("CacheFileReader", refusal.kind));
         });
+    }
     return notices;
 }
 

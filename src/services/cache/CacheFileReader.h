@@ -46,6 +46,10 @@ public:
     // part's record, CAD answer, previews, datasheet or 3D model); nothing else. For the checks
     // that find such a file before it is opened.
     static void noteStandingInPlace(const QString &path);
+    // Notes for takeRefusalNotices that the folder of part `id` was refused to every write
+    // because it holds entries the cache did not write (the line names the folder and what to
+    // do); each folder once.
+    static void noteRefusedFolder(const QString &folder, const QString &id);
     static constexpr int kKeptRefusals = 100;
 
     // A JSON record the cache writes for itself (metadata, markers, digest records): at most

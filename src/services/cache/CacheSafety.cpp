@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -582,6 +583,53 @@ bool CacheSafety::isEmptyDirectory(const QString &path)
     return entries.isEmpty();
 }
 
+bool CacheSafety::isCacheTemporaryFileName(const QString &fileName)
+{
+    // QSaveFile's "<name>.XXXXXX" (where the file system has no unnamed temporary files).
+    const qsizetype dot = fileName.size() - 7;
+    if (dot > 0 && fileName.at(dot) == QLatin1Char('.') &&
+        isKnownCacheFileName(fileName.left(dot))) {
+        bool letters = true;
+        for (qsizetype i = dot + 1; i < fileName.size(); ++i) {
+            const QChar c = fileName.at(i);
+            letters = letters && c.unicode() < 128 && c.isLetterOrNumber();
+        }
+        if (letters)
+            return true;
+    }
+    // StagedCacheFile's ".<name>_<thread>_<hex time>.tmp" (AtomicFileWriter::makeTempPath).
+    static const QRegularExpression staged(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\.([A-Za-z0-9_.]+)_[0-9]+_[0-9a-f]+\\.tmp")));
+    const QRegularExpressionMatch match = staged.match(fileName);
+    return match.hasMatch() && isKnownCacheFileName(match.captured(1));
+}
+
+bool CacheSafety::holdsOnlyCacheFiles(const QString &dir, QStringList *temporaries)
+{
+    const QFileInfo folder(dir);
+    if (!folder.isDir() || folder.isSymLink())
+        return false;
+    const QFileInfoList entries = QDir(dir).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (entries.isEmpty())
+        return false;
+    QStringList found;
+    for (const QFileInfo &entry : entries) {
+        if (!isPlainFile(entry))
+            return false;
+        // The cache writes its metadata with the stamp in it, whole: one without the stamp is
+        // not of its writing (an older version's, or another program's).
+        if (isCacheTemporaryFileName(entry.fileName()))
+            found.append(entry.absoluteFilePath());
+        else if (!isKnownCacheFileName(entry.fileName()) ||
+                 entry.fileName() == QLatin1String("component.json"))
+            return false;
+    }
+    if (temporaries != nullptr)
+        *temporaries = found;
+    return true;
+}
+
 QStringList CacheSafety::ownedComponentDirs(const QString &root)
 {
     QString normalized;
@@ -605,12 +653,25 @@ QStringList CacheSafety::ownedComponentFiles(const QString &root, const QString 
     return ownedFilesOf(componentDir);
 }
 
-QList<QPair<QString, QStringList>> CacheSafety::ownedComponentEntries(const QString &root)
+QList<QPair<QString, QStringList>> CacheSafety::ownedComponentEntries(const QString &root,
+                                                                      QStringList *unstamped)
 {
     QList<QPair<QString, QStringList>> entries;
-    const QStringList dirs = ownedComponentDirs(root);
-    for (const QString &dir : dirs)
-        entries.append({dir, ownedFilesOf(dir)});
+    QString normalized;
+    if (!validateCachePath(root, &normalized, nullptr) ||
+        !hasValidMarker(normalized, QString::fromLatin1(kRootKind)))
+        return entries;
+    // One listing of the root: the owned folders, and the cache's own that lost their stamp.
+    const QFileInfoList dirs = sortedDirs(normalized);
+    for (const QFileInfo &dir : dirs) {
+        if (dir.fileName() == model3dFolderName())
+            continue;
+        if (hasOwnerStamp(dir))
+            entries.append({dir.absoluteFilePath(), ownedFilesOf(dir.absoluteFilePath())});
+        else if (unstamped != nullptr && isValidComponentId(dir.fileName()) &&
+                 holdsOnlyCacheFiles(dir.absoluteFilePath()))
+            unstamped->append(dir.absoluteFilePath());
+    }
     return entries;
 }
 

@@ -89,6 +89,15 @@ public:
     static bool hasModelFileSuffix(const QString &fileName);
     // Whether a directory lists no entry at all, hidden ones included.
     static bool isEmptyDirectory(const QString &path);
+    // A name the cache gives a file only while it writes it: a save-file's
+    // "<cache file name>.XXXXXX", and a staged "<.cache file name>_<thread>_<time>.tmp".
+    static bool isCacheTemporaryFileName(const QString &fileName);
+    // Whether `dir` (a real folder, not a link) holds at least one entry and nothing but plain
+    // files with names the cache writes (isKnownCacheFileName, isCacheTemporaryFileName),
+    // hidden entries included, but no "component.json" (the cache writes it stamped, whole):
+    // a part's folder that a kill, a failed move or another program's trim left without its
+    // owner stamp. `temporaries` receives the temporary files' paths.
+    static bool holdsOnlyCacheFiles(const QString &dir, QStringList *temporaries = nullptr);
 
     // Absolute paths, sorted by name; empty when the root (or folder) is not owned.
     static QStringList ownedComponentDirs(const QString &root);
@@ -98,8 +107,11 @@ public:
     // one file of earlier versions.
     static QStringList ownedModelRecordFiles(const QString &root);
     // Every owned component folder of the root with its owned files, the root proved once:
-    // what trimming and clearing walk over.
-    static QList<QPair<QString, QStringList>> ownedComponentEntries(const QString &root);
+    // what trimming and clearing walk over. `unstamped`, when given, receives the folders named
+    // as parts that carry no owner stamp and hold only files the cache writes
+    // (holdsOnlyCacheFiles): the cache's own, to be claimed again.
+    static QList<QPair<QString, QStringList>>
+    ownedComponentEntries(const QString &root, QStringList *unstamped = nullptr);
     // The legacy component folders of a root, whether or not the root is owned.
     static QStringList legacyComponentDirs(const QString &root);
 

@@ -1,9 +1,13 @@
 #include "services/cache/CacheSelfHealer.h"
 
+#include "core/logging/Logger.h"
+#include "model/ComponentId.h"
 #include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ModelDigestIndex.h"
+#include "services/cache/StagedCacheFile.h"
+#include "services/export/commit/CommitCheckpoints.h"
 #include "utils/UnshownText.h"
 
 #include <QDebug>
@@ -79,7 +83,7 @@ int CacheSelfHealer::run()
         if (name == CacheSafety::model3dFolderName() || name == CacheSafety::rootMarkerFileName())
             continue;
         const QString path = dir.absoluteFilePath();
-        if (!owned.contains(name)) {
+        if (!owned.contains(name) && !claimUnstampedDir(name)) {
             qWarning().noquote() << "Preserved cache entry with unverifiable ownership:" << path;
             continue;
         }
@@ -283,6 +287,51 @@ void CacheSelfHealer::healModel3DFiles()
     }
 }
 
+bool CacheSelfHealer::claimUnstampedDir(const QString &name) const
+{
+    const QString dir = QDir(m_root).filePath(name);
+    QStringList temporaries;
+    if (!isValidComponentId(name) || !CacheSafety::holdsOnlyCacheFiles(dir, &temporaries))
+        return false;
+    // No writer is at work in it: a writer works only in a stamped folder, and every change
+    // of the cache holds the lock the caller holds.
+    QStringList removed;
+    for (const QString &path : std::as_const(temporaries)) {
+        if (trash(path, nullptr))
+            removed.append(QFileInfo(path).fileName());
+    }
+    if (!stampComponentDir(dir, name))
+        return false;
+    const QStringList kept = QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    qInfo().noquote() << QStringLiteral("Claimed the cache's own folder left without its owner "
+                                        "stamp: %1 (temporary files trashed: %2; it holds: %3)")
+                             .arg(dir,
+                                  removed.isEmpty() ? QStringLiteral("none") : removed.join(u", "),
+                                  kept.join(u", "));
+    return true;
+}
+
+bool CacheSelfHealer::stampComponentDir(const QString &path, const QString &id)
+{
+    // The folder is ours from birth: stamped before anything else goes in. Otherwise the first
+    // file written into it (often the CAD answer, before the queued metadata save has run)
+    // would make it a non-empty folder without owner, and every later write for the part would
+    // be refused.
+    QJsonObject stamp = CacheMetadataStore::stamped(QJsonObject());
+    stamp.insert(QStringLiteral("lcscId"), id.toUpper());
+    stamp.insert(QStringLiteral("cachedAt"), CacheMetadataStore::currentTimestamp());
+    StagedCacheFile file(QDir(path).filePath(QStringLiteral("component.json")));
+    if (file.stage(QJsonDocument(stamp).toJson(QJsonDocument::Indented))) {
+        CommitCheckpoints::reach(QStringLiteral("cache-stamp-staged"));
+        if (file.commit())
+            return true;
+    }
+    CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write metadata: {} ({})"), file.path(),
+                     file.failure());
+    return false;
+}
+
 QString CacheSelfHealer::metadataPath(const QString &name) const
 {
     return m_root + QLatin1Char('/') + name + QStringLiteral("/component.json");
@@ -315,7 +364,15 @@ qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes, const QSet<QString> &kept
     QList<Folder> folders;
     QList<Entry> entries;
     qint64 total = 0;
-    const auto owned = CacheSafety::ownedComponentEntries(m_root);
+    // The cache's own folders that lost their stamp (a kill, a failed move) are claimed again
+    // first: never left for ever without an owner.
+    QStringList unstamped;
+    auto owned = CacheSafety::ownedComponentEntries(m_root, &unstamped);
+    bool claimed = false;
+    for (const QString &dir : std::as_const(unstamped))
+        claimed = claimUnstampedDir(QFileInfo(dir).fileName()) || claimed;
+    if (claimed)
+        owned = CacheSafety::ownedComponentEntries(m_root);
     for (const auto &owner : owned) {
         Folder folder{owner.first, 0};
         const bool keep = kept.contains(QFileInfo(owner.first).fileName().toUpper());
@@ -402,11 +459,12 @@ void CacheSelfHealer::trashBroken(const QString &path, const char *warning) cons
 
 void CacheSelfHealer::trashLeftOverTempFiles(const QString &dir, const QStringList &names) const
 {
-    // A writer stages ".<name>_<thread>_<time>.tmp" and renames it within moments, so one this
-    // old was left by a crash or a power cut between the two steps.
+    // A writer stages ".<name>_<thread>_<time>.tmp" (or a save-file "<name>.XXXXXX") and
+    // renames it within moments, so one this old was left by a crash, a kill or a power cut
+    // between the two steps.
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kLeftOverTempAgeSeconds);
     for (const QString &name : names) {
-        if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".tmp")))
+        if (!CacheSafety::isCacheTemporaryFileName(name))
             continue;
         const QFileInfo entry(QDir(dir).filePath(name));
         if (!entry.isFile() || entry.isSymLink() || entry.lastModified().toUTC() >= cutoff)

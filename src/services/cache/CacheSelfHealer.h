@@ -51,6 +51,18 @@ public:
     // root/name/datasheet.<format>, "pdf" for an empty format.
     QString datasheetPath(const QString &name, const QString &format) const;
 
+    // Claims root/name again when it is a part's folder without the owner stamp that holds
+    // only files the cache writes (CacheSafety::holdsOnlyCacheFiles), left so by a kill, a
+    // failed move or another program: its temporary files go to the trash, the folder is
+    // stamped anew (part number and time, no data; the files kept are checked by their readers
+    // as ever) and what was done is logged. True when the folder is the cache's own afterwards.
+    // The caller holds the cache's change lock (ComponentCacheService::ChangeLock).
+    bool claimUnstampedDir(const QString &name) const;
+    // Writes the bare owner stamp of the folder of part `id`: staged, synced, renamed into
+    // place (the point "cache-stamp-staged" of CommitCheckpoints is reached in between); false,
+    // with a warning, when it could not be written.
+    static bool stampComponentDir(const QString &path, const QString &id);
+
     // Trashes the oldest owned component files until their total is at most limitBytes (model
     // files neither count nor go); a folder's "component.json" goes only after its other files,
     // and the emptied folder with it. Returns the total left. The folders named in `kept`
@@ -64,8 +76,9 @@ private:
     bool trash(const QString &path, QString *error) const;
     // Trashes a file that failed its check, with a warning when it has to stay.
     void trashBroken(const QString &path, const char *warning) const;
-    // Trashes the hidden temporary files a writer left in dir when it stopped between writing
-    // one and renaming it into place; recent ones may belong to a writer still at work.
+    // Trashes the temporary files a writer left in dir when it stopped between writing one and
+    // renaming it into place (CacheSafety::isCacheTemporaryFileName); recent ones may belong to
+    // a writer still at work.
     // `names` lists the folder's entries.
     void trashLeftOverTempFiles(const QString &dir, const QStringList &names) const;
 

@@ -10,6 +10,8 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
+
 namespace Corvane {
 
 ComponentCacheMaintenance::ComponentCacheMaintenance(ComponentCacheService *service,
@@ -23,36 +25,39 @@ void ComponentCacheMaintenance::clearAll()
     m_service->m_generation.fetchAndAddOrdered(1);
     QStringList warnings;
     {
-        QMutexLocker write(&m_service->m_writeMutex);
+        ComponentCacheService::ChangeLock write(*m_service);
         QMutexLocker disk(&m_service->m_diskMutex);
         m_service->m_invalidation.invalidateAll();
         const QString root = m_service->cacheDirectory();
-        if (!root.isEmpty()) {
+        if (!root.isEmpty() && write.isHeld()) {
             const auto owned = CacheSafety::ownedComponentEntries(root);
             for (const auto &folder : owned) {
                 const QString &dir = folder.first;
-                const QStringList &files = folder.second;
-                bool allMoved = true;
-                for (const QString &file : files) {
+                // The metadata goes last, so that the folder is the cache's own while any of its
+                // other files is still there.
+                QStringList files = folder.second;
+                std::stable_partition(files.begin(), files.end(), [](const QString &file) {
+                    return QFileInfo(file).fileName() != QLatin1String("component.json");
+                });
+                for (const QString &file : std::as_const(files)) {
                     QString error;
-                    if (!CacheSafety::moveToTrash(file, &error, m_trash)) {
+                    if (!CacheSafety::moveToTrash(file, &error, m_trash))
                         warnings.append(error);
-                        allMoved = false;
-                    }
                 }
+                if (files.isEmpty())
+                    continue;
                 // A folder goes only when nothing is left in it, hidden entries included. One
-                // that still holds something else (a store batch's staged files, which it puts
-                // in place or drops once the clear is done, or a file put there by hand) stays
-                // the cache's own, stamped anew: without its stamp it would be a stranger's
-                // folder, and no later write for the part would ever go into it.
-                if (allMoved && !files.isEmpty()) {
-                    QString error;
-                    if (CacheSafety::isEmptyDirectory(dir)) {
-                        if (!CacheSafety::moveToTrash(dir, &error, m_trash))
-                            warnings.append(error);
-                    } else {
-                        ComponentCacheService::stampComponentDir(dir, QFileInfo(dir).fileName());
-                    }
+                // that still holds something (a file that could not be moved, which is told; a
+                // store batch's staged files, which it puts in place or drops once the clear is
+                // done; a file put there by hand) stays the cache's own, stamped anew without
+                // data: without its stamp it would be a stranger's folder, and no later write
+                // for the part would ever go into it.
+                QString error;
+                if (CacheSafety::isEmptyDirectory(dir)) {
+                    if (!CacheSafety::moveToTrash(dir, &error, m_trash))
+                        warnings.append(error);
+                } else if (!CacheSafety::isOwnedComponentDir(root, dir)) {
+                    ComponentCacheService::stampComponentDir(dir, QFileInfo(dir).fileName());
                 }
             }
             QStringList models = CacheSafety::ownedModelFiles(root);

@@ -18,7 +18,9 @@ CacheWriteResult ComponentCacheMetadataWriter::write(const QString &lcscId,
                                                      const ComponentData &data, quint64 generation,
                                                      bool cadDataFetched, const QByteArray &cadJson)
 {
-    QMutexLocker write(&m_service.m_writeMutex);
+    ComponentCacheService::ChangeLock write(m_service);
+    if (!write.isHeld())
+        return CacheWriteResult();
     if (!isCacheWriteCurrent(m_service.cacheGeneration(), generation, m_service.m_invalidation,
                              lcscId)) {
         CORVANE_LOG_DEBUG(Core, QStringLiteral("Discarded stale metadata write for {}"), lcscId);

@@ -271,7 +271,9 @@ QString ComponentCacheReadCoordinator::setAsideForeignModel(const QString &lcscI
 void ComponentCacheReadCoordinator::repairModelReference(const QString &lcscId,
                                                          const QString &foreignUuid)
 {
-    QMutexLocker write(&m_service.m_writeMutex);
+    ComponentCacheService::ChangeLock write(m_service);
+    if (!write.isHeld())
+        return;
     QJsonObject metadata;
     {
         QMutexLocker disk(&m_service.m_diskMutex);

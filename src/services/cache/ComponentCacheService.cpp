@@ -4,6 +4,7 @@
 #include "core/logging/Logger.h"
 #include "model/ComponentId.h"
 #include "services/cache/CacheDirectoryCoordinator.h"
+#include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/CacheSelfHealer.h"
@@ -121,7 +122,9 @@ void ComponentCacheService::trimDiskCache(bool force)
 {
     std::optional<qint64> remaining;
     {
-        QMutexLocker write(&m_writeMutex);
+        ChangeLock write(*this);
+        if (!write.isHeld())
+            return;
         QMutexLocker disk(&m_diskMutex);
         remaining = trimDiskCacheLocked(force);
     }
@@ -250,8 +253,12 @@ QString ComponentCacheService::ensureComponentDir(const QString &id)
             // An empty folder (left by a kill, say) is claimed as a new one is.
             if (CacheSafety::isEmptyDirectory(path))
                 return stampComponentDir(path, id) ? path : QString();
+            // So is one that holds nothing but files the cache writes, without its stamp.
+            if (CacheSelfHealer(cacheDirectory()).claimUnstampedDir(info.fileName()))
+                return path;
         }
         qWarning() << "ensureComponentDir: refusing to reuse non-empty unowned directory:" << path;
+        CacheFileReader::noteRefusedFolder(path, id.toUpper());
         return QString();
     }
     if (!QDir().mkpath(path))
@@ -261,20 +268,7 @@ QString ComponentCacheService::ensureComponentDir(const QString &id)
 
 bool ComponentCacheService::stampComponentDir(const QString &path, const QString &id)
 {
-    // The folder is ours from birth: stamped before anything else goes in. Otherwise the first
-    // file written into it (often the CAD answer, before the queued metadata save has run)
-    // would make it a non-empty folder without owner, and every later write for the part would
-    // be refused.
-    QJsonObject stamp = CacheMetadataStore::stamped(QJsonObject());
-    stamp.insert(QStringLiteral("lcscId"), id.toUpper());
-    stamp.insert(QStringLiteral("cachedAt"), CacheMetadataStore::currentTimestamp());
-    const QString metadata = QDir(path).filePath(QStringLiteral("component.json"));
-    QString reason;
-    if (CacheMetadataStore::write(metadata, QJsonDocument(stamp).toJson(QJsonDocument::Indented),
-                                  &reason))
-        return true;
-    CORVANE_LOG_WARN(Core, QStringLiteral("Failed to write metadata: {} ({})"), metadata, reason);
-    return false;
+    return CacheSelfHealer::stampComponentDir(path, id);
 }
 
 QString ComponentCacheService::ensureModel3DDir()
@@ -486,7 +480,9 @@ bool ComponentCacheService::saveComponentMetadata(const QString &id, const Compo
 
 bool ComponentCacheService::saveMetadata(const QString &id, const QJsonObject &metadata)
 {
-    QMutexLocker write(&m_writeMutex);
+    ChangeLock write(*this);
+    if (!write.isHeld())
+        return false;
     const std::unique_ptr<StagedCacheFile> staged = stageMetadataLocked(id, metadata);
     if (!staged)
         return false;
@@ -526,8 +522,8 @@ bool ComponentCacheService::writeEntry(const std::function<bool()> &isCurrent,
 {
     std::optional<qint64> trimmed;
     {
-        QMutexLocker write(&m_writeMutex);
-        if (!isCurrent())
+        ChangeLock write(*this);
+        if (!write.isHeld() || !isCurrent())
             return false;
         QString path;
         {
@@ -635,7 +631,9 @@ bool ComponentCacheService::isValidImageData(const QByteArray &data)
 void ComponentCacheService::runSelfHealing()
 {
     // The pass takes both locks, so no entry write works on a folder while it is healed.
-    QMutexLocker write(&m_writeMutex);
+    ChangeLock write(*this);
+    if (!write.isHeld())
+        return;
     QMutexLocker disk(&m_diskMutex);
     CacheSelfHealer(cacheDirectory()).run();
 }
@@ -660,6 +658,36 @@ void ComponentCacheService::forgetHealedEntries()
 {
     QMutexLocker heal(&m_healMutex);
     m_healedEntries.clear();
+}
+
+void ComponentCacheService::setStop(const RunStop &stop)
+{
+    QMutexLocker write(&m_writeMutex);
+    m_stop = stop;
+}
+
+ComponentCacheService::ChangeLock::ChangeLock(ComponentCacheService &service)
+    : m_service(service)
+{
+    m_service.m_writeMutex.lock();
+    m_service.m_processLock.setRoot(m_service.cacheDirectory());
+    m_held = m_service.m_processLock.lock(m_service.m_stop);
+    if (!m_held)
+        m_service.m_writeMutex.unlock();
+}
+
+ComponentCacheService::ChangeLock::~ChangeLock()
+{
+    unlock();
+}
+
+void ComponentCacheService::ChangeLock::unlock()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    m_service.m_processLock.unlock();
+    m_service.m_writeMutex.unlock();
 }
 
 void ComponentCacheService::waitForPendingSaves()

@@ -2,8 +2,10 @@
 
 #include "model/ComponentData.h"
 #include "services/cache/CacheInvalidation.h"
+#include "services/cache/CacheProcessLock.h"
 #include "services/cache/CachedComponentEntry.h"
 #include "services/cache/ComponentCacheMemory.h"
+#include "utils/RunStop.h"
 
 #include <QAtomicInteger>
 #include <QByteArray>
@@ -59,7 +61,10 @@ class StagedCacheFile;
 // are emitted on the thread that ran the operation and never while a cache lock is held.
 //
 // Everything that changes the disk (entry writes, trims, clears, a whole-root heal, a directory
-// change) holds m_writeMutex from its staleness check to its end, so these never overlap. Readers
+// change) holds m_writeMutex from its staleness check to its end, so these never overlap; and,
+// except the directory change, the lock of every program that shares the root
+// (CacheProcessLock, taken after m_writeMutex through ChangeLock), so that no other program's
+// trim, clear or store decides on a part's folder meanwhile. Readers
 // take m_diskMutex alone, and so do the changes a reader makes (a broken file moved to the
 // trash, the heal of an entry on its first read: its metadata repaired, its left-over
 // temporary files trashed, an old-layout datasheet renamed), and a writer holds it only while it
@@ -187,6 +192,29 @@ public:
     // Blocks until every metadata save queued so far has finished.
     void waitForPendingSaves();
 
+    // The stop of the program's runs (Ctrl-C, SIGTERM, Stop): a change that waits for another
+    // program's hold of the cache gives up when it is stopped, and is not made.
+    void setStop(const RunStop &stop);
+
+    // Held by every change of the disk: m_writeMutex, then the lock that programs sharing the
+    // root take (CacheProcessLock). When the wait for another program was stopped, isHeld() is
+    // false and nothing is held: the change must not be made.
+    class ChangeLock
+    {
+    public:
+        explicit ChangeLock(ComponentCacheService &service);
+        ~ChangeLock();
+        ChangeLock(const ChangeLock &) = delete;
+        ChangeLock &operator=(const ChangeLock &) = delete;
+        bool isHeld() const { return m_held; }
+        // Lets go early; nothing when not held.
+        void unlock();
+
+    private:
+        ComponentCacheService &m_service;
+        bool m_held = false;
+    };
+
 signals:
     void cacheLoaded(QString lcscId);
     void cacheSaved(QString lcscId);
@@ -251,6 +279,8 @@ private:
 
     // Serialises every change of the disk; see the class comment.
     QMutex m_writeMutex;
+    CacheProcessLock m_processLock; // under m_writeMutex
+    RunStop m_stop;                 // under m_writeMutex
     mutable QMutex m_limitMutex;
     mutable QMutex m_cacheDirMutex;
     mutable QMutex m_diskMutex;

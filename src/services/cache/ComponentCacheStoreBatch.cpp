@@ -2,9 +2,11 @@
 
 #include "core/logging/Logger.h"
 #include "model/ComponentId.h"
+#include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheInvalidation.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheSafety.h"
+#include "services/cache/CacheSelfHealer.h"
 #include "services/cache/CacheValidators.h"
 #include "services/cache/ComponentCacheCadDataWriter.h"
 #include "services/cache/ComponentCacheMetadataWriter.h"
@@ -226,7 +228,9 @@ bool ComponentCacheStoreBatch::saveComponent(const QString &id, const ComponentD
 
     StagedPart part;
     {
-        QMutexLocker write(&m_cache.m_writeMutex);
+        ComponentCacheService::ChangeLock write(m_cache);
+        if (!write.isHeld())
+            return false;
         if (m_cache.cacheDirectory() != m_root || m_root.isEmpty() ||
             !isCacheWriteCurrent(m_cache.cacheGeneration(), generation, m_cache.m_invalidation,
                                  id)) {
@@ -242,6 +246,10 @@ bool ComponentCacheStoreBatch::saveComponent(const QString &id, const ComponentD
             return false;
         const QFileInfo info(folder);
         const bool exists = info.exists() || info.isSymLink();
+        // The cache's own folder without its stamp (a kill, a failed move) is claimed again.
+        if (exists && info.isDir() && !info.isSymLink() &&
+            !CacheSafety::isOwnedComponentDir(m_root, folder))
+            CacheSelfHealer(m_root).claimUnstampedDir(info.fileName());
         const bool empty =
             exists && info.isDir() && !info.isSymLink() && CacheSafety::isEmptyDirectory(folder);
         if (exists && !empty &&
@@ -249,6 +257,7 @@ bool ComponentCacheStoreBatch::saveComponent(const QString &id, const ComponentD
              !CacheSafety::isOwnedComponentDir(m_root, folder))) {
             CORVANE_LOG_WARN(
                 Core, QStringLiteral("Refused to save metadata of {}: no usable folder"), id);
+            CacheFileReader::noteRefusedFolder(folder, id.toUpper());
             return false;
         }
         part.id = id;
@@ -306,7 +315,9 @@ bool ComponentCacheStoreBatch::saveModel3D(const QString &uuid, const QByteArray
 {
     if (!isValidModelData(data, extension))
         return false;
-    QMutexLocker write(&m_cache.m_writeMutex);
+    ComponentCacheService::ChangeLock write(m_cache);
+    if (!write.isHeld())
+        return false;
     // Models are shared by parts, so only the generation decides, never a part's invalidation.
     if (m_cache.cacheDirectory() != m_root || m_root.isEmpty() ||
         (generation != 0 && generation != m_cache.cacheGeneration()))
@@ -355,9 +366,10 @@ QStringList ComponentCacheStoreBatch::commit()
     qint64 memorySize = -1;
     std::optional<qint64> trimmed;
     {
-        QMutexLocker write(&m_cache.m_writeMutex);
-        // What went stale while it was staged is dropped (its staged files with it).
-        const bool sameRoot = m_cache.cacheDirectory() == m_root;
+        ComponentCacheService::ChangeLock write(m_cache);
+        // What went stale while it was staged is dropped (its staged files with it); so is
+        // everything when the wait for another program's change of the cache was stopped.
+        const bool sameRoot = write.isHeld() && m_cache.cacheDirectory() == m_root;
         const quint64 current = m_cache.cacheGeneration();
         std::vector<StagedPart> currentParts;
         for (StagedPart &part : parts) {
@@ -393,7 +405,8 @@ QStringList ComponentCacheStoreBatch::commit()
                 memorySize = m_cache.m_memoryCache.putMetadata(part.id, part.metadata);
                 stored << part.id;
             }
-            trimmed = m_cache.trimDiskCacheLocked(false);
+            if (write.isHeld())
+                trimmed = m_cache.trimDiskCacheLocked(false);
         }
         // The renames are made durable outside the write lock: the next writer goes on
         // meanwhile. The parts are reported only afterwards.
@@ -488,11 +501,16 @@ bool ComponentCacheStoreBatch::commitPart(StagedPart &part)
         part.stagingFolder.clear();
         return true;
     }
-    // The folder appeared meanwhile (a single-part write of the same part): when it is the
-    // cache's own, the files move in one by one, the metadata first.
-    if (!CacheSafety::isOwnedComponentDir(m_root, part.finalFolder)) {
+    // The folder appeared meanwhile (a single-part write of the same part, or another program's):
+    // when it is the cache's own, the files move in one by one, the metadata first. One left
+    // without its stamp holding only the cache's files is claimed again first.
+    if (!CacheSafety::isOwnedComponentDir(m_root, part.finalFolder) &&
+        !CacheSelfHealer(m_root).claimUnstampedDir(QFileInfo(part.finalFolder).fileName()) &&
+        !(CacheSafety::isEmptyDirectory(part.finalFolder) &&
+          ComponentCacheService::stampComponentDir(part.finalFolder, part.id))) {
         CORVANE_LOG_WARN(Core, QStringLiteral("Refused to save metadata of {}: no usable folder"),
                          part.id);
+        CacheFileReader::noteRefusedFolder(part.finalFolder, part.id.toUpper());
         return false;
     }
     const QDir staging(part.stagingFolder);

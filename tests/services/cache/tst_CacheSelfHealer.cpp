@@ -1,4 +1,9 @@
+#include "model/ComponentData.h"
+#include "services/cache/CacheFileReader.h"
+#include "services/cache/CacheSafety.h"
 #include "services/cache/CacheSelfHealer.h"
+#include "services/cache/ComponentCacheService.h"
+#include "services/cache/ComponentCacheStoreBatch.h"
 #include "support/CacheTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -7,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <unistd.h>
@@ -51,6 +57,8 @@ private slots:
     void trashesTemporaryFilesLeftByACrash();
     void leavesUnprovenEntriesAlone();
     void reportsTrashFailures();
+    void claimsTheCachesOwnFolderLeftWithoutStamp_data();
+    void claimsTheCachesOwnFolderLeftWithoutStamp();
     void model3DMetadata_data();
     void model3DMetadata();
 };
@@ -284,6 +292,115 @@ void TestCacheSelfHealer::reportsTrashFailures()
                                     "and removed 0 invalid dirs");
     QCOMPARE(CacheSelfHealer(root, refuses).run(), 1);
     QCOMPARE(snapshotTree(root), before);
+}
+
+void TestCacheSelfHealer::claimsTheCachesOwnFolderLeftWithoutStamp_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<bool>("claimed");
+    // What a kill at the stamp leaves where the file system has no unnamed temporary files.
+    QTest::addRow("stamp's save-file, writer")
+        << QStringList{"component.json.Ab12Cd"} << "writer" << true;
+    QTest::addRow("staged stamp, batch")
+        << QStringList{".component.json_7_18c1a2b3c4d.tmp"} << "batch" << true;
+    // What a trim of another program left while that program's writer put the answer in.
+    QTest::addRow("CAD answer alone, writer") << QStringList{"cad_data.json"} << "writer" << true;
+    QTest::addRow("CAD answer alone, trim") << QStringList{"cad_data.json"} << "trim" << true;
+    QTest::addRow("CAD answer and a save-file, start")
+        << QStringList{"cad_data.json", "component.json.x1Y2z3"} << "heal" << true;
+    // What a clear that could not move a file left (an older version's clear).
+    QTest::addRow("preview a clear kept, batch") << QStringList{"preview_2.jpg"} << "batch" << true;
+    // Anything else is still refused.
+    QTest::addRow("foreign file, writer") << QStringList{"notes.txt"} << "writer" << false;
+    QTest::addRow("hidden foreign file, batch") << QStringList{".notes"} << "batch" << false;
+    QTest::addRow("cache file beside a foreign one, writer")
+        << QStringList{"cad_data.json", "notes.txt"} << "writer" << false;
+    QTest::addRow("save-file name of no cache file, trim")
+        << QStringList{"notes.txt.Ab12Cd"} << "trim" << false;
+    QTest::addRow("metadata without the stamp, heal")
+        << QStringList{"component.json"} << "heal" << false;
+    QTest::addRow("a folder in it, writer") << QStringList{"sub/"} << "writer" << false;
+}
+
+// A part's folder without the owner stamp that holds only files the cache writes is the
+// cache's: the next writer, store batch, trim or start claims it again (its temporary files to
+// the trash, a new stamp, the cache files kept), and the part is cached and read as ever. One
+// that holds anything else stays refused, untouched, and the refusal is told naming the folder.
+void TestCacheSelfHealer::claimsTheCachesOwnFolderLeftWithoutStamp()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, by);
+    QFETCH(bool, claimed);
+    const QString root = makeSandbox("heal-unstamped") + "/cache";
+    std::unique_ptr<ComponentCacheService> cache = makeCacheService(root);
+    cache->setTrimInterval(24 * 3600 * 1000);
+    const QString dir = root + "/C2040";
+    QStringList temporaries;
+    for (const QString &entry : std::as_const(entries)) {
+        if (entry.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(dir + "/" + entry));
+            continue;
+        }
+        const QByteArray bytes = entry == "cad_data.json"   ? cadResultBytesOf("C2040")
+                                 : entry == "preview_2.jpg" ? pngBytes()
+                                                            : QByteArray("{\"half\":");
+        QVERIFY(writeBytes(dir + "/" + entry, bytes));
+        if (CacheSafety::isCacheTemporaryFileName(entry))
+            temporaries << entry;
+    }
+    const auto before = snapshotTree(root);
+    CacheFileReader::takeRefusalNotices();
+    if (claimed)
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("^Claimed the cache's own folder left without "
+                                                "its owner stamp: " +
+                                                QRegularExpression::escape(dir) + " \\("));
+
+    if (by == "writer") {
+        cache->saveCadData("C2040", cadResultBytesOf("C2040"), 0);
+    } else if (by == "batch") {
+        ComponentCacheStoreBatch batch(*cache);
+        ComponentData data;
+        data.name = QStringLiteral("Part C2040");
+        QCOMPARE(batch.saveComponent("C2040", data, 0, true, cadResultBytesOf("C2040")), claimed);
+        QCOMPARE(batch.commit(), claimed ? QStringList{"C2040"} : QStringList());
+    } else if (by == "trim") {
+        cache->setDiskCacheLimit(1);
+    } else {
+        cache->runSelfHealing();
+    }
+
+    if (!claimed) {
+        QCOMPARE(snapshotTree(root), before);
+        QVERIFY(!CacheSafety::isOwnedComponentDir(cache->cacheDirectory(), dir));
+        if (by == "writer" || by == "batch") {
+            const QStringList notices = CacheFileReader::takeRefusalNotices();
+            QCOMPARE(notices.size(), 1);
+            QVERIFY2(notices.first().contains(QDir::toNativeSeparators(dir)),
+                     qPrintable(notices.first()));
+        }
+        return;
+    }
+    QVERIFY(CacheSafety::isOwnedComponentDir(cache->cacheDirectory(), dir));
+    for (const QString &temporary : std::as_const(temporaries)) {
+        QVERIFY2(!QFileInfo::exists(dir + "/" + temporary), qPrintable(temporary));
+        QVERIFY2(isInTrash(dir + "/" + temporary, before.value("C2040/" + temporary)),
+                 qPrintable(temporary));
+    }
+    for (const QString &entry : std::as_const(entries)) {
+        if (!temporaries.contains(entry))
+            QVERIFY2(QFileInfo::exists(dir + "/" + entry), qPrintable(entry));
+    }
+    // The part is cached and read again as ever.
+    ComponentData data;
+    data.name = QStringLiteral("Part C2040");
+    QVERIFY(cache->saveComponentMetadata("C2040", data, 0, true, cadResultBytesOf("C2040")));
+    cache->savePreviewImage("C2040", pngBytes(), 0, 0);
+    QCOMPARE(cache->loadCadData("C2040"), cadResultBytesOf("C2040"));
+    QCOMPARE(cache->loadPreviewImage("C2040", 0), pngBytes());
+    QCOMPARE(cache->loadMetadata("C2040").value("name").toString(), QStringLiteral("Part C2040"));
+    QVERIFY(cache->cachedComponentIds().contains("C2040"));
 }
 
 void TestCacheSelfHealer::model3DMetadata_data()

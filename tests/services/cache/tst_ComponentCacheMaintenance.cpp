@@ -1,3 +1,4 @@
+#include "model/ComponentData.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheMaintenance.h"
 #include "services/cache/ComponentCacheService.h"
@@ -41,6 +42,8 @@ private slots:
     void leftoverCadFileIsNoCacheHit();
     void clearAllTrashesOnlyOwnedEntries();
     void clearAllReportsEachFailure();
+    void clearKeepsAFolderWithAStuckFileItsOwn_data();
+    void clearKeepsAFolderWithAStuckFileItsOwn();
     void cachedComponentIds();
 
 private:
@@ -293,6 +296,57 @@ void TestComponentCacheMaintenance::clearAllReportsEachFailure()
     QVERIFY(QFileInfo::exists(stuck));
     QVERIFY(QFileInfo::exists(m_root + "/C3001")); // kept because of the stuck file
     QVERIFY(!QFileInfo::exists(m_root + "/C3002"));
+}
+
+void TestComponentCacheMaintenance::clearKeepsAFolderWithAStuckFileItsOwn_data()
+{
+    QTest::addColumn<QString>("stuck");
+    QTest::newRow("sorted before the metadata") << QStringLiteral("cad_data.json");
+    QTest::newRow("sorted after the metadata") << QStringLiteral("preview_2.jpg");
+    QTest::newRow("the datasheet") << QStringLiteral("datasheet.pdf");
+}
+
+// A clear that cannot move one file of a part tells it, and leaves the folder the cache's own
+// (a bare stamp, no data, in place of its metadata), whichever file it is: the part is cached
+// again as ever.
+void TestComponentCacheMaintenance::clearKeepsAFolderWithAStuckFileItsOwn()
+{
+    QFETCH(QString, stuck);
+    ComponentData data;
+    data.name = QStringLiteral("Part C3001");
+    QVERIFY(m_cache->saveComponentMetadata("C3001", data, 0, true, cadResultBytesOf("C3001")));
+    m_cache->savePreviewImage("C3001", pngBytes(), 2, 0);
+    m_cache->saveDatasheet("C3001", pdfBytes(), "pdf", 0);
+    const QString dir = m_root + "/C3001";
+    const QString stuckPath = dir + "/" + stuck;
+    QVERIFY(QFileInfo::exists(stuckPath));
+    const TrashFunction trash = [stuckPath](const QString &path, QString *error) {
+        if (path == stuckPath) {
+            *error = QStringLiteral("stuck: ") + path;
+            return false;
+        }
+        return QFile::moveToTrash(path);
+    };
+    QSignalSpy warnings(m_cache.get(), &ComponentCacheService::cacheMaintenanceWarning);
+    ComponentCacheMaintenance(m_cache.get(), trash).clearAll();
+
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().first().toString(), "stuck: " + stuckPath);
+    QVERIFY(QFileInfo::exists(stuckPath));
+    QVERIFY(CacheSafety::isOwnedComponentDir(m_root, dir));
+    QVERIFY(!readBytes(dir + "/component.json").contains("Part C3001"));
+    QStringList left = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    QStringList expected{QStringLiteral("component.json"), stuck};
+    expected.sort();
+    QCOMPARE(left, expected);
+
+    m_cache->clearInvalidateAll();
+    data.name = QStringLiteral("Part C3001 again");
+    QVERIFY(m_cache->saveComponentMetadata("C3001", data, 0, true, cadResultBytesOf("C3001")));
+    QCOMPARE(m_cache->loadCadData("C3001"), cadResultBytesOf("C3001"));
+    QCOMPARE(m_cache->loadMetadata("C3001").value("name").toString(),
+             QStringLiteral("Part C3001 again"));
 }
 
 void TestComponentCacheMaintenance::cachedComponentIds()
