@@ -210,6 +210,11 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
                 " ExportProgressViewModel, ThemeSettingsViewModel, UpdateCheckerService,"
                 " ExportTargetModel";
     targetModel->loadPlugins(exportPluginsResource);
+    // A wait of the cache for another program's change (a console converting beside the
+    // window) is said on the window's status line, as the runs' waits are, and ends when the
+    // program quits.
+    const RunStop windowStop = exportService->stopSource();
+    cache->setStop(windowStop);
     exportSettings->setExportTargetModel(targetModel);
     exportProgress->setExportSettings(exportSettings);
 
@@ -281,8 +286,9 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     ComponentService *runningComponentService = componentService;
     QObject::connect(
         &app, &QCoreApplication::aboutToQuit, &app,
-        [&runningExportService, &runningComponentService] {
+        [&runningExportService, &runningComponentService, windowStop] {
             qDebug() << "Application is about to quit, performing cleanup...";
+            windowStop.requestStop();
             if (runningExportService && runningExportService->isBusy()) {
                 qDebug() << "Cancelling export service...";
                 runningExportService->cancelExport();

@@ -4,13 +4,12 @@
 #include "core/logging/Logger.h"
 #include "services/cache/CacheSafety.h"
 #include "services/export/commit/CommitLock.h"
+#include "utils/RunWait.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,10 +25,9 @@ namespace Corvane {
 
 namespace {
 
-// How long a wait lasts before it is said.
-constexpr qint64 kWaitSaidAfterMs = 1000;
-// The longest pause between two looks at a held lock.
-constexpr unsigned long kLongestPauseUs = 20000;
+// The pause between two looks at a lock another program holds: its changes are file
+// operations of a moment.
+constexpr int kPauseMs = 2;
 
 QMutex &hookMutex()
 {
@@ -221,41 +219,33 @@ bool CacheProcessLock::lock(const RunStop &stop)
         return true;
     if (m_root.isEmpty() || m_mode == Mode::None || !openFile())
         return true;
-    QElapsedTimer waited;
-    bool said = false;
-    unsigned long pauseUs = 200;
-    for (;;) {
-        const int result = attempt();
-        if (result > 0) {
-            m_held = true;
-            runHook("taken", m_root);
-            return true;
-        }
-        if (result < 0) {
-            // The lock cannot be had at all here: the change goes on as it would in a program
-            // alone with its cache (the cache's own folders stay claimable whatever is left).
-            CORVANE_LOG_WARN(Core, QStringLiteral("Using the cache {} without its lock: {}"),
-                             m_root, QString::fromLocal8Bit(std::strerror(errno)));
-            m_mode = Mode::None;
-            return true;
-        }
-        if (!waited.isValid()) {
-            waited.start();
-            runHook("waiting", m_root);
-        }
-        if (stop.isStopRequested()) {
-            stop.report(stoppedText(m_root));
+    int result = attempt();
+    if (result == 0) {
+        runHook("waiting", m_root);
+        const QString root = m_root;
+        RunWait wait(
+            stop, [root] { return waitingText(root); }, [root] { return stoppedText(root); });
+        const auto taken = [&] {
+            result = attempt();
+            return result != 0;
+        };
+        if (wait.until(taken, RunWait::kForever, kPauseMs) == RunWait::Outcome::Stopped) {
             CORVANE_LOG_WARN(Core, QStringLiteral("Stopped waiting for the cache lock of {}"),
                              m_root);
             return false;
         }
-        if (!said && waited.elapsed() >= kWaitSaidAfterMs) {
-            said = true;
-            stop.report(waitingText(m_root));
-        }
-        QThread::usleep(pauseUs);
-        pauseUs = std::min(kLongestPauseUs, pauseUs * 2);
     }
+    if (result < 0) {
+        // The lock cannot be had at all here: the change goes on as it would in a program
+        // alone with its cache (the cache's own folders stay claimable whatever is left).
+        CORVANE_LOG_WARN(Core, QStringLiteral("Using the cache {} without its lock: {}"), m_root,
+                         QString::fromLocal8Bit(std::strerror(errno)));
+        m_mode = Mode::None;
+        return true;
+    }
+    m_held = true;
+    runHook("taken", m_root);
+    return true;
 }
 
 void CacheProcessLock::unlock()

@@ -111,7 +111,7 @@ Item {
                 { tag: "numbers", content: "Designator,LCSC\nU1,C2040\nU2,C8545\n", file: "board.csv",
                   result: "BOM 文件已导入：新增 2 个元器件，跳过 0 个", colour: AppStyle.colors.successTextOnTint },
                 { tag: "no numbers", content: "Designator,Value\nR1,10k\n", file: "empty.csv",
-                  result: "BOM 文件中没有找到有效的元器件编号", colour: AppStyle.colors.dangerTextOnTint },
+                  result: "BOM 文件中没有找到有效的元器件编号: empty.csv", colour: AppStyle.colors.dangerTextOnTint },
                 // A control character of the name is shown escaped, a space as it is.
                 { tag: "control character in the name", content: "LCSC\nC2040\n",
                   file: "my bom\u001b[2J.csv", label: "my bom\\u001B[2J.csv",
