@@ -17,6 +17,7 @@
 
 #include "support/CachedParts.h"
 #include "support/CommitFixture.h"
+#include "support/ExportProgressFixture.h"
 #include "support/ExportTestSupport.h"
 #include "support/HeldCommit.h"
 #include "support/KicadLibraryLoad.h"
@@ -142,7 +143,7 @@ CORVANE_TEST_SMALL_FILE_SYSTEMS()
 // Of its tests, these depend on the account that runs them (full and read-only disks).
 CORVANE_TEST_ACCOUNT_DEPENDENT("fullDiskIsTheRowsReason", "everyFailureSaysWhyInBothLanguages");
 
-class TestExportProgressViewModel : public QObject
+class TestExportProgressViewModel : public QObject, private ExportProgressFixture
 {
     Q_OBJECT
 
@@ -198,45 +199,22 @@ private:
     bool runToEnd(ExportProgressViewModel &model, const Start &start);
     // A path below which the server never answers: the part's preload waits until cancelled.
     void hangPart(const QString &part);
-
-    ServiceTestEnvironment m_env;
-    std::unique_ptr<ComponentService> m_components;
-    std::unique_ptr<ParallelExportService> m_service;
-    std::unique_ptr<ExportProgressViewModel> m_model;
-    std::unique_ptr<QTemporaryDir> m_output;
 };
 
 void TestExportProgressViewModel::initTestCase()
 {
-    QtMessageLog::install();
-    registerExportRecordTypes();
-    QString error;
-    QVERIFY2(m_env.start(&error), qPrintable(error));
+    startEnvironment();
 }
 
 void TestExportProgressViewModel::init()
 {
-    ConfigService::instance()->setWeakNetworkSupport(false);
-    QString error;
-    QVERIFY2(m_env.beginTest(&error), qPrintable(error));
-    m_output = std::make_unique<QTemporaryDir>();
-    m_components = std::make_unique<ComponentService>();
-    m_service = std::make_unique<ParallelExportService>();
-    m_service->setComponentService(m_components.get());
-    m_model =
-        std::make_unique<ExportProgressViewModel>(m_service.get(), m_components.get(), nullptr);
+    beginRun();
     QtMessageLog::clear();
 }
 
 void TestExportProgressViewModel::cleanup()
 {
-    if (m_service && m_service->isBusy())
-        m_service->cancelExport();
-    m_model.reset();
-    m_service.reset();
-    m_components.reset();
-    m_env.endTest();
-    m_output.reset();
+    endRun();
 }
 
 void TestExportProgressViewModel::serveSavedAs(const QString &source, const QString &part)

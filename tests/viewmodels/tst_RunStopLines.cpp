@@ -9,6 +9,7 @@
 #include "services/export/ParallelExportService.h"
 
 #include "support/CachedParts.h"
+#include "support/ExportProgressFixture.h"
 #include "support/LiveCommitInFolder.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/QtMessageLog.h"
@@ -57,7 +58,7 @@ struct Said
 // from the thread that waits: while the run waits, what it waits for (another run's commit into
 // the folder, a part's data from the network); after Stop, what the wait left. Each line is said
 // in the language of the moment, and again after a switch.
-class TestRunStopLines : public QObject
+class TestRunStopLines : public QObject, private ExportProgressFixture
 {
     Q_OBJECT
 
@@ -70,45 +71,21 @@ private slots:
     void lineSaidAfterTheLinesWentIsOnlyLogged();
     void statusShowsTheWaitAndWhatStopLeft_data();
     void statusShowsTheWaitAndWhatStopLeft();
-
-private:
-    ServiceTestEnvironment m_env;
-    std::unique_ptr<ComponentService> m_components;
-    std::unique_ptr<ParallelExportService> m_service;
-    std::unique_ptr<ExportProgressViewModel> m_model;
-    std::unique_ptr<QTemporaryDir> m_output;
 };
 
 void TestRunStopLines::initTestCase()
 {
-    QtMessageLog::install();
-    registerExportRecordTypes();
-    QString error;
-    QVERIFY2(m_env.start(&error), qPrintable(error));
+    startEnvironment();
 }
 
 void TestRunStopLines::init()
 {
-    ConfigService::instance()->setWeakNetworkSupport(false);
-    QString error;
-    QVERIFY2(m_env.beginTest(&error), qPrintable(error));
-    m_output = std::make_unique<QTemporaryDir>();
-    m_components = std::make_unique<ComponentService>();
-    m_service = std::make_unique<ParallelExportService>();
-    m_service->setComponentService(m_components.get());
-    m_model =
-        std::make_unique<ExportProgressViewModel>(m_service.get(), m_components.get(), nullptr);
+    beginRun();
 }
 
 void TestRunStopLines::cleanup()
 {
-    if (m_service && m_service->isBusy())
-        m_service->cancelExport();
-    m_model.reset();
-    m_service.reset();
-    m_components.reset();
-    m_env.endTest();
-    m_output.reset();
+    endRun();
 }
 
 void TestRunStopLines::linesOfAnyThreadReachTheGuiThreadInOrder()
