@@ -92,7 +92,6 @@ private:
     // The arguments of a conversion of `part` into `output`, in `language`.
     QStringList conversionOf(const QString &part, const QString &output, const QString &language,
                              bool models) const;
-    static bool awaitText(QProcess &run, const QString &text, QByteArray *out);
 
     // Takes the connections of the runs and never answers them.
     QTcpServer m_silentProxy;
@@ -129,21 +128,6 @@ QStringList TestNetworkWaits::conversionOf(const QString &part, const QString &o
     return arguments;
 }
 
-bool TestNetworkWaits::awaitText(QProcess &run, const QString &text, QByteArray *out)
-{
-    const QByteArray wanted = text.toUtf8();
-    QElapsedTimer clock;
-    clock.start();
-    // Said a second after the wait began; starting the program and reaching the wait takes a few
-    // seconds more on a busy machine.
-    while (!(*out += run.readAllStandardOutput()).contains(wanted)) {
-        if (run.state() == QProcess::NotRunning || clock.hasExpired(120000))
-            return false;
-        run.waitForReadyRead(1000);
-    }
-    return true;
-}
-
 void TestNetworkWaits::signalEndsAWaitForTheNetwork_data()
 {
     QTest::addColumn<QString>("kind");
@@ -178,7 +162,7 @@ void TestNetworkWaits::signalEndsAWaitForTheNetwork()
 
     const WaitLines lines = waitLines(kind, language);
     QByteArray out;
-    QVERIFY2(awaitText(run, lines.waiting.arg(part), &out), out.constData());
+    QVERIFY2(awaitOutput(run, lines.waiting.arg(part), &out), out.constData());
 
     QElapsedTimer clock;
     clock.start();

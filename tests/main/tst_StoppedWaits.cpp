@@ -84,9 +84,14 @@ private:
     // Signals `run`, which must end by that signal within kEndsWithinMs; its standard output
     // (with what came before, `out`) then.
     static void signalAndAwaitEnd(QProcess &run, int signalNumber, QByteArray *out);
-    // Waits until `run` has printed `line` (some of it) on its standard output, collected into
-    // `out`.
-    static bool awaitLine(QProcess &run, const QString &line, QByteArray *out);
+    // Starts the conversion `arguments` in `environment`, reading nothing; false when it did not
+    // start.
+    static bool startConversion(QProcess &run, const QProcessEnvironment &environment,
+                                const QStringList &arguments);
+    // Waits until `run` has said `waiting`, then signals it as signalAndAwaitEnd() does; what it
+    // said, without the log lines, into `said`.
+    static void signalOnceSaid(QProcess &run, const QString &waiting, int signalNumber,
+                               QString *said);
 };
 
 void TestStoppedWaits::initTestCase()
@@ -102,21 +107,6 @@ void TestStoppedWaits::addSignalRows()
     QTest::addRow("SIGTERM, English") << int(SIGTERM) << "en";
     QTest::addRow("SIGINT, Chinese") << int(SIGINT) << "zh_CN";
     QTest::addRow("SIGTERM, Chinese") << int(SIGTERM) << "zh_CN";
-}
-
-bool TestStoppedWaits::awaitLine(QProcess &run, const QString &line, QByteArray *out)
-{
-    const QByteArray wanted = line.toUtf8();
-    QElapsedTimer clock;
-    clock.start();
-    // The run says what it waits for a second after it began to wait; starting the program and
-    // reaching the wait takes a few seconds more on a busy machine.
-    while (!(*out += run.readAllStandardOutput()).contains(wanted)) {
-        if (run.state() == QProcess::NotRunning || clock.hasExpired(120000))
-            return false;
-        run.waitForReadyRead(1000);
-    }
-    return true;
 }
 
 void TestStoppedWaits::signalAndAwaitEnd(QProcess &run, int signalNumber, QByteArray *out)
@@ -136,6 +126,24 @@ void TestStoppedWaits::signalAndAwaitEnd(QProcess &run, int signalNumber, QByteA
     // Ended by the signal itself, as a shell loop around the program expects.
     QCOMPARE(run.exitStatus(), QProcess::CrashExit);
     QCOMPARE(run.exitCode(), signalNumber);
+}
+
+bool TestStoppedWaits::startConversion(QProcess &run, const QProcessEnvironment &environment,
+                                       const QStringList &arguments)
+{
+    run.setProcessEnvironment(environment);
+    run.setStandardInputFile(QProcess::nullDevice());
+    run.start(corvaneExecutable(), arguments);
+    return run.waitForStarted(30000);
+}
+
+void TestStoppedWaits::signalOnceSaid(QProcess &run, const QString &waiting, int signalNumber,
+                                      QString *said)
+{
+    QByteArray out;
+    QVERIFY2(awaitOutput(run, waiting, &out), out.constData());
+    signalAndAwaitEnd(run, signalNumber, &out);
+    *said = converterLines(out);
 }
 
 void TestStoppedWaits::signalEndsTheWaitForAnotherRunsCommit_data()
@@ -166,10 +174,7 @@ void TestStoppedWaits::signalEndsTheWaitForAnotherRunsCommit()
         return;
     const QString pidA = QString::number(runA.processId());
     QProcess runB;
-    runB.setProcessEnvironment(environment);
-    runB.setStandardInputFile(QProcess::nullDevice());
-    runB.start(corvaneExecutable(), convertB);
-    QVERIFY(runB.waitForStarted(30000));
+    QVERIFY(startConversion(runB, environment, convertB));
 
     const bool english = language == QLatin1String("en");
     const QString waiting =
@@ -184,12 +189,10 @@ void TestStoppedWaits::signalEndsTheWaitForAnotherRunsCommit()
         english ? QStringLiteral("Conversion interrupted by %1 before its libraries were "
                                  "committed; the libraries in %2 are as they were")
                 : QStringLiteral("转换已被 %1 中断：库尚未提交，%2 中的库保持原样");
-    QByteArray out;
-    QVERIFY2(awaitLine(runB, waiting.arg(shownOutput, pidA), &out), out.constData());
-    signalAndAwaitEnd(runB, signalNumber, &out);
+    QString said;
+    signalOnceSaid(runB, waiting.arg(shownOutput, pidA), signalNumber, &said);
     if (QTest::currentTestFailed())
         return;
-    const QString said = converterLines(out);
     QVERIFY2(said.contains(left.arg(shownOutput, pidA)), qPrintable(said));
     QVERIFY2(said.contains(nothingCommitted.arg(signalName(signalNumber), shownOutput)),
              qPrintable(said));
@@ -242,10 +245,7 @@ void TestStoppedWaits::signalEndsTheWaitForAProjectsTable()
         return;
     const QString pidA = QString::number(runA.processId());
     QProcess runB;
-    runB.setProcessEnvironment(environment);
-    runB.setStandardInputFile(QProcess::nullDevice());
-    runB.start(corvaneExecutable(), convertB);
-    QVERIFY(runB.waitForStarted(30000));
+    QVERIFY(startConversion(runB, environment, convertB));
 
     const bool english = language == QLatin1String("en");
     const QString waiting = english
@@ -258,13 +258,10 @@ void TestStoppedWaits::signalEndsTheWaitForAProjectsTable()
                 : QStringLiteral("已停止等待 KiCad 库表 %1（由 进程 %2 持有）：库表保持原样");
     const QString tables =
         QDir::toNativeSeparators(QFileInfo(project).absoluteFilePath()) + QLatin1Char('/');
-    QByteArray out;
-    QVERIFY2(awaitLine(runB, waiting.section(QStringLiteral("%1"), 0, 0) + tables, &out),
-             out.constData());
-    signalAndAwaitEnd(runB, signalNumber, &out);
+    QString said;
+    signalOnceSaid(runB, waiting.section(QStringLiteral("%1"), 0, 0) + tables, signalNumber, &said);
     if (QTest::currentTestFailed())
         return;
-    const QString said = converterLines(out);
     // The table is named whole, with the run that holds it.
     bool named = false;
     for (const QString &table : {QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")})
@@ -361,10 +358,7 @@ void TestStoppedWaits::signalEndsHorizonsSlowPython()
     convert[convert.indexOf(QStringLiteral("--language")) + 1] = language;
 
     QProcess run;
-    run.setProcessEnvironment(environment);
-    run.setStandardInputFile(QProcess::nullDevice());
-    run.start(corvaneExecutable(), convert);
-    QVERIFY(run.waitForStarted(30000));
+    QVERIFY(startConversion(run, environment, convert));
     QTRY_VERIFY_WITH_TIMEOUT(writtenPid(pids + QStringLiteral("/child")) != 0 ||
                                  run.state() == QProcess::NotRunning,
                              120000);
@@ -377,13 +371,10 @@ void TestStoppedWaits::signalEndsHorizonsSlowPython()
         return text.replace(QStringLiteral("%1"), python)
             .replace(QStringLiteral("%2"), QString::number(child));
     };
-    QByteArray out;
-    QVERIFY2(awaitLine(run, filled(waiting), &out), out.constData());
-
-    signalAndAwaitEnd(run, signalNumber, &out);
+    QString said;
+    signalOnceSaid(run, filled(waiting), signalNumber, &said);
     if (QTest::currentTestFailed())
         return;
-    const QString said = converterLines(out);
     QVERIFY2(said.contains(filled(ended)), qPrintable(said));
     // The child and the process it started are gone (the latter once its new parent reaps it).
     QVERIFY(processGone(child));
@@ -422,10 +413,7 @@ void TestStoppedWaits::signalEndsTheWaitForTheBackupCounter()
     QStringList convert = conversion(work.path(), QStringLiteral("second"), kSecondParts, output);
     convert[convert.indexOf(QStringLiteral("--language")) + 1] = language;
     QProcess run;
-    run.setProcessEnvironment(environment);
-    run.setStandardInputFile(QProcess::nullDevice());
-    run.start(corvaneExecutable(), convert);
-    QVERIFY(run.waitForStarted(30000));
+    QVERIFY(startConversion(run, environment, convert));
 
     const bool english = language == QLatin1String("en");
     const QString shownBackups = QDir::toNativeSeparators(backups);
@@ -445,12 +433,10 @@ void TestStoppedWaits::signalEndsTheWaitForTheBackupCounter()
         english ? QStringLiteral("Conversion interrupted by %1 after its libraries were "
                                  "committed; the libraries in %2 are the new ones")
                 : QStringLiteral("转换已被 %1 中断：进行中的提交已完成，%2 中的库已是新的");
-    QByteArray out;
-    QVERIFY2(awaitLine(run, waiting.arg(shownBackups, holder), &out), out.constData());
-    signalAndAwaitEnd(run, signalNumber, &out);
+    QString said;
+    signalOnceSaid(run, waiting.arg(shownBackups, holder), signalNumber, &said);
     if (QTest::currentTestFailed())
         return;
-    const QString said = converterLines(out);
     QVERIFY2(said.contains(left.arg(shownBackups, holder)), qPrintable(said));
     QVERIFY2(said.contains(committed.arg(signalName(signalNumber), shownOutput)), qPrintable(said));
     // The commit finished: the library is the new one, and the set that keeps the old one has

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -127,6 +128,19 @@ QString converterLines(const QByteArray &standardOutput)
                        "\\n"),
         QRegularExpression::MultilineOption);
     return QString::fromUtf8(standardOutput).remove(logLine);
+}
+
+bool awaitOutput(QProcess &run, const QString &text, QByteArray *out)
+{
+    const QByteArray wanted = text.toUtf8();
+    QElapsedTimer clock;
+    clock.start();
+    while (!(*out += run.readAllStandardOutput()).contains(wanted)) {
+        if (run.state() == QProcess::NotRunning || clock.hasExpired(120000))
+            return false;
+        run.waitForReadyRead(1000);
+    }
+    return true;
 }
 
 } // namespace Corvane::Test

@@ -37,6 +37,12 @@ ChildRun runCorvane(const QStringList &arguments, const QString &home,
 void startPausedCorvane(QProcess &child, QProcessEnvironment environment,
                         const QStringList &arguments, const QString &point, const QString &marker);
 
+// Waits until `run` has printed `text` (some of it) on its standard output, collected into
+// `out`; false when it ends first or has not said it within two minutes. A run says what it
+// waits for a second after it began to wait; starting the program and reaching the wait takes a
+// few seconds more on a busy machine.
+bool awaitOutput(QProcess &run, const QString &text, QByteArray *out);
+
 // Standard output without the log lines the console appender writes beside the converter's
 // own lines (timestamped lines and the continuation lines of the network statistics).
 QString converterLines(const QByteArray &standardOutput);
