@@ -144,6 +144,35 @@ bool mountFor(const QString &fileSystem, std::unique_ptr<SmallFileSystem> &small
     return true;
 }
 
+// The folders of a test: its work folder, and the cache (on the row's file system), the saved
+// answers to store in it and the home of its programs.
+struct SharedCacheFolders
+{
+    QTemporaryDir work;
+    std::unique_ptr<SmallFileSystem> small;
+    QString answers;
+    QString cache;
+    QString home;
+
+    // Mounts the row's file system and names the folders; false where it cannot be had.
+    bool mount(const QString &fileSystem)
+    {
+        QString root;
+        if (!mountFor(fileSystem, small, &root, work.path()))
+            return false;
+        answers = work.filePath("answers");
+        cache = root + "/cache";
+        home = work.filePath("home");
+        return true;
+    }
+    // Why mount() could not have the file system.
+    QString missing(const QString &fileSystem) const
+    {
+        return QStringLiteral("no %1 file system here%2")
+            .arg(fileSystem, small ? ": " + small->error() : QString());
+    }
+};
+
 } // namespace
 
 // Separate programs sharing one cache, as the window and a console do: no kill, trim or second
@@ -174,26 +203,20 @@ void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms_data()
 void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms()
 {
     QFETCH(QString, fileSystem);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    std::unique_ptr<SmallFileSystem> small;
-    QString root;
-    if (!mountFor(fileSystem, small, &root, work.path())) {
+    SharedCacheFolders folders;
+    QVERIFY(folders.work.isValid());
+    if (!folders.mount(fileSystem)) {
         CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-        CORVANE_SKIP_OUTSIDE_CI(QStringLiteral("no %1 file system here%2")
-                                    .arg(fileSystem, small ? ": " + small->error() : QString()));
+        CORVANE_SKIP_OUTSIDE_CI(folders.missing(fileSystem));
     }
-    const QString answers = work.filePath("answers");
-    QVERIFY(writePaddedAnswers(answers));
-    const QString cache = root + "/cache";
-    const QString home = work.filePath("home");
-    QProcessEnvironment environment = offlineEnvironment(home);
+    QVERIFY(writePaddedAnswers(folders.answers));
+    QProcessEnvironment environment = offlineEnvironment(folders.home);
     if (fileSystem == QLatin1String("disk without flock")) {
         const QString preload = preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
         const QString refusal = preloadRefusal(preload);
         QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
         environment.insert(QStringLiteral("LD_PRELOAD"), preload);
-        environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"), cache);
+        environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"), folders.cache);
     }
 
     constexpr int kRounds = 6;
@@ -201,9 +224,9 @@ void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms()
         std::vector<std::unique_ptr<QProcess>> programs;
         for (int i = 0; i < 2; ++i) {
             programs.push_back(std::make_unique<QProcess>());
-            startTool(*programs.back(), answers, cache, environment);
+            startTool(*programs.back(), folders.answers, folders.cache, environment);
             programs.push_back(std::make_unique<QProcess>());
-            startTrim(*programs.back(), cache, environment);
+            startTrim(*programs.back(), folders.cache, environment);
         }
         QByteArray said;
         for (const auto &program : programs) {
@@ -214,9 +237,9 @@ void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms()
         }
         // A part may be trimmed away by the other program's trim; never refused.
         QVERIFY2(!said.contains("did not write"), said.constData());
-        verifyNoPartRefused(cache);
-        storeAgainAndConvert(answers, cache, home,
-                             work.filePath(QStringLiteral("out-%1").arg(round)));
+        verifyNoPartRefused(folders.cache);
+        storeAgainAndConvert(folders.answers, folders.cache, folders.home,
+                             folders.work.filePath(QStringLiteral("out-%1").arg(round)));
         if (QTest::currentTestFailed())
             return;
     }
@@ -235,26 +258,20 @@ void TestSharedCacheIntegration::killAtTheStampLeavesNoPartRefused_data()
 void TestSharedCacheIntegration::killAtTheStampLeavesNoPartRefused()
 {
     QFETCH(QString, fileSystem);
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    std::unique_ptr<SmallFileSystem> small;
-    QString root;
-    if (!mountFor(fileSystem, small, &root, work.path())) {
+    SharedCacheFolders folders;
+    QVERIFY(folders.work.isValid());
+    if (!folders.mount(fileSystem)) {
         CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-        CORVANE_SKIP_OUTSIDE_CI(QStringLiteral("no %1 file system here%2")
-                                    .arg(fileSystem, small ? ": " + small->error() : QString()));
+        CORVANE_SKIP_OUTSIDE_CI(folders.missing(fileSystem));
     }
-    const QString answers = work.filePath("answers");
-    QVERIFY(writePaddedAnswers(answers));
-    const QString cache = root + "/cache";
-    const QString home = work.filePath("home");
-    const QString marker = work.filePath("paused");
+    QVERIFY(writePaddedAnswers(folders.answers));
+    const QString marker = folders.work.filePath("paused");
 
-    QProcessEnvironment environment = offlineEnvironment(home);
+    QProcessEnvironment environment = offlineEnvironment(folders.home);
     environment.insert("CORVANE_TEST_PAUSE_AT", "cache-stamp-staged:2");
     environment.insert("CORVANE_TEST_PAUSE_MARKER", marker);
     QProcess killed;
-    startTool(killed, answers, cache, environment);
+    startTool(killed, folders.answers, folders.cache, environment);
     QVERIFY(killed.waitForStarted(30000));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || killed.state() == QProcess::NotRunning,
                              180000);
@@ -264,10 +281,10 @@ void TestSharedCacheIntegration::killAtTheStampLeavesNoPartRefused()
 
     // The second part's folder holds the stamp's temporary file, and no stamp.
     QStringList leftOver;
-    for (const QString &name : QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString dir = cache + "/" + name;
+    for (const QString &name : QDir(folders.cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString dir = folders.cache + "/" + name;
         if (name != CacheSafety::model3dFolderName() &&
-            !CacheSafety::isOwnedComponentDir(cache, dir))
+            !CacheSafety::isOwnedComponentDir(folders.cache, dir))
             leftOver << dir;
     }
     QCOMPARE(leftOver.size(), 1);
@@ -276,9 +293,10 @@ void TestSharedCacheIntegration::killAtTheStampLeavesNoPartRefused()
     QCOMPARE(entries.size(), 1);
     QVERIFY2(CacheSafety::isCacheTemporaryFileName(entries.first()), qPrintable(entries.first()));
 
-    storeAgainAndConvert(answers, cache, home, work.filePath("out"));
+    storeAgainAndConvert(folders.answers, folders.cache, folders.home,
+                         folders.work.filePath("out"));
     QVERIFY(!QFileInfo::exists(leftOver.first() + "/" + entries.first()));
-    QVERIFY(CacheSafety::isOwnedComponentDir(cache, leftOver.first()));
+    QVERIFY(CacheSafety::isOwnedComponentDir(folders.cache, leftOver.first()));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestSharedCacheIntegration)
