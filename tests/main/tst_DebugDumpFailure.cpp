@@ -37,7 +37,24 @@ private slots:
     void signalEndsTheWaitForTheDump();
 
 private:
+    // A debug conversion of the first parts into the folder "lib" of a work folder, whose dump
+    // of C8545's symbol.json another writer (this test) holds the lock of.
+    struct HeldDump
+    {
+        QTemporaryDir work;
+        QString output = work.filePath(QStringLiteral("lib"));
+        QString dump = output + QStringLiteral("/debug/C8545/symbol.json");
+        QLockFile other{AtomicFileWriter::lockPath(dump)};
+    };
+
     static void addLanguageRows();
+    // Makes the folder of the dump and takes its lock; the arguments of the conversion in
+    // `language` into `convert`.
+    void holdDump(HeldDump &held, const QString &language, QStringList *convert) const;
+    // Starts the conversion `arguments` in `environment`, reading nothing; false when it did not
+    // start.
+    static bool startConversion(QProcess &run, const QProcessEnvironment &environment,
+                                const QStringList &arguments);
 };
 
 void TestDebugDumpFailure::initTestCase()
@@ -52,6 +69,25 @@ void TestDebugDumpFailure::addLanguageRows()
     QTest::addRow("Chinese") << "zh_CN";
 }
 
+void TestDebugDumpFailure::holdDump(HeldDump &held, const QString &language,
+                                    QStringList *convert) const
+{
+    QVERIFY(QDir().mkpath(QFileInfo(held.dump).path()));
+    QVERIFY(held.other.tryLock(0));
+    *convert = conversion(held.work.path(), QStringLiteral("parts"), kFirstParts, held.output,
+                          {QStringLiteral("-d")});
+    (*convert)[convert->indexOf(QStringLiteral("--language")) + 1] = language;
+}
+
+bool TestDebugDumpFailure::startConversion(QProcess &run, const QProcessEnvironment &environment,
+                                           const QStringList &arguments)
+{
+    run.setProcessEnvironment(environment);
+    run.setStandardInputFile(QProcess::nullDevice());
+    run.start(corvaneExecutable(), arguments);
+    return run.waitForStarted(30000);
+}
+
 void TestDebugDumpFailure::heldDumpFailsThePart_data()
 {
     addLanguageRows();
@@ -62,23 +98,15 @@ void TestDebugDumpFailure::heldDumpFailsThePart_data()
 void TestDebugDumpFailure::heldDumpFailsThePart()
 {
     QFETCH(QString, language);
-    QTemporaryDir work;
-    const QString output = work.filePath(QStringLiteral("lib"));
-    const QString dump = output + QStringLiteral("/debug/C8545/symbol.json");
-    QVERIFY(QDir().mkpath(QFileInfo(dump).path()));
-    QLockFile other(AtomicFileWriter::lockPath(dump));
-    QVERIFY(other.tryLock(0));
-
-    QStringList convert = conversion(work.path(), QStringLiteral("parts"), kFirstParts, output,
-                                     {QStringLiteral("-d")});
-    convert[convert.indexOf(QStringLiteral("--language")) + 1] = language;
+    HeldDump held;
+    QStringList convert;
+    holdDump(held, language, &convert);
+    if (QTest::currentTestFailed())
+        return;
     QProcessEnvironment environment = consoleEnvironment(home());
     environment.insert(QStringLiteral("CORVANE_TEST_DEBUG_LOCK_WAIT_MS"), QStringLiteral("0"));
     QProcess run;
-    run.setProcessEnvironment(environment);
-    run.setStandardInputFile(QProcess::nullDevice());
-    run.start(corvaneExecutable(), convert);
-    QVERIFY(run.waitForStarted(30000));
+    QVERIFY(startConversion(run, environment, convert));
     QVERIFY(run.waitForFinished(300000));
     const QString said =
         QString::fromUtf8(run.readAllStandardOutput() + run.readAllStandardError());
@@ -88,16 +116,16 @@ void TestDebugDumpFailure::heldDumpFailsThePart()
         (english ? QStringLiteral("Could not write the debug data of C8545 to %1: another writer "
                                   "held its lock throughout")
                  : QStringLiteral("无法写入 C8545 的调试数据 %1：另一个写入者一直持有它的锁"))
-            .arg(QDir::toNativeSeparators(QFileInfo(dump).absoluteFilePath()));
+            .arg(QDir::toNativeSeparators(QFileInfo(held.dump).absoluteFilePath()));
     const QString counts = english ? QStringLiteral("Conversion completed: 1 succeeded, 1 failed")
                                    : QStringLiteral("转换完成: 成功 1, 失败 1");
     QVERIFY2(said.contains(failure), qPrintable(said));
     QVERIFY2(said.contains(counts), qPrintable(said));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 1);
-    QVERIFY(!QFileInfo::exists(dump));
+    QVERIFY(!QFileInfo::exists(held.dump));
     // The other part's dump is whole.
-    QVERIFY(QFileInfo(output + QStringLiteral("/debug/C2040/symbol.json")).size() > 0);
+    QVERIFY(QFileInfo(held.output + QStringLiteral("/debug/C2040/symbol.json")).size() > 0);
 }
 
 void TestDebugDumpFailure::signalEndsTheWaitForTheDump_data()
@@ -114,24 +142,16 @@ void TestDebugDumpFailure::signalEndsTheWaitForTheDump()
 {
     QFETCH(int, signalNumber);
     QFETCH(QString, language);
-    QTemporaryDir work;
-    const QString output = work.filePath(QStringLiteral("lib"));
-    const QString dump = output + QStringLiteral("/debug/C8545/symbol.json");
-    QVERIFY(QDir().mkpath(QFileInfo(dump).path()));
-    QLockFile other(AtomicFileWriter::lockPath(dump));
-    QVERIFY(other.tryLock(0));
-
-    QStringList convert = conversion(work.path(), QStringLiteral("parts"), kFirstParts, output,
-                                     {QStringLiteral("-d")});
-    convert[convert.indexOf(QStringLiteral("--language")) + 1] = language;
+    HeldDump held;
+    QStringList convert;
+    holdDump(held, language, &convert);
+    if (QTest::currentTestFailed())
+        return;
     QProcess run;
-    run.setProcessEnvironment(consoleEnvironment(home()));
-    run.setStandardInputFile(QProcess::nullDevice());
-    run.start(corvaneExecutable(), convert);
-    QVERIFY(run.waitForStarted(30000));
+    QVERIFY(startConversion(run, consoleEnvironment(home()), convert));
 
     const bool english = language == QLatin1String("en");
-    const QString shown = QDir::toNativeSeparators(QFileInfo(dump).absoluteFilePath());
+    const QString shown = QDir::toNativeSeparators(QFileInfo(held.dump).absoluteFilePath());
     const QString waiting =
         (english ? QStringLiteral("Waiting for another writer of %1 to let it go")
                  : QStringLiteral("正在等待 %1 的另一个写入者放开它"))
@@ -155,7 +175,7 @@ void TestDebugDumpFailure::signalEndsTheWaitForTheDump()
     QVERIFY2(converterLines(out).contains(left), out.constData());
     QCOMPARE(run.exitStatus(), QProcess::CrashExit);
     QCOMPARE(run.exitCode(), signalNumber);
-    QVERIFY(!QFileInfo::exists(dump));
+    QVERIFY(!QFileInfo::exists(held.dump));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestDebugDumpFailure)
