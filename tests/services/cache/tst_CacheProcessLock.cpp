@@ -12,10 +12,11 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -77,29 +78,30 @@ bool startHolder(QProcess &child, const QString &root)
 }
 
 // Records the lock's events of this process and lets a test wait for one.
+// The events are met with the standard library's mutex and condition, whose hand-overs the
+// thread sanitizer sees (a QWaitCondition lets go of its mutex inside Qt, out of its sight).
 class LockEvents
 {
 public:
     LockEvents()
     {
         CacheProcessLock::setHook([this](const char *event, const QString &) {
-            QMutexLocker locker(&m_mutex);
+            const std::lock_guard<std::mutex> locker(m_mutex);
             m_events << QString::fromLatin1(event);
-            m_changed.wakeAll();
+            m_changed.notify_all();
         });
     }
     ~LockEvents() { CacheProcessLock::setHook({}); }
 
     void waitFor(const QString &event)
     {
-        QMutexLocker locker(&m_mutex);
-        while (!m_events.contains(event))
-            m_changed.wait(&m_mutex);
+        std::unique_lock<std::mutex> locker(m_mutex);
+        m_changed.wait(locker, [this, &event] { return m_events.contains(event); });
     }
 
 private:
-    QMutex m_mutex;
-    QWaitCondition m_changed;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
     QStringList m_events;
 };
 
