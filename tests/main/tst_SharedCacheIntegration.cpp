@@ -131,8 +131,6 @@ bool mountFor(const QString &fileSystem, std::unique_ptr<SmallFileSystem> &small
     *root = disk;
     if (fileSystem.startsWith(QLatin1String("disk")))
         return true;
-    if (::geteuid() != 0)
-        return false;
     if (!SmallFileSystem::available())
         return false;
     small = std::make_unique<SmallFileSystem>(65536, fileSystem == QLatin1String("exFAT")
@@ -154,6 +152,12 @@ struct SharedCacheFolders
     QString cache;
     QString home;
 
+    // Whether this account can have the row's file system: an image is mounted through a loop
+    // device, which only root has (the account's pass of the tests skips those rows).
+    static bool mountable(const QString &fileSystem)
+    {
+        return fileSystem.startsWith(QLatin1String("disk")) || ::geteuid() == 0;
+    }
     // Mounts the row's file system and names the folders; false where it cannot be had.
     bool mount(const QString &fileSystem)
     {
@@ -205,6 +209,8 @@ void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms()
     QFETCH(QString, fileSystem);
     SharedCacheFolders folders;
     QVERIFY(folders.work.isValid());
+    if (!folders.mountable(fileSystem))
+        QSKIP("an image's file system is mounted only by root, in the test's own namespace");
     if (!folders.mount(fileSystem)) {
         CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
         CORVANE_SKIP_OUTSIDE_CI(folders.missing(fileSystem));
@@ -260,6 +266,8 @@ void TestSharedCacheIntegration::killAtTheStampLeavesNoPartRefused()
     QFETCH(QString, fileSystem);
     SharedCacheFolders folders;
     QVERIFY(folders.work.isValid());
+    if (!folders.mountable(fileSystem))
+        QSKIP("an image's file system is mounted only by root, in the test's own namespace");
     if (!folders.mount(fileSystem)) {
         CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
         CORVANE_SKIP_OUTSIDE_CI(folders.missing(fileSystem));
