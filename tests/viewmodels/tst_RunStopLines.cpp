@@ -8,7 +8,9 @@
 #include "services/component/ComponentService.h"
 #include "services/export/ParallelExportService.h"
 
+#include "support/CacheLockHolder.h"
 #include "support/CachedParts.h"
+#include "support/ChildProcess.h"
 #include "support/ExportProgressFixture.h"
 #include "support/LiveCommitInFolder.h"
 #include "support/LoopbackHttpsServer.h"
@@ -131,6 +133,7 @@ void TestRunStopLines::statusShowsTheWaitAndWhatStopLeft_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("another run's commit") << "commit";
     QTest::newRow("a part's data from the network") << "fetch";
+    QTest::newRow("another program's change of the cache") << "cache";
 }
 
 void TestRunStopLines::statusShowsTheWaitAndWhatStopLeft()
@@ -143,6 +146,7 @@ void TestRunStopLines::statusShowsTheWaitAndWhatStopLeft()
     const QString folder = QDir::toNativeSeparators(m_output->path());
     const QString pid = QString::number(QCoreApplication::applicationPid());
     std::unique_ptr<LiveCommitInFolder> other;
+    std::unique_ptr<CacheLockHolder> holder;
     QStringList ids;
     Said said;
     if (kind == QLatin1String("commit")) {
@@ -160,6 +164,27 @@ void TestRunStopLines::statusShowsTheWaitAndWhatStopLeft()
                     .arg(folder, pid),
                 QStringLiteral("已停止等待转换到 %1 的运行（进程 %2）：它的提交保持原样")
                     .arg(folder, pid)};
+    } else if (kind == QLatin1String("cache")) {
+        // A part that arrives while another program holds the cache: its store waits; a part
+        // that never arrives keeps the run going meanwhile. The window gives the cache its
+        // stop as it starts.
+        m_env.cache()->setStop(m_service->stopSource());
+        m_env.server().setRoute(componentsPath("C2040"),
+                                HttpResponse::json(savedAnswer("C2040.json")));
+        m_env.server().setRoute(componentsPath(kWaitingPart), HttpResponse::hangForever());
+        holder = std::make_unique<CacheLockHolder>(m_env.cache()->cacheDirectory());
+        QVERIFY(holder->waitUntilHeld());
+        ids = QStringList{QStringLiteral("C2040"), kWaitingPart};
+        const QString cache = QDir::toNativeSeparators(m_env.cache()->cacheDirectory());
+        said = {QStringLiteral("Waiting for another program to finish its change of the "
+                               "component cache %1")
+                    .arg(cache),
+                QStringLiteral("正在等待另一个程序完成对元件缓存 %1 的更改").arg(cache),
+                QStringLiteral("Stopped waiting for another program's change of the component "
+                               "cache %1: this change was not made")
+                    .arg(cache),
+                QStringLiteral("已停止等待另一个程序对元件缓存 %1 的更改：本次更改没有进行")
+                    .arg(cache)};
     } else {
         m_env.server().setRoute(componentsPath(kWaitingPart), HttpResponse::hangForever());
         ids = QStringList{kWaitingPart};
@@ -209,12 +234,25 @@ void TestRunStopLines::statusShowsTheWaitAndWhatStopLeft()
     // The next run starts with a status of its own.
     if (other)
         QVERIFY(other->finish());
+    if (holder) {
+        // The store the Stop ended was not made.
+        QCOMPARE(holder->letGo(), QByteArray("clean\n"));
+        m_env.cache()->setStop(RunStop());
+    }
     m_env.server().setRoute(componentsPath(kWaitingPart), HttpResponse::text(404));
     startKicadRun(*m_model, ids, m_output->path());
     QVERIFY2(!m_model->statusText().contains(said.leftEn), qPrintable(m_model->statusText()));
     QTRY_VERIFY_WITH_TIMEOUT(!m_model->isExporting(), kRunTimeoutMs);
 }
 
+static int runScenario(const QString &scenario)
+{
+    if (scenario == QLatin1String(CacheLockHolder::kScenario))
+        return CacheLockHolder::holdScenario();
+    return 3;
+}
+
+CORVANE_TEST_CHILD_SCENARIOS(runScenario)
 CORVANE_TEST_GUILESS_MAIN(TestRunStopLines)
 
 #include "tst_RunStopLines.moc"

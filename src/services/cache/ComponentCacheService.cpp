@@ -74,6 +74,7 @@ ComponentCacheService *ComponentCacheService::instance()
 
 ComponentCacheService::ComponentCacheService(QObject *parent)
     : QObject(parent)
+    , m_waitStop(m_stop.child())
     , m_memoryCache(kMemoryCacheMaxCost)
 {
     m_trimTimer.start();
@@ -662,8 +663,20 @@ void ComponentCacheService::forgetHealedEntries()
 
 void ComponentCacheService::setStop(const RunStop &stop)
 {
-    QMutexLocker write(&m_writeMutex);
+    QMutexLocker locker(&m_stopMutex);
     m_stop = stop;
+    m_waitStop = stop.child();
+}
+
+void ComponentCacheService::stopWaits()
+{
+    RunStop ended;
+    {
+        QMutexLocker locker(&m_stopMutex);
+        ended = m_waitStop;
+        m_waitStop = m_stop.child();
+    }
+    ended.requestStop();
 }
 
 ComponentCacheService::ChangeLock::ChangeLock(ComponentCacheService &service)
@@ -671,7 +684,12 @@ ComponentCacheService::ChangeLock::ChangeLock(ComponentCacheService &service)
 {
     m_service.m_writeMutex.lock();
     m_service.m_processLock.setRoot(m_service.cacheDirectory());
-    m_held = m_service.m_processLock.lock(m_service.m_stop);
+    RunStop stop;
+    {
+        QMutexLocker locker(&m_service.m_stopMutex);
+        stop = m_service.m_waitStop;
+    }
+    m_held = m_service.m_processLock.lock(stop);
     if (!m_held)
         m_service.m_writeMutex.unlock();
 }

@@ -195,6 +195,10 @@ public:
     // The stop of the program's runs (Ctrl-C, SIGTERM, Stop): a change that waits for another
     // program's hold of the cache gives up when it is stopped, and is not made.
     void setStop(const RunStop &stop);
+    // Ends the waits for another program's hold that are under way (the window's Stop of a
+    // run): each gives up, says so through the stop's reporter, and its change is not made. A
+    // wait that begins afterwards waits as before, until the program's stop.
+    void stopWaits();
 
     // Held by every change of the disk: m_writeMutex, then the lock that programs sharing the
     // root take (CacheProcessLock). When the wait for another program was stopped, isHeld() is
@@ -280,7 +284,11 @@ private:
     // Serialises every change of the disk; see the class comment.
     QMutex m_writeMutex;
     CacheProcessLock m_processLock; // under m_writeMutex
-    RunStop m_stop;                 // under m_writeMutex
+    // The program's stop, and the one the waits under way look at: a child of it that
+    // stopWaits() replaces. Under m_stopMutex, which a waiting change does not hold.
+    mutable QMutex m_stopMutex;
+    RunStop m_stop;
+    RunStop m_waitStop;
     mutable QMutex m_limitMutex;
     mutable QMutex m_cacheDirMutex;
     mutable QMutex m_diskMutex;

@@ -760,8 +760,10 @@ void ParallelExportService::releaseLibraryLockWhenIdle()
 
 void ParallelExportService::cancelExport()
 {
-    // What waits in the run (on the stages' threads too) gives up at once.
+    // What waits in the run (on the stages' threads too) gives up at once, and so does a wait
+    // for another program's change of the component cache (a part's store, a model's copy).
     m_runStop.requestStop();
+    ComponentCacheService::instance()->stopWaits();
     // Stopped while the start waited for another run's commit: the wait ends within a step of
     // its poll, and the run ends as cancelled before this returns, nothing of it begun.
     if (m_commitWait != nullptr) {

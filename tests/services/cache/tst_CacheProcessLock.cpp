@@ -1,6 +1,7 @@
 #include "services/cache/CacheProcessLock.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
+#include "support/CacheLockHolder.h"
 #include "support/CacheTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
@@ -9,15 +10,11 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QProcess>
 #include <QStringList>
 #include <QTest>
 
 #include <condition_variable>
-#include <cstdio>
-#include <iostream>
 #include <mutex>
-#include <string>
 #include <thread>
 
 using namespace Corvane;
@@ -25,56 +22,11 @@ using namespace Corvane::Test;
 
 namespace {
 
-constexpr char kRootVariable[] = "CORVANE_TEST_CACHE_ROOT";
-
-// Child: trims the cache, and while the trim holds the cache's lock says "held" and waits for a
-// line on standard input; then says whether the part C2040 got a folder meanwhile ("clean" or
-// "written") and lets go. Killed instead, it lets go by dying.
-int holdScenario(const QString &)
-{
-    ComponentCacheService cache;
-    if (!cache.setCacheDirectory(qEnvironmentVariable(kRootVariable), false, nullptr))
-        return 2;
-    const QString folder = cache.componentCacheDir(QStringLiteral("C2040"));
-    CacheProcessLock::setHook([folder](const char *event, const QString &) {
-        if (std::string(event) != "taken")
-            return;
-        std::printf("held\n");
-        std::fflush(stdout);
-        std::string line;
-        std::getline(std::cin, line);
-        std::printf("%s\n", QFileInfo::exists(folder) ? "written" : "clean");
-        std::fflush(stdout);
-    });
-    cache.trimDiskCache(true);
-    return 0;
-}
-
 int runScenario(const QString &scenario)
 {
-    if (scenario == QLatin1String("hold"))
-        return holdScenario(scenario);
+    if (scenario == QLatin1String(CacheLockHolder::kScenario))
+        return CacheLockHolder::holdScenario();
     return 3;
-}
-
-// Starts the holding child on `root` and returns once it holds the cache's lock.
-bool startHolder(QProcess &child, const QString &root)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(childScenarioVariable), QStringLiteral("hold"));
-    environment.insert(QString::fromLatin1(kRootVariable), root);
-    keepSanitizerPreload(environment);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(Test::ownExecutable(), {});
-    if (!child.waitForStarted(30000))
-        return false;
-    QByteArray output;
-    while (!output.contains("held\n") && child.state() == QProcess::Running) {
-        child.waitForReadyRead(1000);
-        output += child.readAllStandardOutput();
-    }
-    return output.contains("held\n");
 }
 
 // Records the lock's events of this process and lets a test wait for one.
@@ -93,10 +45,11 @@ public:
     }
     ~LockEvents() { CacheProcessLock::setHook({}); }
 
-    void waitFor(const QString &event)
+    // Until `event` was met `times` times in all.
+    void waitFor(const QString &event, int times = 1)
     {
         std::unique_lock<std::mutex> locker(m_mutex);
-        m_changed.wait(locker, [this, &event] { return m_events.contains(event); });
+        m_changed.wait(locker, [&] { return m_events.count(event) >= times; });
     }
 
 private:
@@ -115,6 +68,7 @@ class TestCacheProcessLock : public QObject
 private slots:
     void anotherProgramsChangeKeepsWritesOut();
     void stoppedWaitMakesNoChange();
+    void stopWaitsEndsOnlyTheWaitsUnderWay();
     void killedHolderLeavesNoLock();
 };
 
@@ -124,21 +78,16 @@ void TestCacheProcessLock::anotherProgramsChangeKeepsWritesOut()
 {
     const QString root = makeSandbox("process-lock-wait") + "/cache";
     std::unique_ptr<ComponentCacheService> cache = makeCacheService(root);
-    QProcess holder;
-    QVERIFY(startHolder(holder, root));
+    CacheLockHolder holder(root);
+    QVERIFY(holder.waitUntilHeld());
 
     LockEvents events;
     std::thread writer([&cache] { cache->saveCadData("C2040", cadResultBytesOf("C2040"), 0); });
     // The writer found the lock held: the holder now looks at the disk and lets go.
     events.waitFor("waiting");
-    holder.write("go\n");
-    QVERIFY(holder.waitForBytesWritten(30000));
-    holder.closeWriteChannel();
+    const QByteArray said = holder.letGo();
     writer.join();
-    QVERIFY(holder.waitForFinished(60000));
-    QCOMPARE(holder.exitCode(), 0);
-    const QByteArray said = holder.readAllStandardOutput();
-    QVERIFY2(said.contains("clean\n"), said.constData());
+    QCOMPARE(said, QByteArray("clean\n"));
     events.waitFor("taken");
     QCOMPARE(cache->loadCadData("C2040"), cadResultBytesOf("C2040"));
     QVERIFY(CacheSafety::isOwnedComponentDir(cache->cacheDirectory(),
@@ -151,8 +100,8 @@ void TestCacheProcessLock::stoppedWaitMakesNoChange()
 {
     const QString root = makeSandbox("process-lock-stop") + "/cache";
     std::unique_ptr<ComponentCacheService> cache = makeCacheService(root);
-    QProcess holder;
-    QVERIFY(startHolder(holder, root));
+    CacheLockHolder holder(root);
+    QVERIFY(holder.waitUntilHeld());
 
     RunStop stop = RunStop::make();
     QStringList lines;
@@ -174,14 +123,57 @@ void TestCacheProcessLock::stoppedWaitMakesNoChange()
                                     .arg(QDir::toNativeSeparators(cache->cacheDirectory())));
     }
 
-    holder.write("go\n");
-    QVERIFY(holder.waitForBytesWritten(30000));
-    holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(60000));
+    QCOMPARE(holder.letGo(), QByteArray("clean\n"));
     // A run that is not stopped writes again.
     cache->setStop(RunStop());
     cache->saveCadData("C2040", cadResultBytesOf("C2040"), 0);
     QCOMPARE(cache->loadCadData("C2040"), cadResultBytesOf("C2040"));
+}
+
+// The window's Stop ends the waits under way for another program's hold (the program itself
+// goes on): the waiting change is not made and says so; a change that begins afterwards waits
+// again, and is made once the other program lets go.
+void TestCacheProcessLock::stopWaitsEndsOnlyTheWaitsUnderWay()
+{
+    const QString root = makeSandbox("process-lock-stop-waits") + "/cache";
+    std::unique_ptr<ComponentCacheService> cache = makeCacheService(root);
+    CacheLockHolder holder(root);
+    QVERIFY(holder.waitUntilHeld());
+
+    const RunStop program = RunStop::make();
+    QStringList lines;
+    std::mutex linesMutex;
+    program.setReporter([&](const QString &line) {
+        const std::lock_guard<std::mutex> locker(linesMutex);
+        lines << line;
+    });
+    cache->setStop(program);
+    LockEvents events;
+    bool firstSaved = true;
+    std::thread first([&] { firstSaved = cache->saveMetadata("C2040", ownedMetadata("C2040")); });
+    events.waitFor("waiting");
+    cache->stopWaits();
+    first.join();
+    QVERIFY(!firstSaved);
+    QVERIFY(!program.isStopRequested());
+    {
+        const std::lock_guard<std::mutex> locker(linesMutex);
+        QVERIFY2(lines.contains(QStringLiteral("Stopped waiting for another program's change of "
+                                               "the component cache %1: this change was not made")
+                                    .arg(QDir::toNativeSeparators(cache->cacheDirectory()))),
+                 qPrintable(lines.join('\n')));
+    }
+
+    bool secondSaved = false;
+    std::thread second(
+        [&] { secondSaved = cache->saveMetadata("C2040", ownedMetadata("C2040")); });
+    events.waitFor("waiting", 2);
+    const QByteArray said = holder.letGo();
+    second.join();
+    QCOMPARE(said, QByteArray("clean\n"));
+    QVERIFY(secondSaved);
+    QVERIFY(CacheSafety::isOwnedComponentDir(cache->cacheDirectory(),
+                                             cache->componentCacheDir("C2040")));
 }
 
 // A program killed while it holds the cache leaves no lock behind.
@@ -189,10 +181,9 @@ void TestCacheProcessLock::killedHolderLeavesNoLock()
 {
     const QString root = makeSandbox("process-lock-kill") + "/cache";
     std::unique_ptr<ComponentCacheService> cache = makeCacheService(root);
-    QProcess holder;
-    QVERIFY(startHolder(holder, root));
-    holder.kill();
-    QVERIFY(holder.waitForFinished(60000));
+    CacheLockHolder holder(root);
+    QVERIFY(holder.waitUntilHeld());
+    QVERIFY(holder.kill());
     cache->saveCadData("C2040", cadResultBytesOf("C2040"), 0);
     QCOMPARE(cache->loadCadData("C2040"), cadResultBytesOf("C2040"));
 }
