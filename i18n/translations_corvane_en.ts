@@ -5931,6 +5931,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>%1: replaced footprint %2 of the library, which no symbol of it uses; the earlier one is kept for three days in %3 (or until three newer backups of the library are made)</translation>
     </message>
     <message>
+        <source>%1：已替换库中不属于任何元器件的 3D 模型 %2；原来的文件在 %3 中保留三天（或直到该库有三个更新的备份）</source>
+        <translation>%1: replaced the 3D model %2 of the library, which belongs to no part; the earlier file is kept for three days in %3 (or until three newer backups of the library are made)</translation>
+    </message>
+    <message>
         <source>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</source>
         <translation>The previous versions of the files this run replaced in the library %1 are kept for three days in %2 (or until three newer backups of it are made)</translation>
     </message>

@@ -5931,6 +5931,10 @@
         <translation>%1：已替换库中没有符号使用的封装 %2；原来的封装在 %3 中保留三天（或直到该库有三个更新的备份）</translation>
     </message>
     <message>
+        <source>%1：已替换库中不属于任何元器件的 3D 模型 %2；原来的文件在 %3 中保留三天（或直到该库有三个更新的备份）</source>
+        <translation>%1：已替换库中不属于任何元器件的 3D 模型 %2；原来的文件在 %3 中保留三天（或直到该库有三个更新的备份）</translation>
+    </message>
+    <message>
         <source>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</source>
         <translation>本次转换替换的库 %1 中文件的原有版本在 %2 中保留三天（或直到它有三个更新的备份）</translation>
     </message>

@@ -1,6 +1,7 @@
 #include "services/export/Model3DExportStage.h"
 
 #include "core/AppConstants.h"
+#include "core/i18n/WriterMessages.h"
 #include "services/cache/ComponentCacheService.h"
 #include "services/export/ExportFolder.h"
 #include "services/export/ExportPaths.h"
@@ -8,6 +9,7 @@
 #include "services/export/LibraryHoldings.h"
 #include "services/export/Model3DExportWorker.h"
 #include "services/export/PartOutcomes.h"
+#include "services/export/commit/CommitPaths.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FileUtils.h"
 
@@ -21,6 +23,8 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace Corvane {
 
@@ -191,14 +195,15 @@ void Model3DExportStage::start(const QStringList &componentIds,
             << "needWrl:" << needWrl() << "needStep:" << needStep();
 
     m_stagingPaths.clear();
+    m_filesOfNoPart.clear();
     m_skippedIds.clear();
     m_presetErrors.clear();
     m_runNameNotes = m_givenNotices;
+    // The folder as it is before the run writes anything (read once for the run's stages).
+    const Model3DFolder folder =
+        (m_holdings ? m_holdings : std::make_shared<LibraryHoldings>(m_options))->modelFolder();
     if (m_givenStems.isEmpty())
-        m_modelStems = computeModelStems(
-            componentIds, data,
-            (m_holdings ? m_holdings : std::make_shared<LibraryHoldings>(m_options))->modelFolder(),
-            &m_runNameNotes);
+        m_modelStems = computeModelStems(componentIds, data, folder, &m_runNameNotes);
     else
         m_modelStems = m_givenStems;
     // hasModel3DUuid reads the run data.
@@ -242,6 +247,13 @@ void Model3DExportStage::start(const QStringList &componentIds,
                             : reason);
             } else {
                 m_stagingPaths.insert(id, paths);
+                // A file of the name that no part owns is the user's: replaced, it is told.
+                if (m_options.overwriteExistingFiles) {
+                    const QStringList ofNoPart = folder.filesOfNoPart(
+                        m_modelStems.value(id, FileUtils::sanitizeFileName(id)), data.value(id));
+                    if (!ofNoPart.isEmpty())
+                        m_filesOfNoPart.insert(id, ofNoPart);
+                }
             }
         } else {
             qDebug() << "Model3DExportStage: No 3D model UUID, skipping temp paths for" << id;
@@ -378,6 +390,9 @@ std::optional<QSet<QString>> Model3DExportStage::writtenParts() const
 void Model3DExportStage::finishStage(int successCount, int failedCount, int skippedCount)
 {
     if (!m_commitGroup || m_offered) {
+        // Committed part by part, every commit has ended.
+        if (!m_commitGroup)
+            reportReplacedFilesOfNoPart();
         ExportTypeStage::finishStage(successCount, failedCount, skippedCount);
         return;
     }
@@ -507,8 +522,44 @@ void Model3DExportStage::onCommitSettled(bool committed, const QSet<QString> &ke
     }
     for (const auto &[id, status] : std::as_const(changed))
         emit itemStatusChanged(id, status);
+    if (committed)
+        reportReplacedFilesOfNoPart();
     publishProgress(true);
     ExportTypeStage::finishStage(successCount, failedCount, skippedCount);
+}
+
+void Model3DExportStage::reportReplacedFilesOfNoPart()
+{
+    const QList<TransactionEntry> replaced = m_tempFileManager->takeReplacedTargets();
+    QStringList notices;
+    for (auto it = m_filesOfNoPart.cbegin(); it != m_filesOfNoPart.cend(); ++it) {
+        for (const QString &file : it.value()) {
+            const QString path =
+                CommitPaths::cleanAbsolute(m_modelFolder + QDir::separator() + file);
+            const auto entry = std::find_if(
+                replaced.cbegin(), replaced.cend(), [&path](const TransactionEntry &e) {
+                    return e.existedBefore && e.finalPath == path;
+                });
+            if (entry == replaced.cend())
+                continue;
+            notices << ExportServiceMessages::text(
+                           QT_TRANSLATE_NOOP("ExportServiceMessages",
+                                             "%1：已替换库中不属于任何元器件的 3D 模型 %2；原来的"
+                                             "文件在 %3 中保留三天（或直到该库有三个更新的备份）"))
+                           .arg(it.key(), file, CommitPaths::native(entry->backupPath));
+            qInfo().noquote() << "Model3DExportStage:" << notices.constLast();
+        }
+    }
+    if (notices.isEmpty())
+        return;
+    {
+        QMutexLocker locker(&m_progressMutex);
+        for (const QString &notice : std::as_const(notices)) {
+            if (!m_progress.notices.contains(notice))
+                m_progress.notices.append(notice);
+        }
+    }
+    publishProgress(true);
 }
 
 void Model3DExportStage::addDiagnostic(const QString &text)

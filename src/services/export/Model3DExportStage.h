@@ -106,6 +106,9 @@ private:
     // that writes no model leaves the output folder as it found it.
     void removeUnusedModelFolder();
     void addDiagnostic(const QString &text);
+    // Once the run's model files are committed: a notice for each file of no part
+    // (m_filesOfNoPart) that the commit replaced, naming the file its bytes were kept as.
+    void reportReplacedFilesOfNoPart();
     bool needWrl() const { return (m_options.exportModel3DFormat & 1) != 0; }
     bool needStep() const { return (m_options.exportModel3DFormat & 2) != 0; }
 
@@ -118,6 +121,9 @@ private:
     QMap<QString, Model3DStagingPaths> m_stagingPaths;
     QHash<QString, QString> m_modelStems;
     QHash<QString, QString> m_givenStems;
+    // By part: the files of its stem that belong to no part and that the run, overwriting,
+    // replaces (Model3DFolder::filesOfNoPart), as the folder was before the run.
+    QHash<QString, QStringList> m_filesOfNoPart;
     QStringList m_givenNotices;
     std::shared_ptr<LibraryHoldings> m_holdings;
     QSet<QString> m_skippedIds;

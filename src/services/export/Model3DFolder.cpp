@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -256,6 +257,21 @@ bool Model3DFolder::holdsModel(const QString &fileName,
     }
     const QByteArray wrl = cache->loadModel3D(model.uuid, QStringLiteral("wrl"));
     return !wrl.isEmpty() && wrl == present;
+}
+
+QStringList Model3DFolder::filesOfNoPart(const QString &stem,
+                                         const QSharedPointer<ComponentData> &data) const
+{
+    QStringList files;
+    for (const auto &[wanted, suffix] : {std::pair{m_wrl, QStringLiteral(".wrl")},
+                                         std::pair{m_step, QStringLiteral(".step")}}) {
+        const QString file = stem + suffix;
+        if (!wanted || !m_files.contains(file) || !m_owners.value(file).isEmpty() ||
+            holdsModel(file, data) || !footprintLinkOwners().value(file).isEmpty())
+            continue;
+        files << file;
+    }
+    return files;
 }
 
 bool Model3DFolder::keepsStem(const QString &stem, const QString &componentId,

@@ -56,6 +56,12 @@ public:
     bool keepsStem(const QString &stem, const QString &componentId,
                    const QSharedPointer<ComponentData> &data) const;
 
+    // The files of `stem` (of the formats the run writes) that hold another model than the
+    // part's and that belong to no part: the manifest names none for them and no footprint of
+    // the library links to them. A run that overwrites replaces them (keepsStem leaves them to
+    // the part). The footprints are read only for a file the manifest does not name.
+    QStringList filesOfNoPart(const QString &stem, const QSharedPointer<ComponentData> &data) const;
+
     // Whether the file named `fileName` holds the part's model (see the class comment).
     bool holdsModel(const QString &fileName, const QSharedPointer<ComponentData> &data) const;
 

@@ -85,6 +85,8 @@ private slots:
     void everyTargetWithModelFilesKeepsThem();
     void handMadeFootprintReplacedIsSaid_data();
     void handMadeFootprintReplacedIsSaid();
+    void handMadeModelReplacedIsSaid_data();
+    void handMadeModelReplacedIsSaid();
     void handMadeSymbolReplacedIsSaid_data();
     void handMadeSymbolReplacedIsSaid();
     void onePartOpensOnlyItsOwnFootprints_data();
@@ -357,6 +359,54 @@ void TestModel3DFolder::handMadeFootprintReplacedIsSaid()
     QVERIFY2(match.hasMatch(), qPrintable(shown));
     QVERIFY(!fileText(own).contains(QStringLiteral("(generator \"hand\")")));
     QCOMPARE(linkedModels(out, kReal).size(), 1);
+    const QString kept = match.captured(1);
+    QVERIFY2(kept.startsWith(home + QLatin1Char('/')) && !kept.startsWith(out + QLatin1Char('/')),
+             qPrintable(kept));
+    QCOMPARE(readFile(kept), handMade);
+
+    const ChildRun again = convert(kReal, out, home, languageOption);
+    QVERIFY2(again.finished && again.exitCode == 0, again.standardOutput + again.standardError);
+    QVERIFY2(!said.match(converterLines(again.standardOutput)).hasMatch(),
+             again.standardOutput.constData());
+    QCOMPARE(readFile(kept), handMade);
+}
+
+void TestModel3DFolder::handMadeModelReplacedIsSaid_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("line");
+    QTest::addRow("English") << "en"
+                             << "^%1: replaced the 3D model %2 of the library, which belongs to "
+                                "no part; the earlier file is kept for three days in (/.+) \\(or "
+                                "until three newer backups of the library are made\\)$";
+    QTest::addRow("Chinese") << "zh_CN"
+                             << "^%1：已替换库中不属于任何元器件的 3D 模型 %2；原来的文件在 (/.+) "
+                                "中保留三天（或直到该库有三个更新的备份）$";
+}
+
+// A model file of the name that belongs to no part (no manifest names it, no footprint links to
+// it) and holds another model is the user's: replaced in the default mode, as a footprint of no
+// symbol is, and the console says so, naming the file the user's bytes were kept as. The next
+// run, whose manifest gives the file to the part, says nothing of it.
+void TestModel3DFolder::handMadeModelReplacedIsSaid()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, line);
+    const QString out = m_root.filePath(QStringLiteral("hand-made-model-") + language);
+    const QString home = m_root.filePath(QStringLiteral("home-hand-made-model-") + language);
+    const QString own = out + QStringLiteral("/M.3dmodels/") + m_realModelName;
+    QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
+    const QByteArray handMade("#VRML V2.0 utf8\n# made by hand\n");
+    QVERIFY(writeFile(own, handMade));
+    const QStringList languageOption{QStringLiteral("--language"), language};
+    const ChildRun run = convert(kReal, out, home, languageOption);
+    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
+    const QString shown = converterLines(run.standardOutput);
+    const QRegularExpression said(line.arg(kReal, QRegularExpression::escape(m_realModelName)),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = said.match(shown);
+    QVERIFY2(match.hasMatch(), qPrintable(shown));
+    QCOMPARE(readFile(own), m_ownModels.value(kReal).value(QFileInfo(own).suffix()));
     const QString kept = match.captured(1);
     QVERIFY2(kept.startsWith(home + QLatin1Char('/')) && !kept.startsWith(out + QLatin1Char('/')),
              qPrintable(kept));
