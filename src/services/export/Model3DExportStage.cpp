@@ -536,10 +536,10 @@ void Model3DExportStage::reportReplacedFilesOfNoPart()
         for (const QString &file : it.value()) {
             const QString path =
                 CommitPaths::cleanAbsolute(m_modelFolder + QDir::separator() + file);
-            const auto entry = std::find_if(
-                replaced.cbegin(), replaced.cend(), [&path](const TransactionEntry &e) {
-                    return e.existedBefore && e.finalPath == path;
-                });
+            const auto entry = std::find_if(replaced.cbegin(), replaced.cend(),
+                                            [&path](const TransactionEntry &e) {
+                                                return e.existedBefore && e.finalPath == path;
+                                            });
             if (entry == replaced.cend())
                 continue;
             notices << ExportServiceMessages::text(

@@ -263,8 +263,8 @@ QStringList Model3DFolder::filesOfNoPart(const QString &stem,
                                          const QSharedPointer<ComponentData> &data) const
 {
     QStringList files;
-    for (const auto &[wanted, suffix] : {std::pair{m_wrl, QStringLiteral(".wrl")},
-                                         std::pair{m_step, QStringLiteral(".step")}}) {
+    for (const auto &[wanted, suffix] :
+         {std::pair{m_wrl, QStringLiteral(".wrl")}, std::pair{m_step, QStringLiteral(".step")}}) {
         const QString file = stem + suffix;
         if (!wanted || !m_files.contains(file) || !m_owners.value(file).isEmpty() ||
             holdsModel(file, data) || !footprintLinkOwners().value(file).isEmpty())

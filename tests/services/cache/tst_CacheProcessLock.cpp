@@ -165,8 +165,7 @@ void TestCacheProcessLock::stopWaitsEndsOnlyTheWaitsUnderWay()
     }
 
     bool secondSaved = false;
-    std::thread second(
-        [&] { secondSaved = cache->saveMetadata("C2040", ownedMetadata("C2040")); });
+    std::thread second([&] { secondSaved = cache->saveMetadata("C2040", ownedMetadata("C2040")); });
     events.waitFor("waiting", 2);
     const QByteArray said = holder.letGo();
     second.join();
