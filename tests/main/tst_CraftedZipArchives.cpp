@@ -61,6 +61,14 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
     return files;
 }
 
+// A library folder and a conversion into it that was killed (KilledXpeditionRun).
+struct KilledXpeditionRun
+{
+    QString output;
+    QString home;
+    QStringList second; // the killed conversion's arguments
+};
+
 } // namespace
 
 // A zip archive crafted of short lines (2 MB packing 120 MB of two-byte lines, within what an
@@ -77,7 +85,30 @@ private slots:
     void shortLinesWhereAKilledRunPutItsArchive_data();
     void shortLinesWhereAKilledRunPutItsArchive();
     void runsArchivePaddedWhereAKilledRunPutIt();
+
+private:
+    // Converts the first parts into an Xpedition library below `work`, then kills a conversion
+    // of one more part into it at `point`.
+    void killXpeditionRunAt(const QTemporaryDir &work, const QString &point,
+                            KilledXpeditionRun *run);
 };
+
+void TestCraftedZipArchives::killXpeditionRunAt(const QTemporaryDir &work, const QString &point,
+                                                KilledXpeditionRun *run)
+{
+    QVERIFY(work.isValid());
+    run->output = work.filePath(QStringLiteral("lib"));
+    run->home = work.filePath(QStringLiteral("home"));
+    QVERIFY(writeBytes(run->home + QStringLiteral("/.config/Corvane/Corvane/config.json"), "{}"));
+    const QStringList xpedition{QStringLiteral("--target-format"), QStringLiteral("xpedition")};
+    QVERIFY(writeList(work.filePath(QStringLiteral("first.txt")), kFirstParts));
+    QVERIFY(writeList(work.filePath(QStringLiteral("second.txt")), kSecondParts.mid(0, 1)));
+    const ChildRun first = runCorvane(
+        arguments(work.filePath(QStringLiteral("first.txt")), run->output) + xpedition, run->home);
+    QVERIFY2(first.exitCode == 0, first.standardError.constData());
+    run->second = arguments(work.filePath(QStringLiteral("second.txt")), run->output) + xpedition;
+    killRunAt(work.path(), run->second, point, consoleEnvironment(run->home), false);
+}
 
 void TestCraftedZipArchives::shortLinesWhereAKilledRunPutItsArchive_data()
 {
@@ -91,21 +122,13 @@ void TestCraftedZipArchives::shortLinesWhereAKilledRunPutItsArchive()
 {
     QFETCH(QString, point);
     QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QString output = work.filePath(QStringLiteral("lib"));
-    const QString home = work.filePath(QStringLiteral("home"));
-    QVERIFY(writeBytes(home + QStringLiteral("/.config/Corvane/Corvane/config.json"), "{}"));
-    const QStringList xpedition{QStringLiteral("--target-format"), QStringLiteral("xpedition")};
-    QVERIFY(writeList(work.filePath(QStringLiteral("first.txt")), kFirstParts));
-    QVERIFY(writeList(work.filePath(QStringLiteral("second.txt")), kSecondParts.mid(0, 1)));
-    const ChildRun first =
-        runCorvane(arguments(work.filePath(QStringLiteral("first.txt")), output) + xpedition, home);
-    QVERIFY2(first.exitCode == 0, first.standardError.constData());
-    const QStringList second =
-        arguments(work.filePath(QStringLiteral("second.txt")), output) + xpedition;
-    killRunAt(work.path(), second, point, consoleEnvironment(home), false);
+    KilledXpeditionRun killed;
+    killXpeditionRunAt(work, point, &killed);
     if (QTest::currentTestFailed())
         return;
+    const QString &output = killed.output;
+    const QString &home = killed.home;
+    const QStringList &second = killed.second;
 
     const QString archive = output + QStringLiteral("/M_Footprints.zip");
     QVERIFY(QFile::remove(archive));
@@ -140,21 +163,12 @@ void TestCraftedZipArchives::shortLinesWhereAKilledRunPutItsArchive()
 void TestCraftedZipArchives::runsArchivePaddedWhereAKilledRunPutIt()
 {
     QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QString output = work.filePath(QStringLiteral("lib"));
-    const QString home = work.filePath(QStringLiteral("home"));
-    QVERIFY(writeBytes(home + QStringLiteral("/.config/Corvane/Corvane/config.json"), "{}"));
-    const QStringList xpedition{QStringLiteral("--target-format"), QStringLiteral("xpedition")};
-    QVERIFY(writeList(work.filePath(QStringLiteral("first.txt")), kFirstParts));
-    QVERIFY(writeList(work.filePath(QStringLiteral("second.txt")), kSecondParts.mid(0, 1)));
-    const ChildRun first =
-        runCorvane(arguments(work.filePath(QStringLiteral("first.txt")), output) + xpedition, home);
-    QVERIFY2(first.exitCode == 0, first.standardError.constData());
-    killRunAt(work.path(),
-              arguments(work.filePath(QStringLiteral("second.txt")), output) + xpedition,
-              QStringLiteral("before-final-manifest"), consoleEnvironment(home), false);
+    KilledXpeditionRun killed;
+    killXpeditionRunAt(work, QStringLiteral("before-final-manifest"), &killed);
     if (QTest::currentTestFailed())
         return;
+    const QString &output = killed.output;
+    const QString &home = killed.home;
 
     const QString archive = output + QStringLiteral("/M_Footprints.zip");
     QStringList names;
