@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +76,7 @@ private slots:
     void existingFilesWithoutOverwrite_data();
     void existingFilesWithoutOverwrite();
     void manifestWithoutOverwriteStillAddsNewFiles();
+    void fileOfNoPartReplacedIsToldWithItsBackup();
     void noFormatSkipsEveryItem();
     void manifestDescribesTheRun();
     void failedCommitHasAText();
@@ -221,6 +223,40 @@ void TestModel3DExportStage::manifestWithoutOverwriteStillAddsNewFiles()
         QCOMPARE(readAll(output.filePath("Lib.3dmodels/" + file)), QByteArray("old"));
     QCOMPARE(QDir(output.filePath("Lib.3dmodels")).entryList(QDir::Files, QDir::Name),
              (QStringList{"M.wrl", "Other.step", "Other.wrl", "manifest.json"}));
+}
+
+// Committed part by part (no library beside it), a model file of the name that belongs to no
+// part is replaced and told with the file its bytes were kept as; a file the manifest gives to
+// a part, replaced alike, is that part's and is not told.
+void TestModel3DExportStage::fileOfNoPartReplacedIsToldWithItsBackup()
+{
+    m_server.setRoute("/3dmodel/abc", HttpResponse::text(200, savedAnswer("C1027.obj")));
+    m_server.setRoute("/3dmodel/def", HttpResponse::text(200, savedAnswer("C1027.obj")));
+    QTemporaryDir output;
+    const QString folder = output.filePath("Lib.3dmodels/");
+    QVERIFY(writeBytes(folder + "M.wrl", "made by hand"));
+    QVERIFY(writeBytes(folder + "N.wrl", "an older model of C8545"));
+    const QJsonObject manifest{
+        {"components", QJsonArray{QJsonObject{{"componentId", "C8545"},
+                                              {"files", QJsonObject{{"wrl", "N.wrl"}}}}}}};
+    QVERIFY(writeBytes(folder + "manifest.json", QJsonDocument(manifest).toJson()));
+    Model3DExportStage stage;
+    stage.m_options = optionsFor(output.path(), 1);
+    StageRecord record;
+    runStage(
+        stage, record, {"C2040", "C8545"},
+        {{"C2040", withModel("C2040", "M", "abc")}, {"C8545", withModel("C8545", "N", "def")}});
+    QCOMPARE(record.success, 2);
+    QVERIFY(Exporter3DModel::isValidWrlData(readAll(folder + "M.wrl")));
+    const QStringList notices = stage.progress().notices;
+    QCOMPARE(notices.size(), 1);
+    const QRegularExpression said(
+        "^C2040: replaced the 3D model M\\.wrl of the library, which belongs to no part; the "
+        "earlier file is kept for three days in (.+) \\(or until three newer backups of the "
+        "library are made\\)$");
+    const QRegularExpressionMatch match = said.match(notices.value(0));
+    QVERIFY2(match.hasMatch(), qPrintable(notices.value(0)));
+    QCOMPARE(readAll(match.captured(1)), QByteArray("made by hand"));
 }
 
 void TestModel3DExportStage::noFormatSkipsEveryItem()
