@@ -95,6 +95,17 @@ private slots:
 private:
     ChildRun convert(const QString &part, const QString &output, const QString &home,
                      const QStringList &extra = {});
+    // A user's file at `own`, replaced by a conversion of the real part into `output` in
+    // `language`: the conversion's line, `line` with %1 the part and %2 `name`, names the file
+    // the user's bytes were kept as, below `home` and outside the output. That file; empty
+    // when a check failed.
+    QString keptByConversion(const QString &output, const QString &home, const QString &language,
+                             const QString &line, const QString &name);
+    // A second conversion says no line matching `line` (of keptByConversion) again, and the
+    // file `kept` still holds `handMade`.
+    void notSaidAgain(const QString &output, const QString &home, const QString &language,
+                      const QString &line, const QString &name, const QString &kept,
+                      const QByteArray &handMade);
     // The model file of the real part alone, by its name.
     QString m_realModelName;
     // The model files the footprint of `part` links to in the library "M" of `output`.
@@ -175,6 +186,43 @@ ChildRun TestModel3DFolder::convert(const QString &part, const QString &output, 
     run.environment = consoleEnvironment(home);
     run.timeoutMs = 600000;
     return runProgram(run);
+}
+
+QString TestModel3DFolder::keptByConversion(const QString &output, const QString &home,
+                                            const QString &language, const QString &line,
+                                            const QString &name)
+{
+    const ChildRun run = convert(kReal, output, home, {QStringLiteral("--language"), language});
+    if (!run.finished || run.exitCode != 0) {
+        QTest::qFail(run.standardOutput + run.standardError, __FILE__, __LINE__);
+        return QString();
+    }
+    const QString shown = converterLines(run.standardOutput);
+    const QRegularExpressionMatch match =
+        QRegularExpression(line.arg(kReal, QRegularExpression::escape(name)),
+                           QRegularExpression::MultilineOption)
+            .match(shown);
+    const QString kept = match.captured(1);
+    if (!match.hasMatch() || !kept.startsWith(home + QLatin1Char('/')) ||
+        kept.startsWith(output + QLatin1Char('/'))) {
+        QTest::qFail(qPrintable(shown), __FILE__, __LINE__);
+        return QString();
+    }
+    return kept;
+}
+
+void TestModel3DFolder::notSaidAgain(const QString &output, const QString &home,
+                                     const QString &language, const QString &line,
+                                     const QString &name, const QString &kept,
+                                     const QByteArray &handMade)
+{
+    const ChildRun again = convert(kReal, output, home, {QStringLiteral("--language"), language});
+    QVERIFY2(again.finished && again.exitCode == 0, again.standardOutput + again.standardError);
+    const QRegularExpression said(line.arg(kReal, QRegularExpression::escape(name)),
+                                  QRegularExpression::MultilineOption);
+    QVERIFY2(!said.match(converterLines(again.standardOutput)).hasMatch(),
+             again.standardOutput.constData());
+    QCOMPARE(readFile(kept), handMade);
 }
 
 QStringList TestModel3DFolder::linkedModels(const QString &output, const QString &part)
@@ -349,26 +397,13 @@ void TestModel3DFolder::handMadeFootprintReplacedIsSaid()
                                     .arg(m_footprint)
                                     .toUtf8();
     QVERIFY(writeFile(own, handMade));
-    const QStringList languageOption{QStringLiteral("--language"), language};
-    const ChildRun run = convert(kReal, out, home, languageOption);
-    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
-    const QString shown = converterLines(run.standardOutput);
-    const QRegularExpression said(line.arg(kReal, QRegularExpression::escape(m_footprint)),
-                                  QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = said.match(shown);
-    QVERIFY2(match.hasMatch(), qPrintable(shown));
+    const QString kept = keptByConversion(out, home, language, line, m_footprint);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!fileText(own).contains(QStringLiteral("(generator \"hand\")")));
     QCOMPARE(linkedModels(out, kReal).size(), 1);
-    const QString kept = match.captured(1);
-    QVERIFY2(kept.startsWith(home + QLatin1Char('/')) && !kept.startsWith(out + QLatin1Char('/')),
-             qPrintable(kept));
     QCOMPARE(readFile(kept), handMade);
-
-    const ChildRun again = convert(kReal, out, home, languageOption);
-    QVERIFY2(again.finished && again.exitCode == 0, again.standardOutput + again.standardError);
-    QVERIFY2(!said.match(converterLines(again.standardOutput)).hasMatch(),
-             again.standardOutput.constData());
-    QCOMPARE(readFile(kept), handMade);
+    notSaidAgain(out, home, language, line, m_footprint, kept, handMade);
 }
 
 void TestModel3DFolder::handMadeModelReplacedIsSaid_data()
@@ -398,25 +433,12 @@ void TestModel3DFolder::handMadeModelReplacedIsSaid()
     QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
     const QByteArray handMade("#VRML V2.0 utf8\n# made by hand\n");
     QVERIFY(writeFile(own, handMade));
-    const QStringList languageOption{QStringLiteral("--language"), language};
-    const ChildRun run = convert(kReal, out, home, languageOption);
-    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
-    const QString shown = converterLines(run.standardOutput);
-    const QRegularExpression said(line.arg(kReal, QRegularExpression::escape(m_realModelName)),
-                                  QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = said.match(shown);
-    QVERIFY2(match.hasMatch(), qPrintable(shown));
+    const QString kept = keptByConversion(out, home, language, line, m_realModelName);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(readFile(own), m_ownModels.value(kReal).value(QFileInfo(own).suffix()));
-    const QString kept = match.captured(1);
-    QVERIFY2(kept.startsWith(home + QLatin1Char('/')) && !kept.startsWith(out + QLatin1Char('/')),
-             qPrintable(kept));
     QCOMPARE(readFile(kept), handMade);
-
-    const ChildRun again = convert(kReal, out, home, languageOption);
-    QVERIFY2(again.finished && again.exitCode == 0, again.standardOutput + again.standardError);
-    QVERIFY2(!said.match(converterLines(again.standardOutput)).hasMatch(),
-             again.standardOutput.constData());
-    QCOMPARE(readFile(kept), handMade);
+    notSaidAgain(out, home, language, line, m_realModelName, kept, handMade);
 }
 
 void TestModel3DFolder::handMadeSymbolReplacedIsSaid_data()
@@ -456,18 +478,11 @@ void TestModel3DFolder::handMadeSymbolReplacedIsSaid()
             .arg(m_symbol)
             .toUtf8();
     QVERIFY(writeFile(library, handMade));
-    const ChildRun run = convert(kReal, out, home, {QStringLiteral("--language"), language});
-    QVERIFY2(run.finished && run.exitCode == 0, run.standardOutput + run.standardError);
-    const QString shown = converterLines(run.standardOutput);
-    const QRegularExpressionMatch match =
-        QRegularExpression(line.arg(kReal, QRegularExpression::escape(m_symbol)),
-                           QRegularExpression::MultilineOption)
-            .match(shown);
-    QVERIFY2(match.hasMatch(), qPrintable(shown));
+    const QString kept = keptByConversion(out, home, language, line, m_symbol);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!fileText(library).contains(QStringLiteral("\"hand\"")));
     QVERIFY(!footprintOf(library, kReal).isEmpty());
-    const QString kept = match.captured(1);
-    QVERIFY2(kept.startsWith(home + QLatin1Char('/')), qPrintable(kept));
     QCOMPARE(readFile(kept), handMade);
 }
 
