@@ -179,6 +179,20 @@ struct SharedCacheFolders
 
 } // namespace
 
+// Mounts the row's file system for `folders` and writes the saved answers there; skips the row
+// where this account or machine cannot have that file system (an image is root's alone).
+#define MOUNT_ROW_OR_SKIP(folders, fileSystem)                                                     \
+    do {                                                                                           \
+        QVERIFY((folders).work.isValid());                                                         \
+        if (!SharedCacheFolders::mountable(fileSystem))                                            \
+            QSKIP("an image's file system is mounted only by root, in the test's own namespace");  \
+        if (!(folders).mount(fileSystem)) {                                                        \
+            CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();                                             \
+            CORVANE_SKIP_OUTSIDE_CI((folders).missing(fileSystem));                                \
+        }                                                                                          \
+        QVERIFY(writePaddedAnswers((folders).answers));                                            \
+    } while (false)
+
 // Separate programs sharing one cache, as the window and a console do: no kill, trim or second
 // program leaves a part refused, and every part is stored again and converted afterwards.
 class TestSharedCacheIntegration : public QObject
@@ -208,14 +222,7 @@ void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms()
 {
     QFETCH(QString, fileSystem);
     SharedCacheFolders folders;
-    QVERIFY(folders.work.isValid());
-    if (!folders.mountable(fileSystem))
-        QSKIP("an image's file system is mounted only by root, in the test's own namespace");
-    if (!folders.mount(fileSystem)) {
-        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-        CORVANE_SKIP_OUTSIDE_CI(folders.missing(fileSystem));
-    }
-    QVERIFY(writePaddedAnswers(folders.answers));
+    MOUNT_ROW_OR_SKIP(folders, fileSystem);
     QProcessEnvironment environment = offlineEnvironment(folders.home);
     if (fileSystem == QLatin1String("disk without flock")) {
         const QString preload = preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
@@ -265,14 +272,7 @@ void TestSharedCacheIntegration::killAtTheStampLeavesNoPartRefused()
 {
     QFETCH(QString, fileSystem);
     SharedCacheFolders folders;
-    QVERIFY(folders.work.isValid());
-    if (!folders.mountable(fileSystem))
-        QSKIP("an image's file system is mounted only by root, in the test's own namespace");
-    if (!folders.mount(fileSystem)) {
-        CORVANE_SKIP_WITHOUT_SMALL_FILE_SYSTEMS();
-        CORVANE_SKIP_OUTSIDE_CI(folders.missing(fileSystem));
-    }
-    QVERIFY(writePaddedAnswers(folders.answers));
+    MOUNT_ROW_OR_SKIP(folders, fileSystem);
     const QString marker = folders.work.filePath("paused");
 
     QProcessEnvironment environment = offlineEnvironment(folders.home);

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QtEndian>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -17,6 +18,27 @@
 #include <functional>
 
 namespace Corvane::Test {
+
+void appendLittleEndian16(QByteArray *out, quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out->append(bytes, 2);
+}
+
+void appendLittleEndian32(QByteArray *out, quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out->append(bytes, 4);
+}
+
+void appendLittleEndian64(QByteArray *out, quint64 value)
+{
+    char bytes[8];
+    qToLittleEndian(value, bytes);
+    out->append(bytes, 8);
+}
 
 bool readZipWithPython(const QString &path, QStringList &names, QMap<QString, QByteArray> &entries,
                        QString *error, bool storedOnly)

@@ -9,6 +9,12 @@
 
 namespace Corvane::Test {
 
+// Appends `value` to `out` in little-endian order, as a zip record holds its numbers: for
+// tests that craft their own records.
+void appendLittleEndian16(QByteArray *out, quint16 value);
+void appendLittleEndian32(QByteArray *out, quint32 value);
+void appendLittleEndian64(QByteArray *out, quint64 value);
+
 // The entries of a ZIP archive as Python's zipfile reads them (name to bytes, in archive
 // order through `names`), after zipfile.testzip passed; false with the reason otherwise, or
 // where an entry is compressed and `storedOnly` (the program writes its archives stored).

@@ -6,18 +6,16 @@
 #include "services/export/ParallelExportService.h"
 
 #include "support/CachedParts.h"
+#include "support/ExportProgressFixture.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTranslator>
 #include <QUrl>
 #include <QtTest>
-
-#include <memory>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -26,7 +24,7 @@ using namespace Corvane::Test;
 // combined formats, filters, removal, patches, reset and the guards of the start and the
 // retries. Each test starts a real run and hands reports to the view model's handlers before
 // the run's own preload gets its turn (or while the server holds it back).
-class TestExportProgressResults : public QObject
+class TestExportProgressResults : public QObject, private ExportProgressFixture
 {
     Q_OBJECT
 
@@ -68,41 +66,21 @@ private:
     {
         return m_model->getComponentExportStatus(id).value(key).toString();
     }
-
-    ServiceTestEnvironment m_env;
-    std::unique_ptr<QTemporaryDir> m_output;
-    std::unique_ptr<ComponentService> m_components;
-    std::unique_ptr<ParallelExportService> m_service;
-    std::unique_ptr<ExportProgressViewModel> m_model;
 };
 
 void TestExportProgressResults::initTestCase()
 {
-    registerExportRecordTypes();
-    QString error;
-    QVERIFY2(m_env.start(&error), qPrintable(error));
+    startEnvironment();
 }
 
 void TestExportProgressResults::init()
 {
-    QString error;
-    QVERIFY2(m_env.beginTest(&error), qPrintable(error));
-    m_output = std::make_unique<QTemporaryDir>();
-    m_components = std::make_unique<ComponentService>();
-    m_service = std::make_unique<ParallelExportService>();
-    m_service->setComponentService(m_components.get());
-    m_model =
-        std::make_unique<ExportProgressViewModel>(m_service.get(), m_components.get(), nullptr);
+    beginRun();
 }
 
 void TestExportProgressResults::cleanup()
 {
-    if (m_service->isBusy())
-        m_service->cancelExport();
-    m_model.reset();
-    m_service.reset();
-    m_components.reset();
-    m_env.endTest();
+    endRun();
 }
 
 void TestExportProgressResults::startHanging(const QStringList &ids, const QString &types,

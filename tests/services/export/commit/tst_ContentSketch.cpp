@@ -17,7 +17,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <zlib.h>
 
@@ -148,20 +147,6 @@ RawMember rawMember(const QByteArray &name, const QByteArray &bytes, bool deflat
     return member;
 }
 
-void put16(QByteArray *out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out->append(bytes, 2);
-}
-
-void put32(QByteArray *out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out->append(bytes, 4);
-}
-
 // The archive of `members`, its central directory naming each `directoryCopies` times (each
 // copy the same bytes: members that overlap) and saying it holds `count` entries (-1: as many
 // as it names).
@@ -172,48 +157,48 @@ QByteArray rawZip(const QList<RawMember> &members, int directoryCopies = 1, int 
     int named = 0;
     for (const RawMember &member : members) {
         const quint32 offset = quint32(archive.size());
-        put32(&archive, 0x04034B50);
-        put16(&archive, 20);
-        put16(&archive, 0);
-        put16(&archive, member.method);
-        put32(&archive, 0);
-        put32(&archive, member.crc);
-        put32(&archive, member.packedSize);
-        put32(&archive, member.size);
-        put16(&archive, quint16(member.name.size()));
-        put16(&archive, 0);
+        Test::appendLittleEndian32(&archive, 0x04034B50);
+        Test::appendLittleEndian16(&archive, 20);
+        Test::appendLittleEndian16(&archive, 0);
+        Test::appendLittleEndian16(&archive, member.method);
+        Test::appendLittleEndian32(&archive, 0);
+        Test::appendLittleEndian32(&archive, member.crc);
+        Test::appendLittleEndian32(&archive, member.packedSize);
+        Test::appendLittleEndian32(&archive, member.size);
+        Test::appendLittleEndian16(&archive, quint16(member.name.size()));
+        Test::appendLittleEndian16(&archive, 0);
         archive += member.name + member.data;
         for (int copy = 0; copy < directoryCopies; ++copy, ++named) {
-            put32(&directory, 0x02014B50);
-            put16(&directory, 20);
-            put16(&directory, 20);
-            put16(&directory, 0);
-            put16(&directory, member.method);
-            put32(&directory, 0);
-            put32(&directory, member.crc);
-            put32(&directory, member.packedSize);
-            put32(&directory, member.size);
-            put16(&directory, quint16(member.name.size()));
-            put16(&directory, quint16(member.centralExtra.size()));
-            put16(&directory, 0);
-            put16(&directory, 0);
-            put16(&directory, 0);
-            put32(&directory, 0);
-            put32(&directory, offset);
+            Test::appendLittleEndian32(&directory, 0x02014B50);
+            Test::appendLittleEndian16(&directory, 20);
+            Test::appendLittleEndian16(&directory, 20);
+            Test::appendLittleEndian16(&directory, 0);
+            Test::appendLittleEndian16(&directory, member.method);
+            Test::appendLittleEndian32(&directory, 0);
+            Test::appendLittleEndian32(&directory, member.crc);
+            Test::appendLittleEndian32(&directory, member.packedSize);
+            Test::appendLittleEndian32(&directory, member.size);
+            Test::appendLittleEndian16(&directory, quint16(member.name.size()));
+            Test::appendLittleEndian16(&directory, quint16(member.centralExtra.size()));
+            Test::appendLittleEndian16(&directory, 0);
+            Test::appendLittleEndian16(&directory, 0);
+            Test::appendLittleEndian16(&directory, 0);
+            Test::appendLittleEndian32(&directory, 0);
+            Test::appendLittleEndian32(&directory, offset);
             directory += member.name + member.centralExtra;
         }
     }
     const quint32 directoryOffset = quint32(archive.size());
     archive += directory;
-    put32(&archive, 0x06054B50);
-    put16(&archive, 0);
-    put16(&archive, 0);
+    Test::appendLittleEndian32(&archive, 0x06054B50);
+    Test::appendLittleEndian16(&archive, 0);
+    Test::appendLittleEndian16(&archive, 0);
     const quint16 entries = quint16(count < 0 ? named : count);
-    put16(&archive, entries);
-    put16(&archive, entries);
-    put32(&archive, quint32(directory.size()));
-    put32(&archive, directoryOffset);
-    put16(&archive, 0);
+    Test::appendLittleEndian16(&archive, entries);
+    Test::appendLittleEndian16(&archive, entries);
+    Test::appendLittleEndian32(&archive, quint32(directory.size()));
+    Test::appendLittleEndian32(&archive, directoryOffset);
+    Test::appendLittleEndian16(&archive, 0);
     return archive;
 }
 

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <limits>
 #include <utility>
@@ -55,27 +54,6 @@ ReadArchive readArchive(QIODevice *device, qint64 maxBytes = qint64(1) << 30)
     return read;
 }
 
-void put16(QByteArray *out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out->append(bytes, 2);
-}
-
-void put32(QByteArray *out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out->append(bytes, 4);
-}
-
-void put64(QByteArray *out, quint64 value)
-{
-    char bytes[8];
-    qToLittleEndian(value, bytes);
-    out->append(bytes, 8);
-}
-
 // An archive of stored members of one byte each whose central directory declares each of
 // `declared` sizes, given in its Zip64 field.
 QByteArray archiveDeclaring(const QList<quint64> &declared)
@@ -85,48 +63,48 @@ QByteArray archiveDeclaring(const QList<quint64> &declared)
     for (qsizetype i = 0; i < declared.size(); ++i) {
         const QByteArray name = "m" + QByteArray::number(i);
         const quint32 offset = quint32(archive.size());
-        put32(&archive, 0x04034B50);
-        put16(&archive, 45);
-        put16(&archive, 0);
-        put16(&archive, 0);
-        put32(&archive, 0);
-        put32(&archive, 0);
-        put32(&archive, 1);
-        put32(&archive, 1);
-        put16(&archive, quint16(name.size()));
-        put16(&archive, 0);
+        Test::appendLittleEndian32(&archive, 0x04034B50);
+        Test::appendLittleEndian16(&archive, 45);
+        Test::appendLittleEndian16(&archive, 0);
+        Test::appendLittleEndian16(&archive, 0);
+        Test::appendLittleEndian32(&archive, 0);
+        Test::appendLittleEndian32(&archive, 0);
+        Test::appendLittleEndian32(&archive, 1);
+        Test::appendLittleEndian32(&archive, 1);
+        Test::appendLittleEndian16(&archive, quint16(name.size()));
+        Test::appendLittleEndian16(&archive, 0);
         archive += name + "x";
-        put32(&directory, 0x02014B50);
-        put16(&directory, 45);
-        put16(&directory, 45);
-        put16(&directory, 0);
-        put16(&directory, 0);
-        put32(&directory, 0);
-        put32(&directory, 0);
-        put32(&directory, 1);          // packed
-        put32(&directory, 0xFFFFFFFF); // its size, in the Zip64 field
-        put16(&directory, quint16(name.size()));
-        put16(&directory, 12);
-        put16(&directory, 0);
-        put16(&directory, 0);
-        put16(&directory, 0);
-        put32(&directory, 0);
-        put32(&directory, offset);
+        Test::appendLittleEndian32(&directory, 0x02014B50);
+        Test::appendLittleEndian16(&directory, 45);
+        Test::appendLittleEndian16(&directory, 45);
+        Test::appendLittleEndian16(&directory, 0);
+        Test::appendLittleEndian16(&directory, 0);
+        Test::appendLittleEndian32(&directory, 0);
+        Test::appendLittleEndian32(&directory, 0);
+        Test::appendLittleEndian32(&directory, 1);          // packed
+        Test::appendLittleEndian32(&directory, 0xFFFFFFFF); // its size, in the Zip64 field
+        Test::appendLittleEndian16(&directory, quint16(name.size()));
+        Test::appendLittleEndian16(&directory, 12);
+        Test::appendLittleEndian16(&directory, 0);
+        Test::appendLittleEndian16(&directory, 0);
+        Test::appendLittleEndian16(&directory, 0);
+        Test::appendLittleEndian32(&directory, 0);
+        Test::appendLittleEndian32(&directory, offset);
         directory += name;
-        put16(&directory, 0x0001);
-        put16(&directory, 8);
-        put64(&directory, declared.at(i));
+        Test::appendLittleEndian16(&directory, 0x0001);
+        Test::appendLittleEndian16(&directory, 8);
+        Test::appendLittleEndian64(&directory, declared.at(i));
     }
     const quint32 directoryOffset = quint32(archive.size());
     archive += directory;
-    put32(&archive, 0x06054B50);
-    put16(&archive, 0);
-    put16(&archive, 0);
-    put16(&archive, quint16(declared.size()));
-    put16(&archive, quint16(declared.size()));
-    put32(&archive, quint32(directory.size()));
-    put32(&archive, directoryOffset);
-    put16(&archive, 0);
+    Test::appendLittleEndian32(&archive, 0x06054B50);
+    Test::appendLittleEndian16(&archive, 0);
+    Test::appendLittleEndian16(&archive, 0);
+    Test::appendLittleEndian16(&archive, quint16(declared.size()));
+    Test::appendLittleEndian16(&archive, quint16(declared.size()));
+    Test::appendLittleEndian32(&archive, quint32(directory.size()));
+    Test::appendLittleEndian32(&archive, directoryOffset);
+    Test::appendLittleEndian16(&archive, 0);
     return archive;
 }
 
