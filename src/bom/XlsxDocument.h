@@ -10,10 +10,11 @@
 #include <functional>
 #include <memory>
 
-class QFile;
-class QuaZip;
-
 namespace Corvane {
+
+class XlsxPackage;
+class XlsxSharedStrings;
+class XlsxWorkbookPart;
 
 // A small read-only reader of Excel workbooks (".xlsx", Office Open XML): sheet names in
 // workbook order and the cell values of one sheet at a time. Formulas, styles and dates are
@@ -69,6 +70,9 @@ public:
     // holds a part number, and than a spreadsheet program lets a cell hold (32,767 characters).
     // A longer one is cut as it streams, never held: a cell that holds it cannot be read.
     static constexpr qint64 MaxTextBytes = 1024 * 1024;
+    // A cell's stored value, or an element's name, is kept for a report up to this many
+    // characters.
+    static constexpr qsizetype MaxShownValueLength = 40;
 
     // Why a part of the workbook could not be read whole.
     struct Problem
@@ -174,7 +178,7 @@ public:
     // The sheet names in workbook order. Two sheets may carry one name; each is its own sheet,
     // found through the relationship the workbook gives it.
     QStringList sheetNames() const;
-    qsizetype sheetCount() const { return m_sheets.size(); }
+    qsizetype sheetCount() const;
 
     // What kept the file from loading (Kind::NotAWorkbook), or the workbook, the shared strings
     // or the last sheet read from being read whole; Kind::None when nothing did. A problem of
@@ -217,69 +221,18 @@ public:
     static QString cellReference(int row, int column);
 
 private:
-    struct Sheet
-    {
-        QString name;
-        QString entryPath;
-        QString relationshipId;
-    };
-
-    // Where an entry's record stands in the archive's directory, and its size unpacked as the
-    // directory gives it.
-    struct EntryPlace
-    {
-        quint64 directoryOffset = 0;
-        quint64 fileNumber = 0;
-        quint64 size = 0;
-    };
-    enum class EntryLookup { Found, Missing, TooLarge, Damaged };
-
-    void indexEntries(const QSet<QString> &names);
-    EntryLookup goToEntry(const QString &entryPath, quint64 bound, int *zipError);
-    bool readEntry(const QString &entryPath, QByteArray *data, Problem *problem);
     bool readWorkbook();
-    bool partsFitTheBound(const QString &sharedStringsEntry);
-    void notePassedWorkbookBound(Problem &problem);
-    void noteWhyNotAZip();
-    void readSharedStrings(const QString &entryPath, bool named);
-    bool scanSheet(const Sheet &sheet, const CellHandler &cell);
-    QString sharedString(qsizetype index) const;
+    // Reads the sheet at `index` in workbook order.
+    bool scanSheet(qsizetype index, const CellHandler &cell);
     void storeCell(int row, int column, const QVariant &value);
-    // The value a cell stores by its type ("t"), its <v> and its inline string; with `fault`
-    // set when it cannot be found.
-    QVariant storedValue(const QString &type, const QString &rawValue, bool hasValue,
-                         const QString &inlineText, bool hasInline,
-                         Problem::CellFault *fault) const;
 
-    QString m_filePath;
-    // The file, opened without a wait (a FIFO or a device in its place is left closed), and why
-    // it could not be opened.
-    std::unique_ptr<QFile> m_file;
-    QString m_openFailure;
-    // The package, open while the document lives, and the entries it was asked for so far by
-    // lower-case name: the first entry of each name. The directory is gone through once for the
-    // workbook part and its relationships and once for the parts they name, however many
-    // sheets there are; what it holds besides costs no memory.
-    std::unique_ptr<QuaZip> m_zip;
-    QHash<QString, EntryPlace> m_entries;
-    // Whether the workbook asks to be calculated anew when opened (<calcPr fullCalcOnLoad>): the
-    // formula results it stores are then not to be trusted.
-    bool m_recalculatedOnLoad = false;
+    // The package, open while the document lives; its workbook part and shared strings, read
+    // when it is opened.
+    std::unique_ptr<XlsxPackage> m_package;
+    std::unique_ptr<XlsxWorkbookPart> m_workbook;
+    std::unique_ptr<XlsxSharedStrings> m_sharedStrings;
     bool m_loaded = false;
-    QList<Sheet> m_sheets;
-    // The shared strings as UTF-8, one after another; item i spans from m_sharedStringStarts[i]
-    // to the next start (or the end).
-    QByteArray m_sharedStringText;
-    QList<quint32> m_sharedStringStarts;
-    // The items whose text was too long to keep (MaxTextBytes), kept as empty texts.
-    QSet<qsizetype> m_cutSharedStrings;
-    // Whether the package holds a shared-strings part (even one without items).
-    bool m_hasSharedStrings = false;
-    // Bytes inflated from the package so far, against MaxInflatedWorkbookSize.
-    qint64 m_inflatedBytes = 0;
     Problem m_loadProblem;
-    Problem m_workbookProblem;
-    Problem m_sharedStringsProblem;
     Problem m_sheetProblem;
     QHash<quint64, QVariant> m_cells;
     CellRange m_range;

@@ -1,0 +1,48 @@
+#include "bom/XlsxEntryFile.h"
+
+namespace Corvane {
+
+XlsxEntryFile::XlsxEntryFile(unzFile zip)
+    : m_zip(zip)
+{}
+
+XlsxEntryFile::~XlsxEntryFile()
+{
+    close();
+}
+
+bool XlsxEntryFile::open()
+{
+    m_zipError = unzOpenCurrentFile(m_zip);
+    m_open = m_zipError == UNZ_OK;
+    return m_open;
+}
+
+qint64 XlsxEntryFile::read(char *data, qint64 maxSize)
+{
+    const int count = unzReadCurrentFile(m_zip, data, unsigned(qMin<qint64>(maxSize, 1 << 30)));
+    if (count < 0) {
+        m_zipError = count;
+        return -1;
+    }
+    return count;
+}
+
+void XlsxEntryFile::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    const int error = unzCloseCurrentFile(m_zip);
+    if (m_zipError == UNZ_OK)
+        m_zipError = error;
+}
+
+void XlsxEntryFile::noteZipFailure(XlsxDocument::Problem &problem, int zipError)
+{
+    problem.zipFailed = true;
+    problem.zipError = zipError;
+    problem.reason = XlsxDocument::zipErrorText(zipError);
+}
+
+} // namespace Corvane

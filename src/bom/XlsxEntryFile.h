@@ -1,0 +1,36 @@
+#pragma once
+
+#include "bom/XlsxDocument.h"
+
+#include <quazip/unzip.h>
+
+#include <QtGlobal>
+
+namespace Corvane {
+
+// The entry the archive's handle stands on, opened for reading its inflated bytes.
+class XlsxEntryFile
+{
+public:
+    explicit XlsxEntryFile(unzFile zip);
+    ~XlsxEntryFile();
+    XlsxEntryFile(const XlsxEntryFile &) = delete;
+    XlsxEntryFile &operator=(const XlsxEntryFile &) = delete;
+
+    bool open();
+    // Bytes read, 0 at the end, -1 on a read error (zipError() says which).
+    qint64 read(char *data, qint64 maxSize);
+    // Closes the entry; the data read whole is checked against its checksum then.
+    void close();
+    int zipError() const { return m_zipError; }
+
+    // Notes in `problem` that compressed data did not inflate, with the zip library's error.
+    static void noteZipFailure(XlsxDocument::Problem &problem, int zipError);
+
+private:
+    unzFile m_zip;
+    bool m_open = false;
+    int m_zipError = UNZ_OK;
+};
+
+} // namespace Corvane
