@@ -4,6 +4,18 @@
 <context>
     <name>BomParser</name>
     <message>
+        <source>它的文本中含有无法读取的实体引用 &amp;%1; (文件中没有声明它)，读取时缺了它的文本就不是文件中的文本</source>
+        <translation>its text holds a reference to an entity &amp;%1; that cannot be read (the file declares it nowhere): without it, the text would not be the one the file holds</translation>
+    </message>
+    <message>
+        <source>共享字符串 (%1) 无法读取: %2</source>
+        <translation>the shared strings (%1) cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>工作表 &quot;%1&quot; (%2) 无法读取: %3</source>
+        <translation>sheet &quot;%1&quot; (%2) cannot be read: %3</translation>
+    </message>
+    <message>
         <source>共享字符串 (%1) 超过 %2 MiB</source>
         <translation>the shared strings (%1) are larger than %2 MiB</translation>
     </message>
@@ -106,6 +118,34 @@
 </context>
 <context>
     <name>XlsxDocument</name>
+    <message>
+        <source>以压缩方法 %1 (%2) 打包，本程序无法解压这种方法</source>
+        <translation>packed with compression method %1 (%2), which this program does not unpack</translation>
+    </message>
+    <message>
+        <source>XML 格式不正确 (XML 第 %1 行第 %2 列)</source>
+        <translation>the XML is not well-formed (line %1, column %2 of the XML)</translation>
+    </message>
+    <message>
+        <source>其中含有无法读取的实体引用 &amp;%1; (文件中没有声明它)</source>
+        <translation>it holds a reference to an entity &amp;%1; that cannot be read (the file declares it nowhere)</translation>
+    </message>
+    <message>
+        <source>其中含有文档类型声明 (DTD)，而工作簿的各部分都不含 DTD</source>
+        <translation>it holds a document type declaration (DTD), which no part of a workbook holds</translation>
+    </message>
+    <message>
+        <source>它声明的编码 %1 无法读取</source>
+        <translation>the encoding it declares, %1, cannot be read</translation>
+    </message>
+    <message>
+        <source>其中含有不是 %1 编码文本的字节</source>
+        <translation>it holds bytes that are no text in its encoding, %1</translation>
+    </message>
+    <message>
+        <source>其 XML 声明无法读取</source>
+        <translation>its XML declaration cannot be read</translation>
+    </message>
     <message>
         <source>压缩数据损坏 (zip 错误 %1)</source>
         <translation>compressed data damaged (zip error %1)</translation>

@@ -4,6 +4,18 @@
 <context>
     <name>BomParser</name>
     <message>
+        <source>它的文本中含有无法读取的实体引用 &amp;%1; (文件中没有声明它)，读取时缺了它的文本就不是文件中的文本</source>
+        <translation>它的文本中含有无法读取的实体引用 &amp;%1; (文件中没有声明它)，读取时缺了它的文本就不是文件中的文本</translation>
+    </message>
+    <message>
+        <source>共享字符串 (%1) 无法读取: %2</source>
+        <translation>共享字符串 (%1) 无法读取: %2</translation>
+    </message>
+    <message>
+        <source>工作表 &quot;%1&quot; (%2) 无法读取: %3</source>
+        <translation>工作表 &quot;%1&quot; (%2) 无法读取: %3</translation>
+    </message>
+    <message>
         <source>共享字符串 (%1) 超过 %2 MiB</source>
         <translation>共享字符串 (%1) 超过 %2 MiB</translation>
     </message>
@@ -106,6 +118,34 @@
 </context>
 <context>
     <name>XlsxDocument</name>
+    <message>
+        <source>以压缩方法 %1 (%2) 打包，本程序无法解压这种方法</source>
+        <translation>以压缩方法 %1 (%2) 打包，本程序无法解压这种方法</translation>
+    </message>
+    <message>
+        <source>XML 格式不正确 (XML 第 %1 行第 %2 列)</source>
+        <translation>XML 格式不正确 (XML 第 %1 行第 %2 列)</translation>
+    </message>
+    <message>
+        <source>其中含有无法读取的实体引用 &amp;%1; (文件中没有声明它)</source>
+        <translation>其中含有无法读取的实体引用 &amp;%1; (文件中没有声明它)</translation>
+    </message>
+    <message>
+        <source>其中含有文档类型声明 (DTD)，而工作簿的各部分都不含 DTD</source>
+        <translation>其中含有文档类型声明 (DTD)，而工作簿的各部分都不含 DTD</translation>
+    </message>
+    <message>
+        <source>它声明的编码 %1 无法读取</source>
+        <translation>它声明的编码 %1 无法读取</translation>
+    </message>
+    <message>
+        <source>其中含有不是 %1 编码文本的字节</source>
+        <translation>其中含有不是 %1 编码文本的字节</translation>
+    </message>
+    <message>
+        <source>其 XML 声明无法读取</source>
+        <translation>其 XML 声明无法读取</translation>
+    </message>
     <message>
         <source>压缩数据损坏 (zip 错误 %1)</source>
         <translation>压缩数据损坏 (zip 错误 %1)</translation>

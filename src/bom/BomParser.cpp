@@ -335,6 +335,10 @@ QString cellFaultText(const XlsxDocument::Problem &read)
     case CellFault::TextTooLong:
         return bomParserText("它的文本长于 %1 MiB，远长于任何含有元器件编号的文本")
             .arg(QString::number(XlsxDocument::MaxTextBytes / (1024 * 1024)));
+    case CellFault::UnreadableEntity:
+        return bomParserText("它的文本中含有无法读取的实体引用 &%1; (文件中没有声明它)，"
+                             "读取时缺了它的文本就不是文件中的文本")
+            .arg(escapeControlCharacters(read.value));
     }
     return QString();
 }
@@ -360,7 +364,8 @@ QString loadFaultText(const XlsxDocument::Problem &read)
         return bomParserText("压缩包中没有 %1").arg(escapeControlCharacters(read.entry));
     case LoadFault::PartUnreadable:
         return bomParserText("%1 无法读取: %2")
-            .arg(escapeControlCharacters(read.entry), escapeControlCharacters(read.reason));
+            .arg(escapeControlCharacters(read.entry),
+                 escapeControlCharacters(XlsxDocument::reasonText(read)));
     }
     return QString();
 }
@@ -379,6 +384,10 @@ QString BomParser::workbookProblemText(const ReadProblem &problem)
     const QString entry = escapeControlCharacters(read.entry);
     const QString reason = escapeControlCharacters(XlsxDocument::reasonText(read));
     const bool sharedStrings = read.sheet.isEmpty();
+    using XmlFault = XlsxDocument::Problem::XmlFault;
+    const bool wholePart = read.zipMethod != 0 || read.xmlFault == XmlFault::DocumentType ||
+                           read.xmlFault == XmlFault::UnsupportedEncoding ||
+                           read.xmlFault == XmlFault::BadDeclaration;
     switch (read.kind) {
     case Kind::None:
     case Kind::CellsPastBounds:
@@ -398,6 +407,12 @@ QString BomParser::workbookProblemText(const ReadProblem &problem)
                    : bomParserText("工作表 \"%1\" (%2) 超过 %3 MiB").arg(sheet, entry, mebibytes);
     }
     case Kind::Damaged:
+        // A fault of the whole part (how it is packed, its encoding, its document type) is at
+        // no row or string item.
+        if (wholePart)
+            return sharedStrings
+                       ? bomParserText("共享字符串 (%1) 无法读取: %2").arg(entry, reason)
+                       : bomParserText("工作表 \"%1\" (%2) 无法读取: %3").arg(sheet, entry, reason);
         if (sharedStrings)
             return bomParserText("共享字符串 (%1) 第 %2 项无法读取: %3")
                 .arg(entry, QString::number(read.place), reason);

@@ -18,6 +18,51 @@ quint64 cellKey(int row, int column)
     return (quint64(quint32(row)) << 32) | quint32(column);
 }
 
+// The name of a compression method of the ZIP format, by its number.
+QString zipMethodName(int method)
+{
+    switch (method) {
+    case 1:
+        return QStringLiteral("Shrink");
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        return QStringLiteral("Reduce");
+    case 6:
+        return QStringLiteral("Implode");
+    case 9:
+        return QStringLiteral("Deflate64");
+    case 10:
+        return QStringLiteral("PKWARE DCL Implode");
+    case 12:
+        return QStringLiteral("bzip2");
+    case 14:
+        return QStringLiteral("LZMA");
+    case 18:
+        return QStringLiteral("IBM TERSE");
+    case 19:
+        return QStringLiteral("IBM LZ77");
+    case 20:
+    case 93:
+        return QStringLiteral("Zstandard");
+    case 94:
+        return QStringLiteral("MP3");
+    case 95:
+        return QStringLiteral("XZ");
+    case 96:
+        return QStringLiteral("JPEG");
+    case 97:
+        return QStringLiteral("WavPack");
+    case 98:
+        return QStringLiteral("PPMd");
+    case 99:
+        return QStringLiteral("AES");
+    default:
+        return QStringLiteral("?");
+    }
+}
+
 } // namespace
 
 QString XlsxDocument::zipErrorText(int zipError)
@@ -25,10 +70,28 @@ QString XlsxDocument::zipErrorText(int zipError)
     return QCoreApplication::translate("XlsxDocument", "压缩数据损坏 (zip 错误 %1)").arg(zipError);
 }
 
+QString XlsxDocument::shownName(QStringView name)
+{
+    if (name.size() <= MaxShownNameLength)
+        return name.toString();
+    // Cut between two characters, never inside one.
+    qsizetype end = MaxShownNameLength;
+    if (name.at(end - 1).isHighSurrogate())
+        --end;
+    return name.first(end).toString() + QStringLiteral("…");
+}
+
 QString XlsxDocument::reasonText(const Problem &problem)
 {
+    if (problem.zipMethod != 0)
+        return QCoreApplication::translate("XlsxDocument",
+                                           "以压缩方法 %1 (%2) 打包，本程序无法解压这种方法")
+            .arg(QString::number(problem.zipMethod), zipMethodName(problem.zipMethod));
     if (problem.zipFailed)
         return zipErrorText(problem.zipError);
+    if (problem.kind == Problem::Kind::NotAWorkbook && problem.bound > 0)
+        return QCoreApplication::translate("XlsxDocument", "大于 %1 MiB")
+            .arg(problem.bound / (1024 * 1024));
     // Qt's reader gives this text (in English); this program's catalogue translates it.
     static const char endedEarly[] = QT_TRANSLATE_NOOP("QXmlStream", "Premature end of document.");
     if (problem.endedEarly)
@@ -40,6 +103,28 @@ QString XlsxDocument::reasonText(const Problem &problem)
         return QCoreApplication::translate("XlsxDocument",
                                            "其中一段 XML (标记、注释或 CDATA 段) 长于 %1 MiB")
             .arg(MaxTextBytes / (1024 * 1024));
+    switch (problem.xmlFault) {
+    case Problem::XmlFault::None:
+        break;
+    case Problem::XmlFault::NotWellFormed:
+        return QCoreApplication::translate("XlsxDocument", "XML 格式不正确 (XML 第 %1 行第 %2 列)")
+            .arg(QString::number(problem.line), QString::number(problem.column));
+    case Problem::XmlFault::UndeclaredEntity:
+        return QCoreApplication::translate("XlsxDocument",
+                                           "其中含有无法读取的实体引用 &%1; (文件中没有声明它)")
+            .arg(problem.value);
+    case Problem::XmlFault::DocumentType:
+        return QCoreApplication::translate(
+            "XlsxDocument", "其中含有文档类型声明 (DTD)，而工作簿的各部分都不含 DTD");
+    case Problem::XmlFault::UnsupportedEncoding:
+        return QCoreApplication::translate("XlsxDocument", "它声明的编码 %1 无法读取")
+            .arg(problem.value);
+    case Problem::XmlFault::BadlyEncoded:
+        return QCoreApplication::translate("XlsxDocument", "其中含有不是 %1 编码文本的字节")
+            .arg(problem.value);
+    case Problem::XmlFault::BadDeclaration:
+        return QCoreApplication::translate("XlsxDocument", "其 XML 声明无法读取");
+    }
     return problem.reason;
 }
 

@@ -46,8 +46,10 @@ public:
         bool isValid() const { return firstRow > 0 && firstColumn > 0; }
     };
 
-    // Limits of what is read. The workbook part and its relationships are read whole and do
-    // not load past this size (inflated).
+    // Limits of what is read. Every part is streamed through one bound (each piece of its XML
+    // at most MaxTextBytes, counted as it decodes, whatever the encoding it is in, and no
+    // document type declaration: none of its entities is ever expanded). The workbook part and
+    // its relationships do not load past this size (inflated).
     static constexpr qint64 MaxEntrySize = 64 * 1024 * 1024;
     // Sheets and the shared strings are streamed; one that inflates past this is taken for a
     // compression bomb and refused (a sheet of a million cells with long texts stays inside).
@@ -73,6 +75,9 @@ public:
     // A cell's stored value, or an element's name, is kept for a report up to this many
     // characters.
     static constexpr qsizetype MaxShownValueLength = 40;
+    // A name taken from the file (a sheet's, a part's) is shown in a message up to this many
+    // characters (shownName()).
+    static constexpr qsizetype MaxShownNameLength = 80;
 
     // Why a part of the workbook could not be read whole.
     struct Problem
@@ -115,6 +120,21 @@ public:
                                     // around it would be read as one
             TextTooLong,            // its text (its value, inline string or shared string) is
                                     // longer than MaxTextBytes
+            UnreadableEntity,       // its text holds a reference to an entity (named in
+                                    // `value`) that names no text the file holds: read without
+                                    // it, the text would be another
+        };
+        // Why the XML of a part could not be read, said by reasonText() in the language of the
+        // moment (`reason` keeps the XML reader's own words, for the log).
+        enum class XmlFault {
+            None,
+            NotWellFormed,       // the XML reader's error, at `line` and `column` of the XML
+            UndeclaredEntity,    // a reference to an entity (`value`) declared nowhere
+            DocumentType,        // a document type declaration, which no workbook part holds:
+                                 // refused before any of its entities could be expanded
+            UnsupportedEncoding, // the part is declared in an encoding (`value`) not read
+            BadlyEncoded,        // bytes that are no text in the part's encoding (`value`)
+            BadDeclaration,      // an XML declaration that does not end in its first bytes
         };
         // Why the file is not a readable workbook.
         enum class LoadFault {
@@ -129,6 +149,7 @@ public:
                             // `reason` says why
         };
         Kind kind = Kind::None;
+        // Names taken from the file are kept as shownName() gives them, short.
         QString sheet;    // the sheet's name; empty for the shared strings
         QString entry;    // the package entry ("xl/worksheets/sheet2.xml"), or the relationship
                           // id the workbook gives a sheet whose entry it does not name
@@ -149,6 +170,13 @@ public:
         // Damaged because a piece of the XML other than a text (a tag, a comment, a CDATA
         // section) is longer than MaxTextBytes: reasonText() gives the reason.
         bool pieceTooLong = false;
+        // Damaged: what of the XML could not be read, at what line and column.
+        XmlFault xmlFault = XmlFault::None;
+        qint64 line = 0;
+        qint64 column = 0;
+        // Damaged, or NotAWorkbook (PartUnreadable): the part is packed with a compression
+        // method (its number in the ZIP format) that is not read (Deflate64, LZMA ...).
+        int zipMethod = 0;
         // UnresolvedCell: the cell's reference ("B3"; `place` is its row), why its value cannot
         // be found, the value it stores (or the element inside it) and the number of shared
         // strings there are.
@@ -166,6 +194,10 @@ public:
 
     // Why compressed data does not inflate, in the current language.
     static QString zipErrorText(int zipError);
+
+    // A name or a text taken from the file, as a message shows it: cut to MaxShownNameLength
+    // characters, with "…" where it was cut.
+    static QString shownName(QStringView name);
 
     // Opens the workbook at filePath and reads its sheet list and shared strings. No sheet is
     // read (or current) until selectSheet() or readSheet() asks for one.

@@ -45,4 +45,10 @@ void XlsxEntryFile::noteZipFailure(XlsxDocument::Problem &problem, int zipError)
     problem.reason = XlsxDocument::zipErrorText(zipError);
 }
 
+void XlsxEntryFile::noteUnpacked(XlsxDocument::Problem &problem, int method)
+{
+    problem.zipMethod = method;
+    problem.reason = XlsxDocument::reasonText(problem);
+}
+
 } // namespace Corvane

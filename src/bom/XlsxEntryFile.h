@@ -26,6 +26,8 @@ public:
 
     // Notes in `problem` that compressed data did not inflate, with the zip library's error.
     static void noteZipFailure(XlsxDocument::Problem &problem, int zipError);
+    // Notes in `problem` that a part is packed with a compression method that is not read.
+    static void noteUnpacked(XlsxDocument::Problem &problem, int method);
 
 private:
     unzFile m_zip;

@@ -71,8 +71,8 @@ void XlsxPackage::indexEntries(const QSet<QString> &names)
             break;
         // Only the first entry of a name is read, in whatever case it is written.
         wanted.remove(name);
-        m_entries.insert(
-            name, {position.pos_in_zip_directory, position.num_of_file, info.uncompressedSize});
+        m_entries.insert(name, {position.pos_in_zip_directory, position.num_of_file,
+                                info.uncompressedSize, int(info.method)});
     }
 }
 
@@ -86,11 +86,20 @@ XlsxPackage::EntryLookup XlsxPackage::goToEntry(const QString &entryPath, quint6
     // The size in the directory may lie either way: what is inflated is counted as well.
     if (place->size > bound)
         return EntryLookup::TooLarge;
+    // The archive's reader unpacks what is stored or deflated; anything else (Deflate64, LZMA,
+    // bzip2 ...) it would take for damaged data.
+    if (place->method != 0 && place->method != 8)
+        return EntryLookup::Unpacked;
     unz64_file_pos position;
     position.pos_in_zip_directory = place->directoryOffset;
     position.num_of_file = place->fileNumber;
     *zipError = unzGoToFilePos64(m_zip->getUnzFile(), &position);
     return *zipError == UNZ_OK ? EntryLookup::Found : EntryLookup::Damaged;
+}
+
+int XlsxPackage::method(const QString &entryPath) const
+{
+    return m_entries.value(entryPath.toLower()).method;
 }
 
 void XlsxPackage::noteWhyNotAZip(Problem *problem)

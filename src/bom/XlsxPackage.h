@@ -30,8 +30,10 @@ public:
         quint64 directoryOffset = 0;
         quint64 fileNumber = 0;
         quint64 size = 0;
+        int method = 0; // how it is packed: 0 stored, 8 deflated
     };
-    enum class EntryLookup { Found, Missing, TooLarge, Damaged };
+    // Unpacked: packed with a method other than storing or deflating (method()).
+    enum class EntryLookup { Found, Missing, TooLarge, Damaged, Unpacked };
 
     // Opens the file at filePath without a wait (a FIFO or a device in its place is left
     // closed).
@@ -48,6 +50,8 @@ public:
     // Makes the entry of entryPath the archive's current one, when it is there and its size is
     // within `bound`.
     EntryLookup goToEntry(const QString &entryPath, quint64 bound, int *zipError);
+    // The compression method of the entry of entryPath, as the directory gives it.
+    int method(const QString &entryPath) const;
     // The archive's handle, standing on the entry gone to.
     void *unzipHandle() const;
 

@@ -15,7 +15,7 @@ namespace Corvane {
 void XlsxSharedStrings::read(XlsxPackage &package, const QString &entryPath, bool named)
 {
     Problem &problem = m_problem;
-    problem.entry = entryPath;
+    problem.entry = XlsxDocument::shownName(entryPath);
     int zipError = UNZ_OK;
     XlsxPackage::EntryLookup found =
         package.goToEntry(entryPath, XlsxDocument::MaxStreamedEntrySize, &zipError);
@@ -31,18 +31,24 @@ void XlsxSharedStrings::read(XlsxPackage &package, const QString &entryPath, boo
     case XlsxPackage::EntryLookup::Missing:
         // A workbook without text cells has none; one its relationships name must be there.
         if (named) {
-            qWarning() << "XlsxDocument: Shared strings missing:" << entryPath;
+            qWarning() << "XlsxDocument: Shared strings missing:" << problem.entry;
             problem.kind = Problem::Kind::Missing;
         }
         return;
     case XlsxPackage::EntryLookup::TooLarge:
         qWarning() << "XlsxDocument: Shared strings larger than"
-                   << XlsxDocument::MaxStreamedEntrySize << "bytes:" << entryPath;
+                   << XlsxDocument::MaxStreamedEntrySize << "bytes:" << problem.entry;
         problem.kind = Problem::Kind::TooLarge;
         problem.bound = XlsxDocument::MaxStreamedEntrySize;
         return;
+    case XlsxPackage::EntryLookup::Unpacked:
+        problem.kind = Problem::Kind::Damaged;
+        XlsxEntryFile::noteUnpacked(problem, package.method(entryPath));
+        qWarning() << "XlsxDocument: Shared strings" << problem.entry << "packed with method"
+                   << problem.zipMethod << ", which is not read";
+        return;
     case XlsxPackage::EntryLookup::Damaged:
-        qWarning() << "XlsxDocument: Shared strings unreadable:" << entryPath;
+        qWarning() << "XlsxDocument: Shared strings unreadable:" << problem.entry;
         problem.kind = Problem::Kind::Damaged;
         problem.place = 1;
         XlsxEntryFile::noteZipFailure(problem, zipError);
@@ -81,7 +87,7 @@ void XlsxSharedStrings::read(XlsxPackage &package, const QString &entryPath, boo
     package.notePassedWorkbookBound(problem);
     if (problem.kind == Problem::Kind::Damaged)
         problem.place = m_starts.size() + 1;
-    qWarning() << "XlsxDocument: Shared strings" << entryPath << "not read whole at string item"
+    qWarning() << "XlsxDocument: Shared strings" << problem.entry << "not read whole at string item"
                << problem.place << ":"
                << (problem.kind == Problem::Kind::TooLarge ||
                            problem.kind == Problem::Kind::WorkbookTooLarge

@@ -149,8 +149,10 @@ QVariant XlsxSheetReader::storedValue(const QString &type, const QString &rawVal
 bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
                            const XlsxDocument::CellHandler &cell, Problem &problem)
 {
-    problem.sheet = sheet.name;
-    problem.entry = sheet.entryPath.isEmpty() ? sheet.relationshipId : sheet.entryPath;
+    // The names taken from the file are kept short, for any message that shows them.
+    problem.sheet = XlsxDocument::shownName(sheet.name);
+    problem.entry =
+        XlsxDocument::shownName(sheet.entryPath.isEmpty() ? sheet.relationshipId : sheet.entryPath);
     int zipError = UNZ_OK;
     XlsxPackage::EntryLookup found =
         m_package.goToEntry(sheet.entryPath, XlsxDocument::MaxStreamedEntrySize, &zipError);
@@ -163,17 +165,23 @@ bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
     case XlsxPackage::EntryLookup::Found:
         break;
     case XlsxPackage::EntryLookup::Missing:
-        qWarning() << "XlsxDocument: Sheet" << sheet.name << "missing:" << problem.entry;
+        qWarning() << "XlsxDocument: Sheet" << problem.sheet << "missing:" << problem.entry;
         problem.kind = Problem::Kind::Missing;
         return false;
     case XlsxPackage::EntryLookup::TooLarge:
-        qWarning() << "XlsxDocument: Sheet" << sheet.name << "larger than"
+        qWarning() << "XlsxDocument: Sheet" << problem.sheet << "larger than"
                    << XlsxDocument::MaxStreamedEntrySize << "bytes:" << problem.entry;
         problem.kind = Problem::Kind::TooLarge;
         problem.bound = XlsxDocument::MaxStreamedEntrySize;
         return false;
+    case XlsxPackage::EntryLookup::Unpacked:
+        problem.kind = Problem::Kind::Damaged;
+        XlsxEntryFile::noteUnpacked(problem, m_package.method(sheet.entryPath));
+        qWarning() << "XlsxDocument: Sheet" << problem.sheet << problem.entry
+                   << "packed with method" << problem.zipMethod << ", which is not read";
+        return false;
     case XlsxPackage::EntryLookup::Damaged:
-        qWarning() << "XlsxDocument: Sheet" << sheet.name << "unreadable:" << problem.entry;
+        qWarning() << "XlsxDocument: Sheet" << problem.sheet << "unreadable:" << problem.entry;
         problem.kind = Problem::Kind::Damaged;
         XlsxEntryFile::noteZipFailure(problem, zipError);
         return false;
@@ -193,6 +201,9 @@ bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
     int pastBoundsRow = 0;
     // The cell a piece of XML too long broke off, if one did.
     QString cutCell;
+    // The cell whose text refers to an entity that cannot be read, and the entity.
+    QString entityCell;
+    QString entity;
 
     // Hands a cell's value over; false, with the problem, past the bounds.
     const auto handOver = [&](int cellRow, int cellColumn, const QVariant &value) {
@@ -324,8 +335,11 @@ bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
         // A cell the XML breaks off in is no cell: the damage is reported below, or the cell
         // where a piece of it too long broke it off.
         if (xml.hasError()) {
+            entity = XlsxEntryStream::undeclaredEntity(xml);
             if (stream.pieceTooLong())
                 cutCell = XlsxDocument::cellReference(row, column);
+            else if (!entity.isNull())
+                entityCell = XlsxDocument::cellReference(row, column);
             break;
         }
 
@@ -391,13 +405,20 @@ bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
         problem.cell = cutCell;
         problem.place = row;
     }
+    if (problem.kind == Problem::Kind::None && !entityCell.isEmpty()) {
+        problem.kind = Problem::Kind::UnresolvedCell;
+        problem.cellFault = Problem::CellFault::UnreadableEntity;
+        problem.cell = entityCell;
+        problem.value = XlsxDocument::shownName(entity);
+        problem.place = row;
+    }
     file.close();
     if (problem.kind == Problem::Kind::CellsPastBounds) {
-        qWarning() << "XlsxDocument: Sheet" << sheet.name << "has cells past the bounds from row"
+        qWarning() << "XlsxDocument: Sheet" << problem.sheet << "has cells past the bounds from row"
                    << pastBoundsRow;
     } else if (problem.kind == Problem::Kind::UnresolvedCell) {
-        const auto cellLog = [&sheet, &problem]() {
-            return qWarning() << "XlsxDocument: Sheet" << sheet.name << problem.entry << "cell"
+        const auto cellLog = [&problem]() {
+            return qWarning() << "XlsxDocument: Sheet" << problem.sheet << problem.entry << "cell"
                               << problem.cell;
         };
         switch (problem.cellFault) {
@@ -427,17 +448,20 @@ bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
         case Problem::CellFault::TextTooLong:
             cellLog() << "holds a text longer than" << XlsxDocument::MaxTextBytes << "bytes";
             break;
+        case Problem::CellFault::UnreadableEntity:
+            cellLog() << "refers to the entity" << problem.value << ", which cannot be read";
+            break;
         }
     } else {
         stream.noteHowItEnded(problem, file.zipError(), xml);
         if (problem.kind == Problem::Kind::TooLarge)
-            qWarning() << "XlsxDocument: Sheet" << sheet.name << "larger than"
+            qWarning() << "XlsxDocument: Sheet" << problem.sheet << "larger than"
                        << XlsxDocument::MaxStreamedEntrySize << "bytes:" << problem.entry;
         m_package.notePassedWorkbookBound(problem);
     }
     if (problem.kind == Problem::Kind::Damaged) {
         problem.place = row;
-        qWarning() << "XlsxDocument: Sheet" << sheet.name << problem.entry
+        qWarning() << "XlsxDocument: Sheet" << problem.sheet << problem.entry
                    << "not read whole at row" << row << ":" << problem.reason;
     }
     return problem.kind == Problem::Kind::None;

@@ -1,6 +1,7 @@
 #include "bom/XlsxWorkbookPart.h"
 
 #include "bom/XlsxEntryFile.h"
+#include "bom/XlsxEntryStream.h"
 #include "bom/XlsxPackage.h"
 
 #include <QCoreApplication>
@@ -40,19 +41,24 @@ QString resolveTarget(const QString &target)
 
 } // namespace
 
-bool XlsxWorkbookPart::readEntry(XlsxPackage &package, const QString &entryPath, QByteArray *data,
-                                 Problem *problem)
+bool XlsxWorkbookPart::readPart(XlsxPackage &package, const QString &entryPath,
+                                const std::function<void(QXmlStreamReader &)> &startElement,
+                                Problem *problem)
 {
     using LoadFault = Problem::LoadFault;
-    const auto fail = [problem, &entryPath](LoadFault fault, const QString &reason = QString()) {
-        problem->kind = Problem::Kind::NotAWorkbook;
-        problem->loadFault = fault;
-        problem->entry = entryPath;
-        problem->reason = reason;
+    Problem read;
+    read.entry = XlsxDocument::shownName(entryPath);
+    const auto fail = [problem, &read](LoadFault fault) {
+        read.kind = Problem::Kind::NotAWorkbook;
+        read.loadFault = fault;
+        if (fault == LoadFault::PartUnreadable) {
+            read.reason = XlsxDocument::reasonText(read);
+            qWarning().noquote() << "XlsxDocument: The workbook's part" << read.entry
+                                 << "cannot be read:" << read.reason;
+        }
+        *problem = read;
         return false;
     };
-    const QString tooLarge = QCoreApplication::translate("XlsxDocument", "大于 %1 MiB")
-                                 .arg(XlsxDocument::MaxEntrySize / (1024 * 1024));
     int zipError = UNZ_OK;
     switch (package.goToEntry(entryPath, XlsxDocument::MaxEntrySize, &zipError)) {
     case XlsxPackage::EntryLookup::Found:
@@ -60,106 +66,104 @@ bool XlsxWorkbookPart::readEntry(XlsxPackage &package, const QString &entryPath,
     case XlsxPackage::EntryLookup::Missing:
         return fail(LoadFault::NoWorkbookPart);
     case XlsxPackage::EntryLookup::TooLarge:
-        qWarning() << "XlsxDocument: Entry too large:" << entryPath;
-        return fail(LoadFault::PartUnreadable, tooLarge);
+        read.bound = XlsxDocument::MaxEntrySize;
+        return fail(LoadFault::PartUnreadable);
+    case XlsxPackage::EntryLookup::Unpacked:
+        read.zipMethod = package.method(entryPath);
+        return fail(LoadFault::PartUnreadable);
     case XlsxPackage::EntryLookup::Damaged:
-        return fail(LoadFault::PartUnreadable, XlsxDocument::zipErrorText(zipError));
+        XlsxEntryFile::noteZipFailure(read, zipError);
+        return fail(LoadFault::PartUnreadable);
     }
     XlsxEntryFile file(package.unzipHandle());
-    if (!file.open())
-        return fail(LoadFault::PartUnreadable, XlsxDocument::zipErrorText(file.zipError()));
-    // The size in the header may lie: never read more than the limit.
-    data->clear();
-    char block[64 * 1024];
-    qint64 count = 0;
-    while (data->size() <= XlsxDocument::MaxEntrySize &&
-           (count = file.read(block, qMin<qint64>(sizeof block, XlsxDocument::MaxEntrySize + 1 -
-                                                                    data->size()))) > 0)
-        data->append(block, count);
-    // The two parts read whole come first and stay far inside the bound of the whole workbook,
-    // which counts them.
-    *package.inflatedBytes() += data->size();
-    const bool tooMuch = data->size() > XlsxDocument::MaxEntrySize;
-    file.close();
-    zipError = file.zipError();
-    if (tooMuch || zipError != UNZ_OK) {
-        qWarning() << "XlsxDocument: Failed to read entry:" << entryPath;
-        data->clear();
-        return fail(LoadFault::PartUnreadable,
-                    tooMuch ? tooLarge : XlsxDocument::zipErrorText(zipError));
+    if (!file.open()) {
+        XlsxEntryFile::noteZipFailure(read, file.zipError());
+        return fail(LoadFault::PartUnreadable);
     }
-    return true;
+    // Streamed through the bound every part is read through, as the sheets are: the size in
+    // the header may lie, and the XML may hold anything.
+    XlsxEntryStream stream(&file, XlsxDocument::MaxEntrySize, package.inflatedBytes());
+    QXmlStreamReader xml(&stream);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            startElement(xml);
+    }
+    file.close();
+    stream.noteHowItEnded(read, file.zipError(), xml);
+    if (read.kind == Problem::Kind::None)
+        return true;
+    // The part's own bound, past which it does not load, is said as such.
+    if (read.kind == Problem::Kind::TooLarge)
+        read.bound = XlsxDocument::MaxEntrySize;
+    else
+        read.bound = 0;
+    return fail(LoadFault::PartUnreadable);
 }
 
 bool XlsxWorkbookPart::read(XlsxPackage &package, Problem *problem)
 {
     package.indexEntries({WorkbookEntry, WorkbookRelsEntry});
-    QByteArray workbookXml;
-    if (!readEntry(package, WorkbookEntry, &workbookXml, problem))
-        return false;
-    const auto unreadable = [problem](const QString &entry, const QString &reason) {
-        problem->kind = Problem::Kind::NotAWorkbook;
-        problem->loadFault = Problem::LoadFault::PartUnreadable;
-        problem->entry = entry;
-        problem->reason = reason;
-        return false;
-    };
-
-    // Relationship id -> entry path, and the shared strings part when named there. Without
-    // relationships no sheet can be found: each is then reported missing.
-    QHash<QString, QString> targets;
     m_sharedStringsEntry = DefaultSharedStringsEntry;
     m_sharedStringsNamed = false;
-    QByteArray relsXml;
+
+    // Relationship id -> entry path, and the shared strings part when named there. Without
+    // relationships no sheet can be found: each is then reported missing. The workbook part,
+    // read first, must be there.
+    QHash<QString, QString> targets;
+    QList<Sheet> sheets;
+    bool sawWorkbook = false;
+    const bool workbookRead = readPart(
+        package, WorkbookEntry,
+        [this, &sheets, &sawWorkbook](QXmlStreamReader &xml) {
+            if (xml.name() == QLatin1String("workbook")) {
+                sawWorkbook = true;
+            } else if (xml.name() == QLatin1String("sheet")) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                Sheet sheet;
+                sheet.name = attributes.value("name").toString();
+                sheet.relationshipId = relationshipId(attributes);
+                sheets.append(sheet);
+            } else if (xml.name() == QLatin1String("calcPr")) {
+                const QStringView fullCalculation = xml.attributes().value("fullCalcOnLoad");
+                m_recalculatedOnLoad = fullCalculation == QLatin1String("1") ||
+                                       fullCalculation == QLatin1String("true");
+            }
+        },
+        problem);
+    if (!workbookRead)
+        return false;
+    if (!sawWorkbook) {
+        problem->kind = Problem::Kind::NotAWorkbook;
+        problem->loadFault = Problem::LoadFault::PartUnreadable;
+        problem->entry = WorkbookEntry;
+        problem->reason = QCoreApplication::translate("XlsxDocument", "其中没有 <workbook> 元素");
+        return false;
+    }
+
     Problem relsProblem;
-    if (readEntry(package, WorkbookRelsEntry, &relsXml, &relsProblem)) {
-        QXmlStreamReader xml(relsXml);
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement ||
-                xml.name() != QLatin1String("Relationship"))
-                continue;
+    const bool relsRead = readPart(
+        package, WorkbookRelsEntry,
+        [this, &targets](QXmlStreamReader &xml) {
+            if (xml.name() != QLatin1String("Relationship"))
+                return;
             const QXmlStreamAttributes attributes = xml.attributes();
             const QString target = resolveTarget(attributes.value("Target").toString());
             if (target.isEmpty())
-                continue;
+                return;
             targets.insert(attributes.value("Id").toString(), target);
             if (attributes.value("Type").endsWith(QLatin1String("/sharedStrings"))) {
                 m_sharedStringsEntry = target;
                 m_sharedStringsNamed = true;
             }
-        }
-        if (xml.hasError())
-            return unreadable(WorkbookRelsEntry, xml.errorString());
-    } else if (relsProblem.loadFault != Problem::LoadFault::NoWorkbookPart) {
+        },
+        &relsProblem);
+    if (!relsRead && relsProblem.loadFault != Problem::LoadFault::NoWorkbookPart) {
         *problem = relsProblem;
         return false;
     }
-
-    QXmlStreamReader xml(workbookXml);
-    bool sawWorkbook = false;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == QLatin1String("workbook"))
-            sawWorkbook = true;
-        else if (xml.name() == QLatin1String("sheet")) {
-            const QXmlStreamAttributes attributes = xml.attributes();
-            Sheet sheet;
-            sheet.name = attributes.value("name").toString();
-            sheet.relationshipId = relationshipId(attributes);
-            sheet.entryPath = targets.value(sheet.relationshipId);
-            m_sheets.append(sheet);
-        } else if (xml.name() == QLatin1String("calcPr")) {
-            const QStringView fullCalculation = xml.attributes().value("fullCalcOnLoad");
-            m_recalculatedOnLoad =
-                fullCalculation == QLatin1String("1") || fullCalculation == QLatin1String("true");
-        }
-    }
-    if (xml.hasError())
-        return unreadable(WorkbookEntry, xml.errorString());
-    if (!sawWorkbook)
-        return unreadable(WorkbookEntry,
-                          QCoreApplication::translate("XlsxDocument", "其中没有 <workbook> 元素"));
+    for (Sheet &sheet : sheets)
+        sheet.entryPath = targets.value(sheet.relationshipId);
+    m_sheets = std::move(sheets);
     return true;
 }
 

@@ -2,9 +2,12 @@
 
 #include "bom/XlsxDocument.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
+
+class QXmlStreamReader;
 
 namespace Corvane {
 
@@ -39,8 +42,12 @@ public:
     bool recalculatedOnLoad() const { return m_recalculatedOnLoad; }
 
 private:
-    static bool readEntry(XlsxPackage &package, const QString &entryPath, QByteArray *data,
-                          Problem *problem);
+    // Reads the part of entryPath through the bound every part is read through, calling
+    // `startElement` at each start element; false, with the reason in `problem`
+    // (Kind::NotAWorkbook), when it is not there or cannot be read whole.
+    static bool readPart(XlsxPackage &package, const QString &entryPath,
+                         const std::function<void(QXmlStreamReader &)> &startElement,
+                         Problem *problem);
 
     QList<Sheet> m_sheets;
     QString m_sharedStringsEntry;

@@ -2,6 +2,7 @@
 
 #include "bom/XlsxDocument.h"
 #include "bom/XmlPieceBound.h"
+#include "utils/UnshownText.h"
 
 #include <QXmlStreamReader>
 
@@ -25,9 +26,15 @@ QString XlsxXmlText::readTextOnly(QXmlStreamReader &xml, QString *element, bool 
     QString text;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
+        if (token == QXmlStreamReader::Characters) {
             if (textFits(text, xml.text(), cut))
                 text += xml.text();
+        } else if (token == QXmlStreamReader::EntityReference) {
+            // An entity the reader does not resolve would be left out of the text in silence:
+            // the text is not the one the file holds, and cannot be read.
+            xml.raiseError(
+                CORVANE_FOR_LOG(QStringLiteral("Entity '%1' not declared.")).arg(xml.name()));
+            break;
         } else if (atCutMark(xml)) {
             *cut = true;
         } else if (token == QXmlStreamReader::StartElement) {

@@ -16,7 +16,8 @@ public:
     // element inside it is skipped and its name put in `element` (the first one's), so that the
     // text around it is not taken for the value. A text longer than XlsxDocument::MaxTextBytes,
     // cut on its way in or made of pieces, sets `cut` and is kept no further. The reader stands
-    // on the start element and ends on its end.
+    // on the start element and ends on its end. A reference to an entity the reader does not
+    // resolve ends the reading with the reader's error, as an entity declared nowhere does.
     static QString readTextOnly(QXmlStreamReader &xml, QString *element, bool *cut);
 
     // The text of a string item (<si> or <is>): its <t> and the <t> of its rich-text runs <r>,

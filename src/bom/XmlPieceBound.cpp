@@ -24,7 +24,7 @@ XmlPieceBound::XmlPieceBound(qint64 maxBytes)
 
 bool XmlPieceBound::pass(const char *data, qint64 size, QByteArray *out)
 {
-    if (m_tooLong)
+    if (m_tooLong || m_documentType)
         return false;
     // The bytes passed as they are, from `from` up to the byte at hand, are appended together.
     qint64 from = 0;
@@ -98,11 +98,15 @@ bool XmlPieceBound::pass(const char *data, qint64 size, QByteArray *out)
             }
             break;
         case State::AfterBang:
+            // Past "<!" only a comment or a CDATA section is read; anything else is a document
+            // type declaration or one of its parts, which ends the stream before it is passed.
+            if (c != '-' && c != '[') {
+                flush(at);
+                m_documentType = true;
+                return false;
+            }
             m_repeat = 0;
-            m_quote = 0;
-            m_state = c == '-' ? State::Comment : c == '[' ? State::CData : State::Tag;
-            if (m_state == State::Tag && c == '>')
-                endPiece();
+            m_state = c == '-' ? State::Comment : State::CData;
             break;
         case State::InstructionStart:
             m_state = State::Instruction;

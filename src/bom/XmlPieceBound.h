@@ -15,7 +15,10 @@ namespace Corvane {
 // the reader sees where a text was cut, in its order among the elements. A processing
 // instruction of the input whose target begins as the mark's does is passed with its first
 // letter in capitals, so that only a cut reads as one. Any other piece past the bound ends the
-// stream (pieceTooLong()). Costs a fixed amount a byte, whatever the input.
+// stream (pieceTooLong()), and so does a document type declaration ("<!DOCTYPE",
+// documentType()): its entities would make a few bytes expand to any length, beyond the reach of
+// a bound on what streams in. Costs a fixed amount a byte, whatever the input, which is UTF-8
+// (XmlUtf8Decoder makes it so).
 class XmlPieceBound
 {
 public:
@@ -30,13 +33,14 @@ public:
     bool pass(const char *data, qint64 size, QByteArray *out);
 
     bool pieceTooLong() const { return m_tooLong; }
+    bool documentType() const { return m_documentType; }
 
 private:
     enum class State {
         Text,
         AfterOpen,        // past "<"
         AfterBang,        // past "<!"
-        Tag,              // a start or end tag, or a declaration ("<!DOCTYPE"), up to ">"
+        Tag,              // a start or end tag, up to ">"
         InstructionStart, // past "<?": the target's first byte comes
         Instruction,      // up to "?>"
         Comment,          // up to "-->"
@@ -51,6 +55,7 @@ private:
     char m_quote = 0;         // the quote a tag's attribute value is in
     int m_repeat = 0;         // "-" or "]" seen in a row, or "?" just seen, towards a terminator
     bool m_tooLong = false;
+    bool m_documentType = false;
 };
 
 } // namespace Corvane

@@ -495,8 +495,9 @@ void TestXlsxDocument::refusesAWorkbookNotReadWhole()
     QVERIFY2(text.contains(entry), qPrintable(text));
     if (!sheet.isEmpty())
         QVERIFY2(text.contains(QStringLiteral("\"%1\"").arg(sheet)), qPrintable(text));
+    // The reason in the language of the moment, never the XML reader's own English words.
     if (kind == ProblemKind::Damaged)
-        QVERIFY2(text.contains(problem.reason), qPrintable(text));
+        QVERIFY2(text.contains(XlsxDocument::reasonText(problem)), qPrintable(text));
     if (kind == ProblemKind::TooLarge)
         QVERIFY2(text.contains(QStringLiteral("256 MiB")), qPrintable(text));
 }
