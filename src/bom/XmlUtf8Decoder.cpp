@@ -79,7 +79,10 @@ bool XmlUtf8Decoder::decide(bool atEnd, QByteArray *out)
         return false;
     static const QRegularExpression start(QStringLiteral("^<\\?xml[ \\t\\r\\n]"));
     if (start.match(provisional).hasMatch()) {
-        const qsizetype end = provisional.indexOf(QLatin1String("?>"));
+        // Looked for in the first bytes only, however many came at once.
+        const qsizetype end = QStringView(provisional)
+                                  .left(kMostDeclarationBytes / unit)
+                                  .indexOf(QLatin1String("?>"));
         if (end < 0) {
             if (!atEnd && m_head.size() < kMostDeclarationBytes)
                 return false;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,6 +135,8 @@ private slots:
     void refusesPartsPastTheWorkbookBoundTogether();
     void stopsAsSoonAsTheReadsPassTheWorkbookBound();
     void findsPartsWhateverTheCaseOfTheirNames();
+    void readsPartsInTheEncodingTheyDeclare_data();
+    void readsPartsInTheEncodingTheyDeclare();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -721,6 +724,51 @@ void TestXlsxDocument::findsPartsWhateverTheCaseOfTheirNames()
     QVERIFY(document.selectSheet("Parts"));
     QCOMPARE(document.cellAt(3, 2), QVariant(QStringLiteral(" C2040 ")));
     QCOMPARE(document.problem().kind, ProblemKind::None);
+}
+
+void TestXlsxDocument::readsPartsInTheEncodingTheyDeclare_data()
+{
+    QTest::addColumn<QString>("encoding"); // as the declaration names it
+    QTest::addColumn<QByteArray>("mark");  // a byte order mark before the declaration
+    QTest::addColumn<QString>("encoder");  // the encoding written in
+    QTest::addRow("ISO-8859-1") << "ISO-8859-1" << QByteArray() << "ISO-8859-1";
+    QTest::addRow("windows-1252") << "windows-1252" << QByteArray() << "windows-1252";
+    QTest::addRow("UTF-8 with its mark") << "UTF-8" << QByteArray("\xEF\xBB\xBF") << "UTF-8";
+    QTest::addRow("UTF-16LE with its mark") << "UTF-16" << QByteArray("\xFF\xFE") << "UTF-16LE";
+    QTest::addRow("UTF-16BE with its mark") << "UTF-16" << QByteArray("\xFE\xFF") << "UTF-16BE";
+}
+
+// The workbook part and a sheet written in another encoding than UTF-8 read as the texts they
+// hold, as a spreadsheet program reads them.
+void TestXlsxDocument::readsPartsInTheEncodingTheyDeclare()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, mark);
+    QFETCH(QString, encoder);
+    const auto encoded = [&](const QString &xml) {
+        QStringEncoder encode(encoder.toLatin1().constData());
+        return mark +
+               QByteArray(encode(
+                   QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(encoding) + xml));
+    };
+    Entries entries = sampleWorkbook();
+    entries["xl/workbook.xml"] = encoded(QStringLiteral(
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheets><sheet name=\"St\u00fcckliste\" sheetId=\"1\" r:id=\"rId2\"/></sheets>"
+        "</workbook>"));
+    entries["xl/worksheets/sheet1.xml"] = encoded(QStringLiteral(
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>C2040 \u00e9</t></is></c>"
+        "</row></sheetData></worksheet>"));
+    const QString file = path("encoded.xlsx");
+    QVERIFY(writeZip(file, entries));
+    XlsxDocument document(file);
+    QVERIFY(document.isLoadPackage());
+    QCOMPARE(document.sheetNames(), QStringList{QStringLiteral("St\u00fcckliste")});
+    QVERIFY(document.selectSheet(QStringLiteral("St\u00fcckliste")));
+    QCOMPARE(document.problem().kind, ProblemKind::None);
+    QCOMPARE(document.cellAt(1, 1).toString(), QStringLiteral("C2040 \u00e9"));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestXlsxDocument)

@@ -11,9 +11,9 @@ namespace {
 constexpr qint64 kBound = 16;
 const QByteArray kCut = QByteArray("<?") + XmlPieceBound::kCutMark + "?>";
 
-// What the bound passes of `input`, given `blockSize` bytes at a time; `tooLong` tells whether
-// it ended the stream.
-QByteArray passed(const QByteArray &input, qsizetype blockSize, bool *tooLong)
+// What the bound passes of `input`, given `blockSize` bytes at a time; `tooLong` and
+// `documentType` tell whether a piece too long or a document type declaration ended the stream.
+QByteArray passed(const QByteArray &input, qsizetype blockSize, bool *tooLong, bool *documentType)
 {
     XmlPieceBound bound(kBound);
     QByteArray out;
@@ -22,6 +22,7 @@ QByteArray passed(const QByteArray &input, qsizetype blockSize, bool *tooLong)
             break;
     }
     *tooLong = bound.pieceTooLong();
+    *documentType = bound.documentType();
     return out;
 }
 
@@ -44,31 +45,41 @@ void TestXmlPieceBound::piecesAreBounded_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<bool>("tooLong");
+    QTest::addColumn<bool>("documentType");
     const QByteArray sixteen = "abcdefghijklmnop";
     QTest::addRow("texts and tags within the bound")
         << QByteArray("<a x=\"1\">") + sixteen + "</a><b/>"
-        << QByteArray("<a x=\"1\">") + sixteen + "</a><b/>" << false;
-    QTest::addRow("a text past it, cut") << "<a>" + sixteen + "qrstuvwxyz</a><b>x</b>"
-                                         << "<a>" + sixteen + kCut + "</a><b>x</b>" << false;
+        << QByteArray("<a x=\"1\">") + sixteen + "</a><b/>" << false << false;
+    QTest::addRow("a text past it, cut")
+        << "<a>" + sixteen + "qrstuvwxyz</a><b>x</b>"
+        << "<a>" + sixteen + kCut + "</a><b>x</b>" << false << false;
     QTest::addRow("a reference across it, passed whole")
         << "<a>" + sixteen.left(14) + "&amp;tail</a>"
-        << "<a>" + sixteen.left(14) + "&amp;" + kCut + "</a>" << false;
+        << "<a>" + sixteen.left(14) + "&amp;" + kCut + "</a>" << false << false;
     QTest::addRow("a character of three bytes across it, passed whole")
         << "<a>" + sixteen.left(15) + "\xE4\xB8\x80tail</a>"
-        << "<a>" + sixteen.left(15) + "\xE4\xB8\x80" + kCut + "</a>" << false;
+        << "<a>" + sixteen.left(15) + "\xE4\xB8\x80" + kCut + "</a>" << false << false;
     QTest::addRow("a '>' in an attribute value")
-        << QByteArray("<a x='>>'>text</a>") << QByteArray("<a x='>>'>text</a>") << false;
+        << QByteArray("<a x='>>'>text</a>") << QByteArray("<a x='>>'>text</a>") << false << false;
     QTest::addRow("a comment with '<' and '>' inside, past the bound")
-        << QByteArray("<a><!-- <b> <c> <d> --></a>") << QByteArray("<a><!-- <b> <c> <d>") << true;
+        << QByteArray("<a><!-- <b> <c> <d> --></a>") << QByteArray("<a><!-- <b> <c> <d>") << true
+        << false;
     QTest::addRow("a CDATA section past the bound")
         << QByteArray("<a><![CDATA[<<<<<<<<<<<<<<<<]]></a>") << QByteArray("<a><![CDATA[<<<<<<<")
-        << true;
+        << true << false;
     QTest::addRow("a tag past the bound") << QByteArray("<a><b name=\"0123456789\"/></a>")
-                                          << QByteArray("<a><b name=\"0123456") << true;
+                                          << QByteArray("<a><b name=\"0123456") << true << false;
     // Only a cut reads as one: an instruction of the input that begins as the mark does is
     // passed with its first letter in capitals.
     QTest::addRow("an instruction that begins as the mark")
-        << QByteArray("<a><?cx y?></a>") << QByteArray("<a><?Cx y?></a>") << false;
+        << QByteArray("<a><?cx y?></a>") << QByteArray("<a><?Cx y?></a>") << false << false;
+    // A document type declaration ends the stream before any of it is passed: its entities
+    // would expand a few bytes to any length, beyond the reach of the bound.
+    QTest::addRow("a document type declaration")
+        << QByteArray("<?x?><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>") << QByteArray("<?x?><!")
+        << false << true;
+    QTest::addRow("an entity declaration alone")
+        << QByteArray("<a/><!ENTITY e \"x\">") << QByteArray("<a/><!") << false << true;
 }
 
 void TestXmlPieceBound::piecesAreBounded()
@@ -76,10 +87,13 @@ void TestXmlPieceBound::piecesAreBounded()
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, output);
     QFETCH(bool, tooLong);
+    QFETCH(bool, documentType);
     for (const qsizetype block : {qsizetype(1), qsizetype(3), input.size()}) {
         bool endedLong = false;
-        QCOMPARE(passed(input, block, &endedLong), output);
+        bool endedAtDocumentType = false;
+        QCOMPARE(passed(input, block, &endedLong, &endedAtDocumentType), output);
         QCOMPARE(endedLong, tooLong);
+        QCOMPARE(endedAtDocumentType, documentType);
     }
 }
 
