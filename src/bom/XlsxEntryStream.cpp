@@ -115,9 +115,10 @@ void XlsxEntryStream::noteHowItEnded(XlsxDocument::Problem &problem, int fileZip
         problem.reason = XlsxDocument::reasonText(problem);
     } else if (xml.hasError()) {
         problem.kind = Problem::Kind::Damaged;
-        // The reader's own words, in English, are kept for the log; the reason a user reads
+        // The reader's own words, in English and short (they may quote a name of the file), are
+        // kept for the log; the reason a user reads
         // is said by its kind, in the language of the moment (reasonText()).
-        problem.reason = xml.errorString();
+        problem.reason = XlsxDocument::shownName(xml.errorString());
         problem.endedEarly = xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
         const QString entity = undeclaredEntity(xml);
         if (!entity.isNull()) {

@@ -61,7 +61,11 @@ bool XmlPieceBound::pass(const char *data, qint64 size, QByteArray *out)
             }
             ++m_length;
             // A reference's last byte (";") is in it.
-            const bool inCharacter = continuationByte(c);
+            // A character's last bytes are at most three: bytes that are no UTF-8 are cut as
+            // any others.
+            const bool continuation = continuationByte(c);
+            m_trail = continuation ? m_trail + 1 : 0;
+            const bool inCharacter = continuation && m_trail <= 3;
             const bool inReference = m_reference && m_length <= m_maxBytes + kMostReferenceBytes;
             if (c == '&')
                 m_reference = true;

@@ -52,6 +52,7 @@ private:
     qint64 m_length = 0;      // of the piece being passed
     bool m_cut = false;       // the text being passed was cut
     bool m_reference = false; // the text is inside a reference ("&amp;")
+    int m_trail = 0;          // bytes after a character's first seen in a row
     char m_quote = 0;         // the quote a tag's attribute value is in
     int m_repeat = 0;         // "-" or "]" seen in a row, or "?" just seen, towards a terminator
     bool m_tooLong = false;

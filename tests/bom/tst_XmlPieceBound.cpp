@@ -59,6 +59,9 @@ void TestXmlPieceBound::piecesAreBounded_data()
     QTest::addRow("a character of three bytes across it, passed whole")
         << "<a>" + sixteen.left(15) + "\xE4\xB8\x80tail</a>"
         << "<a>" + sixteen.left(15) + "\xE4\xB8\x80" + kCut + "</a>" << false << false;
+    QTest::addRow("bytes that are no UTF-8 across it, cut after three")
+        << "<a>" + sixteen + "\x80\x80\x80\x80\x80\x80</a>"
+        << "<a>" + sixteen + "\x80\x80\x80" + kCut + "</a>" << false << false;
     QTest::addRow("a '>' in an attribute value")
         << QByteArray("<a x='>>'>text</a>") << QByteArray("<a x='>>'>text</a>") << false << false;
     QTest::addRow("a comment with '<' and '>' inside, past the bound")
