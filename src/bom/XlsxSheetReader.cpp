@@ -54,6 +54,104 @@ struct HeldCell
     bool otherText = false;
 };
 
+// What a cell holds, as readCellContent() reads it.
+struct CellContent
+{
+    QString rawValue;
+    bool hasValue = false;
+    // The value's text was too long, or holds an element (named here).
+    bool valueCut = false;
+    QString valueElement;
+    QString inlineText;
+    bool hasInline = false;
+    bool hasFormula = false;
+    SheetFormulaCells::Formula formula;
+};
+
+// What a cell holds: its value <v>, its inline string <is> and its formula <f> (whose text tells
+// what a result that is not stored, not to be trusted or of another kind could be). The reader
+// stands on the cell's start element and ends on its end.
+CellContent readCellContent(QXmlStreamReader &xml, SheetFormulaCells &formulas, int row, int column)
+{
+    CellContent content;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("v")) {
+            content.rawValue =
+                XlsxXmlText::readTextOnly(xml, &content.valueElement, &content.valueCut);
+            content.hasValue = true;
+        } else if (xml.name() == QLatin1String("is")) {
+            content.inlineText =
+                XlsxXmlText::readStringItem(xml, &content.valueElement, &content.valueCut);
+            content.hasInline = true;
+        } else if (xml.name() == QLatin1String("f")) {
+            content.hasFormula = true;
+            const QXmlStreamAttributes formulaAttributes = xml.attributes();
+            const QStringView formulaType = formulaAttributes.value("t");
+            const QString sharedIndex = formulaAttributes.value("si").toString();
+            QString formulaElement;
+            bool formulaCut = false;
+            const QString text = XlsxXmlText::readTextOnly(xml, &formulaElement, &formulaCut);
+            const bool shared = formulaType == QLatin1String("shared");
+            content.formula = {};
+            if (!formulaElement.isEmpty() || formulaCut ||
+                formulaType == QLatin1String("dataTable")) {
+                content.formula.readable = false;
+            } else if (shared && text.trimmed().isEmpty()) {
+                // A cell of a shared formula whose first cell was not seen may give anything.
+                content.formula = formulas.sharedFormula(sharedIndex, row, column);
+            } else {
+                content.formula.text = text;
+                if (shared)
+                    formulas.noteSharedFormula(sharedIndex, text, row, column);
+            }
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return content;
+}
+
+// Logs why the cell `problem` names cannot be read.
+void logCellProblem(const XlsxDocument::Problem &problem)
+{
+    using Problem = XlsxDocument::Problem;
+    const auto cellLog = [&problem]() {
+        return qWarning() << "XlsxDocument: Sheet" << problem.sheet << problem.entry << "cell"
+                          << problem.cell;
+    };
+    switch (problem.cellFault) {
+    case Problem::CellFault::None:
+        break;
+    case Problem::CellFault::IndexInvalid:
+    case Problem::CellFault::IndexPastTable:
+        cellLog() << "refers to shared string" << problem.value << "of" << problem.count;
+        break;
+    case Problem::CellFault::NoSharedStrings:
+        cellLog() << "refers to shared strings the workbook does not have";
+        break;
+    case Problem::CellFault::FormulaWithoutResult:
+        cellLog() << "holds a formula that may give a part number, without a stored result";
+        break;
+    case Problem::CellFault::FormulaResultUntrusted:
+        cellLog() << "holds a formula that may give a part number, whose stored result is not "
+                     "to be trusted: the workbook asks to be calculated anew when opened";
+        break;
+    case Problem::CellFault::FormulaResultNotItsOwn:
+        cellLog() << "holds a formula that may give a part number, with a stored result"
+                  << problem.value << "that the formula cannot give";
+        break;
+    case Problem::CellFault::ValueHasElement:
+        cellLog() << "has the element" << problem.value << "inside its value";
+        break;
+    case Problem::CellFault::TextTooLong:
+        cellLog() << "holds a text longer than" << XlsxDocument::MaxTextBytes << "bytes";
+        break;
+    case Problem::CellFault::UnreadableEntity:
+        cellLog() << "refers to the entity" << problem.value << ", which cannot be read";
+        break;
+    }
+}
+
 // What a formula cell holds, from what its formula may give. One that cannot give a part number
 // holds none: without a result to be trusted it holds no value, and a stored result is read as
 // any value is. One that may give a part number needs its own result: a result not stored, not
@@ -146,17 +244,12 @@ QVariant XlsxSheetReader::storedValue(const QString &type, const QString &rawVal
     return ok ? QVariant(number) : QVariant(rawValue);
 }
 
-bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
-                           const XlsxDocument::CellHandler &cell, Problem &problem)
+bool XlsxSheetReader::openSheet(const XlsxWorkbookPart::Sheet &sheet, XlsxEntryFile &file,
+                                Problem &problem)
 {
-    // The names taken from the file are kept short, for any message that shows them.
-    problem.sheet = XlsxDocument::shownName(sheet.name);
-    problem.entry =
-        XlsxDocument::shownName(sheet.entryPath.isEmpty() ? sheet.relationshipId : sheet.entryPath);
     int zipError = UNZ_OK;
     XlsxPackage::EntryLookup found =
         m_package.goToEntry(sheet.entryPath, XlsxDocument::MaxStreamedEntrySize, &zipError);
-    XlsxEntryFile file(m_package.unzipHandle());
     if (found == XlsxPackage::EntryLookup::Found && !file.open()) {
         found = XlsxPackage::EntryLookup::Damaged;
         zipError = file.zipError();
@@ -186,6 +279,19 @@ bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
         XlsxEntryFile::noteZipFailure(problem, zipError);
         return false;
     }
+    return true;
+}
+
+bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
+                           const XlsxDocument::CellHandler &cell, Problem &problem)
+{
+    // The names taken from the file are kept short, for any message that shows them.
+    problem.sheet = XlsxDocument::shownName(sheet.name);
+    problem.entry =
+        XlsxDocument::shownName(sheet.entryPath.isEmpty() ? sheet.relationshipId : sheet.entryPath);
+    XlsxEntryFile file(m_package.unzipHandle());
+    if (!openSheet(sheet, file, problem))
+        return false;
 
     XlsxEntryStream stream(&file, XlsxDocument::MaxStreamedEntrySize, m_package.inflatedBytes());
     QXmlStreamReader xml(&stream);
@@ -290,48 +396,8 @@ bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
         formulas.noteCell(row, column);
         const QString type = attributes.value("t").toString();
 
-        // Read the cell's children: <v> value, <is> inline string, <f> formula (its text tells
-        // what a result that is not stored, not to be trusted or of another kind could be).
-        QString rawValue;
-        bool hasValue = false;
-        bool valueCut = false;
-        QString valueElement;
-        QString inlineText;
-        bool hasInline = false;
-        bool hasFormula = false;
-        SheetFormulaCells::Formula formula;
-        while (xml.readNextStartElement()) {
-            if (xml.name() == QLatin1String("v")) {
-                rawValue = XlsxXmlText::readTextOnly(xml, &valueElement, &valueCut);
-                hasValue = true;
-            } else if (xml.name() == QLatin1String("is")) {
-                inlineText = XlsxXmlText::readStringItem(xml, &valueElement, &valueCut);
-                hasInline = true;
-            } else if (xml.name() == QLatin1String("f")) {
-                hasFormula = true;
-                const QXmlStreamAttributes formulaAttributes = xml.attributes();
-                const QStringView formulaType = formulaAttributes.value("t");
-                const QString sharedIndex = formulaAttributes.value("si").toString();
-                QString formulaElement;
-                bool formulaCut = false;
-                const QString text = XlsxXmlText::readTextOnly(xml, &formulaElement, &formulaCut);
-                const bool shared = formulaType == QLatin1String("shared");
-                formula = {};
-                if (!formulaElement.isEmpty() || formulaCut ||
-                    formulaType == QLatin1String("dataTable")) {
-                    formula.readable = false;
-                } else if (shared && text.trimmed().isEmpty()) {
-                    // A cell of a shared formula whose first cell was not seen may give anything.
-                    formula = formulas.sharedFormula(sharedIndex, row, column);
-                } else {
-                    formula.text = text;
-                    if (shared)
-                        formulas.noteSharedFormula(sharedIndex, text, row, column);
-                }
-            } else {
-                xml.skipCurrentElement();
-            }
-        }
+        // Read the cell's children: <v> value, <is> inline string, <f> formula.
+        const CellContent content = readCellContent(xml, formulas, row, column);
         // A cell the XML breaks off in is no cell: the damage is reported below, or the cell
         // where a piece of it too long broke it off.
         if (xml.hasError()) {
@@ -348,17 +414,18 @@ bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
         HeldCell read;
         read.row = row;
         read.column = column;
-        read.shownValue = rawValue;
-        if (valueCut) {
+        read.shownValue = content.rawValue;
+        if (content.valueCut) {
             read.fault = Problem::CellFault::TextTooLong;
             read.shownValue.clear();
-        } else if (!valueElement.isEmpty()) {
+        } else if (!content.valueElement.isEmpty()) {
             read.fault = Problem::CellFault::ValueHasElement;
-            read.shownValue = valueElement;
+            read.shownValue = content.valueElement;
         } else {
-            read.value = storedValue(type, rawValue, hasValue, inlineText, hasInline, &read.fault);
+            read.value = storedValue(type, content.rawValue, content.hasValue, content.inlineText,
+                                     content.hasInline, &read.fault);
         }
-        if (hasFormula) {
+        if (content.hasFormula) {
             // A program that writes formulas without calculating them leaves <v> out or empty;
             // an empty <v> of a text result (t="str") is a stored empty text. A workbook that
             // asks to be calculated anew when opened may store any result, as xlsxwriter stores
@@ -368,15 +435,16 @@ bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
             const bool textResult =
                 type == QLatin1String("str") || type == QLatin1String("inlineStr");
             read.resultMissing =
-                !hasInline && (!hasValue || (!textResult && rawValue.trimmed().isEmpty()));
+                !content.hasInline &&
+                (!content.hasValue || (!textResult && content.rawValue.trimmed().isEmpty()));
             read.resultUntrusted = m_recalculatedOnLoad;
             read.stored = storedKind(type);
             QString constant;
             read.otherText = read.stored == StoredKind::Text && !read.resultMissing &&
-                             formula.readable &&
-                             SpreadsheetFormula::isConstantText(formula.text, &constant) &&
+                             content.formula.readable &&
+                             SpreadsheetFormula::isConstantText(content.formula.text, &constant) &&
                              read.value.toString() != constant;
-            read.formula = formulas.addRowFormula(column, formula);
+            read.formula = formulas.addRowFormula(column, content.formula);
         } else if (read.fault == Problem::CellFault::None &&
                    read.value.typeId() == QMetaType::QString) {
             formulas.noteText(row, column, read.value.toString());
@@ -417,41 +485,7 @@ bool XlsxSheetReader::read(const XlsxWorkbookPart::Sheet &sheet,
         qWarning() << "XlsxDocument: Sheet" << problem.sheet << "has cells past the bounds from row"
                    << pastBoundsRow;
     } else if (problem.kind == Problem::Kind::UnresolvedCell) {
-        const auto cellLog = [&problem]() {
-            return qWarning() << "XlsxDocument: Sheet" << problem.sheet << problem.entry << "cell"
-                              << problem.cell;
-        };
-        switch (problem.cellFault) {
-        case Problem::CellFault::None:
-            break;
-        case Problem::CellFault::IndexInvalid:
-        case Problem::CellFault::IndexPastTable:
-            cellLog() << "refers to shared string" << problem.value << "of" << problem.count;
-            break;
-        case Problem::CellFault::NoSharedStrings:
-            cellLog() << "refers to shared strings the workbook does not have";
-            break;
-        case Problem::CellFault::FormulaWithoutResult:
-            cellLog() << "holds a formula that may give a part number, without a stored result";
-            break;
-        case Problem::CellFault::FormulaResultUntrusted:
-            cellLog() << "holds a formula that may give a part number, whose stored result is not "
-                         "to be trusted: the workbook asks to be calculated anew when opened";
-            break;
-        case Problem::CellFault::FormulaResultNotItsOwn:
-            cellLog() << "holds a formula that may give a part number, with a stored result"
-                      << problem.value << "that the formula cannot give";
-            break;
-        case Problem::CellFault::ValueHasElement:
-            cellLog() << "has the element" << problem.value << "inside its value";
-            break;
-        case Problem::CellFault::TextTooLong:
-            cellLog() << "holds a text longer than" << XlsxDocument::MaxTextBytes << "bytes";
-            break;
-        case Problem::CellFault::UnreadableEntity:
-            cellLog() << "refers to the entity" << problem.value << ", which cannot be read";
-            break;
-        }
+        logCellProblem(problem);
     } else {
         stream.noteHowItEnded(problem, file.zipError(), xml);
         if (problem.kind == Problem::Kind::TooLarge)

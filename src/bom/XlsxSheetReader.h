@@ -8,6 +8,7 @@
 
 namespace Corvane {
 
+class XlsxEntryFile;
 class XlsxPackage;
 class XlsxSharedStrings;
 
@@ -28,6 +29,9 @@ public:
               Problem &problem);
 
 private:
+    // Goes to the part of `sheet` and opens it in `file`; false, with `problem`, when it is not
+    // there or cannot be read.
+    bool openSheet(const XlsxWorkbookPart::Sheet &sheet, XlsxEntryFile &file, Problem &problem);
     // The value a cell stores by its type ("t"), its <v> and its inline string; with `fault`
     // set when it cannot be found.
     QVariant storedValue(const QString &type, const QString &rawValue, bool hasValue,
