@@ -25,14 +25,16 @@ class XlsxWorkbookPart;
 // one the formula cannot give (a number stored for a formula that gives only text); one
 // that cannot give a part number (a total, a date, a label) holds no value when its result is
 // missing or not to be trusted. The cells of a row from its first formula on are handed over at
-// the row's end, when its formulas are decided (a formula may name a cell to its right). Sheets and
-// the shared strings are read streaming, a block of inflated XML at a time, so a large sheet costs
-// time rather than memory; what is read is bounded (inflated size of each part and of all of them
-// together, rows, columns, cells, and each piece of the XML, a cell's text among them, as it
-// streams), so a hostile workbook cannot exhaust memory or time. A part or a cell that cannot be
-// read whole (a formula stored without its result among them, a text too long) is never passed
-// over in silence: problem() says which and why. Old binary ".xls" files and anything that is not
-// a readable workbook do not load.
+// the row's end, when its formulas are decided (a formula may name a cell to its right). Every
+// part (the workbook part, its relationships, the shared strings and the sheets) is read
+// streaming, a block of inflated XML at a time, decoded from the encoding it declares, so a large
+// sheet costs time rather than memory; what is read is bounded (inflated size of each part and of
+// all of them together, rows, columns, cells, and each piece of the XML as decoded, a cell's text
+// among them, as it streams), and a part with a document type declaration is refused before any
+// of its entities could be expanded, so a hostile workbook cannot exhaust memory or time. A part or
+// a cell that cannot be read whole (a formula stored without its result among them, a text too
+// long) is never passed over in silence: problem() says which and why. Old binary ".xls" files and
+// anything that is not a readable workbook do not load.
 class XlsxDocument
 {
 public:
