@@ -50,6 +50,10 @@ public:
     // because it holds entries the cache did not write (the line names the folder and what to
     // do); each folder once.
     static void noteRefusedFolder(const QString &folder, const QString &id);
+    // The same for a read of part `id` that found its folder holding entries the cache did not
+    // write, and so read nothing of it (the line says the part is neither read nor stored).
+    // The first note of a folder is the one told.
+    static void noteRefusedReadFolder(const QString &folder, const QString &id);
     static constexpr int kKeptRefusals = 100;
 
     // A JSON record the cache writes for itself (metadata, markers, digest records): at most

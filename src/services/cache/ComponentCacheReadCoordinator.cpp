@@ -152,7 +152,10 @@ CachedComponentEntry ComponentCacheReadCoordinator::loadEntry(const QString &lcs
         return entry;
     QJsonObject metadata;
     bool owned = false;
-    if (!readEntryMetadata(folder, heal, &metadata, &owned))
+    const bool metadataRead = readEntryMetadata(folder, heal, &metadata, &owned);
+    if (!owned)
+        noteIfRefused(folder, lcscId);
+    if (!metadataRead)
         return entry;
     if (!CacheMetadataStore::validateModel3D(metadata)) {
         CORVANE_LOG_WARN(
@@ -240,6 +243,25 @@ bool ComponentCacheReadCoordinator::readEntryMetadata(const QString &folder, boo
         CacheSelfHealer(m_service.cacheDirectory())
             .healComponentDir(name, *metadata, CacheSelfHealer::HealScope::FolderOnly);
     return !metadata->isEmpty();
+}
+
+void ComponentCacheReadCoordinator::noteIfRefused(const QString &folder, const QString &lcscId)
+{
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    const bool plainFolder = info.isDir() && !info.isSymLink();
+    // What a store claims or fills is no refusal: an empty folder, or one that holds only the
+    // cache's own files without its stamp (a kill, another program's trim).
+    if (plainFolder &&
+        (CacheSafety::isEmptyDirectory(folder) || CacheSafety::holdsOnlyCacheFiles(folder) ||
+         CacheSafety::isOwnedComponentDir(m_service.cacheDirectory(), folder)))
+        return;
+    CORVANE_LOG_WARN(Core,
+                     QStringLiteral("Not read from the cache: the folder of {} holds something "
+                                    "the cache did not write: {}"),
+                     lcscId, folder);
+    CacheFileReader::noteRefusedReadFolder(folder, lcscId.toUpper());
 }
 
 QString ComponentCacheReadCoordinator::setAsideForeignModel(const QString &lcscId,

@@ -40,6 +40,11 @@ private:
     // be the cache's own; with `heal`, the first such read of the entry since the root was set
     // heals the folder. The caller holds the disk lock. False when unreadable.
     bool readEntryMetadata(const QString &folder, bool heal, QJsonObject *metadata, bool *owned);
+    // Notes for the user (CacheFileReader) that the part's folder, which the read found not to
+    // be the cache's own, holds something the cache did not write and so stops the part from
+    // being read or stored; nothing for a missing folder, an empty one or one the cache claims
+    // again. The caller holds the disk lock.
+    void noteIfRefused(const QString &folder, const QString &lcscId);
     // The record's 3D model reference holds only when the part's CAD answer (`answer`; null when
     // there is none to read) names that model: otherwise it is dropped from `record`, and, with
     // an answer, the stored metadata loses it too (logged). The uuid dropped, or empty. Takes
