@@ -2062,16 +2062,16 @@ void TestConsoleConversion::refusedCacheFolderIsToldOffline_data()
     QTest::addColumn<bool>("stampedRecord");    // C2040's record is left beside the user's file
     QTest::addColumn<QString>("line");          // %1: the folder
 
-    const QString zh = QStringLiteral("元件 C2040 的缓存文件夹 %1 中有不是缓存写入的内容，"
-                                      "该元件没有从缓存读取，也无法存入缓存：请移走或删除这个文件夹");
+    const QString zh =
+        QStringLiteral("元件 C2040 的缓存文件夹 %1 中有不是缓存写入的内容，"
+                       "该元件没有从缓存读取，也无法存入缓存：请移走或删除这个文件夹");
     const QString en = QStringLiteral("The cache folder %1 of part C2040 holds something the cache "
                                       "did not write, so the part was not read from the cache "
                                       "and cannot be cached: move that folder away or delete it");
     QTest::addRow("one part, the user's file beside a record without the stamp, English")
         << QStringList{"convert", "component", "-c", "C2040", "--language", "en"} << true << en;
     QTest::addRow("one part, only the user's file, Chinese")
-        << QStringList{"convert", "component", "-c", "C2040", "--language", "zh_CN"} << false
-        << zh;
+        << QStringList{"convert", "component", "-c", "C2040", "--language", "zh_CN"} << false << zh;
     QTest::addRow("a list, the user's file beside a record without the stamp, Chinese")
         << QStringList{"convert", "batch", "-i", "<list>", "--language", "zh_CN"} << true << zh;
     QTest::addRow("a list, only the user's file, English")

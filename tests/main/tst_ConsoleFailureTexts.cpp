@@ -211,8 +211,8 @@ void TestConsoleFailureTexts::entryInTheWayIsToldInTheLanguage_data()
         const QString folder = QString::fromUtf8(c.folder);
         QTest::addRow("%s, en", c.name)
             << c.target << c.entry << c.entryIsFile << "en" << c.fails << c.english << folder;
-        QTest::addRow("%s, zh_CN", c.name) << c.target << c.entry << c.entryIsFile << "zh_CN"
-                                           << c.fails << c.chinese << folder;
+        QTest::addRow("%s, zh_CN", c.name)
+            << c.target << c.entry << c.entryIsFile << "zh_CN" << c.fails << c.chinese << folder;
     }
     QTest::addRow("KiCad footprint folder, default language")
         << "kicad"
@@ -229,12 +229,11 @@ void TestConsoleFailureTexts::entryInTheWayIsToldInTheLanguage()
     QFETCH(QString, said);
     QFETCH(QString, folder);
 
-    const QString output =
-        m_root.filePath(folder + QLatin1Char('/') +
-                        QStringLiteral("out-%1")
-                            .arg(QTest::currentDataTag())
-                            .replace(QLatin1Char(' '), QLatin1Char('-'))
-                            .remove(QLatin1Char(',')));
+    const QString output = m_root.filePath(folder + QLatin1Char('/') +
+                                           QStringLiteral("out-%1")
+                                               .arg(QTest::currentDataTag())
+                                               .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                               .remove(QLatin1Char(',')));
     QVERIFY(QDir().mkpath(output));
     const QString inTheWay = output + QLatin1Char('/') + entry;
     if (entryIsFile) {

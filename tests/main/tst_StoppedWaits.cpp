@@ -117,10 +117,9 @@ void TestStoppedWaits::addSignalRows()
     QTest::addRow("SIGINT, English") << int(SIGINT) << "en" << QStringLiteral("work-timeout é");
     QTest::addRow("SIGTERM, English") << int(SIGTERM) << "en" << QStringLiteral("proxy ü");
     QTest::addRow("SIGINT, Chinese") << int(SIGINT) << "zh_CN" << QStringLiteral("SSL-TLS ö");
-    QTest::addRow("SIGTERM, Chinese") << int(SIGTERM) << "zh_CN"
-                                      << QStringLiteral("certificate-timed-out ñ");
+    QTest::addRow("SIGTERM, Chinese")
+        << int(SIGTERM) << "zh_CN" << QStringLiteral("certificate-timed-out ñ");
 }
-
 
 void TestStoppedWaits::signalAndAwaitEnd(QProcess &run, int signalNumber, QByteArray *out)
 {

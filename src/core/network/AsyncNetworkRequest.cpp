@@ -408,9 +408,9 @@ void AsyncNetworkRequest::handleReply(QNetworkReply *reply)
         // A failure to reach the service is said so by its kind, with Qt's words after it;
         // where the text is shown, that is what tells it (never the words of an address).
         if (status <= 0 && isUnreachable(reply->error()))
-            message = NetworkMessages::text(QT_TRANSLATE_NOOP(
-                                                "NetworkMessages",
-                                                "网络错误，无法连接到服务，请检查网络后重试：%1"))
+            message = NetworkMessages::text(
+                          QT_TRANSLATE_NOOP("NetworkMessages",
+                                            "网络错误，无法连接到服务，请检查网络后重试：%1"))
                           .arg(errorText);
         if (status > 0)
             message = NetworkMessages::text(

@@ -194,9 +194,9 @@ QStringList CacheFileReader::takeRefusalNotices()
     for (const Refusal &refusal : std::as_const(found)) {
         if (!refusal.part.isEmpty()) {
             notices << RetranslatableText::made([refusal] {
-                return QCoreApplication::translate("CacheFileReader",
-                                                   refusal.read ? kRefusedReadFolderNotice
-                                                                : kRefusedFolderNotice)
+                return QCoreApplication::translate("CacheFileReader", refusal.read
+                                                                          ? kRefusedReadFolderNotice
+                                                                          : kRefusedFolderNotice)
                     .arg(refusal.part, QDir::toNativeSeparators(refusal.path));
             });
             continue;

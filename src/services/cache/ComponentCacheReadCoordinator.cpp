@@ -125,6 +125,10 @@ bool ComponentCacheReadCoordinator::hasSymbolFootprintCache(const QString &lcscI
                  QFileInfo(metadata).size() > 0 && readEnds(path, &head, &tail) &&
                  looksLikeJsonObject(head, tail);
     }
+    // A folder that is not the cache's own is fetched for from the network, unread: the user
+    // learns which one stops the part.
+    if (!result && !folder.isEmpty())
+        noteIfRefused(folder, lcscId);
     if (memoryHit)
         CORVANE_LOG_DEBUG(Core,
                           QStringLiteral("hasSymbolFootprintCache: memory hit for {}, "

@@ -148,9 +148,10 @@ void TestExportMessageText::shownInTheLanguage_data()
         << "Network error, the service cannot be reached; check the connection and retry: Host "
            "easyeda.invalid not found"
         << "网络错误，无法连接到服务，请检查网络后重试：Host easyeda.invalid not found";
-    QTest::addRow("network time-out, Chinese") << "zh_CN"
-                                               << "Timeout"
-                                               << "网络错误，无法连接到服务，请检查网络后重试：超时";
+    QTest::addRow("network time-out, Chinese")
+        << "zh_CN"
+        << "Timeout"
+        << "网络错误，无法连接到服务，请检查网络后重试：超时";
     QTest::addRow("server's 404, English")
         << "en"
         << "HTTP 404: Error transferring https://x.invalid/timeout - server replied: Not Found"
@@ -171,11 +172,12 @@ void TestExportMessageText::shownInTheLanguage_data()
     for (const Worded &w : worded) {
         const QString folder = QString::fromUtf8(w.folder);
         QTest::addRow("write failure in a folder named %s, Chinese", w.name)
-            << "zh_CN" << "Failed to write the WRL model: " + folder + "/m.wrl"
+            << "zh_CN"
+            << "Failed to write the WRL model: " + folder + "/m.wrl"
             << "无法写入 WRL 3D 模型：" + folder + "/m.wrl";
         QTest::addRow("unknown text naming a folder named %s, English", w.name)
-            << "en" << "LibrePCB could not read " + folder
-            << "LibrePCB could not read " + folder;
+            << "en"
+            << "LibrePCB could not read " + folder << "LibrePCB could not read " + folder;
     }
     QTest::addRow("Altium append refusal, English")
         << "en"
