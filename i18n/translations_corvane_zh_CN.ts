@@ -306,6 +306,10 @@
         <source>元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，该元件没有从缓存读取，也无法存入缓存：请移走或删除这个文件夹</source>
         <translation>元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，该元件没有从缓存读取，也无法存入缓存：请移走或删除这个文件夹</translation>
     </message>
+    <message>
+        <source>%1。%2</source>
+        <translation>%1。%2</translation>
+    </message>
 </context>
 <context>
     <name>CliConverter</name>

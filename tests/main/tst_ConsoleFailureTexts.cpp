@@ -198,7 +198,7 @@ void TestConsoleFailureTexts::entryInTheWayIsToldInTheLanguage_data()
          "无法打开现有的符号库以读取：%1（要打开的文件是一个目录）", "proxy ü"},
         {"LibrePCB library", "librepcb", "Lib.lplib", true, true,
          "%1 is taken by an entry of another kind", "%1 已被另一种类型的条目占用",
-         "SSL-TLS certificate ö"},
+         "SSL-TLS-certificate ö"},
         {"Horizon pool", "horizon", "Lib.pool", true, true,
          "%1 is taken by an entry of another kind", "%1 已被另一种类型的条目占用",
          "Connection-refused ñ"},

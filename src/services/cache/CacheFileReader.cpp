@@ -3,6 +3,7 @@
 #include "core/i18n/RetranslatableText.h"
 #include "core/logging/Logger.h"
 #include "core/network/NetworkRequestProfile.h"
+#include "export/core/ExportMessageText.h"
 #include "services/cache/ModelDigestIndex.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,9 @@ const char kRefusedFolderNotice[] =
 const char kRefusedReadFolderNotice[] = QT_TRANSLATE_NOOP(
     "CacheFileReader", "元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，该元件没有从缓存读取，"
                        "也无法存入缓存：请移走或删除这个文件夹");
+
+// A part's failure with its refused folder said after it.
+const char kFailureAndRefusedFolder[] = QT_TRANSLATE_NOOP("CacheFileReader", "%1。%2");
 
 // The files of a part the cache holds for the network's answers: its record and CAD answer, its
 // previews, its datasheet and 3D models. What the cache writes for its own bookkeeping is not
@@ -208,6 +212,17 @@ QStringList CacheFileReader::takeRefusalNotices()
         });
     }
     return notices;
+}
+
+QString CacheFileReader::withRefusedReadFolder(const QString &failure, const QString &folder,
+                                               const QString &id)
+{
+    return RetranslatableText::made([failure, folder, id] {
+        return QCoreApplication::translate("CacheFileReader", kFailureAndRefusedFolder)
+            .arg(exportMessageText(failure),
+                 QCoreApplication::translate("CacheFileReader", kRefusedReadFolderNotice)
+                     .arg(id, QDir::toNativeSeparators(folder)));
+    });
 }
 
 RegularFileRead CacheFileReader::readEnds(const QString &path, qint64 count)

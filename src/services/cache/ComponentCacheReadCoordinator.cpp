@@ -249,17 +249,24 @@ bool ComponentCacheReadCoordinator::readEntryMetadata(const QString &folder, boo
     return !metadata->isEmpty();
 }
 
-void ComponentCacheReadCoordinator::noteIfRefused(const QString &folder, const QString &lcscId)
+bool ComponentCacheReadCoordinator::isRefusedFolder(const QString &root, const QString &folder)
 {
+    if (folder.isEmpty())
+        return false;
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink())
-        return;
+        return false;
     const bool plainFolder = info.isDir() && !info.isSymLink();
     // What a store claims or fills is no refusal: an empty folder, or one that holds only the
     // cache's own files without its stamp (a kill, another program's trim).
-    if (plainFolder &&
-        (CacheSafety::isEmptyDirectory(folder) || CacheSafety::holdsOnlyCacheFiles(folder) ||
-         CacheSafety::isOwnedComponentDir(m_service.cacheDirectory(), folder)))
+    return !(plainFolder &&
+             (CacheSafety::isEmptyDirectory(folder) || CacheSafety::holdsOnlyCacheFiles(folder) ||
+              CacheSafety::isOwnedComponentDir(root, folder)));
+}
+
+void ComponentCacheReadCoordinator::noteIfRefused(const QString &folder, const QString &lcscId)
+{
+    if (!isRefusedFolder(m_service.cacheDirectory(), folder))
         return;
     CORVANE_LOG_WARN(Core,
                      QStringLiteral("Not read from the cache: the folder of {} holds something "

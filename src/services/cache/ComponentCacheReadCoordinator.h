@@ -35,6 +35,12 @@ public:
     // the model is the part's own, the one its answer names, or none.
     CachedComponentEntry loadEntry(const QString &lcscId, const CachedEntryRequest &request);
 
+    // Whether the part folder `folder` of the cache root `root` is one no read or store of the
+    // cache uses because it holds something the cache did not write (or is no folder): not a
+    // missing one, an empty one, the cache's own, nor one the cache claims again. Takes no lock
+    // of the cache: a look at one folder, bounded by what it holds.
+    static bool isRefusedFolder(const QString &root, const QString &folder);
+
 private:
     // Reads and parses the folder's "component.json" and says whether it proves the folder to
     // be the cache's own; with `heal`, the first such read of the entry since the root was set
