@@ -199,10 +199,24 @@ const KnownText kSystemReasons[] = {
 // A part's text that leads with its cause: cause, system reason, the rest of the text.
 const char kLeadSource[] = QT_TRANSLATE_NOOP("ExportMessages", "%1（%2）：%3");
 
+// Whether the text holds the system's words `reason` as a reason, not as a name within a path
+// ("/data/No space left on device/Lib.kicad_sym" is a folder, and no full disk).
+bool holdsReason(const QString &message, QLatin1String reason)
+{
+    const auto inPath = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    for (qsizetype at = message.indexOf(reason); at >= 0; at = message.indexOf(reason, at + 1)) {
+        const qsizetype end = at + reason.size();
+        if ((at == 0 || !inPath(message.at(at - 1))) &&
+            (end == message.size() || !inPath(message.at(end))))
+            return true;
+    }
+    return false;
+}
+
 const SystemCause *systemCauseIn(const QString &message)
 {
     for (const SystemCause &cause : kSystemCauses) {
-        if (message.contains(QLatin1String(cause.reason)))
+        if (holdsReason(message, QLatin1String(cause.reason)))
             return &cause;
     }
     return nullptr;

@@ -14,6 +14,7 @@
 #include "utils/CheckedFileWrite.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -256,12 +257,25 @@ bool ComponentCacheReadCoordinator::isRefusedFolder(const QString &root, const Q
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink())
         return false;
-    const bool plainFolder = info.isDir() && !info.isSymLink();
-    // What a store claims or fills is no refusal: an empty folder, or one that holds only the
-    // cache's own files without its stamp (a kill, another program's trim).
-    return !(plainFolder &&
-             (CacheSafety::isEmptyDirectory(folder) || CacheSafety::holdsOnlyCacheFiles(folder) ||
-              CacheSafety::isOwnedComponentDir(root, folder)));
+    // A file or a link where the part's folder goes is the user's.
+    if (!info.isDir() || info.isSymLink())
+        return true;
+    if (CacheSafety::isOwnedComponentDir(root, folder))
+        return false;
+    // A folder without the stamp that holds an entry of a name the cache never writes: what
+    // stands in the place of one of the cache's own files is told as such (CacheFileReader),
+    // and a folder of the cache's own files alone is claimed again by the next store. The look
+    // ends at the first such entry.
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
+        if (!CacheSafety::isKnownCacheFileName(name) &&
+            !CacheSafety::isCacheTemporaryFileName(name))
+            return true;
+    }
+    return false;
 }
 
 void ComponentCacheReadCoordinator::noteIfRefused(const QString &folder, const QString &lcscId)

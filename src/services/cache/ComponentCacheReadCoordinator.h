@@ -36,9 +36,10 @@ public:
     CachedComponentEntry loadEntry(const QString &lcscId, const CachedEntryRequest &request);
 
     // Whether the part folder `folder` of the cache root `root` is one no read or store of the
-    // cache uses because it holds something the cache did not write (or is no folder): not a
-    // missing one, an empty one, the cache's own, nor one the cache claims again. Takes no lock
-    // of the cache: a look at one folder, bounded by what it holds.
+    // cache uses because it holds something the cache did not write: it lacks the cache's stamp
+    // and holds an entry of a name the cache never writes, or a file or link stands in its
+    // place. Not a missing folder, nor the cache's own. Takes no lock of the cache: a look at one
+    // folder, ending at the first such entry.
     static bool isRefusedFolder(const QString &root, const QString &folder);
 
 private:

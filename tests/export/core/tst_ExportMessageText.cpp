@@ -169,6 +169,15 @@ void TestExportMessageText::shownInTheLanguage_data()
                              {"TLS and certificate", "/o/TLS certificate ü"},
                              {"connection refused", "/o/Connection refused"},
                              {"404", "/o/No result (404)"}};
+    // Nor as a full disk or a refused permission for a folder named so.
+    QTest::addRow("write failure in a folder named as a full disk, English")
+        << "en"
+        << "Failed to write the WRL model: /o/No space left on device/m.wrl"
+        << "Failed to write the WRL 3D model: /o/No space left on device/m.wrl";
+    QTest::addRow("write failure in a folder named as a refusal, Chinese")
+        << "zh_CN"
+        << "Failed to write the WRL model: /o/Permission denied/m.wrl"
+        << "无法写入 WRL 3D 模型：/o/Permission denied/m.wrl";
     for (const Worded &w : worded) {
         const QString folder = QString::fromUtf8(w.folder);
         QTest::addRow("write failure in a folder named %s, Chinese", w.name)
