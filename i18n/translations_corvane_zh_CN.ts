@@ -342,6 +342,14 @@
         <source>元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，该元件无法存入缓存：请移走或删除这个文件夹</source>
         <translation>元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，该元件无法存入缓存：请移走或删除这个文件夹</translation>
     </message>
+    <message>
+        <source>元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，该元件没有从缓存读取，也无法存入缓存：请移走或删除这个文件夹</source>
+        <translation>元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，该元件没有从缓存读取，也无法存入缓存：请移走或删除这个文件夹</translation>
+    </message>
+    <message>
+        <source>%1。%2</source>
+        <translation>%1。%2</translation>
+    </message>
 </context>
 <context>
     <name>CliConverter</name>
@@ -6068,6 +6076,10 @@
     <message>
         <source>超时</source>
         <translation>超时</translation>
+    </message>
+    <message>
+        <source>网络错误，无法连接到服务，请检查网络后重试：%1</source>
+        <translation>网络错误，无法连接到服务，请检查网络后重试：%1</translation>
     </message>
     <message>
         <source>访问被禁止：服务器拒绝了请求，可能是在限制请求的次数，请稍后再试（%1）</source>

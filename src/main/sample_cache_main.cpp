@@ -46,6 +46,18 @@ QString notStored(ComponentCacheService &cache, const QString &id)
         .arg(id, folder);
 }
 
+// Why a part the cache stored is no longer in it, naming it and its folder: something removed it
+// after it was written (another program's trim or clear of the cache, or the cache's own trim
+// to its size limit), which no write of this tool can mend.
+QString removedSinceStored(ComponentCacheService &cache, const QString &id)
+{
+    const QString folder = QDir::toNativeSeparators(cache.componentCacheDir(id));
+    return QStringLiteral("Stored in the cache, then removed from it: %1 (its folder %2 was "
+                          "trimmed or cleared after the part was written, by another program or "
+                          "the cache's size limit: run the tool again)")
+        .arg(id, folder);
+}
+
 int fillCache()
 {
     QCoreApplication::setApplicationName(AppInfo::applicationName);
@@ -130,7 +142,8 @@ int fillCache()
     const QStringList listed = cache.cachedComponentIds();
     out << stored << " parts cached in " << QDir::toNativeSeparators(cacheRoot) << '\n';
     // Every part told as cached is in the cache with its CAD answer, or the run fails naming
-    // each that is not: a part dropped is never a success.
+    // each that is not: a part dropped is never a success. Each was written whole (its save
+    // said so), so one missing now was removed since.
     QStringList missing;
     for (const QString &id : std::as_const(cachedIds)) {
         if (!listed.contains(id) || !cache.hasSymbolFootprintCache(id))
@@ -140,7 +153,7 @@ int fillCache()
         err << "The cache lists only " << (stored - missing.size()) << " of " << stored
             << " parts\n";
         for (const QString &id : std::as_const(missing))
-            err << notStored(cache, id) << '\n';
+            err << removedSinceStored(cache, id) << '\n';
         return 1;
     }
     return failed == 0 && stored > 0 ? 0 : 1;

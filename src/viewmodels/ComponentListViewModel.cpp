@@ -4,6 +4,9 @@
 #include "core/i18n/LanguageChangeWatcher.h"
 #include "core/network/FetchErrorClassifiers.h"
 #include "model/ComponentId.h"
+#include "services/cache/CacheFileReader.h"
+#include "services/cache/ComponentCacheReadCoordinator.h"
+#include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "utils/InvisibleCharacters.h"
 #include "utils/TextUtils.h"
@@ -906,7 +909,16 @@ void ComponentListViewModel::handleFetchError(const QString &componentId, const 
         // the text every such failure has, the network's own texts (a refused answer, a time-out)
         // and the cache's from the catalogue. Any other text is the failure's own words (a
         // server's answer, Qt's words for a failed transfer) and stays as it came.
-        if (isNotFoundFetchError(error))
+        // A part whose cache folder holds something the cache did not write was never read
+        // from it: the row says which folder and what to do, beside the failure.
+        const QString folder =
+            ComponentCacheService::instance()->componentCacheDir(componentId.toUpper());
+        const bool refused = ComponentCacheReadCoordinator::isRefusedFolder(
+            ComponentCacheService::instance()->cacheDirectory(), folder);
+        if (refused)
+            row->setFetchFailureMessage(
+                CacheFileReader::withRefusedReadFolder(error, folder, componentId.toUpper()));
+        else if (isNotFoundFetchError(error))
             row->setCatalogueErrorMessage(kTranslationContext, kNotFoundText);
         else
             row->setFetchFailureMessage(error);

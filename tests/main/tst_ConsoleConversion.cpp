@@ -251,6 +251,8 @@ private slots:
     void otherPartsAnswerInTheCacheFailsOffline();
     void cacheFileTakenByAnotherKindIsToldOffline_data();
     void cacheFileTakenByAnotherKindIsToldOffline();
+    void refusedCacheFolderIsToldOffline_data();
+    void refusedCacheFolderIsToldOffline();
     void otherPartsModelInTheRecordIsNeverThePartsOffline_data();
     void otherPartsModelInTheRecordIsNeverThePartsOffline();
     void answerWithoutSupplierPartKeepsTheLcscField();
@@ -2052,6 +2054,77 @@ void TestConsoleConversion::cacheFileTakenByAnotherKindIsToldOffline()
     // What stands there is the user's: it is left as it was.
     QCOMPARE(QFileInfo(path).isDir(), shape == QLatin1String("folder"));
     QVERIFY(QFileInfo(path).exists());
+}
+
+void TestConsoleConversion::refusedCacheFolderIsToldOffline_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "<list>" stands for a list of C2040 and C8545
+    QTest::addColumn<bool>("stampedRecord");    // C2040's record is left beside the user's file
+    QTest::addColumn<QString>("line");          // %1: the folder
+
+    const QString zh =
+        QStringLiteral("元件 C2040 的缓存文件夹 %1 中有不是缓存写入的内容，"
+                       "该元件没有从缓存读取，也无法存入缓存：请移走或删除这个文件夹");
+    const QString en = QStringLiteral("The cache folder %1 of part C2040 holds something the cache "
+                                      "did not write, so the part was not read from the cache "
+                                      "and cannot be cached: move that folder away or delete it");
+    QTest::addRow("one part, the user's file beside a record without the stamp, English")
+        << QStringList{"convert", "component", "-c", "C2040", "--language", "en"} << true << en;
+    QTest::addRow("one part, only the user's file, Chinese")
+        << QStringList{"convert", "component", "-c", "C2040", "--language", "zh_CN"} << false << zh;
+    QTest::addRow("a list, the user's file beside a record without the stamp, Chinese")
+        << QStringList{"convert", "batch", "-i", "<list>", "--language", "zh_CN"} << true << zh;
+    QTest::addRow("a list, only the user's file, English")
+        << QStringList{"convert", "batch", "-i", "<list>", "--language", "en"} << false << en;
+}
+
+// A part whose cache folder holds a file of the user's and no owner stamp is neither read from
+// the cache nor stored in it: with the network closed the part fails on the network's words, and
+// the run says beside them, in its language, which folder stops the part and what to do. The
+// user's file is left as it was.
+void TestConsoleConversion::refusedCacheFolderIsToldOffline()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, stampedRecord);
+    QFETCH(QString, line);
+
+    QTemporaryDir work;
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    QVERIFY(copyFolder(m_cache, cache));
+    const QString folder = cache + QStringLiteral("/C2040");
+    const QString record = folder + QStringLiteral("/component.json");
+    if (stampedRecord) {
+        QJsonObject metadata = QJsonDocument::fromJson(readBytes(record)).object();
+        QVERIFY(metadata.contains(QStringLiteral("cacheOwner")));
+        metadata.remove(QStringLiteral("cacheOwner"));
+        QVERIFY(writeText(record, QJsonDocument(metadata).toJson()));
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(folder));
+    }
+    const QString own = folder + QStringLiteral("/notes.txt");
+    QVERIFY(writeText(own, "my own notes\n"));
+    const QString list = work.filePath(QStringLiteral("parts.txt"));
+    QVERIFY(writeText(list, "C2040\nC8545\n"));
+    arguments.replaceInStrings(QStringLiteral("<list>"), list);
+    const QString output = work.filePath(QStringLiteral("libs"));
+
+    const ChildRun run = convertOffline(arguments, output, cache);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    const QString shown = QString::fromUtf8(run.standardOutput + run.standardError);
+    QVERIFY2(shown.contains(line.arg(QDir::toNativeSeparators(folder)) + QLatin1Char('\n')),
+             qPrintable(shown));
+    // The part fails on the network's words, said beside it.
+    const QMap<QString, QString> failed = failedLines(shown);
+    QCOMPARE(failed.keys(), QStringList{QStringLiteral("C2040")});
+    const bool english = arguments.contains(QStringLiteral("en"));
+    QVERIFY2(failed.value(QStringLiteral("C2040"))
+                 .contains(english ? QStringLiteral("Network error") : QStringLiteral("网络错误")),
+             qPrintable(shown));
+    // The folder is the user's: left as it was.
+    QCOMPARE(readBytes(own), QByteArray("my own notes\n"));
+    QCOMPARE(QFileInfo::exists(record), stampedRecord);
 }
 
 void TestConsoleConversion::otherPartsModelInTheRecordIsNeverThePartsOffline_data()

@@ -174,6 +174,9 @@ void TestConsoleFailureTexts::entryInTheWayIsToldInTheLanguage_data()
     QTest::addColumn<QString>("language"); // empty: the default language
     QTest::addColumn<bool>("fails");
     QTest::addColumn<QString>("said"); // what the line says, %1 the entry's path
+    // The folder the output folder is made in, below the test's: its name holds words of a
+    // network failure, a blank and a letter that is not ASCII, none of which the lines read.
+    QTest::addColumn<QString>("folder");
 
     struct Case
     {
@@ -184,31 +187,36 @@ void TestConsoleFailureTexts::entryInTheWayIsToldInTheLanguage_data()
         bool fails;
         const char *english;
         const char *chinese;
+        const char *folder;
     };
     const Case cases[] = {
         {"KiCad footprint folder", "kicad", "Lib.pretty", true, true,
-         "%1 is taken by an entry of another kind", "%1 已被另一种类型的条目占用"},
+         "%1 is taken by an entry of another kind", "%1 已被另一种类型的条目占用",
+         "work-timeout é"},
         {"KiCad symbol library", "kicad", "Lib.kicad_sym", false, true,
          "Cannot open the existing symbol library for reading: %1 (file to open is a directory)",
-         "无法打开现有的符号库以读取：%1（要打开的文件是一个目录）"},
+         "无法打开现有的符号库以读取：%1（要打开的文件是一个目录）", "proxy ü"},
         {"LibrePCB library", "librepcb", "Lib.lplib", true, true,
-         "%1 is taken by an entry of another kind", "%1 已被另一种类型的条目占用"},
+         "%1 is taken by an entry of another kind", "%1 已被另一种类型的条目占用",
+         "SSL-TLS-certificate ö"},
         {"Horizon pool", "horizon", "Lib.pool", true, true,
-         "%1 is taken by an entry of another kind", "%1 已被另一种类型的条目占用"},
+         "%1 is taken by an entry of another kind", "%1 已被另一种类型的条目占用",
+         "Connection-refused ñ"},
         // A library of a format that cannot be merged replaces what stands there, kept aside.
         {"Altium footprint library", "altium", "Lib.PcbLib", false, false,
          "Replaced the existing library %1 (this format cannot be merged)",
-         "已替换现有的库 %1（此格式无法合并）"},
+         "已替换现有的库 %1（此格式无法合并）", "timed-out-proxy å"},
     };
     for (const Case &c : cases) {
+        const QString folder = QString::fromUtf8(c.folder);
         QTest::addRow("%s, en", c.name)
-            << c.target << c.entry << c.entryIsFile << "en" << c.fails << c.english;
+            << c.target << c.entry << c.entryIsFile << "en" << c.fails << c.english << folder;
         QTest::addRow("%s, zh_CN", c.name)
-            << c.target << c.entry << c.entryIsFile << "zh_CN" << c.fails << c.chinese;
+            << c.target << c.entry << c.entryIsFile << "zh_CN" << c.fails << c.chinese << folder;
     }
     QTest::addRow("KiCad footprint folder, default language")
         << "kicad"
-        << "Lib.pretty" << true << QString() << true << cases[0].chinese;
+        << "Lib.pretty" << true << QString() << true << cases[0].chinese << "proxy";
 }
 
 void TestConsoleFailureTexts::entryInTheWayIsToldInTheLanguage()
@@ -219,10 +227,13 @@ void TestConsoleFailureTexts::entryInTheWayIsToldInTheLanguage()
     QFETCH(QString, language);
     QFETCH(bool, fails);
     QFETCH(QString, said);
+    QFETCH(QString, folder);
 
-    const QString output = m_root.filePath(QStringLiteral("out-%1").arg(QTest::currentDataTag()))
-                               .replace(QLatin1Char(' '), QLatin1Char('-'))
-                               .remove(QLatin1Char(','));
+    const QString output = m_root.filePath(folder + QLatin1Char('/') +
+                                           QStringLiteral("out-%1")
+                                               .arg(QTest::currentDataTag())
+                                               .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                               .remove(QLatin1Char(',')));
     QVERIFY(QDir().mkpath(output));
     const QString inTheWay = output + QLatin1Char('/') + entry;
     if (entryIsFile) {
@@ -277,6 +288,10 @@ void TestConsoleFailureTexts::entryInTheWayIsToldInTheLanguage()
         const QStringList other = otherLanguageWordsOf(line, spoken);
         QVERIFY2(other.isEmpty(), qPrintable(line + QStringLiteral(" | ") + other.join(u' ')));
     }
+    // No line is a network failure for the words its paths hold: the run reached no network.
+    QVERIFY2(!shown.contains(QLatin1String("Network error")) &&
+                 !shown.contains(QStringLiteral("网络错误")),
+             qPrintable(shown));
     // What stood in the way is still there: a failed part changed nothing; a replaced library
     // keeps it aside.
     if (fails)

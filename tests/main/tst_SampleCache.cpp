@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Corvane;
 using namespace Corvane::Test;
@@ -67,6 +70,8 @@ private slots:
     void shippedSampleMatchesItsList();
     void refusesAForeignFolder();
     void missingAnswersFolder();
+    void partRemovedAfterItsStoreIsSaidSo_data();
+    void partRemovedAfterItsStoreIsSaidSo();
 };
 
 void TestSampleCache::scriptCachesEveryAnswer()
@@ -136,6 +141,71 @@ void TestSampleCache::missingAnswersFolder()
         runScript(dir.filePath(QStringLiteral("absent")), dir.filePath(QStringLiteral("cache")));
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cache"))));
+}
+
+void TestSampleCache::partRemovedAfterItsStoreIsSaidSo_data()
+{
+    QTest::addColumn<bool>("wholeFolder"); // else only its CAD answer goes
+    QTest::addRow("its folder trimmed away") << true;
+    QTest::addRow("its CAD answer removed") << false;
+}
+
+// Another program takes a part out of the cache after the tool stored it, while the tool stores
+// the next one: the tool fails naming that part as stored and removed since, never as a part
+// the cache could not write, nor as a folder of someone else's.
+void TestSampleCache::partRemovedAfterItsStoreIsSaidSo()
+{
+    QFETCH(bool, wholeFolder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString answers = dir.filePath(QStringLiteral("answers"));
+    QVERIFY(QDir().mkpath(answers));
+    for (const QString &part : {QStringLiteral("C2040"), QStringLiteral("C8545")})
+        QVERIFY(QFile::copy(fixturePath(QStringLiteral("easyeda/%1.json").arg(part)),
+                            answers + QStringLiteral("/%1.json").arg(part)));
+    const QString cache = dir.filePath(QStringLiteral("cache"));
+    const QString marker = dir.filePath(QStringLiteral("paused"));
+    const QString resume = dir.filePath(QStringLiteral("resume"));
+    QCOMPARE(::mkfifo(QFile::encodeName(resume).constData(), 0600), 0);
+
+    // Stopped as it stamps the second part's new folder: the first one is stored.
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_AT"),
+                       QStringLiteral("cache-stamp-staged:2"));
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_MARKER"), marker);
+    environment.insert(QStringLiteral("CORVANE_TEST_PAUSE_RESUME"), resume);
+    tool.setProcessEnvironment(environment);
+    tool.setStandardInputFile(QProcess::nullDevice());
+    tool.start(sampleCacheTool(), {answers, cache});
+    QVERIFY(tool.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || tool.state() == QProcess::NotRunning,
+                             180000);
+    QVERIFY2(QFileInfo::exists(marker), tool.readAllStandardError().constData());
+    const QString folder = cache + QStringLiteral("/C2040");
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/cad_data.json")));
+    if (wholeFolder)
+        QVERIFY(QDir(folder).removeRecursively());
+    else
+        QVERIFY(QFile::remove(folder + QStringLiteral("/cad_data.json")));
+    {
+        // Opened and closed: the tool goes on.
+        QFile go(resume);
+        QVERIFY(go.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(tool.waitForFinished(180000));
+    const QByteArray said = tool.readAllStandardError();
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 1);
+    const QString removed =
+        QStringLiteral("Stored in the cache, then removed from it: C2040 (its folder %1 was "
+                       "trimmed or cleared after the part was written, by another program or the "
+                       "cache's size limit: run the tool again)\n")
+            .arg(QDir::toNativeSeparators(folder));
+    QVERIFY2(QString::fromUtf8(said).contains(removed), said.constData());
+    QVERIFY2(!said.contains("could not write") && !said.contains("did not write") &&
+                 !said.contains("C8545"),
+             said.constData());
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestSampleCache)

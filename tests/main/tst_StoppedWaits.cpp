@@ -51,6 +51,14 @@ qint64 writtenPid(const QString &path)
     return file.readAll().trimmed().toLongLong();
 }
 
+// No line of a run is a network failure for the words its paths hold: none reached a network.
+void verifyNoNetworkFailureSaid(const QString &said)
+{
+    QVERIFY2(!said.contains(QLatin1String("Network error")) &&
+                 !said.contains(QStringLiteral("网络错误")),
+             qPrintable(said));
+}
+
 QString signalName(int signalNumber)
 {
     return signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
@@ -103,10 +111,14 @@ void TestStoppedWaits::addSignalRows()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<QString>("language");
-    QTest::addRow("SIGINT, English") << int(SIGINT) << "en";
-    QTest::addRow("SIGTERM, English") << int(SIGTERM) << "en";
-    QTest::addRow("SIGINT, Chinese") << int(SIGINT) << "zh_CN";
-    QTest::addRow("SIGTERM, Chinese") << int(SIGTERM) << "zh_CN";
+    // The folder the run's paths lie in, below the test's: its name holds words of a network
+    // failure, with a blank and a letter that is not ASCII; the lines name it as it is.
+    QTest::addColumn<QString>("folder");
+    QTest::addRow("SIGINT, English") << int(SIGINT) << "en" << QStringLiteral("work-timeout é");
+    QTest::addRow("SIGTERM, English") << int(SIGTERM) << "en" << QStringLiteral("proxy ü");
+    QTest::addRow("SIGINT, Chinese") << int(SIGINT) << "zh_CN" << QStringLiteral("SSL-TLS ö");
+    QTest::addRow("SIGTERM, Chinese")
+        << int(SIGTERM) << "zh_CN" << QStringLiteral("certificate-timed-out ñ");
 }
 
 void TestStoppedWaits::signalAndAwaitEnd(QProcess &run, int signalNumber, QByteArray *out)
@@ -157,8 +169,9 @@ void TestStoppedWaits::signalEndsTheWaitForAnotherRunsCommit()
 {
     QFETCH(int, signalNumber);
     QFETCH(QString, language);
+    QFETCH(QString, folder);
     QTemporaryDir work;
-    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString output = work.filePath(folder + QStringLiteral("/lib"));
     const QString shownOutput = QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath());
     const QProcessEnvironment environment = consoleEnvironment(home());
     QStringList convertA = conversion(work.path(), QStringLiteral("A"), kFirstParts, output);
@@ -196,6 +209,7 @@ void TestStoppedWaits::signalEndsTheWaitForAnotherRunsCommit()
     QVERIFY2(said.contains(left.arg(shownOutput, pidA)), qPrintable(said));
     QVERIFY2(said.contains(nothingCommitted.arg(signalName(signalNumber), shownOutput)),
              qPrintable(said));
+    verifyNoNetworkFailureSaid(said);
     // B wrote nothing; A's commit is as A left it.
     QVERIFY(!QFileInfo::exists(output + QStringLiteral("/B.kicad_sym")));
     QCOMPARE(runA.state(), QProcess::Running);
@@ -225,8 +239,9 @@ void TestStoppedWaits::signalEndsTheWaitForAProjectsTable()
 {
     QFETCH(int, signalNumber);
     QFETCH(QString, language);
+    QFETCH(QString, folder);
     QTemporaryDir work;
-    const QString project = work.filePath(QStringLiteral("proj"));
+    const QString project = work.filePath(folder + QStringLiteral("/proj"));
     QVERIFY(writeBytes(project + QStringLiteral("/proj.kicad_pro"),
                        kicadProjectFile(QStringLiteral("proj"))));
     const QString outputA = project + QStringLiteral("/a");
@@ -268,6 +283,7 @@ void TestStoppedWaits::signalEndsTheWaitForAProjectsTable()
         named = named || (said.contains(waiting.arg(tables + table, pidA)) &&
                           said.contains(left.arg(tables + table, pidA)));
     QVERIFY2(named, qPrintable(said));
+    verifyNoNetworkFailureSaid(said);
     QVERIFY(!QFileInfo::exists(outputB + QStringLiteral("/B.kicad_sym")));
     QCOMPARE(runA.state(), QProcess::Running);
 
@@ -395,17 +411,21 @@ void TestStoppedWaits::signalEndsTheWaitForTheBackupCounter()
 {
     QFETCH(int, signalNumber);
     QFETCH(QString, language);
+    QFETCH(QString, folder);
     QTemporaryDir work;
-    const QString output = work.filePath(QStringLiteral("lib"));
+    const QString output = work.filePath(folder + QStringLiteral("/lib"));
     const QString shownOutput = QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath());
-    const QProcessEnvironment environment = consoleEnvironment(home());
+    // The backup sets are kept in the home, which lies in the row's folder too.
+    const QString runHome = work.filePath(folder + QStringLiteral("/home"));
+    QVERIFY(makeHome(runHome));
+    const QProcessEnvironment environment = consoleEnvironment(runHome);
     const ChildRun first =
-        runCorvane(conversion(work.path(), QStringLiteral("first"), kFirstParts, output), home());
+        runCorvane(conversion(work.path(), QStringLiteral("first"), kFirstParts, output), runHome);
     QCOMPARE(first.exitCode, 0);
     const QByteArray before = readBytes(output + QStringLiteral("/M.kicad_sym"));
     QVERIFY(!before.isEmpty());
 
-    const QString backups = home() + QStringLiteral("/.local/share/Corvane/Corvane/backups");
+    const QString backups = runHome + QStringLiteral("/.local/share/Corvane/Corvane/backups");
     QVERIFY(QDir().mkpath(backups));
     CommitLock counter(backups + QStringLiteral("/.sequence.lock"));
     QVERIFY(counter.tryLock());
@@ -439,6 +459,7 @@ void TestStoppedWaits::signalEndsTheWaitForTheBackupCounter()
         return;
     QVERIFY2(said.contains(left.arg(shownBackups, holder)), qPrintable(said));
     QVERIFY2(said.contains(committed.arg(signalName(signalNumber), shownOutput)), qPrintable(said));
+    verifyNoNetworkFailureSaid(said);
     // The commit finished: the library is the new one, and the set that keeps the old one has
     // no number.
     const QByteArray after = readBytes(output + QStringLiteral("/M.kicad_sym"));

@@ -4,10 +4,12 @@
 #include "core/i18n/LanguageManager.h"
 #include "core/network/ResourceType.h"
 #include "core/network/UrlPolicy.h"
+#include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "viewmodels/ComponentListItemData.h"
 
 #include "support/BomWorkbooks.h"
+#include "support/CacheTestSupport.h"
 #include "support/InvisibleCharacterTexts.h"
 #include "support/PoolBlocker.h"
 #include "support/ServiceTestData.h"
@@ -18,6 +20,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -165,6 +168,8 @@ private slots:
     void removingRowsKeepsTheCycleGoing();
     void removingEveryInFlightRowHandsTheirPlacesOn();
     void unreachableServiceIsNoMissingPart();
+    void refusedCacheFolderIsSaidBesideTheFailure_data();
+    void refusedCacheFolderIsSaidBesideTheFailure();
     void retryDuringAnImportJoinsItsCycle();
     void retryAsItsFailureArrivesIsMade_data();
     void retryAsItsFailureArrivesIsMade();
@@ -763,6 +768,62 @@ void TestComponentListViewModel::unreachableServiceIsNoMissingPart()
         QCOMPARE(row->errorMessage(), QString());
         UrlPolicy::setServiceHostsForTesting(hosts);
     }
+}
+
+void TestComponentListViewModel::refusedCacheFolderIsSaidBesideTheFailure_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("refused"); // %1: the folder
+    QTest::addRow("English") << "en" << kNetworkErrorEn
+                             << "The cache folder %1 of part C2040 holds something the cache did "
+                                "not write, so the part was not read from the cache and cannot "
+                                "be cached: move that folder away or delete it";
+    QTest::addRow("Simplified Chinese")
+        << "zh_CN" << kNetworkErrorZh
+        << "元件 C2040 的缓存文件夹 %1 中有不是缓存写入的内容，该元件没有从缓存读取，也无法存入"
+           "缓存：请移走或删除这个文件夹";
+}
+
+// A part whose cache folder holds a file of the user's is fetched for, never read from there;
+// when the fetch fails too, its row says the failure and, beside it, which folder stops the part
+// and what to do, in the window's language.
+void TestComponentListViewModel::refusedCacheFolderIsSaidBesideTheFailure()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, network);
+    QFETCH(QString, refused);
+    const QString label(60, QLatin1Char('u'));
+    const QString unreachable =
+        QStringList{label, label, label, label, label, QStringLiteral("invalid")}.join('.');
+    ServiceHosts hosts = UrlPolicy::serviceHosts();
+    const ServiceHosts saved = hosts;
+    hosts.easyedaDomain = unreachable;
+    UrlPolicy::setServiceHostsForTesting(hosts);
+    const auto restore = qScopeGuard([saved] { UrlPolicy::setServiceHostsForTesting(saved); });
+
+    const QString part = QStringLiteral("C2040");
+    const QString folder = ComponentCacheService::instance()->componentCacheDir(part);
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    const QString own = folder + QStringLiteral("/notes.txt");
+    QVERIFY(writeBytes(own, "my own notes\n"));
+    const auto removeOwn = qScopeGuard([folder] { QDir(folder).removeRecursively(); });
+
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage(language, true);
+    ComponentService service;
+    ComponentListViewModel list(&service);
+    list.addComponent(part);
+    ComponentListItemData *row = list.findItem(part);
+    QVERIFY(row);
+    QTRY_COMPARE_WITH_TIMEOUT(row->validationPhase(), QStringLiteral("failed"), kEventBoundMs);
+    const QString text = row->errorMessage();
+    QVERIFY2(text.startsWith(network.section(QLatin1String("%1"), 0, 0)), qPrintable(text));
+    QVERIFY2(text.endsWith(refused.arg(QDir::toNativeSeparators(folder))), qPrintable(text));
+    QVERIFY(row->retryable());
+    QCOMPARE(readBytes(own), QByteArray("my own notes\n"));
 }
 
 void TestComponentListViewModel::retryDuringAnImportJoinsItsCycle()

@@ -66,6 +66,32 @@ int errorKindFor(QNetworkReply::NetworkError error, int httpStatus, bool *rateLi
     return int(K::Other);
 }
 
+// Whether Qt's failure is one of reaching the service at all (a refused, dropped or timed-out
+// connection, a name not resolved, TLS, the network or a proxy), not one of an answer: asking
+// again later can help.
+bool isUnreachable(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Whether Qt failed the transfer because it could not inflate a compressed body: its words
 // ("Decompression failed: " and its decoder's reason, which is often none), in the words of its
 // own catalogue.
@@ -379,6 +405,13 @@ void AsyncNetworkRequest::handleReply(QNetworkReply *reply)
                         "访问被禁止：服务器拒绝了请求，可能是在限制请求的次数，请稍后再试（%1）"))
                     .arg(errorText);
         }
+        // A failure to reach the service is said so by its kind, with Qt's words after it;
+        // where the text is shown, that is what tells it (never the words of an address).
+        if (status <= 0 && isUnreachable(reply->error()))
+            message = NetworkMessages::text(
+                          QT_TRANSLATE_NOOP("NetworkMessages",
+                                            "网络错误，无法连接到服务，请检查网络后重试：%1"))
+                          .arg(errorText);
         if (status > 0)
             message = NetworkMessages::text(
                           QT_TRANSLATE_NOOP("NetworkMessages", "服务器回答 HTTP %1：%2"))

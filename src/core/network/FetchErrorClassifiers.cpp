@@ -70,7 +70,7 @@ bool isNotFoundFetchError(const QString &error)
     if (status.match(error).hasMatch())
         return true;
     return error.contains(QLatin1String("No result"), Qt::CaseInsensitive) ||
-           error.contains(QStringLiteral("元器件不存在"));
+           error.contains(CORVANE_FOR_DATA(QStringLiteral("元器件不存在")));
 }
 
 bool isNetworkFetchError(const QString &error)

@@ -2,7 +2,6 @@
 
 #include "core/i18n/RetranslatableText.h"
 #include "core/i18n/WriterMessages.h"
-#include "core/network/FetchErrorClassifiers.h"
 #include "core/network/NetworkMessages.h"
 #include "utils/UnshownText.h"
 
@@ -94,6 +93,10 @@ const char kFetchContext[] = "ComponentListViewModel";
 const char kNotFoundSource[] = QT_TRANSLATE_NOOP("ComponentListViewModel", "元器件不存在（404）");
 const char kNetworkErrorSource[] =
     QT_TRANSLATE_NOOP("ComponentListViewModel", "网络错误，无法连接到服务，请检查网络后重试：%1");
+// The network's own texts that are read as such a failure: its time-out, and a server's answer
+// whose status is 404 (the status is the message's first argument).
+const char kNetworkTimeoutSource[] = QT_TRANSLATE_NOOP("NetworkMessages", "超时");
+const char kNetworkStatusSource[] = QT_TRANSLATE_NOOP("NetworkMessages", "服务器回答 HTTP %1：%2");
 
 // A part whose cached answer belongs to another part fails with the component service's text,
 // made in the run's language around the fetch's own words: those are said here as they would be
@@ -101,6 +104,16 @@ const char kNetworkErrorSource[] =
 const char kServiceContext[] = "ComponentService";
 const char kOtherPartRefetchSource[] = QT_TRANSLATE_NOOP(
     "ComponentService", "缓存中 %1 的 CAD 数据属于另一个元器件 %2，未使用；重新获取失败: %3");
+
+// Whether the whole text is the service's answer for a part it does not know: its own words
+// ("No result"), or the fetch's text for it in either language of the catalogue.
+bool isNotFoundAnswer(const QString &message)
+{
+    return message.compare(QLatin1String("No result"), Qt::CaseInsensitive) == 0 ||
+           message == QString::fromUtf8(kNotFoundSource) ||
+           message == QCoreApplication::translate(kFetchContext, kNotFoundSource) ||
+           message == CORVANE_FOR_DATA(QLatin1String("Component not found (404)"));
+}
 
 QString translated(const char *source)
 {
@@ -186,10 +199,24 @@ const KnownText kSystemReasons[] = {
 // A part's text that leads with its cause: cause, system reason, the rest of the text.
 const char kLeadSource[] = QT_TRANSLATE_NOOP("ExportMessages", "%1（%2）：%3");
 
+// Whether the text holds the system's words `reason` as a reason, not as a name within a path
+// ("/data/No space left on device/Lib.kicad_sym" is a folder, and no full disk).
+bool holdsReason(const QString &message, QLatin1String reason)
+{
+    const auto inPath = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    for (qsizetype at = message.indexOf(reason); at >= 0; at = message.indexOf(reason, at + 1)) {
+        const qsizetype end = at + reason.size();
+        if ((at == 0 || !inPath(message.at(at - 1))) &&
+            (end == message.size() || !inPath(message.at(end))))
+            return true;
+    }
+    return false;
+}
+
 const SystemCause *systemCauseIn(const QString &message)
 {
     for (const SystemCause &cause : kSystemCauses) {
-        if (message.contains(QLatin1String(cause.reason)))
+        if (holdsReason(message, QLatin1String(cause.reason)))
             return &cause;
     }
     return nullptr;
@@ -586,12 +613,15 @@ std::optional<QString> writerMessageText(const QString &message)
     const QString text =
         WriterMessages::filled(QCoreApplication::translate(made->context, made->source), arguments);
     // The network's own text of a fetch is said as the component list says every fetch's
-    // failure: a part the service does not have as such, a failure to reach the service after
-    // the text every such failure has; the network's text itself, Qt's words in it kept.
+    // failure: a part the service does not have as such, the network's time-out after the text
+    // every failure to reach the service has (the network makes its other such failures with
+    // that text itself); the network's text itself, Qt's words in it kept. Which one it is comes
+    // from the message, never from its arguments: an address or a path may hold any word.
     if (std::strcmp(made->context, kNetworkMessagesContext) == 0) {
-        if (isNotFoundFetchError(message))
+        if (std::strcmp(made->source, kNetworkStatusSource) == 0 && !made->arguments.isEmpty() &&
+            made->arguments.constFirst() == QLatin1String("404"))
             return QCoreApplication::translate(kFetchContext, kNotFoundSource);
-        if (isNetworkFetchError(message))
+        if (std::strcmp(made->source, kNetworkTimeoutSource) == 0)
             return QCoreApplication::translate(kFetchContext, kNetworkErrorSource).arg(text);
     }
     return text;
@@ -734,10 +764,10 @@ std::optional<QString> knownMessageText(const QString &message)
         return *writer;
     if (const std::optional<QString> refetch = refetchFailureText(message))
         return *refetch;
-    if (isNotFoundFetchError(message))
+    // The service's own answer for a part it does not know, as a whole text: a text that only
+    // holds such words (a path, a name) is no such answer.
+    if (isNotFoundAnswer(message))
         return QCoreApplication::translate(kFetchContext, kNotFoundSource);
-    if (isNetworkFetchError(message))
-        return QCoreApplication::translate(kFetchContext, kNetworkErrorSource).arg(message);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "core/i18n/RetranslatableText.h"
 #include "core/logging/Logger.h"
 #include "core/network/NetworkRequestProfile.h"
+#include "export/core/ExportMessageText.h"
 #include "services/cache/ModelDigestIndex.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,13 @@ const char kRefusalNotice[] = QT_TRANSLATE_NOOP(
 const char kRefusedFolderNotice[] =
     QT_TRANSLATE_NOOP("CacheFileReader", "元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，"
                                          "该元件无法存入缓存：请移走或删除这个文件夹");
+// The same folder found by a read: the part is not read from it either.
+const char kRefusedReadFolderNotice[] = QT_TRANSLATE_NOOP(
+    "CacheFileReader", "元件 %1 的缓存文件夹 %2 中有不是缓存写入的内容，该元件没有从缓存读取，"
+                       "也无法存入缓存：请移走或删除这个文件夹");
+
+// A part's failure with its refused folder said after it.
+const char kFailureAndRefusedFolder[] = QT_TRANSLATE_NOOP("CacheFileReader", "%1。%2");
 
 // The files of a part the cache holds for the network's answers: its record and CAD answer, its
 // previews, its datasheet and 3D models. What the cache writes for its own bookkeeping is not
@@ -60,12 +68,13 @@ bool isFetchedFile(const QString &path)
 }
 
 // A refused path not yet told: what stood there (a file's place), or the part whose folder it
-// is (a refused folder).
+// is (a refused folder) and whether a read found it.
 struct Refusal
 {
     QString path;
     const char *kind = nullptr;
     QString part;
+    bool read = false;
 };
 
 // The refused paths not yet told, in the order they were found.
@@ -168,7 +177,12 @@ void CacheFileReader::noteStandingInPlace(const QString &path)
 
 void CacheFileReader::noteRefusedFolder(const QString &folder, const QString &id)
 {
-    keep({folder, nullptr, id});
+    keep({folder, nullptr, id, false});
+}
+
+void CacheFileReader::noteRefusedReadFolder(const QString &folder, const QString &id)
+{
+    keep({folder, nullptr, id, true});
 }
 
 QStringList CacheFileReader::takeRefusalNotices()
@@ -184,7 +198,9 @@ QStringList CacheFileReader::takeRefusalNotices()
     for (const Refusal &refusal : std::as_const(found)) {
         if (!refusal.part.isEmpty()) {
             notices << RetranslatableText::made([refusal] {
-                return QCoreApplication::translate("CacheFileReader", kRefusedFolderNotice)
+                return QCoreApplication::translate("CacheFileReader", refusal.read
+                                                                          ? kRefusedReadFolderNotice
+                                                                          : kRefusedFolderNotice)
                     .arg(refusal.part, QDir::toNativeSeparators(refusal.path));
             });
             continue;
@@ -196,6 +212,17 @@ QStringList CacheFileReader::takeRefusalNotices()
         });
     }
     return notices;
+}
+
+QString CacheFileReader::withRefusedReadFolder(const QString &failure, const QString &folder,
+                                               const QString &id)
+{
+    return RetranslatableText::made([failure, folder, id] {
+        return QCoreApplication::translate("CacheFileReader", kFailureAndRefusedFolder)
+            .arg(exportMessageText(failure),
+                 QCoreApplication::translate("CacheFileReader", kRefusedReadFolderNotice)
+                     .arg(id, QDir::toNativeSeparators(folder)));
+    });
 }
 
 RegularFileRead CacheFileReader::readEnds(const QString &path, qint64 count)

@@ -50,6 +50,15 @@ public:
     // because it holds entries the cache did not write (the line names the folder and what to
     // do); each folder once.
     static void noteRefusedFolder(const QString &folder, const QString &id);
+    // The same for a read of part `id` that found its folder holding entries the cache did not
+    // write, and so read nothing of it (the line says the part is neither read nor stored).
+    // The first note of a folder is the one told.
+    static void noteRefusedReadFolder(const QString &folder, const QString &id);
+    // A part's failure (`failure`, a text as exportMessageText says it) followed by what
+    // noteRefusedReadFolder says of its folder, in the language of the moment where it is shown:
+    // for the place that shows the part's failure alone.
+    static QString withRefusedReadFolder(const QString &failure, const QString &folder,
+                                         const QString &id);
     static constexpr int kKeptRefusals = 100;
 
     // A JSON record the cache writes for itself (metadata, markers, digest records): at most

@@ -14,6 +14,7 @@
 #include "utils/CheckedFileWrite.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -125,6 +126,10 @@ bool ComponentCacheReadCoordinator::hasSymbolFootprintCache(const QString &lcscI
                  QFileInfo(metadata).size() > 0 && readEnds(path, &head, &tail) &&
                  looksLikeJsonObject(head, tail);
     }
+    // A folder that is not the cache's own is fetched for from the network, unread: the user
+    // learns which one stops the part.
+    if (!result && !folder.isEmpty())
+        noteIfRefused(folder, lcscId);
     if (memoryHit)
         CORVANE_LOG_DEBUG(Core,
                           QStringLiteral("hasSymbolFootprintCache: memory hit for {}, "
@@ -152,7 +157,10 @@ CachedComponentEntry ComponentCacheReadCoordinator::loadEntry(const QString &lcs
         return entry;
     QJsonObject metadata;
     bool owned = false;
-    if (!readEntryMetadata(folder, heal, &metadata, &owned))
+    const bool metadataRead = readEntryMetadata(folder, heal, &metadata, &owned);
+    if (!owned)
+        noteIfRefused(folder, lcscId);
+    if (!metadataRead)
         return entry;
     if (!CacheMetadataStore::validateModel3D(metadata)) {
         CORVANE_LOG_WARN(
@@ -240,6 +248,45 @@ bool ComponentCacheReadCoordinator::readEntryMetadata(const QString &folder, boo
         CacheSelfHealer(m_service.cacheDirectory())
             .healComponentDir(name, *metadata, CacheSelfHealer::HealScope::FolderOnly);
     return !metadata->isEmpty();
+}
+
+bool ComponentCacheReadCoordinator::isRefusedFolder(const QString &root, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    // A file or a link where the part's folder goes is the user's.
+    if (!info.isDir() || info.isSymLink())
+        return true;
+    if (CacheSafety::isOwnedComponentDir(root, folder))
+        return false;
+    // A folder without the stamp that holds an entry of a name the cache never writes: what
+    // stands in the place of one of the cache's own files is told as such (CacheFileReader),
+    // and a folder of the cache's own files alone is claimed again by the next store. The look
+    // ends at the first such entry.
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
+        if (!CacheSafety::isKnownCacheFileName(name) &&
+            !CacheSafety::isCacheTemporaryFileName(name))
+            return true;
+    }
+    return false;
+}
+
+void ComponentCacheReadCoordinator::noteIfRefused(const QString &folder, const QString &lcscId)
+{
+    if (!isRefusedFolder(m_service.cacheDirectory(), folder))
+        return;
+    CORVANE_LOG_WARN(Core,
+                     QStringLiteral("Not read from the cache: the folder of {} holds something "
+                                    "the cache did not write: {}"),
+                     lcscId, folder);
+    CacheFileReader::noteRefusedReadFolder(folder, lcscId.toUpper());
 }
 
 QString ComponentCacheReadCoordinator::setAsideForeignModel(const QString &lcscId,

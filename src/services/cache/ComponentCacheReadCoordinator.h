@@ -35,11 +35,23 @@ public:
     // the model is the part's own, the one its answer names, or none.
     CachedComponentEntry loadEntry(const QString &lcscId, const CachedEntryRequest &request);
 
+    // Whether the part folder `folder` of the cache root `root` is one no read or store of the
+    // cache uses because it holds something the cache did not write: it lacks the cache's stamp
+    // and holds an entry of a name the cache never writes, or a file or link stands in its
+    // place. Not a missing folder, nor the cache's own. Takes no lock of the cache: a look at one
+    // folder, ending at the first such entry.
+    static bool isRefusedFolder(const QString &root, const QString &folder);
+
 private:
     // Reads and parses the folder's "component.json" and says whether it proves the folder to
     // be the cache's own; with `heal`, the first such read of the entry since the root was set
     // heals the folder. The caller holds the disk lock. False when unreadable.
     bool readEntryMetadata(const QString &folder, bool heal, QJsonObject *metadata, bool *owned);
+    // Notes for the user (CacheFileReader) that the part's folder, which the read found not to
+    // be the cache's own, holds something the cache did not write and so stops the part from
+    // being read or stored; nothing for a missing folder, an empty one or one the cache claims
+    // again. The caller holds the disk lock.
+    void noteIfRefused(const QString &folder, const QString &lcscId);
     // The record's 3D model reference holds only when the part's CAD answer (`answer`; null when
     // there is none to read) names that model: otherwise it is dropped from `record`, and, with
     // an answer, the stored metadata loses it too (logged). The uuid dropped, or empty. Takes

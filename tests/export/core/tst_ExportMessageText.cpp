@@ -141,10 +141,53 @@ void TestExportMessageText::shownInTheLanguage_data()
     QTest::addRow("part not found, English") << "en"
                                              << "No result"
                                              << "Component not found (404)";
+    // A failure to reach the service is said so by the network itself, which knows its kind;
+    // its time-out likewise, and a server's 404 as a part the service does not have.
     QTest::addRow("network, Chinese")
         << "zh_CN"
-        << "Host easyeda.invalid not found"
+        << "Network error, the service cannot be reached; check the connection and retry: Host "
+           "easyeda.invalid not found"
         << "网络错误，无法连接到服务，请检查网络后重试：Host easyeda.invalid not found";
+    QTest::addRow("network time-out, Chinese")
+        << "zh_CN"
+        << "Timeout"
+        << "网络错误，无法连接到服务，请检查网络后重试：超时";
+    QTest::addRow("server's 404, English")
+        << "en"
+        << "HTTP 404: Error transferring https://x.invalid/timeout - server replied: Not Found"
+        << "Component not found (404)";
+    // A text is never read as such a failure by the words it holds: a path, a name or another
+    // program's words may hold any of them.
+    struct Worded
+    {
+        const char *name;
+        const char *folder;
+    };
+    const Worded worded[] = {{"timeout", "/home/u/work-timeout é"},
+                             {"proxy", "/srv/proxy out"},
+                             {"SSL", "/o/SSL 证书"},
+                             {"TLS and certificate", "/o/TLS certificate ü"},
+                             {"connection refused", "/o/Connection refused"},
+                             {"404", "/o/No result (404)"}};
+    // Nor as a full disk or a refused permission for a folder named so.
+    QTest::addRow("write failure in a folder named as a full disk, English")
+        << "en"
+        << "Failed to write the WRL model: /o/No space left on device/m.wrl"
+        << "Failed to write the WRL 3D model: /o/No space left on device/m.wrl";
+    QTest::addRow("write failure in a folder named as a refusal, Chinese")
+        << "zh_CN"
+        << "Failed to write the WRL model: /o/Permission denied/m.wrl"
+        << "无法写入 WRL 3D 模型：/o/Permission denied/m.wrl";
+    for (const Worded &w : worded) {
+        const QString folder = QString::fromUtf8(w.folder);
+        QTest::addRow("write failure in a folder named %s, Chinese", w.name)
+            << "zh_CN"
+            << "Failed to write the WRL model: " + folder + "/m.wrl"
+            << "无法写入 WRL 3D 模型：" + folder + "/m.wrl";
+        QTest::addRow("unknown text naming a folder named %s, English", w.name)
+            << "en"
+            << "LibrePCB could not read " + folder << "LibrePCB could not read " + folder;
+    }
     QTest::addRow("Altium append refusal, English")
         << "en"
         << "Altium PcbLib 暂不支持在已有库上追加或更新，已拒绝覆盖: /data/out/Lib.PcbLib"
