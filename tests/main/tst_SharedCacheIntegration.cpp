@@ -5,7 +5,9 @@
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Corvane;
@@ -73,6 +76,49 @@ void startTrim(QProcess &process, const QString &cache, const QProcessEnvironmen
     process.setArguments({"--cache-dir", cache, "--cache-size-mb", "1", "--complete", "lcsc-id"});
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
+}
+
+// `environment` with the system's locks taken away below `cache`: flock (`locks` "no flock"),
+// or flock and the locks of fcntl ("none"), as on mounts without a lock manager; nothing for
+// "flock".
+bool takeLocksAway(QProcessEnvironment &environment, const QString &locks, const QString &cache)
+{
+    if (locks == QLatin1String("flock"))
+        return true;
+    const QString preload = preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+    const QString refusal = preloadRefusal(preload);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << refusal;
+        return false;
+    }
+    environment.insert(QStringLiteral("LD_PRELOAD"), preload);
+    environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"), cache);
+    if (locks == QLatin1String("none"))
+        environment.insert(QStringLiteral("CORVANE_TEST_NO_RECORD_LOCKS_BELOW"), cache);
+    return true;
+}
+
+// The lines of /proc/locks of an open file description's lock on the file `path`.
+QStringList fileDescriptionLocksOn(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    const QString inode = QStringLiteral(":%1 ").arg(quint64(info.st_ino));
+    QStringList found;
+    const QStringList lines = QString::fromLatin1(readBytes("/proc/locks")).split('\n');
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String("OFDLCK")) && line.contains(inode))
+            found << line;
+    }
+    return found;
+}
+
+// Lets a program paused at a point with the FIFO `resume` go on.
+bool resume(const QString &fifo)
+{
+    QFile file(fifo);
+    return file.open(QIODevice::WriteOnly);
 }
 
 // Every folder of the cache named as a part is the cache's own, or empty: no part is refused.
@@ -202,6 +248,8 @@ class TestSharedCacheIntegration : public QObject
 private slots:
     void writersAndTrimsOfSeparatePrograms_data();
     void writersAndTrimsOfSeparatePrograms();
+    void holderInsideItsChangeKeepsOthersWaiting_data();
+    void holderInsideItsChangeKeepsOthersWaiting();
     void killAtTheStampLeavesNoPartRefused_data();
     void killAtTheStampLeavesNoPartRefused();
 };
@@ -209,10 +257,17 @@ private slots:
 void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms_data()
 {
     QTest::addColumn<QString>("fileSystem");
-    QTest::newRow("ext4") << QStringLiteral("ext4");
-    QTest::newRow("exFAT") << QStringLiteral("exFAT");
-    // A file system without flock (NFS without a lock manager, some FUSE mounts).
-    QTest::newRow("disk without flock") << QStringLiteral("disk without flock");
+    QTest::addColumn<QString>("locks"); // the system's locks there (see takeLocksAway)
+    QTest::newRow("ext4") << QStringLiteral("ext4") << QStringLiteral("flock");
+    QTest::newRow("exFAT") << QStringLiteral("exFAT") << QStringLiteral("flock");
+    // A file system without flock (NFS without a lock manager, some FUSE mounts): the lock of
+    // the open file description.
+    QTest::newRow("disk without flock") << QStringLiteral("disk") << QStringLiteral("no flock");
+    QTest::newRow("ext4 without flock") << QStringLiteral("ext4") << QStringLiteral("no flock");
+    QTest::newRow("exFAT without flock") << QStringLiteral("exFAT") << QStringLiteral("no flock");
+    // Nor any lock of fcntl: the lock file.
+    QTest::newRow("ext4 without any lock") << QStringLiteral("ext4") << QStringLiteral("none");
+    QTest::newRow("exFAT without any lock") << QStringLiteral("exFAT") << QStringLiteral("none");
 }
 
 // Two cache writers and two trims to 1 MiB, each a program of its own, at once on one cache,
@@ -221,16 +276,11 @@ void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms_data()
 void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms()
 {
     QFETCH(QString, fileSystem);
+    QFETCH(QString, locks);
     SharedCacheFolders folders;
     MOUNT_ROW_OR_SKIP(folders, fileSystem);
     QProcessEnvironment environment = offlineEnvironment(folders.home);
-    if (fileSystem == QLatin1String("disk without flock")) {
-        const QString preload = preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
-        const QString refusal = preloadRefusal(preload);
-        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
-        environment.insert(QStringLiteral("LD_PRELOAD"), preload);
-        environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"), folders.cache);
-    }
+    QVERIFY(takeLocksAway(environment, locks, folders.cache));
 
     constexpr int kRounds = 6;
     for (int round = 1; round <= kRounds; ++round) {
@@ -256,6 +306,87 @@ void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+void TestSharedCacheIntegration::holderInsideItsChangeKeepsOthersWaiting_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QString>("locks");
+    for (const char *fileSystem : {"disk", "ext4", "exFAT"}) {
+        QTest::addRow("%s without flock", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("no flock");
+        QTest::addRow("%s without any lock", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("none");
+    }
+}
+
+// Where flock fails, a cache writer paused inside its change (having read the root's marker
+// since it took the lock, as every store does) keeps another writer waiting: the other reaches
+// its wait while the first is still paused, and goes on only once the first has let go. Both
+// store every part, and every part converts afterwards.
+void TestSharedCacheIntegration::holderInsideItsChangeKeepsOthersWaiting()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, locks);
+    SharedCacheFolders folders;
+    MOUNT_ROW_OR_SKIP(folders, fileSystem);
+    QProcessEnvironment environment = offlineEnvironment(folders.home);
+    QVERIFY(takeLocksAway(environment, locks, folders.cache));
+
+    // The first pauses at the stamp of its first part, the lock held.
+    const QString firstPaused = folders.work.filePath("first-paused");
+    const QString firstResume = folders.work.filePath("first-resume");
+    QCOMPARE(::mkfifo(QFile::encodeName(firstResume).constData(), 0600), 0);
+    QProcessEnvironment pausedFirst = environment;
+    pausedFirst.insert("CORVANE_TEST_PAUSE_AT", "cache-stamp-staged:1");
+    pausedFirst.insert("CORVANE_TEST_PAUSE_MARKER", firstPaused);
+    pausedFirst.insert("CORVANE_TEST_PAUSE_RESUME", firstResume);
+    QProcess first;
+    startTool(first, folders.answers, folders.cache, pausedFirst);
+    QVERIFY(first.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo::exists(firstPaused) || first.state() == QProcess::NotRunning, 180000);
+    QVERIFY2(QFileInfo::exists(firstPaused), first.readAllStandardError().constData());
+    const QString marker = folders.cache + "/" + CacheSafety::rootMarkerFileName();
+    const QString lockFile = folders.cache + "/.corvane-cache.lock.held";
+    if (locks == QLatin1String("no flock")) {
+        QCOMPARE(fileDescriptionLocksOn(marker).size(), 1);
+    } else {
+        QVERIFY(fileDescriptionLocksOn(marker).isEmpty());
+        QVERIFY(readBytes(lockFile).startsWith(QByteArray::number(first.processId()) + '\n'));
+    }
+
+    // The second says when it waits.
+    const QString secondWaits = folders.work.filePath("second-waits");
+    const QString secondResume = folders.work.filePath("second-resume");
+    QCOMPARE(::mkfifo(QFile::encodeName(secondResume).constData(), 0600), 0);
+    QProcessEnvironment waitingSecond = environment;
+    waitingSecond.insert("CORVANE_TEST_PAUSE_AT", "cache-lock-waiting:1");
+    waitingSecond.insert("CORVANE_TEST_PAUSE_MARKER", secondWaits);
+    waitingSecond.insert("CORVANE_TEST_PAUSE_RESUME", secondResume);
+    QProcess second;
+    startTool(second, folders.answers, folders.cache, waitingSecond);
+    QVERIFY(second.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo::exists(secondWaits) || second.state() == QProcess::NotRunning, 180000);
+    QVERIFY2(QFileInfo::exists(secondWaits),
+             (second.readAllStandardOutput() + second.readAllStandardError()).constData());
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(resume(secondResume));
+    QVERIFY(resume(firstResume));
+
+    for (QProcess *program : {&first, &second}) {
+        QVERIFY(program->waitForFinished(180000));
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        const QByteArray said = program->readAllStandardOutput();
+        QVERIFY2(program->exitCode() == 0, (said + program->readAllStandardError()).constData());
+        QVERIFY2(said.contains(QByteArray::number(kParts.size()) + " parts cached"),
+                 said.constData());
+    }
+    QVERIFY(!QFileInfo::exists(lockFile));
+    verifyNoPartRefused(folders.cache);
+    storeAgainAndConvert(folders.answers, folders.cache, folders.home,
+                         folders.work.filePath("out"));
 }
 
 void TestSharedCacheIntegration::killAtTheStampLeavesNoPartRefused_data()
