@@ -69,6 +69,16 @@ void startTool(QProcess &process, const QString &answers, const QString &cache,
     process.start();
 }
 
+// A trim of the cache to 1 MiB by the sample-cache tool.
+void startToolTrim(QProcess &process, const QString &cache, const QProcessEnvironment &environment)
+{
+    process.setProcessEnvironment(environment);
+    process.setProgram(sampleCacheTool());
+    process.setArguments({"--trim", "1", cache});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+}
+
 void startTrim(QProcess &process, const QString &cache, const QProcessEnvironment &environment)
 {
     process.setProcessEnvironment(environment);
@@ -289,7 +299,10 @@ void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms()
             programs.push_back(std::make_unique<QProcess>());
             startTool(*programs.back(), folders.answers, folders.cache, environment);
             programs.push_back(std::make_unique<QProcess>());
-            startTrim(*programs.back(), folders.cache, environment);
+            if (i == 0)
+                startTrim(*programs.back(), folders.cache, environment);
+            else
+                startToolTrim(*programs.back(), folders.cache, environment);
         }
         QByteArray said;
         for (const auto &program : programs) {
@@ -320,10 +333,10 @@ void TestSharedCacheIntegration::holderInsideItsChangeKeepsOthersWaiting_data()
     }
 }
 
-// Where flock fails, a cache writer paused inside its change (having read the root's marker
-// since it took the lock, as every store does) keeps another writer waiting: the other reaches
-// its wait while the first is still paused, and goes on only once the first has let go. Both
-// store every part, and every part converts afterwards.
+// Where flock fails, a trim paused inside its change, having read the root's marker since it
+// took the lock (which a POSIX record lock would not outlast), keeps a cache writer waiting: the
+// writer reaches its wait while the trim is still paused, and goes on only once the trim has
+// let go. Every part is stored, and converts afterwards.
 void TestSharedCacheIntegration::holderInsideItsChangeKeepsOthersWaiting()
 {
     QFETCH(QString, fileSystem);
@@ -332,17 +345,23 @@ void TestSharedCacheIntegration::holderInsideItsChangeKeepsOthersWaiting()
     MOUNT_ROW_OR_SKIP(folders, fileSystem);
     QProcessEnvironment environment = offlineEnvironment(folders.home);
     QVERIFY(takeLocksAway(environment, locks, folders.cache));
+    ProgramRun fill;
+    fill.program = sampleCacheTool();
+    fill.arguments = {folders.answers, folders.cache};
+    fill.environment = environment;
+    const ChildRun filled = runProgram(fill);
+    QVERIFY2(filled.exitCode == 0, filled.standardError.constData());
 
-    // The first pauses at the stamp of its first part, the lock held.
+    // The trim pauses once it has listed the cache, the lock held.
     const QString firstPaused = folders.work.filePath("first-paused");
     const QString firstResume = folders.work.filePath("first-resume");
     QCOMPARE(::mkfifo(QFile::encodeName(firstResume).constData(), 0600), 0);
     QProcessEnvironment pausedFirst = environment;
-    pausedFirst.insert("CORVANE_TEST_PAUSE_AT", "cache-stamp-staged:1");
+    pausedFirst.insert("CORVANE_TEST_PAUSE_AT", "cache-trim-listed:1");
     pausedFirst.insert("CORVANE_TEST_PAUSE_MARKER", firstPaused);
     pausedFirst.insert("CORVANE_TEST_PAUSE_RESUME", firstResume);
     QProcess first;
-    startTool(first, folders.answers, folders.cache, pausedFirst);
+    startToolTrim(first, folders.cache, pausedFirst);
     QVERIFY(first.waitForStarted(30000));
     QTRY_VERIFY_WITH_TIMEOUT(
         QFileInfo::exists(firstPaused) || first.state() == QProcess::NotRunning, 180000);
@@ -380,7 +399,9 @@ void TestSharedCacheIntegration::holderInsideItsChangeKeepsOthersWaiting()
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         const QByteArray said = program->readAllStandardOutput();
         QVERIFY2(program->exitCode() == 0, (said + program->readAllStandardError()).constData());
-        QVERIFY2(said.contains(QByteArray::number(kParts.size()) + " parts cached"),
+        QVERIFY2(said.contains(program == &first
+                                   ? QByteArray("trimmed ")
+                                   : QByteArray::number(kParts.size()) + " parts cached"),
                  said.constData());
     }
     QVERIFY(!QFileInfo::exists(lockFile));
