@@ -12,7 +12,7 @@
 // Each figure is the wall time of one trim pass in milliseconds, the best and the worst of
 // several rounds (each on a fresh cache and a fresh trash), so that the spread shows.
 //
-// Run by hand: ./bench_CacheTrim [parts] [--filled=N] [--rounds=N]
+// Run by hand: ./bench_CacheTrim [parts] [--filled=N] [--rounds=N] [--unique-only]
 // The caches and trashes are made in a temporary folder, which also serves as home, so that
 // nothing reaches the user's own trash. Log messages are dropped.
 
@@ -169,11 +169,14 @@ int main(int argc, char *argv[])
     int parts = 1000;
     int filled = 15000;
     int rounds = 3;
+    bool uniqueOnly = false;
     for (const QString &argument : app.arguments().mid(1)) {
         if (argument.startsWith(QLatin1String("--filled=")))
             filled = std::max(0, argument.mid(9).toInt());
         else if (argument.startsWith(QLatin1String("--rounds=")))
             rounds = std::max(1, argument.mid(9).toInt());
+        else if (argument == QLatin1String("--unique-only"))
+            uniqueOnly = true;
         else if (argument.toInt() > 0)
             parts = argument.toInt();
     }
@@ -186,6 +189,8 @@ int main(int argc, char *argv[])
                .arg(QStringLiteral("empty trash"), 22)
                .arg(QStringLiteral("%1 entries").arg(filled), 22);
     for (const bool unique : {true, false}) {
+        if (!unique && uniqueOnly)
+            break;
         QString row = QStringLiteral("%1").arg(
             unique ? QStringLiteral("unique names") : QStringLiteral("kept names"), -14);
         for (const int entries : {0, filled}) {
