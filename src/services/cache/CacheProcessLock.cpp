@@ -175,10 +175,10 @@ int CacheProcessLock::attempt()
                 return 0;
             if (!unsupported(errno))
                 return -1;
-            m_mode = Mode::Record;
+            m_mode = Mode::Description;
             continue;
         }
-        case Mode::Record: {
+        case Mode::Description: {
             // A lock of the open file description on the root's marker, which every owned root
             // holds: unlike a POSIX record lock, which any close of the file by its process
             // drops (each read of the marker closes it), it goes only with this descriptor.
@@ -333,7 +333,7 @@ void CacheProcessLock::unlock()
     case Mode::Flock:
         ::flock(m_fd, LOCK_UN);
         break;
-    case Mode::Record: {
+    case Mode::Description: {
         if (m_lockFileHeld)
             break;
         struct flock region = {};

@@ -66,7 +66,7 @@ public:
     static void setHook(const Hook &hook);
 
 private:
-    enum class Mode { Unknown, Flock, Record, LockFile, None };
+    enum class Mode { Unknown, Flock, Description, LockFile, None };
 
     // What an attempt answers when the lock file's name holds no regular file.
     static constexpr int kRefused = -2;
