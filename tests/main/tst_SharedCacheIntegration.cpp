@@ -5,6 +5,8 @@
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Corvane;
@@ -260,6 +264,8 @@ private slots:
     void writersAndTrimsOfSeparatePrograms();
     void holderInsideItsChangeKeepsOthersWaiting_data();
     void holderInsideItsChangeKeepsOthersWaiting();
+    void lockFileOfNoLiveHolderOrNoFile_data();
+    void lockFileOfNoLiveHolderOrNoFile();
     void killAtTheStampLeavesNoPartRefused_data();
     void killAtTheStampLeavesNoPartRefused();
 };
@@ -408,6 +414,110 @@ void TestSharedCacheIntegration::holderInsideItsChangeKeepsOthersWaiting()
     verifyNoPartRefused(folders.cache);
     storeAgainAndConvert(folders.answers, folders.cache, folders.home,
                          folders.work.filePath("out"));
+}
+
+void TestSharedCacheIntegration::lockFileOfNoLiveHolderOrNoFile_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QString>("standing"); // what stands at the lock file's name
+    for (const char *fileSystem : {"disk", "ext4", "exFAT"}) {
+        // Not refreshed for an hour, naming a live process: the first one, this test.
+        QTest::addRow("%s, an hour old, naming the first process", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("first");
+        QTest::addRow("%s, an hour old, naming this test", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("test");
+        QTest::addRow("%s, naming a zombie", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("zombie");
+        QTest::addRow("%s, a folder", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("folder");
+        // exFAT holds no links or FIFOs.
+        if (QByteArray(fileSystem) == "exFAT")
+            continue;
+        QTest::addRow("%s, a dangling link", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("link");
+        QTest::addRow("%s, a FIFO", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("fifo");
+    }
+}
+
+// Where no lock of the system's works, a lock file whose holder has ended (not refreshed for an
+// hour, though its process id is a live process now; a zombie) is taken over at once: every
+// part is stored. Whatever stands at its name and is no regular file is refused, never waited
+// on: each store ends at once, told why, and it is left where it is.
+void TestSharedCacheIntegration::lockFileOfNoLiveHolderOrNoFile()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, standing);
+    SharedCacheFolders folders;
+    MOUNT_ROW_OR_SKIP(folders, fileSystem);
+    QProcessEnvironment environment = offlineEnvironment(folders.home);
+    QVERIFY(takeLocksAway(environment, QStringLiteral("none"), folders.cache));
+    ProgramRun store;
+    store.program = sampleCacheTool();
+    store.arguments = {folders.answers, folders.cache};
+    store.environment = environment;
+    const ChildRun filled = runProgram(store);
+    QVERIFY2(filled.exitCode == 0, filled.standardError.constData());
+
+    const QString lockFile = folders.cache + "/.corvane-cache.lock.held";
+    const QByteArray name = QFile::encodeName(lockFile);
+    pid_t zombie = 0;
+    if (standing == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(lockFile));
+    } else if (standing == QLatin1String("link")) {
+        QCOMPARE(::symlink("nothing", name.constData()), 0);
+    } else if (standing == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else {
+        qint64 pid = 1;
+        if (standing == QLatin1String("test")) {
+            pid = QCoreApplication::applicationPid();
+        } else if (standing == QLatin1String("zombie")) {
+            zombie = ::fork();
+            QVERIFY(zombie >= 0);
+            if (zombie == 0)
+                ::_exit(0);
+            QTRY_VERIFY(readBytes(QStringLiteral("/proc/%1/stat").arg(zombie)).contains(") Z "));
+            pid = zombie;
+        }
+        QVERIFY(writeBytes(lockFile, lockRecordText(pid, QSysInfo::machineHostName(), thisBootId(),
+                                                    thisPidNamespace(), "refresh")));
+        if (zombie == 0) {
+            QFile file(lockFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+        }
+    }
+
+    const ChildRun stored = runProgram(store);
+    if (zombie > 0)
+        QCOMPARE(::waitpid(zombie, nullptr, 0), zombie);
+    QVERIFY(stored.finished);
+    if (standing == QLatin1String("first") || standing == QLatin1String("test") ||
+        standing == QLatin1String("zombie")) {
+        QVERIFY2(stored.exitCode == 0, stored.standardError.constData());
+        QVERIFY2(
+            stored.standardOutput.contains(QByteArray::number(kParts.size()) + " parts cached"),
+            stored.standardOutput.constData());
+        QVERIFY(!QFileInfo::exists(lockFile));
+        storeAgainAndConvert(folders.answers, folders.cache, folders.home,
+                             folders.work.filePath("out"));
+        return;
+    }
+    const QString kind = standing == QLatin1String("folder") ? QStringLiteral("a folder")
+                         : standing == QLatin1String("link")
+                             ? QStringLiteral("a symbolic link")
+                             : QStringLiteral("a FIFO (named pipe)");
+    const QString refusal =
+        QStringLiteral("%1 is %2, not a lock file: the component cache %3 cannot be locked, and "
+                       "this change was not made. Move it away and try again.")
+            .arg(QDir::toNativeSeparators(lockFile), kind, QDir::toNativeSeparators(folders.cache));
+    QVERIFY2(stored.exitCode != 0, stored.standardOutput.constData());
+    QVERIFY2(QString::fromUtf8(stored.standardError).contains(refusal),
+             stored.standardError.constData());
+    QVERIFY(!stored.standardError.contains("Waiting for another program"));
+    QVERIFY(QFileInfo(lockFile).isSymLink() || QFileInfo::exists(lockFile));
 }
 
 void TestSharedCacheIntegration::killAtTheStampLeavesNoPartRefused_data()
