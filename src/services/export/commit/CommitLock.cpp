@@ -15,6 +15,7 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 #ifdef Q_OS_UNIX
@@ -151,6 +152,17 @@ bool processRuns(qint64 pid)
     return !isZombie(pid);
 }
 
+// How old the record of a holder of this namespace is when it is a dead holder's whatever
+// process has its id: many times the period of its refresh, and never less than a record of
+// another namespace lasts (a holder paused in a debugger, a loaded machine).
+constexpr int kDeadRecordPeriods = 10;
+
+qint64 deadRecordAgeMs()
+{
+    return std::max<qint64>(CommitLock::staleRecordAgeMs(),
+                            qint64(kDeadRecordPeriods) * CommitLock::refreshIntervalMs());
+}
+
 // How long ago the file open at `fd` was last written or refreshed; a time ahead of now (a
 // clock set back, a server whose clock runs ahead) counts as an age as well.
 qint64 ageMs(int fd)
@@ -187,11 +199,11 @@ bool holderEnded(int fd, Advisory advisory, int unwrittenAgeMs)
         return ageMs(fd) >= unwrittenAgeMs;
     }
     if (record.refreshed) {
+        if (!record.thisNamespace)
+            return ageMs(fd) >= CommitLock::staleRecordAgeMs();
         // A record its holder has not refreshed for many times its period is a dead holder's,
         // whatever process has its id now (a reused one, the first process of the namespace).
-        if (ageMs(fd) >= CommitLock::staleRecordAgeMs())
-            return true;
-        return record.thisNamespace && !processRuns(record.pid);
+        return ageMs(fd) >= deadRecordAgeMs() || !processRuns(record.pid);
     }
     // Its holder held the advisory lock. Where this kernel's advisory lock answers, it is
     // the answer; another host's cannot be asked from here.

@@ -28,13 +28,13 @@ namespace Corvane {
 // the holder says "refresh" and sets the file's modification time to now every
 // refreshIntervalMs() (CommitLockRefresher). The file's time is the record's age, not a time
 // written into it: on a network file system the server sets it, so that holders and readers
-// on other hosts compare it with one clock. Such a lock is dead once its file has not been
-// refreshed for staleRecordAgeMs() (many times the period), whatever process has its id now;
-// within that, it is judged by whom it names:
+// on other hosts compare it with one clock. Such a lock is judged by whom it names:
 // - a holder of this kernel (the same boot id) and this process namespace is asked by its
-//   process id: alive while that process runs and has not ended unreaped (a zombie);
+//   process id: alive while that process runs and has not ended unreaped (a zombie), and its
+//   file was refreshed within ten times refreshIntervalMs() (and staleRecordAgeMs()): a file
+//   older than that is a dead holder's, whatever process has its id now;
 // - any other (another namespace, where its process id means nothing here; another boot or
-//   another host) is alive.
+//   another host) is alive while its file was refreshed within staleRecordAgeMs().
 //
 // A lock that says its holder held the advisory lock is judged by this kernel's advisory lock
 // when it names this kernel (whatever its host name or namespace) or this host, and is dead

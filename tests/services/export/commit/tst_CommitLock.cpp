@@ -238,6 +238,10 @@ void TestCommitLock::recordIsJudged_data()
     QTest::newRow("this namespace, refreshed just now, running")
         << QByteArray("<self>\ncorvane\n<host>\nm\n<boot>\n<ns>\nrefresh\n") << qint64(0) << true
         << QStringLiteral("process <self>");
+    // Late by a few periods (a loaded machine, a holder held in a debugger): still alive.
+    QTest::newRow("this namespace, refreshed ten seconds ago, running")
+        << QByteArray("<self>\ncorvane\n<host>\nm\n<boot>\n<ns>\nrefresh\n") << qint64(10) << true
+        << QStringLiteral("process <self>");
     QTest::newRow("this namespace, refreshed an hour ago, naming a running process")
         << QByteArray("<self>\ncorvane\n<host>\nm\n<boot>\n<ns>\nrefresh\n") << qint64(3600)
         << false << QStringLiteral("process <self>");
