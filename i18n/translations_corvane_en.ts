@@ -5577,6 +5577,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 <context>
     <name>CommitMessages</name>
     <message>
+        <source>%1 是%2，不是锁文件：请将它移走后重试</source>
+        <translation>%1 is %2, not a lock file: move it away and try again</translation>
+    </message>
+    <message>
         <source>进程未知</source>
         <translation>process unknown</translation>
     </message>
@@ -5787,6 +5791,10 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
 </context>
 <context>
     <name>CacheMessages</name>
+    <message>
+        <source>%1 是%2，不是锁文件：无法锁定元件缓存 %3，本次更改没有进行。请将它移走后重试。</source>
+        <translation>%1 is %2, not a lock file: the component cache %3 cannot be locked, and this change was not made. Move it away and try again.</translation>
+    </message>
     <message>
         <source>再次读取时，%1 的缓存 CAD 数据没有给出符号</source>
         <translation>The cached CAD data of %1 gave no symbol when read again</translation>

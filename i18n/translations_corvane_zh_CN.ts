@@ -5577,6 +5577,10 @@
 <context>
     <name>CommitMessages</name>
     <message>
+        <source>%1 是%2，不是锁文件：请将它移走后重试</source>
+        <translation>%1 是%2，不是锁文件：请将它移走后重试</translation>
+    </message>
+    <message>
         <source>进程未知</source>
         <translation>进程未知</translation>
     </message>
@@ -5787,6 +5791,10 @@
 </context>
 <context>
     <name>CacheMessages</name>
+    <message>
+        <source>%1 是%2，不是锁文件：无法锁定元件缓存 %3，本次更改没有进行。请将它移走后重试。</source>
+        <translation>%1 是%2，不是锁文件：无法锁定元件缓存 %3，本次更改没有进行。请将它移走后重试。</translation>
+    </message>
     <message>
         <source>再次读取时，%1 的缓存 CAD 数据没有给出符号</source>
         <translation>再次读取时，%1 的缓存 CAD 数据没有给出符号</translation>

@@ -1,9 +1,11 @@
 // corvane-sample-cache ANSWERS_DIR CACHE_DIR
+// corvane-sample-cache --trim MIB CACHE_DIR
 //
 // Fills a component cache from saved EasyEDA components answers, offline: every "C*.json" of
 // ANSWERS_DIR (with "C*.obj" beside it where there is one, the part's OBJ model) is parsed and
 // stored exactly as the component service stores a fetched part, so the program later reads the
-// folder as its own cache. CACHE_DIR must be empty, missing or a cache of ours.
+// folder as its own cache. CACHE_DIR must be empty, missing or a cache of ours. With --trim, it
+// trims the cache CACHE_DIR to MIB MiB instead, as a program started with that disk limit does.
 #include "core/AppInfo.h"
 #include "main/BackgroundWorkEnd.h"
 #include "main/StartupSetup.h"
@@ -58,6 +60,30 @@ QString removedSinceStored(ComponentCacheService &cache, const QString &id)
         .arg(id, folder);
 }
 
+// Trims the cache at `root` to `mebibytes` MiB, as a program started with that disk limit does.
+int trimCache(const QString &mebibytes, const QString &root)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    bool ok = false;
+    const int limit = mebibytes.toInt(&ok);
+    if (!ok || limit < 1) {
+        err << "Not a size in MiB: " << mebibytes << '\n';
+        return 2;
+    }
+    const QString cacheRoot = QDir::cleanPath(QDir(root).absolutePath());
+    ComponentCacheService cache;
+    QString error;
+    if (!cache.setCacheDirectory(cacheRoot, false, &error)) {
+        err << "The cache refuses " << cacheRoot << ": " << error << '\n';
+        return 1;
+    }
+    cache.setDiskCacheLimit(limit, true);
+    cache.waitForPendingSaves();
+    out << "trimmed " << QDir::toNativeSeparators(cacheRoot) << " to " << limit << " MiB\n";
+    return 0;
+}
+
 int fillCache()
 {
     QCoreApplication::setApplicationName(AppInfo::applicationName);
@@ -69,8 +95,11 @@ int fillCache()
     installTestPause();
 
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--trim"))
+        return trimCache(arguments.at(2), arguments.at(3));
     if (arguments.size() != 3) {
-        err << "Usage: corvane-sample-cache ANSWERS_DIR CACHE_DIR\n";
+        err << "Usage: corvane-sample-cache ANSWERS_DIR CACHE_DIR\n"
+               "       corvane-sample-cache --trim MIB CACHE_DIR\n";
         return 2;
     }
     const QDir answers(arguments.at(1));

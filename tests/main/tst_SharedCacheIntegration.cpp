@@ -5,17 +5,24 @@
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Corvane;
@@ -66,6 +73,16 @@ void startTool(QProcess &process, const QString &answers, const QString &cache,
     process.start();
 }
 
+// A trim of the cache to 1 MiB by the sample-cache tool.
+void startToolTrim(QProcess &process, const QString &cache, const QProcessEnvironment &environment)
+{
+    process.setProcessEnvironment(environment);
+    process.setProgram(sampleCacheTool());
+    process.setArguments({"--trim", "1", cache});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+}
+
 void startTrim(QProcess &process, const QString &cache, const QProcessEnvironment &environment)
 {
     process.setProcessEnvironment(environment);
@@ -73,6 +90,49 @@ void startTrim(QProcess &process, const QString &cache, const QProcessEnvironmen
     process.setArguments({"--cache-dir", cache, "--cache-size-mb", "1", "--complete", "lcsc-id"});
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
+}
+
+// `environment` with the system's locks taken away below `cache`: flock (`locks` "no flock"),
+// or flock and the locks of fcntl ("none"), as on mounts without a lock manager; nothing for
+// "flock".
+bool takeLocksAway(QProcessEnvironment &environment, const QString &locks, const QString &cache)
+{
+    if (locks == QLatin1String("flock"))
+        return true;
+    const QString preload = preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
+    const QString refusal = preloadRefusal(preload);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << refusal;
+        return false;
+    }
+    environment.insert(QStringLiteral("LD_PRELOAD"), preload);
+    environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"), cache);
+    if (locks == QLatin1String("none"))
+        environment.insert(QStringLiteral("CORVANE_TEST_NO_RECORD_LOCKS_BELOW"), cache);
+    return true;
+}
+
+// The lines of /proc/locks of an open file description's lock on the file `path`.
+QStringList fileDescriptionLocksOn(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    const QString inode = QStringLiteral(":%1 ").arg(quint64(info.st_ino));
+    QStringList found;
+    const QStringList lines = QString::fromLatin1(readBytes("/proc/locks")).split('\n');
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String("OFDLCK")) && line.contains(inode))
+            found << line;
+    }
+    return found;
+}
+
+// Lets a program paused at a point with the FIFO `resume` go on.
+bool resume(const QString &fifo)
+{
+    QFile file(fifo);
+    return file.open(QIODevice::WriteOnly);
 }
 
 // Every folder of the cache named as a part is the cache's own, or empty: no part is refused.
@@ -202,6 +262,10 @@ class TestSharedCacheIntegration : public QObject
 private slots:
     void writersAndTrimsOfSeparatePrograms_data();
     void writersAndTrimsOfSeparatePrograms();
+    void holderInsideItsChangeKeepsOthersWaiting_data();
+    void holderInsideItsChangeKeepsOthersWaiting();
+    void lockFileOfNoLiveHolderOrNoFile_data();
+    void lockFileOfNoLiveHolderOrNoFile();
     void killAtTheStampLeavesNoPartRefused_data();
     void killAtTheStampLeavesNoPartRefused();
 };
@@ -209,10 +273,17 @@ private slots:
 void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms_data()
 {
     QTest::addColumn<QString>("fileSystem");
-    QTest::newRow("ext4") << QStringLiteral("ext4");
-    QTest::newRow("exFAT") << QStringLiteral("exFAT");
-    // A file system without flock (NFS without a lock manager, some FUSE mounts).
-    QTest::newRow("disk without flock") << QStringLiteral("disk without flock");
+    QTest::addColumn<QString>("locks"); // the system's locks there (see takeLocksAway)
+    QTest::newRow("ext4") << QStringLiteral("ext4") << QStringLiteral("flock");
+    QTest::newRow("exFAT") << QStringLiteral("exFAT") << QStringLiteral("flock");
+    // A file system without flock (NFS without a lock manager, some FUSE mounts): the lock of
+    // the open file description.
+    QTest::newRow("disk without flock") << QStringLiteral("disk") << QStringLiteral("no flock");
+    QTest::newRow("ext4 without flock") << QStringLiteral("ext4") << QStringLiteral("no flock");
+    QTest::newRow("exFAT without flock") << QStringLiteral("exFAT") << QStringLiteral("no flock");
+    // Nor any lock of fcntl: the lock file.
+    QTest::newRow("ext4 without any lock") << QStringLiteral("ext4") << QStringLiteral("none");
+    QTest::newRow("exFAT without any lock") << QStringLiteral("exFAT") << QStringLiteral("none");
 }
 
 // Two cache writers and two trims to 1 MiB, each a program of its own, at once on one cache,
@@ -221,16 +292,11 @@ void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms_data()
 void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms()
 {
     QFETCH(QString, fileSystem);
+    QFETCH(QString, locks);
     SharedCacheFolders folders;
     MOUNT_ROW_OR_SKIP(folders, fileSystem);
     QProcessEnvironment environment = offlineEnvironment(folders.home);
-    if (fileSystem == QLatin1String("disk without flock")) {
-        const QString preload = preloadable(QStringLiteral(CORVANE_NO_ADVISORY_LOCKS));
-        const QString refusal = preloadRefusal(preload);
-        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
-        environment.insert(QStringLiteral("LD_PRELOAD"), preload);
-        environment.insert(QStringLiteral("CORVANE_TEST_NO_FLOCK_BELOW"), folders.cache);
-    }
+    QVERIFY(takeLocksAway(environment, locks, folders.cache));
 
     constexpr int kRounds = 6;
     for (int round = 1; round <= kRounds; ++round) {
@@ -239,7 +305,10 @@ void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms()
             programs.push_back(std::make_unique<QProcess>());
             startTool(*programs.back(), folders.answers, folders.cache, environment);
             programs.push_back(std::make_unique<QProcess>());
-            startTrim(*programs.back(), folders.cache, environment);
+            if (i == 0)
+                startTrim(*programs.back(), folders.cache, environment);
+            else
+                startToolTrim(*programs.back(), folders.cache, environment);
         }
         QByteArray said;
         for (const auto &program : programs) {
@@ -256,6 +325,199 @@ void TestSharedCacheIntegration::writersAndTrimsOfSeparatePrograms()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+void TestSharedCacheIntegration::holderInsideItsChangeKeepsOthersWaiting_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QString>("locks");
+    for (const char *fileSystem : {"disk", "ext4", "exFAT"}) {
+        QTest::addRow("%s without flock", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("no flock");
+        QTest::addRow("%s without any lock", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("none");
+    }
+}
+
+// Where flock fails, a trim paused inside its change, having read the root's marker since it
+// took the lock (which a POSIX record lock would not outlast), keeps a cache writer waiting: the
+// writer reaches its wait while the trim is still paused, and goes on only once the trim has
+// let go. Every part is stored, and converts afterwards.
+void TestSharedCacheIntegration::holderInsideItsChangeKeepsOthersWaiting()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, locks);
+    SharedCacheFolders folders;
+    MOUNT_ROW_OR_SKIP(folders, fileSystem);
+    QProcessEnvironment environment = offlineEnvironment(folders.home);
+    QVERIFY(takeLocksAway(environment, locks, folders.cache));
+    ProgramRun fill;
+    fill.program = sampleCacheTool();
+    fill.arguments = {folders.answers, folders.cache};
+    fill.environment = environment;
+    const ChildRun filled = runProgram(fill);
+    QVERIFY2(filled.exitCode == 0, filled.standardError.constData());
+
+    // The trim pauses once it has listed the cache, the lock held.
+    const QString firstPaused = folders.work.filePath("first-paused");
+    const QString firstResume = folders.work.filePath("first-resume");
+    QCOMPARE(::mkfifo(QFile::encodeName(firstResume).constData(), 0600), 0);
+    QProcessEnvironment pausedFirst = environment;
+    pausedFirst.insert("CORVANE_TEST_PAUSE_AT", "cache-trim-listed:1");
+    pausedFirst.insert("CORVANE_TEST_PAUSE_MARKER", firstPaused);
+    pausedFirst.insert("CORVANE_TEST_PAUSE_RESUME", firstResume);
+    QProcess first;
+    startToolTrim(first, folders.cache, pausedFirst);
+    QVERIFY(first.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo::exists(firstPaused) || first.state() == QProcess::NotRunning, 180000);
+    QVERIFY2(QFileInfo::exists(firstPaused), first.readAllStandardError().constData());
+    const QString marker = folders.cache + "/" + CacheSafety::rootMarkerFileName();
+    const QString lockFile = folders.cache + "/.corvane-cache.lock.held";
+    if (locks == QLatin1String("no flock")) {
+        QCOMPARE(fileDescriptionLocksOn(marker).size(), 1);
+    } else {
+        QVERIFY(fileDescriptionLocksOn(marker).isEmpty());
+        QVERIFY(readBytes(lockFile).startsWith(QByteArray::number(first.processId()) + '\n'));
+    }
+
+    // The second says when it waits.
+    const QString secondWaits = folders.work.filePath("second-waits");
+    const QString secondResume = folders.work.filePath("second-resume");
+    QCOMPARE(::mkfifo(QFile::encodeName(secondResume).constData(), 0600), 0);
+    QProcessEnvironment waitingSecond = environment;
+    waitingSecond.insert("CORVANE_TEST_PAUSE_AT", "cache-lock-waiting:1");
+    waitingSecond.insert("CORVANE_TEST_PAUSE_MARKER", secondWaits);
+    waitingSecond.insert("CORVANE_TEST_PAUSE_RESUME", secondResume);
+    QProcess second;
+    startTool(second, folders.answers, folders.cache, waitingSecond);
+    QVERIFY(second.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo::exists(secondWaits) || second.state() == QProcess::NotRunning, 180000);
+    QVERIFY2(QFileInfo::exists(secondWaits),
+             (second.readAllStandardOutput() + second.readAllStandardError()).constData());
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(resume(secondResume));
+    QVERIFY(resume(firstResume));
+
+    for (QProcess *program : {&first, &second}) {
+        QVERIFY(program->waitForFinished(180000));
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        const QByteArray said = program->readAllStandardOutput();
+        QVERIFY2(program->exitCode() == 0, (said + program->readAllStandardError()).constData());
+        QVERIFY2(said.contains(program == &first
+                                   ? QByteArray("trimmed ")
+                                   : QByteArray::number(kParts.size()) + " parts cached"),
+                 said.constData());
+    }
+    QVERIFY(!QFileInfo::exists(lockFile));
+    verifyNoPartRefused(folders.cache);
+    storeAgainAndConvert(folders.answers, folders.cache, folders.home,
+                         folders.work.filePath("out"));
+}
+
+void TestSharedCacheIntegration::lockFileOfNoLiveHolderOrNoFile_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QString>("standing"); // what stands at the lock file's name
+    for (const char *fileSystem : {"disk", "ext4", "exFAT"}) {
+        // Not refreshed for an hour, naming a live process: the first one, this test.
+        QTest::addRow("%s, an hour old, naming the first process", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("first");
+        QTest::addRow("%s, an hour old, naming this test", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("test");
+        QTest::addRow("%s, naming a zombie", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("zombie");
+        QTest::addRow("%s, a folder", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("folder");
+        // exFAT holds no links or FIFOs.
+        if (QByteArray(fileSystem) == "exFAT")
+            continue;
+        QTest::addRow("%s, a dangling link", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("link");
+        QTest::addRow("%s, a FIFO", fileSystem)
+            << QString::fromLatin1(fileSystem) << QStringLiteral("fifo");
+    }
+}
+
+// Where no lock of the system's works, a lock file whose holder has ended (not refreshed for an
+// hour, though its process id is a live process now; a zombie) is taken over at once: every
+// part is stored. Whatever stands at its name and is no regular file is refused, never waited
+// on: each store ends at once, told why, and it is left where it is.
+void TestSharedCacheIntegration::lockFileOfNoLiveHolderOrNoFile()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, standing);
+    SharedCacheFolders folders;
+    MOUNT_ROW_OR_SKIP(folders, fileSystem);
+    QProcessEnvironment environment = offlineEnvironment(folders.home);
+    QVERIFY(takeLocksAway(environment, QStringLiteral("none"), folders.cache));
+    ProgramRun store;
+    store.program = sampleCacheTool();
+    store.arguments = {folders.answers, folders.cache};
+    store.environment = environment;
+    const ChildRun filled = runProgram(store);
+    QVERIFY2(filled.exitCode == 0, filled.standardError.constData());
+
+    const QString lockFile = folders.cache + "/.corvane-cache.lock.held";
+    const QByteArray name = QFile::encodeName(lockFile);
+    pid_t zombie = 0;
+    if (standing == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(lockFile));
+    } else if (standing == QLatin1String("link")) {
+        QCOMPARE(::symlink("nothing", name.constData()), 0);
+    } else if (standing == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else {
+        qint64 pid = 1;
+        if (standing == QLatin1String("test")) {
+            pid = QCoreApplication::applicationPid();
+        } else if (standing == QLatin1String("zombie")) {
+            zombie = ::fork();
+            QVERIFY(zombie >= 0);
+            if (zombie == 0)
+                ::_exit(0);
+            QTRY_VERIFY(readBytes(QStringLiteral("/proc/%1/stat").arg(zombie)).contains(") Z "));
+            pid = zombie;
+        }
+        QVERIFY(writeBytes(lockFile, lockRecordText(pid, QSysInfo::machineHostName(), thisBootId(),
+                                                    thisPidNamespace(), "refresh")));
+        if (zombie == 0) {
+            QFile file(lockFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+        }
+    }
+
+    const ChildRun stored = runProgram(store);
+    if (zombie > 0)
+        QCOMPARE(::waitpid(zombie, nullptr, 0), zombie);
+    QVERIFY(stored.finished);
+    if (standing == QLatin1String("first") || standing == QLatin1String("test") ||
+        standing == QLatin1String("zombie")) {
+        QVERIFY2(stored.exitCode == 0, stored.standardError.constData());
+        QVERIFY2(
+            stored.standardOutput.contains(QByteArray::number(kParts.size()) + " parts cached"),
+            stored.standardOutput.constData());
+        QVERIFY(!QFileInfo::exists(lockFile));
+        storeAgainAndConvert(folders.answers, folders.cache, folders.home,
+                             folders.work.filePath("out"));
+        return;
+    }
+    const QString kind = standing == QLatin1String("folder") ? QStringLiteral("a folder")
+                         : standing == QLatin1String("link")
+                             ? QStringLiteral("a symbolic link")
+                             : QStringLiteral("a FIFO (named pipe)");
+    const QString refusal =
+        QStringLiteral("%1 is %2, not a lock file: the component cache %3 cannot be locked, and "
+                       "this change was not made. Move it away and try again.")
+            .arg(QDir::toNativeSeparators(lockFile), kind, QDir::toNativeSeparators(folders.cache));
+    QVERIFY2(stored.exitCode != 0, stored.standardOutput.constData());
+    QVERIFY2(QString::fromUtf8(stored.standardError).contains(refusal),
+             stored.standardError.constData());
+    QVERIFY(!stored.standardError.contains("Waiting for another program"));
+    QVERIFY(QFileInfo(lockFile).isSymLink() || QFileInfo::exists(lockFile));
 }
 
 void TestSharedCacheIntegration::killAtTheStampLeavesNoPartRefused_data()

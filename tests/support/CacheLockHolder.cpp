@@ -1,6 +1,7 @@
 #include "support/CacheLockHolder.h"
 
 #include "services/cache/CacheProcessLock.h"
+#include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
 #include "support/ChildProcess.h"
 
@@ -26,9 +27,11 @@ int CacheLockHolder::holdScenario()
     if (!cache.setCacheDirectory(qEnvironmentVariable(kRootVariable), false, nullptr))
         return 2;
     const QString folder = cache.componentCacheDir(QStringLiteral("C2040"));
-    CacheProcessLock::setHook([folder](const char *event, const QString &) {
+    CacheProcessLock::setHook([folder](const char *event, const QString &root) {
         if (std::string(event) != "taken")
             return;
+        if (!CacheSafety::isOwnedCacheRoot(root))
+            std::printf("unmarked\n");
         std::printf("held\n");
         std::fflush(stdout);
         std::string line;
@@ -40,12 +43,14 @@ int CacheLockHolder::holdScenario()
     return 0;
 }
 
-CacheLockHolder::CacheLockHolder(const QString &root)
+CacheLockHolder::CacheLockHolder(const QString &root, const QProcessEnvironment &added)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    keepSanitizerPreload(environment);
+    // A preload given keeps the sanitizer's runtime first itself.
+    environment.insert(added);
     environment.insert(QString::fromLatin1(childScenarioVariable), QString::fromLatin1(kScenario));
     environment.insert(QString::fromLatin1(kRootVariable), root);
-    keepSanitizerPreload(environment);
     m_child.setProcessEnvironment(environment);
     m_child.setProcessChannelMode(QProcess::SeparateChannels);
     m_child.start(ownExecutable(), {});

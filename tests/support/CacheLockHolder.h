@@ -16,13 +16,18 @@ class CacheLockHolder
 public:
     static constexpr char kScenario[] = "hold-cache-lock";
 
-    // In the child: trims the cache, and while the trim holds the lock says "held" and waits
-    // for a line on standard input; then says whether the part C2040 got a folder meanwhile
-    // ("clean" or "written") and lets go. The exit code of the scenario.
+    // In the child: trims the cache, and while the trim holds the lock reads the root's marker
+    // (as every change does: a lock that a close of the marker drops is gone after it), says
+    // "held" and waits for a line on standard input; then says whether the part C2040 got a
+    // folder meanwhile ("clean" or "written") and lets go. The exit code of the scenario.
     static int holdScenario();
 
-    // Starts the child on the cache root `root`.
-    explicit CacheLockHolder(const QString &root);
+    // Starts the child on the cache root `root`, with `environment` added to this process's
+    // (a preload that takes the file system's locks away).
+    explicit CacheLockHolder(const QString &root,
+                             const QProcessEnvironment &environment = QProcessEnvironment());
+    // The child's process id.
+    qint64 processId() const { return m_child.processId(); }
     ~CacheLockHolder();
     CacheLockHolder(const CacheLockHolder &) = delete;
     CacheLockHolder &operator=(const CacheLockHolder &) = delete;

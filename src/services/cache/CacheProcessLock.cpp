@@ -2,8 +2,11 @@
 
 #include "core/i18n/WriterMessages.h"
 #include "core/logging/Logger.h"
+#include "export/core/NotRegularFileText.h"
 #include "services/cache/CacheSafety.h"
+#include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/CommitLock.h"
+#include "utils/RegularFileRead.h"
 #include "utils/RunWait.h"
 
 #include <QDir>
@@ -67,6 +70,15 @@ QString stoppedText(const QString &root)
         .arg(QDir::toNativeSeparators(root));
 }
 
+QString refusalText(const QString &path, RegularFileRead::Kind kind, const QString &root)
+{
+    return CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages",
+                                                 "%1 是%2，不是锁文件：无法锁定元件缓存 "
+                                                 "%3，本次更改没有进行。请将它移走后重试。"))
+        .arg(QDir::toNativeSeparators(path), NotRegularFileText::kindText(kind),
+             QDir::toNativeSeparators(root));
+}
+
 #if defined(Q_OS_UNIX)
 // Whether errno says that the file system has no locks of the kind asked for.
 bool unsupported(int error)
@@ -88,7 +100,7 @@ CacheProcessLock::~CacheProcessLock()
 
 QString CacheProcessLock::fileName()
 {
-    return QStringLiteral(".corvane-cache.lock");
+    return QStringLiteral(".corvane-cache.lock.held");
 }
 
 void CacheProcessLock::setHook(const Hook &function)
@@ -105,6 +117,7 @@ void CacheProcessLock::setRoot(const QString &root)
     closeFile();
     m_root = root;
     m_mode = Mode::Unknown;
+    m_refusalSaid = false;
 }
 
 bool CacheProcessLock::openFile()
@@ -137,11 +150,11 @@ void CacheProcessLock::closeFile()
 #if defined(Q_OS_UNIX)
     if (m_fd >= 0)
         ::close(m_fd);
-    if (m_recordFd >= 0)
-        ::close(m_recordFd);
+    if (m_markerFd >= 0)
+        ::close(m_markerFd);
 #endif
     m_fd = -1;
-    m_recordFd = -1;
+    m_markerFd = -1;
     m_lockFile.reset();
 }
 
@@ -162,18 +175,23 @@ int CacheProcessLock::attempt()
                 return 0;
             if (!unsupported(errno))
                 return -1;
-            m_mode = Mode::Record;
+            m_mode = Mode::Description;
             continue;
         }
-        case Mode::Record: {
-            // A record lock needs a file open for writing: the root's marker, which every owned
-            // root holds.
-            if (m_recordFd < 0) {
-                m_recordFd = ::open(
+        case Mode::Description: {
+            // A lock of the open file description on the root's marker, which every owned root
+            // holds: unlike a POSIX record lock, which any close of the file by its process
+            // drops (each read of the marker closes it), it goes only with this descriptor.
+            if (m_markerFd < 0) {
+                m_markerFd = ::open(
                     QFile::encodeName(QDir(m_root).filePath(CacheSafety::rootMarkerFileName()))
                         .constData(),
-                    O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-                if (m_recordFd < 0) {
+                    O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+                if (m_markerFd < 0) {
+                    // A root not yet marked: this change, which marks it, holds the lock file;
+                    // the next one looks for the marker again.
+                    if (errno == ENOENT)
+                        return attemptLockFile();
                     m_mode = Mode::LockFile;
                     continue;
                 }
@@ -181,8 +199,14 @@ int CacheProcessLock::attempt()
             struct flock region = {};
             region.l_type = F_WRLCK;
             region.l_whence = SEEK_SET;
-            if (::fcntl(m_recordFd, F_SETLK, &region) == 0)
-                return 1;
+            if (::fcntl(m_markerFd, F_OFD_SETLK, &region) == 0) {
+                // A holder of the lock file that marked the root meanwhile still has it.
+                if (!lockFileHeld())
+                    return 1;
+                region.l_type = F_UNLCK;
+                ::fcntl(m_markerFd, F_OFD_SETLK, &region);
+                return 0;
+            }
             if (errno == EINTR)
                 continue;
             if (errno == EACCES || errno == EAGAIN)
@@ -196,14 +220,8 @@ int CacheProcessLock::attempt()
             m_mode = Mode::LockFile;
             continue;
         }
-        case Mode::LockFile: {
-            if (!m_lockFile)
-                m_lockFile = std::make_unique<CommitLock>(
-                    QDir(m_root).filePath(fileName() + QStringLiteral(".held")));
-            if (m_lockFile->tryLock(0))
-                return 1;
-            return m_lockFile->error() == CommitLock::Error::Held ? 0 : -1;
-        }
+        case Mode::LockFile:
+            return attemptLockFile();
         case Mode::None:
             return -1;
         }
@@ -213,6 +231,43 @@ int CacheProcessLock::attempt()
 #endif
 }
 
+int CacheProcessLock::attemptLockFile()
+{
+    const QString path = QDir(m_root).filePath(fileName());
+    // Whatever stands at its name and is no regular file (a link, a folder, a FIFO, a socket,
+    // a device) is no holder's record: refused, never waited on, never opened.
+    m_refused = RegularFileRead::kindAt(QFile::encodeName(path), RegularFileRead::Links::Refuse);
+    if (m_refused != RegularFileRead::Kind::None)
+        return kRefused;
+    if (!m_lockFile)
+        m_lockFile = std::make_unique<CommitLock>(path);
+    if (m_lockFile->tryLock(0)) {
+        m_lockFileHeld = true;
+        return 1;
+    }
+    switch (m_lockFile->error()) {
+    case CommitLock::Error::Held:
+        return 0;
+    case CommitLock::Error::NotRegularFile:
+        // Put there since the look.
+        m_refused =
+            RegularFileRead::kindAt(QFile::encodeName(path), RegularFileRead::Links::Refuse);
+        return m_refused == RegularFileRead::Kind::None ? 0 : kRefused;
+    default:
+        return -1;
+    }
+}
+
+bool CacheProcessLock::lockFileHeld() const
+{
+    const QString path = QDir(m_root).filePath(fileName());
+    // Only a regular file records a holder; what else stands there is refused to those that
+    // take the lock file, and holds nothing.
+    return RegularFileRead::kindAt(QFile::encodeName(path), RegularFileRead::Links::Refuse) ==
+               RegularFileRead::Kind::None &&
+           CommitLock::holderOf(path) == CommitLock::Holder::Alive;
+}
+
 bool CacheProcessLock::lock(const RunStop &stop)
 {
     if (m_held)
@@ -220,8 +275,11 @@ bool CacheProcessLock::lock(const RunStop &stop)
     if (m_root.isEmpty() || m_mode == Mode::None || !openFile())
         return true;
     int result = attempt();
+    if (result == kRefused)
+        return refuse(stop);
     if (result == 0) {
         runHook("waiting", m_root);
+        CommitCheckpoints::reach(QStringLiteral("cache-lock-waiting"));
         const QString root = m_root;
         RunWait wait(
             stop, [root] { return waitingText(root); }, [root] { return stoppedText(root); });
@@ -234,6 +292,8 @@ bool CacheProcessLock::lock(const RunStop &stop)
                              m_root);
             return false;
         }
+        if (result == kRefused)
+            return refuse(stop);
     }
     if (result < 0) {
         // The lock cannot be had at all here: the change goes on as it would in a program
@@ -244,8 +304,22 @@ bool CacheProcessLock::lock(const RunStop &stop)
         return true;
     }
     m_held = true;
+    m_refusalSaid = false;
     runHook("taken", m_root);
     return true;
+}
+
+bool CacheProcessLock::refuse(const RunStop &stop)
+{
+    const QString path = QDir(m_root).filePath(fileName());
+    const QString text = refusalText(path, m_refused, m_root);
+    // Said once while it stands there; each change it keeps from being made goes to the log.
+    if (!m_refusalSaid)
+        stop.report(text);
+    else
+        CORVANE_LOG_WARN(Core, QStringLiteral("{}"), text);
+    m_refusalSaid = true;
+    return false;
 }
 
 void CacheProcessLock::unlock()
@@ -259,20 +333,21 @@ void CacheProcessLock::unlock()
     case Mode::Flock:
         ::flock(m_fd, LOCK_UN);
         break;
-    case Mode::Record: {
+    case Mode::Description: {
+        if (m_lockFileHeld)
+            break;
         struct flock region = {};
         region.l_type = F_UNLCK;
         region.l_whence = SEEK_SET;
-        ::fcntl(m_recordFd, F_SETLK, &region);
+        ::fcntl(m_markerFd, F_OFD_SETLK, &region);
         break;
     }
-    case Mode::LockFile:
-        if (m_lockFile)
-            m_lockFile->unlock();
-        break;
     default:
         break;
     }
+    if (m_lockFileHeld && m_lockFile)
+        m_lockFile->unlock();
+    m_lockFileHeld = false;
 #endif
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/RegularFileRead.h"
 #include "utils/RunStop.h"
 
 #include <QString>
@@ -21,14 +22,21 @@ class CommitLock;
 // The lock is an advisory lock (flock) on the cache root folder itself, so that nothing is
 // added to the cache for it; the system lets go of it when its holder ends, however it ends, so
 // a killed program never leaves the cache locked. Where the file system has no flock the lock
-// is a POSIX record lock on the root's marker file, and where it has neither (a network mount
-// without a lock manager) the lock file ".corvane-cache.lock" of the commit's kind
-// (CommitLock), which names its holder, is taken over once that has ended, and goes at each
-// release. A root that cannot be opened is used without the lock.
+// is one of the open file description (F_OFD_SETLK) on the root's marker file: it goes with
+// the one descriptor that took it, not at any close of the marker by the program, as a POSIX
+// record lock would (every read of the marker closes it). Where it has neither (a network
+// mount without a lock manager, a kernel without such locks) the lock is the file
+// ".corvane-cache.lock.held" of the commit's kind (CommitLock), which names its holder, is
+// refreshed while held, is taken over once that holder has ended (or its record has not been
+// refreshed for many times its period), and goes at each release. So is a root not yet marked,
+// for the change that marks it: a holder of the marker's lock waits for a live holder of the
+// lock file. Whatever stands at the lock file's name and is no regular file (a link, a folder,
+// a FIFO, a socket, a device) is refused, said once, and never waited on: the change is not
+// made. A root that cannot be opened is used without the lock.
 //
 // It is held for file operations only, never across a network wait. A wait for another program
-// polls in short steps, says after a second what it waits for, and ends when the given stop is
-// stopped (Ctrl-C, SIGTERM, Stop): the change is then not made.
+// asks again in short steps, says after a second what it waits for, and ends when the given
+// stop is stopped (Ctrl-C, SIGTERM, Stop): the change is then not made.
 class CacheProcessLock
 {
 public:
@@ -41,7 +49,8 @@ public:
     // caller holds the service's write mutex, and does not hold this lock.
     void setRoot(const QString &root);
     // Takes the root's lock, waiting for another program that holds it; false when `stop` was
-    // stopped first (nothing is held then). True at once without a root.
+    // stopped first, or what stands at the lock file's name was refused (said through `stop`);
+    // nothing is held then. True at once without a root.
     bool lock(const RunStop &stop);
     void unlock();
     bool isLocked() const { return m_held; }
@@ -57,18 +66,30 @@ public:
     static void setHook(const Hook &hook);
 
 private:
-    enum class Mode { Unknown, Flock, Record, LockFile, None };
+    enum class Mode { Unknown, Flock, Description, LockFile, None };
+
+    // What an attempt answers when the lock file's name holds no regular file.
+    static constexpr int kRefused = -2;
 
     bool openFile();
-    // One attempt in the current mode: 1 taken, 0 busy, -1 this mode is not supported here.
+    // One attempt in the current mode: 1 taken, 0 busy, -1 this mode is not supported here,
+    // kRefused.
     int attempt();
+    int attemptLockFile();
+    // Whether a live holder has the lock file (a regular file at its name).
+    bool lockFileHeld() const;
+    // Says why the lock file was refused (once while it stays so); false.
+    bool refuse(const RunStop &stop);
     void closeFile();
 
     QString m_root;
     int m_fd = -1;       // the root folder
-    int m_recordFd = -1; // the root's marker, for a record lock
+    int m_markerFd = -1; // the root's marker, for a lock of its open file description
     Mode m_mode = Mode::Unknown;
     bool m_held = false;
+    bool m_lockFileHeld = false; // this holder has the lock file
+    bool m_refusalSaid = false;
+    RegularFileRead::Kind m_refused = RegularFileRead::Kind::None;
     std::unique_ptr<CommitLock> m_lockFile;
 };
 

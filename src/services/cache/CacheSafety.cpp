@@ -5,6 +5,7 @@
 #include "services/cache/CacheFileReader.h"
 #include "services/cache/CacheMetadataStore.h"
 #include "services/cache/CacheRootResolution.h"
+#include "services/cache/CacheTrash.h"
 #include "services/cache/ModelDigestIndex.h"
 #include "utils/CheckedFileWrite.h"
 #include "utils/FolderListing.h"
@@ -17,7 +18,6 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -100,38 +100,12 @@ QString parentPath(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
-// Makes sure the user's trash exists before anything is moved there. Without it the platform
-// trash does not fail: it puts the entry into "files" below the working folder instead.
-bool ensureHomeTrash(QString *reason)
-{
-    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                          QStringLiteral("/Trash");
-    return FolderMaker::make(trash + QStringLiteral("/files"), reason) &&
-           FolderMaker::make(trash + QStringLiteral("/info"), reason);
-}
-
 // The system trash for one entry; false when the entry did not reach the user's trash, with the
-// system's words for why in `reason` where it has them ("Permission denied", "Operation not
-// permitted" for an immutable file, "Invalid cross-device link" where the trash is on another
-// disk).
+// system's words for why in `reason` ("Permission denied", "Operation not permitted" for an
+// immutable file, "Not a directory" where the trash is a file).
 bool moveToSystemTrash(const QString &path, QString *reason)
 {
-    if (!ensureHomeTrash(reason))
-        return false;
-    QFile entry(path);
-    if (!entry.moveToTrash()) {
-        // Qt keeps the system's words (strerror) of the failed step; "Success" and "Unknown
-        // error" name none.
-        const QString said = entry.errorString();
-        if (said != QLatin1String("Success") && !said.startsWith(QLatin1String("Unknown error")))
-            *reason = said;
-        return false;
-    }
-    if (QDir::isAbsolutePath(entry.fileName()))
-        return true;
-    // It landed below the working folder after all: put it back where it was.
-    QFile::rename(QDir::current().absoluteFilePath(entry.fileName()), path);
-    return false;
+    return CacheTrash::move(path, reason);
 }
 
 QString metadataFile(const QString &componentDir)

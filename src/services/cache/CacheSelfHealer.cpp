@@ -373,6 +373,8 @@ qint64 CacheSelfHealer::trimToLimit(qint64 limitBytes, const QSet<QString> &kept
         claimed = claimUnstampedDir(QFileInfo(dir).fileName()) || claimed;
     if (claimed)
         owned = CacheSafety::ownedComponentEntries(m_root);
+    // Tests stop a trim here: the root's marker has been read, the lock is held.
+    CommitCheckpoints::reach(QStringLiteral("cache-trim-listed"));
     for (const auto &owner : owned) {
         Folder folder{owner.first, 0};
         const bool keep = kept.contains(QFileInfo(owner.first).fileName().toUpper());

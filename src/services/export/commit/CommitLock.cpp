@@ -1,17 +1,21 @@
 #include "services/export/commit/CommitLock.h"
 
 #include "core/i18n/WriterMessages.h"
+#include "export/core/NotRegularFileText.h"
 #include "services/export/commit/CommitLockRefresher.h"
+#include "utils/RegularFileRead.h"
 #include "utils/RunWait.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 #ifdef Q_OS_UNIX
@@ -119,9 +123,44 @@ bool readRecordAt(int fd, CommitLock::Record *record)
     return parseRecord(QByteArray(buffer, int(size)), record);
 }
 
+// Whether the process `pid` of this namespace has ended and waits to be reaped (a zombie, state
+// "Z" of /proc/<pid>/stat, or "X" as it goes): it holds nothing any more.
+bool isZombie(qint64 pid)
+{
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // "pid (name) S ...": the name holds at most 16 bytes, but may hold ')' itself.
+    char buffer[256];
+    const ssize_t size = ::read(fd, buffer, sizeof(buffer));
+    ::close(fd);
+    if (size <= 0)
+        return false;
+    const QByteArray stat(buffer, int(size));
+    const int closing = stat.lastIndexOf(')');
+    if (closing < 0 || closing + 2 >= stat.size())
+        return false;
+    const char state = stat.at(closing + 2);
+    return state == 'Z' || state == 'X';
+}
+
 bool processRuns(qint64 pid)
 {
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    return !isZombie(pid);
+}
+
+// How old the record of a holder of this namespace is when it is a dead holder's whatever
+// process has its id: many times the period of its refresh, and never less than a record of
+// another namespace lasts (a holder paused in a debugger, a loaded machine).
+constexpr int kDeadRecordPeriods = 10;
+
+qint64 deadRecordAgeMs()
+{
+    return std::max<qint64>(CommitLock::staleRecordAgeMs(),
+                            qint64(kDeadRecordPeriods) * CommitLock::refreshIntervalMs());
 }
 
 // How long ago the file open at `fd` was last written or refreshed; a time ahead of now (a
@@ -160,9 +199,11 @@ bool holderEnded(int fd, Advisory advisory, int unwrittenAgeMs)
         return ageMs(fd) >= unwrittenAgeMs;
     }
     if (record.refreshed) {
-        if (record.thisNamespace)
-            return !processRuns(record.pid);
-        return ageMs(fd) >= CommitLock::staleRecordAgeMs();
+        if (!record.thisNamespace)
+            return ageMs(fd) >= CommitLock::staleRecordAgeMs();
+        // A record its holder has not refreshed for many times its period is a dead holder's,
+        // whatever process has its id now (a reused one, the first process of the namespace).
+        return ageMs(fd) >= deadRecordAgeMs() || !processRuns(record.pid);
     }
     // Its holder held the advisory lock. Where this kernel's advisory lock answers, it is
     // the answer; another host's cannot be asked from here.
@@ -292,6 +333,18 @@ CommitLock::Attempt CommitLock::attempt()
         if (errno != EEXIST) {
             m_errorString = QString::fromLocal8Bit(std::strerror(errno));
             m_error = Error::Unwritable;
+            return Attempt::Failed;
+        }
+        // A link, a folder, a FIFO, a socket or a device at its name names no holder that could
+        // end: refused at once, never waited on.
+        if (const RegularFileRead::Kind kind =
+                RegularFileRead::kindAt(path, RegularFileRead::Links::Refuse);
+            kind != RegularFileRead::Kind::None) {
+            m_errorString =
+                CommitMessages::text(
+                    QT_TRANSLATE_NOOP("CommitMessages", "%1 是%2，不是锁文件：请将它移走后重试"))
+                    .arg(QDir::toNativeSeparators(m_path), NotRegularFileText::kindText(kind));
+            m_error = Error::NotRegularFile;
             return Attempt::Failed;
         }
         QString why;

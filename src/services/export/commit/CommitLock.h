@@ -30,7 +30,9 @@ namespace Corvane {
 // written into it: on a network file system the server sets it, so that holders and readers
 // on other hosts compare it with one clock. Such a lock is judged by whom it names:
 // - a holder of this kernel (the same boot id) and this process namespace is asked by its
-//   process id: alive while that process runs;
+//   process id: alive while that process runs and has not ended unreaped (a zombie), and its
+//   file was refreshed within ten times refreshIntervalMs() (and staleRecordAgeMs()): a file
+//   older than that is a dead holder's, whatever process has its id now;
 // - any other (another namespace, where its process id means nothing here; another boot or
 //   another host) is alive while its file was refreshed within staleRecordAgeMs().
 //
@@ -45,7 +47,9 @@ namespace Corvane {
 //
 // A lock file that names no process (a holder that has just made it, or one that died before
 // writing it) is taken for held until it is older than any holder needs to write it. A dead
-// lock is removed and taken over.
+// lock is removed and taken over. Whatever stands at the lock file's name and is no regular
+// file (a link, a folder, a FIFO, a socket, a device) is refused at once (NotRegularFile),
+// never waited on.
 class CommitLock
 {
 public:
@@ -55,6 +59,8 @@ public:
         Unwritable,  // the lock file cannot be made (a folder that cannot be written)
         Undeletable, // the lock file of an ended holder cannot be removed (errorString() says why)
         Stopped,     // the run stopped while it waited for a live holder
+        NotRegularFile, // a link, folder, FIFO, socket or device stands at its name
+                        // (errorString() names it and says what to do)
     };
     // Who holds a lock file.
     enum class Holder {

@@ -141,7 +141,9 @@ void OutputFolderRecovery::finishDead(const QString &beside, const TransactionJo
     // is taken where it can be.
     const QString setDir = CommitPaths::cleanAbsolute(journal.setDir);
     CommitLock setLock(setDir + QLatin1Char('/') + TransactionJournal::kLockName);
-    if (!setLock.tryLock() && setLock.error() == CommitLock::Error::Held) {
+    // What stands at the lock's name and is no lock file may still be a live set's: kept too.
+    if (!setLock.tryLock() && (setLock.error() == CommitLock::Error::Held ||
+                               setLock.error() == CommitLock::Error::NotRegularFile)) {
         for (const TransactionEntry &entry : journal.entries)
             m_liveTemps.append(entry.tempPath);
         return;

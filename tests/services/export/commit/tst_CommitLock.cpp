@@ -22,10 +22,15 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Corvane;
@@ -113,6 +118,23 @@ QString preloadFor(bool noFlock)
     return preload.join(QLatin1Char(':'));
 }
 
+// A listening socket of this process bound at `path`.
+bool bindSocketAt(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
 } // namespace
 
 CORVANE_TEST_CHILD_SCENARIOS(runScenario)
@@ -135,6 +157,10 @@ private slots:
     void lockTakenOverIsNoLongerOwn_data();
     void lockTakenOverIsNoLongerOwn();
     void waitForALiveHolderEndsAtTheStop();
+    void zombieHolderHasEnded_data();
+    void zombieHolderHasEnded();
+    void whatIsNoLockFileIsRefused_data();
+    void whatIsNoLockFileIsRefused();
 
 private:
     // Judges the lock at `path` in a child without advisory locks below `folder`; `said` gets
@@ -203,13 +229,25 @@ void TestCommitLock::recordIsJudged_data()
         << true
         << QStringLiteral(
                "a conversion in another process namespace of this computer (host \"box\")");
-    // Refreshed, of this namespace: its process is asked, however old the file.
+    // Refreshed, of this namespace: its process is asked while the file is fresh; a file not
+    // refreshed for many times its period is a dead holder's, whatever process has its id now
+    // (a reused one, the first process of the namespace).
     QTest::newRow("this namespace, refreshed just now, ended")
         << QByteArray("<dead>\ncorvane\n<host>\nm\n<boot>\n<ns>\nrefresh\n") << qint64(0) << false
         << QStringLiteral("process <dead>");
-    QTest::newRow("this namespace, refreshed an hour ago, running")
-        << QByteArray("<self>\ncorvane\n<host>\nm\n<boot>\n<ns>\nrefresh\n") << qint64(3600) << true
+    QTest::newRow("this namespace, refreshed just now, running")
+        << QByteArray("<self>\ncorvane\n<host>\nm\n<boot>\n<ns>\nrefresh\n") << qint64(0) << true
         << QStringLiteral("process <self>");
+    // Late by a few periods (a loaded machine, a holder held in a debugger): still alive.
+    QTest::newRow("this namespace, refreshed ten seconds ago, running")
+        << QByteArray("<self>\ncorvane\n<host>\nm\n<boot>\n<ns>\nrefresh\n") << qint64(10) << true
+        << QStringLiteral("process <self>");
+    QTest::newRow("this namespace, refreshed an hour ago, naming a running process")
+        << QByteArray("<self>\ncorvane\n<host>\nm\n<boot>\n<ns>\nrefresh\n") << qint64(3600)
+        << false << QStringLiteral("process <self>");
+    QTest::newRow("this namespace, refreshed an hour ago, naming the first process")
+        << QByteArray("1\ncorvane\n<host>\nm\n<boot>\n<ns>\nrefresh\n") << qint64(3600) << false
+        << QStringLiteral("process 1");
     // Held by flock: this kernel's advisory lock answers, whatever the namespace.
     QTest::newRow("another namespace here, flock held no more")
         << QByteArray("1\ncorvane\n<host>\nm\n<boot>\n" + kOtherNamespace + "\nflock\n")
@@ -524,6 +562,93 @@ void TestCommitLock::waitForALiveHolderEndsAtTheStop()
     CommitLock other(path);
     QVERIFY(!other.tryLock(50, CommitLock::Wait()));
     QCOMPARE(other.error(), CommitLock::Error::Held);
+}
+
+void TestCommitLock::zombieHolderHasEnded_data()
+{
+    QTest::addColumn<QByteArray>("keptBy");
+    QTest::newRow("refreshed") << QByteArray("refresh");
+    // Its advisory lock went with it; a reader that gets no answer from flock asks its process.
+    QTest::newRow("flock, judged without advisory locks") << QByteArray("flock");
+}
+
+// A holder killed and not yet reaped by its parent (a zombie) holds nothing any more: its lock
+// file is taken over, though its process id still answers kill(pid, 0).
+void TestCommitLock::zombieHolderHasEnded()
+{
+    QFETCH(QByteArray, keptBy);
+    const pid_t zombie = ::fork();
+    QVERIFY(zombie >= 0);
+    if (zombie == 0)
+        ::_exit(0);
+    // Until its parent reaps it: the state its /proc entry shows once it has ended.
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(zombie);
+    QTRY_VERIFY(readBytes(stat).contains(") Z "));
+    QCOMPARE(::kill(zombie, 0), 0);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("transaction.lock"));
+    const QByteArray record = QByteArray::number(zombie) + "\ncorvane\n" +
+                              QSysInfo::machineHostName().toUtf8() + "\nm\n" + thisBootId() + '\n' +
+                              thisPidNamespace() + '\n' + keptBy + '\n';
+    QVERIFY(writeBytes(path, record));
+    if (keptBy == "refresh") {
+        QCOMPARE(CommitLock::holderOf(path), CommitLock::Holder::Nobody);
+        CommitLock lock(path);
+        QVERIFY(lock.tryLock());
+        lock.unlock();
+    } else {
+        QString said;
+        QCOMPARE(judgeWithoutAdvisoryLocks(path, folder.path(), &said), CommitLock::Holder::Nobody);
+    }
+    QCOMPARE(::waitpid(zombie, nullptr, 0), zombie);
+}
+
+void TestCommitLock::whatIsNoLockFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("named"); // how the refusal names it
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("a folder");
+    QTest::newRow("link to a dead holder's record")
+        << QStringLiteral("link") << QStringLiteral("a symbolic link");
+    QTest::newRow("dangling link")
+        << QStringLiteral("dangling") << QStringLiteral("a symbolic link");
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("a FIFO (named pipe)");
+    QTest::newRow("socket") << QStringLiteral("socket") << QStringLiteral("a socket");
+}
+
+// Whatever stands at a lock file's name and is no regular file is refused at once with words
+// that name it and say what to do: never waited on as if a holder had it, never opened (a FIFO
+// would keep its reader waiting), and left where it is.
+void TestCommitLock::whatIsNoLockFileIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, named);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("transaction.lock"));
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("link")) {
+        const QString record = folder.filePath(QStringLiteral("record"));
+        QVERIFY(writeBytes(record, QByteArray::number(m_deadPid) + "\ncorvane\n"));
+        QVERIFY(QFile::link(record, path));
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("nothing")), path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else {
+        QVERIFY(bindSocketAt(path));
+    }
+
+    CommitLock lock(path);
+    // However long it could wait, the refusal comes at the first look.
+    QVERIFY(!lock.tryLock(600000));
+    QCOMPARE(lock.error(), CommitLock::Error::NotRegularFile);
+    QCOMPARE(lock.errorString(),
+             QStringLiteral("%1 is %2, not a lock file: move it away and try again")
+                 .arg(QDir::toNativeSeparators(path), named));
+    QVERIFY(QFileInfo(path).isSymLink() || QFileInfo::exists(path));
 }
 
 CORVANE_TEST_GUILESS_MAIN(TestCommitLock)
