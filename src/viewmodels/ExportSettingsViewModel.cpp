@@ -8,6 +8,7 @@
 #include "utils/FileUtils.h"
 #include "utils/UnshownText.h"
 #include "viewmodels/ExportTargetModel.h"
+#include "viewmodels/WindowWork.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -611,8 +612,29 @@ void ExportSettingsViewModel::setDiskCacheLimitMB(int maxSizeMB)
         return;
     m_diskCacheLimitMB = limit;
     m_config->setDiskCacheLimitMB(limit);
-    ComponentCacheService::instance()->setDiskCacheLimit(limit);
+    applyDiskCacheLimit(limit);
     emit diskCacheLimitMBChanged();
+}
+
+void ExportSettingsViewModel::setWindowWork(WindowWork *work)
+{
+    m_windowWork = work;
+}
+
+void ExportSettingsViewModel::applyDiskCacheLimit(int limitMB)
+{
+    ComponentCacheService *cache = ComponentCacheService::instance();
+    if (m_windowWork == nullptr) {
+        cache->setDiskCacheLimit(limitMB);
+        return;
+    }
+    // The trim waits for another program's hold of the cache beside the GUI thread, said on the
+    // status line; Stop ends the wait, and the limit holds from the next trim on.
+    cache->setDiskCacheLimit(limitMB, false);
+    m_windowWork->run(WindowWork::Kind::TrimCache, [](const RunStop &stop) {
+        ComponentCacheService::instance()->trimDiskCache(true, stop);
+        return QStringList();
+    });
 }
 
 void ExportSettingsViewModel::saveConfig()
@@ -670,7 +692,7 @@ void ExportSettingsViewModel::resetConfig()
         m_cacheDir = cache->cacheDirectory();
         m_config->setCacheDir(m_cacheDir);
     }
-    cache->setDiskCacheLimit(m_diskCacheLimitMB);
+    applyDiskCacheLimit(m_diskCacheLimitMB);
 
     emit outputPathChanged();
     emit libNameChanged();

@@ -1,4 +1,5 @@
 #include "services/export/ParallelExportService.h"
+#include "services/export/commit/CommitCheckpoints.h"
 #include "services/export/commit/TransactionRecovery.h"
 
 #include "core/AppConstants.h"
@@ -474,6 +475,7 @@ private slots:
     void otherRunsCommitIsAwaitedOffTheCallersThread_data();
     void otherRunsCommitIsAwaitedOffTheCallersThread();
     void cancelDuringBackgroundCommitsLeavesEachFileOldOrNew();
+    void stopAfterTheCommitKeepsTheSuccess();
     void cancelDuringTheLibraryCommitLetsItFinish_data();
     void cancelDuringTheLibraryCommitLetsItFinish();
     void cancelTellsAsWrittenOnlyWhatACommitWrote_data();
@@ -1516,6 +1518,42 @@ void TestParallelExportService::cancelDuringModelDownloadsChangesNothing()
     QCOMPARE(snapshotTree(output.path()), before);
     QVERIFY(
         QtMessageLog::contains("ParallelExportService network runtime stats [export-cancelled]"));
+}
+
+// A Stop that comes once the run's library is committed, before the run has heard of its end
+// (the window was busy), cuts nothing short: the run ends as completed, as its results say, and
+// never as cancelled.
+void TestParallelExportService::stopAfterTheCommitKeepsTheSuccess()
+{
+    servePart(QStringLiteral("C2040"));
+    QTemporaryDir output;
+    RecordedService record;
+    ExportOptions options = kicadOptions(output.path());
+    options.exportFootprint = false;
+    options.exportModel3D = false;
+    options.exportPreviewImages = false;
+    options.exportDatasheet = false;
+    record.service.setOptions(options);
+    QVERIFY(record.preload({QStringLiteral("C2040")}));
+
+    // The Stop is queued on the service's thread as the commit lets go of the library, ahead of
+    // everything the stage says after it.
+    std::atomic<bool> stopQueued{false};
+    CommitCheckpoints::setForTesting([&record, &stopQueued](const QString &point) {
+        if (point != QLatin1String("output-journal-released") || stopQueued.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            &record.service, [&record] { record.service.cancelExport(); }, Qt::QueuedConnection);
+    });
+    const auto restore = qScopeGuard([] { CommitCheckpoints::setForTesting({}); });
+    record.service.startExport();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        record.completions.size() + record.cancels + record.failures.size() > 0, 120000);
+    QVERIFY(stopQueued);
+    QCOMPARE(record.cancels, 0);
+    QCOMPARE(record.completions, (QList<QPair<int, int>>{qMakePair(1, 0)}));
+    QVERIFY(QFileInfo(output.filePath(QStringLiteral("Lib.kicad_sym"))).size() > 0);
+    QVERIFY(!record.service.isBusy());
 }
 
 void TestParallelExportService::cancelDuringBackgroundCommitsLeavesEachFileOldOrNew()
