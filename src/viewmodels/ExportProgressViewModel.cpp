@@ -1140,6 +1140,11 @@ bool ExportProgressViewModel::showsWindowWork() const
     return m_windowWork != nullptr && m_windowWork->hasShownLines();
 }
 
+WindowWork *ExportProgressViewModel::windowWork() const
+{
+    return m_windowWork.data();
+}
+
 void ExportProgressViewModel::setWindowWork(WindowWork *work)
 {
     if (m_windowWork != nullptr)

@@ -117,7 +117,7 @@ public:
     // The window's own steps beside the runs (see isWindowWorking); Clear Cache goes through
     // them. Without them, Clear Cache clears on the caller's thread.
     void setWindowWork(WindowWork *work);
-    WindowWork *windowWork() const { return m_windowWork; }
+    WindowWork *windowWork() const;
     // Whether the settings on screen would write other than the last run did.
     Q_INVOKABLE bool runSettingsChanged() const;
     ComponentListViewModel *componentListViewModel() const;

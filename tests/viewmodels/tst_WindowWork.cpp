@@ -2,6 +2,7 @@
 #include "core/i18n/LanguageManager.h"
 #include "services/cache/CacheSafety.h"
 #include "services/cache/ComponentCacheService.h"
+#include "services/export/ParallelExportService.h"
 #include "viewmodels/ExportProgressViewModel.h"
 #include "viewmodels/ExportSettingsViewModel.h"
 #include "viewmodels/WindowWork.h"
