@@ -1536,11 +1536,13 @@ void TestParallelExportService::stopAfterTheCommitKeepsTheSuccess()
     record.service.setOptions(options);
     QVERIFY(record.preload({QStringLiteral("C2040")}));
 
-    // The Stop is queued on the service's thread as the commit lets go of the library, ahead of
-    // everything the stage says after it.
+    // The Stop is queued on the service's thread as this run's commit lets go of its library
+    // (in place by then), ahead of everything the stage says after it.
     std::atomic<bool> stopQueued{false};
-    CommitCheckpoints::setForTesting([&record, &stopQueued](const QString &point) {
-        if (point != QLatin1String("output-journal-released") || stopQueued.exchange(true))
+    const QString library = output.filePath(QStringLiteral("Lib.kicad_sym"));
+    CommitCheckpoints::setForTesting([&record, &stopQueued, library](const QString &point) {
+        if (point != QLatin1String("output-journal-released") || !QFileInfo::exists(library) ||
+            stopQueued.exchange(true))
             return;
         QMetaObject::invokeMethod(
             &record.service, [&record] { record.service.cancelExport(); }, Qt::QueuedConnection);
@@ -1552,7 +1554,7 @@ void TestParallelExportService::stopAfterTheCommitKeepsTheSuccess()
     QVERIFY(stopQueued);
     QCOMPARE(record.cancels, 0);
     QCOMPARE(record.completions, (QList<QPair<int, int>>{qMakePair(1, 0)}));
-    QVERIFY(QFileInfo(output.filePath(QStringLiteral("Lib.kicad_sym"))).size() > 0);
+    QVERIFY(QFileInfo(library).size() > 0);
     QVERIFY(!record.service.isBusy());
 }
 
