@@ -6086,7 +6086,7 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
     <name>WindowWork</name>
     <message>
         <source>正在完成被中断的转换留下的提交...</source>
-        <translation>Finishing what interrupted conversions left...</translation>
+        <translation>Finishing the commits that interrupted conversions left...</translation>
     </message>
     <message>
         <source>正在按磁盘上限整理元件缓存...</source>
