@@ -588,6 +588,7 @@ void ExportSettingsViewModel::setCacheDir(const QString &path)
     if (normalized == m_cacheDir)
         return;
 
+    endWindowWork();
     QString switchError;
     if (!ComponentCacheService::instance()->setCacheDirectory(normalized, true, &switchError)) {
         const QString source =
@@ -619,6 +620,15 @@ void ExportSettingsViewModel::setDiskCacheLimitMB(int maxSizeMB)
 void ExportSettingsViewModel::setWindowWork(WindowWork *work)
 {
     m_windowWork = work;
+}
+
+void ExportSettingsViewModel::endWindowWork()
+{
+    // A step that waits for another program's hold keeps the cache's write lock, which the
+    // switch of the folder takes: the wait ends first (said on the status line), so that the
+    // switch does not wait for the other program on the GUI thread.
+    if (m_windowWork != nullptr && m_windowWork->isBusy())
+        m_windowWork->finish();
 }
 
 void ExportSettingsViewModel::applyDiskCacheLimit(int limitMB)
@@ -688,6 +698,7 @@ void ExportSettingsViewModel::resetConfig()
     m_config->endBatchUpdate();
 
     ComponentCacheService *cache = ComponentCacheService::instance();
+    endWindowWork();
     if (!cache->setCacheDirectory(m_cacheDir, false, nullptr)) {
         m_cacheDir = cache->cacheDirectory();
         m_config->setCacheDir(m_cacheDir);

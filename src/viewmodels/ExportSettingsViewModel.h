@@ -209,6 +209,8 @@ private:
     void setExporting(bool exporting);
     // Gives the cache the disk limit and trims it to it (through the window's steps when set).
     void applyDiskCacheLimit(int limitMB);
+    // Ends the window's step under way and joins it, before a switch of the cache folder.
+    void endWindowWork();
 
     ParallelExportService *m_exportService = nullptr;
     ConfigService *m_config = nullptr;

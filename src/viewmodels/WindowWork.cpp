@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QThread>
 
 namespace Corvane {
@@ -77,6 +78,8 @@ void WindowWork::endStep()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
+    // What the step said on its way out is handed over before its lines are taken.
+    QCoreApplication::sendPostedEvents(m_lines, QEvent::MetaCall);
     // What the step's waits said after its stop is what it left; its notices are kept.
     m_left += m_lines->leftLines();
     for (const QString &notice : std::as_const(m_stepNotices)) {

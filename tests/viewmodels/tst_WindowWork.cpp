@@ -60,6 +60,7 @@ private slots:
     void cacheActionWaitsBesideTheWindow_data();
     void cacheActionWaitsBesideTheWindow();
     void quittingEndsAndJoinsTheStep();
+    void folderChangeEndsTheWaitingStep();
     void stepsRunInTurnAndKeepTheirNotices();
 
 private:
@@ -182,6 +183,33 @@ void TestWindowWork::quittingEndsAndJoinsTheStep()
     windowStop.requestStop();
     work.reset();
     QVERIFY(!progress.isWindowWorking());
+    QCOMPARE(holder.letGo(), QByteArray("clean\n"));
+}
+
+// A waiting step holds the cache's write lock, which a switch of the cache folder takes: the
+// switch ends the step first, and does not wait for the other program.
+void TestWindowWork::folderChangeEndsTheWaitingStep()
+{
+    CacheLockHolder holder(m_root);
+    QVERIFY(holder.waitUntilHeld());
+    const RunStop windowStop = RunStop::make();
+    WindowWork work(windowStop);
+    ExportProgressViewModel progress(nullptr, nullptr, nullptr);
+    progress.setWindowWork(&work);
+    ExportSettingsViewModel settings(nullptr);
+    settings.setWindowWork(&work);
+    progress.clearCache();
+    const QString root = QDir::toNativeSeparators(m_root);
+    QTRY_VERIFY_WITH_TIMEOUT(progress.statusText().contains(kWaitingEn.arg(root)), 30000);
+
+    const QString target = CacheSafety::normalizePath(makeSandbox(QStringLiteral("target")));
+    QSignalSpy changed(&settings, &ExportSettingsViewModel::cacheDirChanged);
+    settings.setCacheDir(target);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(ComponentCacheService::instance()->cacheDirectory(), target);
+    QVERIFY(!progress.isWindowWorking());
+    QTRY_VERIFY2_WITH_TIMEOUT(progress.statusText().contains(kStoppedEn.arg(root)),
+                              qPrintable(progress.statusText()), 10000);
     QCOMPARE(holder.letGo(), QByteArray("clean\n"));
 }
 
