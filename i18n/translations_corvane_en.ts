@@ -6142,4 +6142,19 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <translation>URL host '%1' is not allowed for resource type %2</translation>
     </message>
 </context>
+<context>
+    <name>WindowWork</name>
+    <message>
+        <source>正在完成被中断的转换留下的提交...</source>
+        <translation>Finishing the commits that interrupted conversions left...</translation>
+    </message>
+    <message>
+        <source>正在按磁盘上限整理元件缓存...</source>
+        <translation>Trimming the component cache to its disk limit...</translation>
+    </message>
+    <message>
+        <source>正在将元件缓存移入回收站...</source>
+        <translation>Moving the component cache to the trash...</translation>
+    </message>
+</context>
 </TS>

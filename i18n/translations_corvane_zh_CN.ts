@@ -6142,4 +6142,19 @@
         <translation>地址的主机“%1”不允许用于资源类型 %2</translation>
     </message>
 </context>
+<context>
+    <name>WindowWork</name>
+    <message>
+        <source>正在完成被中断的转换留下的提交...</source>
+        <translation>正在完成被中断的转换留下的提交...</translation>
+    </message>
+    <message>
+        <source>正在按磁盘上限整理元件缓存...</source>
+        <translation>正在按磁盘上限整理元件缓存...</translation>
+    </message>
+    <message>
+        <source>正在将元件缓存移入回收站...</source>
+        <translation>正在将元件缓存移入回收站...</translation>
+    </message>
+</context>
 </TS>

@@ -19,6 +19,7 @@
 #include "viewmodels/ExportSettingsViewModel.h"
 #include "viewmodels/ExportTargetModel.h"
 #include "viewmodels/ThemeSettingsViewModel.h"
+#include "viewmodels/WindowWork.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -151,6 +152,37 @@ const char *const clearedContextPropertyNames[] = {
     "themeSettingsViewModel", "updateCheckerService",    "exportTargetModel",
     "componentCacheService"};
 
+// The start's steps that may wait for another program, beside the GUI thread.
+void beginStartWork(WindowWork *work)
+{
+    work->run(WindowWork::Kind::FinishInterruptedRuns, [](const RunStop &stop) {
+        const QStringList notices = recoverInterruptedRuns(stop);
+        for (const QString &notice : notices)
+            qWarning().noquote() << "Startup:" << notice;
+        return notices;
+    });
+    work->run(WindowWork::Kind::TrimCache, [](const RunStop &stop) {
+        ComponentCacheService::instance()->trimDiskCache(true, stop);
+        return QStringList();
+    });
+}
+
+// Begins the start's steps once `window` is shown (at once without a window to show).
+void beginStartWorkWhenShown(QQuickWindow *window, WindowWork *work)
+{
+    if (window == nullptr || window->isVisible()) {
+        beginStartWork(work);
+        return;
+    }
+    auto begun = std::make_shared<QMetaObject::Connection>();
+    *begun = QObject::connect(window, &QWindow::visibleChanged, work, [work, begun](bool shown) {
+        if (!shown)
+            return;
+        QObject::disconnect(*begun);
+        beginStartWork(work);
+    });
+}
+
 } // namespace
 
 int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, const QUrl &document)
@@ -172,7 +204,9 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     config->load(loggedConfigFilePath(parser));
     QString refusedCache;
     QString cacheRefusal;
-    const bool cacheAccepted = applyCacheOptions(parser, &refusedCache, &cacheRefusal);
+    // The trim to the disk limit may wait for another program's hold of the cache: it is made
+    // once the window is shown, beside the GUI thread (see beginStartWork).
+    const bool cacheAccepted = applyCacheOptions(parser, &refusedCache, &cacheRefusal, false);
     if (!cacheAccepted)
         qWarning().noquote() << "Cache directory refused:" << refusedCache << "-" << cacheRefusal;
 
@@ -181,10 +215,6 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
         qDebug() << "通过命令行参数启用调试模式（仅当前会话有效）";
     }
     applyLanguageOption(parser);
-    // The commit of an earlier run that was killed in the middle of it is finished before
-    // anything else writes, and said in the window's language.
-    for (const QString &notice : recoverInterruptedRuns())
-        qWarning().noquote() << "Startup:" << notice;
     applyThemeOption(parser);
     setTaskbarIcon(config->getDarkMode(), nullptr, CORVANE_FOR_LOG(QStringLiteral("启动")));
 
@@ -217,6 +247,12 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     cache->setStop(windowStop);
     exportSettings->setExportTargetModel(targetModel);
     exportProgress->setExportSettings(exportSettings);
+    // What the window does beside its runs that may wait for another program (the start's
+    // finish of interrupted conversions and its trim, Clear Cache, the disk limit): off the GUI
+    // thread, said on the status line, ended by Stop and by quitting.
+    auto *windowWork = new WindowWork(windowStop);
+    exportProgress->setWindowWork(windowWork);
+    exportSettings->setWindowWork(windowWork);
 
     auto *engine = new QQmlApplicationEngine();
     // The module's folders (the styles module among them) are imported from its resources.
@@ -251,11 +287,17 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     engine->load(document);
     if (engine->rootObjects().isEmpty()) {
         qCritical() << "严重错误：QML引擎根对象加载后为空！";
+        delete windowWork;
         delete engine;
         return -1;
     }
 
-    if (auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst())) {
+    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+    // The commit of an earlier run that was killed in the middle of it is finished before a run
+    // of the window starts (none starts while it goes), what it finished or left said on the
+    // window's status line; then the cache is trimmed to its limit. Both once the window is shown.
+    beginStartWorkWhenShown(window, windowWork);
+    if (window) {
         setTaskbarIcon(config->getDarkMode(), window, CORVANE_FOR_LOG(QStringLiteral("窗口")));
         QObject::connect(
             themeSettings, &ThemeSettingsViewModel::darkModeChanged, window,
@@ -302,6 +344,11 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
         Qt::DirectConnection);
 
     const int exitCode = QApplication::exec();
+
+    // The window's own step under way ends at the window's stop (quitting) and is joined before
+    // anything it uses goes.
+    qDebug() << "Ending the window's own steps...";
+    delete windowWork;
 
     qDebug() << "Clearing QML context properties...";
     for (const char *name : clearedContextPropertyNames)

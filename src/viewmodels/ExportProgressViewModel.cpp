@@ -6,6 +6,7 @@
 #include "viewmodels/ExportSettingsViewModel.h"
 #include "viewmodels/ExportTargetModel.h"
 #include "viewmodels/RunStopLines.h"
+#include "viewmodels/WindowWork.h"
 
 #include "core/config/ConfigService.h"
 #include "core/i18n/LanguageChangeWatcher.h"
@@ -344,6 +345,10 @@ void ExportProgressViewModel::startExport(
         qWarning() << "Export already in progress";
         return;
     }
+    if (isWindowWorking()) {
+        qWarning() << "Export not started while the window's own step runs";
+        return;
+    }
     if (m_exportService == nullptr) {
         qWarning() << "ParallelExportService is not available";
         setStatus(QStringLiteral("Export service not available"));
@@ -421,6 +426,8 @@ void ExportProgressViewModel::beginRun(const QStringList &ids, const QString &st
     m_notices.clear();
     if (m_runLines != nullptr)
         m_runLines->clear();
+    if (m_windowWork != nullptr)
+        m_windowWork->clearShown();
     m_runReportedParts = false;
     ++m_runNumber;
     setFailureReason(QString());
@@ -772,6 +779,13 @@ void ExportProgressViewModel::handleFailed(const QString &error)
 void ExportProgressViewModel::cancelExport()
 {
     qDebug() << "ExportProgressViewModel: Cancelling export";
+    // Stop ends the window's own step too (what it waits for, and the steps queued after it).
+    const bool windowWorking = isWindowWorking();
+    if (windowWorking)
+        m_windowWork->stop();
+    // A Stop for the window's step alone is no run's: nothing of the last run changes.
+    if (windowWorking && !m_isExporting)
+        return;
     if (m_exportService == nullptr)
         return;
     const bool busy = m_exportService->isBusy();
@@ -965,6 +979,13 @@ QString ExportProgressViewModel::statusText() const
         for (const QString &line : std::as_const(lines))
             text += QLatin1Char('\n') + exportMessageText(line);
     }
+    // What the window's own steps do, wait for and left, with the run on the card or alone.
+    if (showsWindowWork()) {
+        const QString work = m_windowWork->shownLines().join(QLatin1Char('\n'));
+        const bool runShown =
+            m_isExporting || m_progress > 0 || m_hasCancelledExport || !m_failureReason.isEmpty();
+        text = runShown ? text + QLatin1Char('\n') + work : work;
+    }
     return text;
 }
 
@@ -1104,6 +1125,41 @@ void ExportProgressViewModel::setIsExporting(bool exporting)
     emit isExportingChanged();
 }
 
+bool ExportProgressViewModel::startHeld() const
+{
+    return m_startHeld || isWindowWorking();
+}
+
+bool ExportProgressViewModel::isWindowWorking() const
+{
+    return m_windowWork != nullptr && m_windowWork->isBusy();
+}
+
+bool ExportProgressViewModel::showsWindowWork() const
+{
+    return m_windowWork != nullptr && m_windowWork->hasShownLines();
+}
+
+WindowWork *ExportProgressViewModel::windowWork() const
+{
+    return m_windowWork.data();
+}
+
+void ExportProgressViewModel::setWindowWork(WindowWork *work)
+{
+    if (m_windowWork != nullptr)
+        disconnect(m_windowWork, nullptr, this, nullptr);
+    m_windowWork = work;
+    if (work == nullptr)
+        return;
+    connect(work, &WindowWork::busyChanged, this, [this] {
+        emit isWindowWorkingChanged();
+        emit startHeldChanged();
+        emit statusChanged();
+    });
+    connect(work, &WindowWork::linesChanged, this, &ExportProgressViewModel::statusChanged);
+}
+
 void ExportProgressViewModel::setStartHeld(bool held)
 {
     if (m_startHeld == held)
@@ -1169,6 +1225,10 @@ bool ExportProgressViewModel::refuseRetry() const
     // A reset entry would stay "pending" for ever: the running export does not know it.
     if (m_isExporting) {
         qWarning() << "Retry ignored while an export is in progress";
+        return true;
+    }
+    if (isWindowWorking()) {
+        qWarning() << "Retry ignored while the window's own step runs";
         return true;
     }
     return false;
@@ -1426,7 +1486,16 @@ void ExportProgressViewModel::clearCache()
         cancelExport();
     if (m_componentService != nullptr)
         m_componentService->abortBatchFetch();
-    ComponentCacheService::instance()->clearAllCache();
+    if (m_windowWork == nullptr) {
+        ComponentCacheService::instance()->clearAllCache();
+        return;
+    }
+    // Another program's hold of the cache (a console's trim, a stopped console) is waited for
+    // beside the GUI thread, said on the status line; Stop ends the wait, and nothing is cleared.
+    m_windowWork->run(WindowWork::Kind::ClearCache, [](const RunStop &stop) {
+        ComponentCacheService::instance()->clearAllCache(stop);
+        return QStringList();
+    });
 }
 
 int ExportProgressViewModel::cacheEntryCount() const

@@ -20,6 +20,7 @@ class ComponentService;
 class ExportSettingsViewModel;
 class ParallelExportService;
 class RunStopLines;
+class WindowWork;
 
 // One export run as the window sees it. The view model does no exporting itself: it turns a
 // start request into ExportOptions, hands them and the part numbers to the export service,
@@ -62,6 +63,13 @@ class ExportProgressViewModel : public QObject
     // at the ended run (a second click of a double click) starts no other one. (No control takes
     // the place of Stop: the run controls keep their places whether a run goes on or not.)
     Q_PROPERTY(bool startHeld READ startHeld NOTIFY startHeldChanged)
+    // The window does a step of its own that may wait for another program (its start's finish
+    // of interrupted conversions or cache trim, Clear Cache, a new disk limit's trim): the
+    // status line says it, Stop ends it, and no run starts meanwhile (startHeld).
+    Q_PROPERTY(bool isWindowWorking READ isWindowWorking NOTIFY isWindowWorkingChanged)
+    // The status line has lines of those steps to show (what one does and waits for, what a
+    // stopped one left, the start's notices), with or without a run.
+    Q_PROPERTY(bool showsWindowWork READ showsWindowWork NOTIFY statusChanged)
     Q_PROPERTY(int statisticsTotal READ totalCount NOTIFY totalCountChanged)
     Q_PROPERTY(bool hasCompletedExport READ hasCompletedExport NOTIFY hasCompletedExportChanged)
     // The last run was stopped by the user; until the next run or a reset the progress and the
@@ -106,6 +114,10 @@ public:
     // whole list with the settings on screen instead of repeating the previous run's choices;
     // so does a retry for a target that replaces its library as a whole.
     void setExportSettings(ExportSettingsViewModel *settings);
+    // The window's own steps beside the runs (see isWindowWorking); Clear Cache goes through
+    // them. Without them, Clear Cache clears on the caller's thread.
+    void setWindowWork(WindowWork *work);
+    WindowWork *windowWork() const;
     // Whether the settings on screen would write other than the last run did.
     Q_INVOKABLE bool runSettingsChanged() const;
     ComponentListViewModel *componentListViewModel() const;
@@ -132,7 +144,9 @@ public:
     int processProgress() const { return m_processProgress; }
     int writeProgress() const { return m_writeProgress; }
     bool isStopping() const { return m_isStopping; }
-    bool startHeld() const { return m_startHeld; }
+    bool startHeld() const;
+    bool isWindowWorking() const;
+    bool showsWindowWork() const;
     bool hasCompletedExport() const { return m_hasCompletedExport; }
     bool hasCancelledExport() const { return m_hasCancelledExport; }
     bool retrySupported() const { return m_retrySupported; }
@@ -163,6 +177,7 @@ signals:
     void isExportingChanged();
     void isStoppingChanged();
     void startHeldChanged();
+    void isWindowWorkingChanged();
     void hasCompletedExportChanged();
     void hasCancelledExportChanged();
     void retrySupportedChanged();
@@ -283,6 +298,7 @@ private:
     // What the runs' waits say (what they wait for, and what they left at a stop), shown under
     // the status while the run goes and, of what was left, after a stop.
     RunStopLines *m_runLines = nullptr;
+    QPointer<WindowWork> m_windowWork;
     ComponentService *m_componentService = nullptr;
     QPointer<ComponentListViewModel> m_componentListViewModel;
     QPointer<ExportSettingsViewModel> m_exportSettings;

@@ -8,6 +8,7 @@
 #include "utils/FileUtils.h"
 #include "utils/UnshownText.h"
 #include "viewmodels/ExportTargetModel.h"
+#include "viewmodels/WindowWork.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -587,6 +588,7 @@ void ExportSettingsViewModel::setCacheDir(const QString &path)
     if (normalized == m_cacheDir)
         return;
 
+    endWindowWork();
     QString switchError;
     if (!ComponentCacheService::instance()->setCacheDirectory(normalized, true, &switchError)) {
         const QString source =
@@ -611,8 +613,38 @@ void ExportSettingsViewModel::setDiskCacheLimitMB(int maxSizeMB)
         return;
     m_diskCacheLimitMB = limit;
     m_config->setDiskCacheLimitMB(limit);
-    ComponentCacheService::instance()->setDiskCacheLimit(limit);
+    applyDiskCacheLimit(limit);
     emit diskCacheLimitMBChanged();
+}
+
+void ExportSettingsViewModel::setWindowWork(WindowWork *work)
+{
+    m_windowWork = work;
+}
+
+void ExportSettingsViewModel::endWindowWork()
+{
+    // A step that waits for another program's hold keeps the cache's write lock, which the
+    // switch of the folder takes: the wait ends first (said on the status line), so that the
+    // switch does not wait for the other program on the GUI thread.
+    if (m_windowWork != nullptr && m_windowWork->isBusy())
+        m_windowWork->finish();
+}
+
+void ExportSettingsViewModel::applyDiskCacheLimit(int limitMB)
+{
+    ComponentCacheService *cache = ComponentCacheService::instance();
+    if (m_windowWork == nullptr) {
+        cache->setDiskCacheLimit(limitMB);
+        return;
+    }
+    // The trim waits for another program's hold of the cache beside the GUI thread, said on the
+    // status line; Stop ends the wait, and the limit holds from the next trim on.
+    cache->setDiskCacheLimit(limitMB, false);
+    m_windowWork->run(WindowWork::Kind::TrimCache, [](const RunStop &stop) {
+        ComponentCacheService::instance()->trimDiskCache(true, stop);
+        return QStringList();
+    });
 }
 
 void ExportSettingsViewModel::saveConfig()
@@ -666,11 +698,12 @@ void ExportSettingsViewModel::resetConfig()
     m_config->endBatchUpdate();
 
     ComponentCacheService *cache = ComponentCacheService::instance();
+    endWindowWork();
     if (!cache->setCacheDirectory(m_cacheDir, false, nullptr)) {
         m_cacheDir = cache->cacheDirectory();
         m_config->setCacheDir(m_cacheDir);
     }
-    cache->setDiskCacheLimit(m_diskCacheLimitMB);
+    applyDiskCacheLimit(m_diskCacheLimitMB);
 
     emit outputPathChanged();
     emit libNameChanged();

@@ -12,6 +12,7 @@ namespace Corvane {
 class ConfigService;
 class ExportTargetModel;
 class ParallelExportService;
+class WindowWork;
 
 // The window's export settings: output folder, library name, the export types, the 3D model
 // format and path mode, the export mode, weak-network support, debug mode, the library
@@ -79,6 +80,9 @@ public:
     // null model unlinks.
     void setExportTargetModel(ExportTargetModel *model);
     ExportTargetModel *exportTargetModel() const;
+    // The window's own steps beside the runs: the trim to a new disk limit goes through them,
+    // off the GUI thread. Without them it trims on the caller's thread.
+    void setWindowWork(WindowWork *work);
 
     QString outputPath() const { return m_outputPath; }
     QString libName() const { return m_libName; }
@@ -203,10 +207,15 @@ private:
                       void (ExportSettingsViewModel::*changed)());
     void setStatus(const QString &text);
     void setExporting(bool exporting);
+    // Gives the cache the disk limit and trims it to it (through the window's steps when set).
+    void applyDiskCacheLimit(int limitMB);
+    // Ends the window's step under way and joins it, before a switch of the cache folder.
+    void endWindowWork();
 
     ParallelExportService *m_exportService = nullptr;
     ConfigService *m_config = nullptr;
     QPointer<ExportTargetModel> m_targetModel;
+    QPointer<WindowWork> m_windowWork;
     // The target whose offer the getters last announced.
     int m_announcedTargetFormat = 0;
     // The user's own choices below, as stored in the configuration; the getters of symbol,

@@ -58,6 +58,8 @@ const Allowed kAllowed[] = {
      "the stage's own thread is joined as the stage goes; it ends at the run's stop"},
     {"services/export/ParallelExportService.cpp", "m_commitWait->wait()",
      "joins the window's commit-wait thread, whose waits end at the run's stop"},
+    {"viewmodels/WindowWork.cpp", "m_thread->wait()",
+     "joins the window's own step, which has returned or ends at the window's stop"},
     {"services/cache/ComponentCacheService.cpp", "m_pendingSavesDone.wait(&m_pendingSavesMutex)",
      "the cache's queued saves of this process, written without waiting on anything else"},
     {"services/component/LcscImageService.cpp", "m_threadPool.waitForDone()",

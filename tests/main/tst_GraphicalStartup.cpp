@@ -1,14 +1,18 @@
 #include "cli/CommandLineParser.h"
 #include "core/i18n/LanguageManager.h"
 #include "core/network/UrlPolicy.h"
+#include "main/BackgroundWorkEnd.h"
 #include "main/GraphicalStartup.h"
+#include "services/cache/ComponentCacheService.h"
 #include "services/export/ParallelExportService.h"
 #include "services/export/TempFileManager.h"
 #include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/TransactionJournal.h"
 #include "services/update/UpdateCheckerService.h"
 #include "viewmodels/ExportProgressViewModel.h"
+#include "viewmodels/WindowWork.h"
 
+#include "support/CacheLockHolder.h"
 #include "support/ChildProcess.h"
 #include "support/CommitFixture.h"
 #include "support/ExportTestSupport.h"
@@ -59,7 +63,11 @@ const char kInterruptedVariable[] = "CORVANE_TEST_STARTUP_INTERRUPTED";
 // open until the automatic update check would have run, then closes it; "language" logs the
 // header's subtitle, then closes it; "switch:<code>" picks that language in the header's
 // selector as the user does, logs the subtitle once it reads in that language, then closes it;
-// "choose:<code>" does the same where the window already speaks that language.
+// "choose:<code>" does the same where the window already speaks that language; "settled" waits
+// until the window's start steps have ended, logs its status line, then closes it; "cache-wait"
+// (another program holds the cache's lock) logs the status line once it says the start's trim
+// waits, presses Stop, logs what it says then, clears the cache as the dialog does, logs the wait
+// again, presses Stop, logs the status line, then closes it.
 
 // ---- child side ----
 
@@ -115,6 +123,10 @@ private:
             !stepSwitch(window))
             return;
         if (m_scenario == QLatin1String("linger") && m_shownAt.elapsed() < 2600)
+            return;
+        if (m_scenario == QLatin1String("settled") && !settled(window))
+            return;
+        if (m_scenario == QLatin1String("cache-wait") && !stepCacheWait(window))
             return;
         m_done = true;
         // The window refuses a close it did not ask for and asks the user instead; the run ends
@@ -207,6 +219,70 @@ private:
                subtitleShown(window);
     }
 
+    static ExportProgressViewModel *progressOf(QQuickWindow *window)
+    {
+        return qobject_cast<ExportProgressViewModel *>(
+            published(window, "exportProgressViewModel"));
+    }
+
+    static void logStatus(const char *label, ExportProgressViewModel *progress)
+    {
+        qInfo().noquote() << label
+                          << progress->statusText().replace(QLatin1Char('\n'),
+                                                            QLatin1String(" | "));
+    }
+
+    // True once the start's steps have ended; logs the status line.
+    static bool settled(QQuickWindow *window)
+    {
+        ExportProgressViewModel *progress = progressOf(window);
+        if (!progress || progress->isWindowWorking() || !progress->windowWork())
+            return false;
+        logStatus("Status line when settled:", progress);
+        return true;
+    }
+
+    // The steps of "cache-wait"; true once done. Each step waits for what the status line says:
+    // the event loop turns all along (this is called by a timer of the GUI thread).
+    bool stepCacheWait(QQuickWindow *window)
+    {
+        ExportProgressViewModel *progress = progressOf(window);
+        if (!progress)
+            return false;
+        const QString root =
+            QDir::toNativeSeparators(ComponentCacheService::instance()->cacheDirectory());
+        const bool working = progress->isWindowWorking();
+        const bool names = progress->statusText().contains(root);
+        switch (m_cacheStep) {
+        case 0:
+        case 2:
+            // The step waits, and says so, in a window that is drawn.
+            if (!working || !names || !window->isExposed())
+                return false;
+            logStatus(m_cacheStep == 0 ? "Status line while the start waits:"
+                                       : "Status line while the clear waits:",
+                      progress);
+            // Stop, as the Stop button does.
+            progress->cancelExport();
+            ++m_cacheStep;
+            return false;
+        case 1:
+        case 3:
+            if (working || !names)
+                return false;
+            logStatus(m_cacheStep == 1 ? "Status line after Stop:"
+                                       : "Status line after the second Stop:",
+                      progress);
+            if (m_cacheStep == 3)
+                return true;
+            // "Move to Trash" of the clear dialog.
+            progress->clearCache();
+            ++m_cacheStep;
+            return false;
+        }
+        return true;
+    }
+
     static bool updateAnswered(QQuickWindow *window)
     {
         auto *checker =
@@ -219,6 +295,7 @@ private:
     QElapsedTimer m_shownAt;
     bool m_exportStarted = false;
     bool m_done = false;
+    int m_cacheStep = 0;
 };
 
 // Runs at the creation of the start-up's application object.
@@ -259,6 +336,16 @@ bool leaveInterruptedCommit(const QString &outputRoot)
 
 int runChild()
 {
+    // Another program holding the cache's lock (CacheLockHolder).
+    if (qEnvironmentVariable(childScenarioVariable) == QLatin1String(CacheLockHolder::kScenario)) {
+        int argc = 1;
+        char name[] = "holder";
+        char *argv[] = {name, nullptr};
+        QCoreApplication holder(argc, argv);
+        const int exitCode = CacheLockHolder::holdScenario();
+        endBackgroundWork();
+        return exitCode;
+    }
     isolateHome();
     const QString interrupted = qEnvironmentVariable(kInterruptedVariable);
     if (!interrupted.isEmpty() && !leaveInterruptedCommit(interrupted))
@@ -361,6 +448,8 @@ private slots:
     void automaticUpdateCheckOff();
     void automaticUpdateCheckOn();
     void refusedCacheDirShowsTheCacheDialog();
+    void windowOpensBesideAnotherProgramsCacheLock_data();
+    void windowOpensBesideAnotherProgramsCacheLock();
 
 private:
     struct Result
@@ -552,11 +641,18 @@ void TestGraphicalStartup::documentWithoutRootObject()
 void TestGraphicalStartup::interruptedCommitFinished()
 {
     const QString output = m_dir.filePath(QStringLiteral("interrupted"));
-    const Result result = start(QStringLiteral("close"), {}, QString(),
+    const Result result = start(QStringLiteral("settled"), {}, QString(),
                                 {{QString::fromLatin1(kInterruptedVariable), output}});
     QVERIFY2(result.run.finished, result.run.standardError.right(2000).constData());
     QCOMPARE(result.run.exitCode, 0);
-    // The start finished the commit before the window came up, and kept the old library.
+    // What the start said of it is on the window's status line, as in the log.
+    const int said = lineIndex(result.logLines, "Startup: ");
+    const int shown = lineIndex(result.logLines, "Status line when settled:");
+    QVERIFY2(said >= 0 && shown > said, qPrintable(result.logLines.join(QLatin1Char('\n'))));
+    const QString notice = result.logLines.at(said).section(QStringLiteral("Startup: "), 1);
+    QVERIFY2(!notice.isEmpty() && result.logLines.at(shown).contains(notice),
+             qPrintable(result.logLines.at(shown)));
+    // The start finished the commit once the window came up, and kept the new library.
     QCOMPARE(readFile(output + QStringLiteral("/Lib.pretty/new.kicad_mod")), QByteArray("new"));
     QVERIFY(!QFile::exists(output + QStringLiteral("/Lib.pretty/old.kicad_mod")));
     QVERIFY(!QFileInfo::exists(output + QStringLiteral("/.tmp")));
@@ -762,6 +858,58 @@ void TestGraphicalStartup::refusedCacheDirShowsTheCacheDialog()
              qPrintable(line));
     QCOMPARE(QDir(refused).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("notes.txt")});
+}
+
+// Started while another program holds the component cache's lock, the window is drawn; its
+// status line says that the start's trim waits, in the language of the start; Stop ends the
+// wait; Clear Cache waits beside the window the same way, and Stop ends it. Nothing of the cache
+// changes while the other program holds it.
+void TestGraphicalStartup::windowOpensBesideAnotherProgramsCacheLock_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("waiting");
+    QTest::addColumn<QString>("stopped");
+    QTest::addRow("en") << "en"
+                        << "Waiting for another program to finish its change of the component "
+                           "cache %1"
+                        << "Stopped waiting for another program's change of the component cache "
+                           "%1: this change was not made";
+    QTest::addRow("zh_CN") << "zh_CN"
+                           << "正在等待另一个程序完成对元件缓存 %1 的更改"
+                           << "已停止等待另一个程序对元件缓存 %1 的更改：本次更改没有进行";
+}
+
+void TestGraphicalStartup::windowOpensBesideAnotherProgramsCacheLock()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, waiting);
+    QFETCH(QString, stopped);
+    const QString root = m_dir.filePath(QStringLiteral("held-cache-%1").arg(m_run));
+    QVERIFY(QDir().mkpath(root));
+    CacheLockHolder holder(root);
+    QVERIFY(holder.waitUntilHeld());
+
+    const Result result =
+        start(QStringLiteral("cache-wait"),
+              {QStringLiteral("--cache-dir"), root, QStringLiteral("--language"), language});
+    QVERIFY2(result.run.finished, result.run.standardError.right(2000).constData());
+    QCOMPARE(result.run.exitCode, 0);
+    const QString all = result.logLines.join(QLatin1Char('\n'));
+    const QString shownRoot = QDir::toNativeSeparators(root);
+    const auto lineOf = [&result](const char *label) {
+        const int at = lineIndex(result.logLines, QString::fromLatin1(label));
+        return at < 0 ? QString() : result.logLines.at(at);
+    };
+    const QString trimWaits = lineOf("Status line while the start waits:");
+    QVERIFY2(trimWaits.contains(waiting.arg(shownRoot)), qPrintable(all.right(4000)));
+    const QString trimStopped = lineOf("Status line after Stop:");
+    QVERIFY2(trimStopped.contains(stopped.arg(shownRoot)), qPrintable(trimStopped));
+    QVERIFY2(!trimStopped.contains(waiting.arg(shownRoot)), qPrintable(trimStopped));
+    const QString clearWaits = lineOf("Status line while the clear waits:");
+    QVERIFY2(clearWaits.contains(waiting.arg(shownRoot)), qPrintable(clearWaits));
+    const QString clearStopped = lineOf("Status line after the second Stop:");
+    QVERIFY2(clearStopped.contains(stopped.arg(shownRoot)), qPrintable(clearStopped));
+    QCOMPARE(holder.letGo(), QByteArray("clean\n"));
 }
 
 int main(int argc, char *argv[])

@@ -7,6 +7,7 @@
 #include "services/cache/ComponentCacheService.h"
 #include "services/component/ComponentService.h"
 #include "services/export/ParallelExportService.h"
+#include "services/export/commit/CommitCheckpoints.h"
 
 #include "support/CacheLockHolder.h"
 #include "support/CachedParts.h"
@@ -21,12 +22,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 using namespace Corvane;
@@ -73,6 +77,7 @@ private slots:
     void lineSaidAfterTheLinesWentIsOnlyLogged();
     void statusShowsTheWaitAndWhatStopLeft_data();
     void statusShowsTheWaitAndWhatStopLeft();
+    void lateStopKeepsTheCommittedRunsSuccess();
 };
 
 void TestRunStopLines::initTestCase()
@@ -250,6 +255,49 @@ static int runScenario(const QString &scenario)
     if (scenario == QLatin1String(CacheLockHolder::kScenario))
         return CacheLockHolder::holdScenario();
     return 3;
+}
+
+// A Stop that reaches the window once the run's libraries are committed, before the run's end
+// (the window was busy), cuts nothing short: the status says the run completed, as its results
+// do, and never "Export cancelled".
+void TestRunStopLines::lateStopKeepsTheCommittedRunsSuccess()
+{
+    LanguageManager languages(nullptr, std::chrono::milliseconds(0));
+    languages.setLanguage("en", true);
+    const auto restore = qScopeGuard([&languages] { languages.setLanguage("zh_CN", true); });
+    QVERIFY(cacheSavedPart("C2040", "C2040"));
+    m_env.cache()->waitForPendingSaves();
+
+    // Stop is pressed as the commit lets go of the two libraries (both in place by then).
+    const QDir output(m_output->path());
+    const QStringList libraries{output.filePath(QStringLiteral("Lib.kicad_sym")),
+                                output.filePath(QStringLiteral("Lib.pretty"))};
+    ExportProgressViewModel *model = m_model.get();
+    std::atomic<bool> stopQueued{false};
+    CommitCheckpoints::setForTesting([model, libraries, &stopQueued](const QString &point) {
+        if (point != QLatin1String("output-journal-released") ||
+            !std::all_of(libraries.cbegin(), libraries.cend(),
+                         [](const QString &path) { return QFileInfo::exists(path); }) ||
+            stopQueued.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            model, [model] { model->cancelExport(); }, Qt::QueuedConnection);
+    });
+    const auto noStop = qScopeGuard([] { CommitCheckpoints::setForTesting({}); });
+
+    QObject settings;
+    connect(m_service.get(), &ParallelExportService::preloadCompleted, &settings,
+            [this] { m_service->startExport(); });
+    startKicadRun(*m_model, {QStringLiteral("C2040")}, m_output->path());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_model->isExporting(), kRunTimeoutMs);
+    QVERIFY(stopQueued);
+    QVERIFY(!m_model->hasCancelledExport());
+    QVERIFY(m_model->hasCompletedExport());
+    QCOMPARE(m_model->successCount(), 1);
+    QCOMPARE(m_model->failureCount(), 0);
+    QVERIFY2(m_model->statusText().startsWith(QStringLiteral("Export completed successfully")),
+             qPrintable(m_model->statusText()));
+    QVERIFY(!m_model->statusText().contains(QStringLiteral("Export cancelled")));
 }
 
 CORVANE_TEST_CHILD_SCENARIOS(runScenario)

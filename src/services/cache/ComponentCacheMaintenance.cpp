@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace Corvane {
 
@@ -20,16 +21,20 @@ ComponentCacheMaintenance::ComponentCacheMaintenance(ComponentCacheService *serv
     , m_trash(trash)
 {}
 
-void ComponentCacheMaintenance::clearAll()
+void ComponentCacheMaintenance::clearAll(const RunStop *stop)
 {
     m_service->m_generation.fetchAndAddOrdered(1);
     QStringList warnings;
     {
-        ComponentCacheService::ChangeLock write(*m_service);
+        std::optional<ComponentCacheService::ChangeLock> write;
+        if (stop != nullptr)
+            write.emplace(*m_service, *stop);
+        else
+            write.emplace(*m_service);
         QMutexLocker disk(&m_service->m_diskMutex);
         m_service->m_invalidation.invalidateAll();
         const QString root = m_service->cacheDirectory();
-        if (!root.isEmpty() && write.isHeld()) {
+        if (!root.isEmpty() && write->isHeld()) {
             const auto owned = CacheSafety::ownedComponentEntries(root);
             for (const auto &folder : owned) {
                 const QString &dir = folder.first;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/cache/CacheSafety.h"
+#include "utils/RunStop.h"
 
 #include <QStringList>
 
@@ -21,7 +22,9 @@ public:
     // every owned component file and folder and every owned model file to the trash, and
     // clears the memory index. The markers and the "model3d" folder stay; each entry that
     // cannot be moved stays too and is reported through cacheMaintenanceWarning.
-    void clearAll();
+    // With `stop`, the wait for another program's hold of the cache waits with it instead of
+    // the cache's own stop.
+    void clearAll(const RunStop *stop = nullptr);
     // Ends every write under way, resets the invalidation record and clears the memory index;
     // the disk is not touched.
     void clearMemory();

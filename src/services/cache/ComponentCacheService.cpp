@@ -132,6 +132,19 @@ void ComponentCacheService::trimDiskCache(bool force)
     reportTrim(remaining);
 }
 
+void ComponentCacheService::trimDiskCache(bool force, const RunStop &stop)
+{
+    std::optional<qint64> remaining;
+    {
+        ChangeLock write(*this, stop);
+        if (!write.isHeld())
+            return;
+        QMutexLocker disk(&m_diskMutex);
+        remaining = trimDiskCacheLocked(force);
+    }
+    reportTrim(remaining);
+}
+
 void ComponentCacheService::setTrimInterval(int milliseconds)
 {
     QMutexLocker limit(&m_limitMutex);
@@ -190,6 +203,11 @@ void ComponentCacheService::reportTrim(const std::optional<qint64> &remaining)
 void ComponentCacheService::clearAllCache()
 {
     ComponentCacheMaintenance(this).clearAll();
+}
+
+void ComponentCacheService::clearAllCache(const RunStop &stop)
+{
+    ComponentCacheMaintenance(this).clearAll(&stop);
 }
 
 void ComponentCacheService::clearMemoryCache()
@@ -682,13 +700,24 @@ void ComponentCacheService::stopWaits()
 ComponentCacheService::ChangeLock::ChangeLock(ComponentCacheService &service)
     : m_service(service)
 {
-    m_service.m_writeMutex.lock();
-    m_service.m_processLock.setRoot(m_service.cacheDirectory());
     RunStop stop;
     {
         QMutexLocker locker(&m_service.m_stopMutex);
         stop = m_service.m_waitStop;
     }
+    lock(stop);
+}
+
+ComponentCacheService::ChangeLock::ChangeLock(ComponentCacheService &service, const RunStop &stop)
+    : m_service(service)
+{
+    lock(stop);
+}
+
+void ComponentCacheService::ChangeLock::lock(const RunStop &stop)
+{
+    m_service.m_writeMutex.lock();
+    m_service.m_processLock.setRoot(m_service.cacheDirectory());
     m_held = m_service.m_processLock.lock(stop);
     if (!m_held)
         m_service.m_writeMutex.unlock();

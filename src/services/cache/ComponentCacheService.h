@@ -103,6 +103,10 @@ public:
     // Trims the owned component files to the disk limit: when forced, or when the trim
     // interval has passed since the last trim.
     void trimDiskCache(bool force);
+    // The same for an action the user asked for (the window's disk limit, its start's trim):
+    // a wait for another program's hold of the cache waits with `stop`, is said through it and
+    // gives up when it is stopped (the trim is then not made).
+    void trimDiskCache(bool force, const RunStop &stop);
     // Minimum time between two unforced trims; 3000 ms unless changed. A trim pass reads every
     // folder of the cache, so unforced passes are also kept 50 times as long apart as the last
     // pass took: however large the cache, they take at most a fiftieth of a writer's time. With
@@ -114,6 +118,8 @@ public:
     void releaseComponents(const QStringList &ids);
 
     Q_INVOKABLE void clearAllCache();
+    // The same, its wait for another program's hold waiting with `stop` (see trimDiskCache).
+    void clearAllCache(const RunStop &stop);
     void clearMemoryCache();
     void clearInvalidateAll();
     void revalidateComponent(const QString &id);
@@ -207,6 +213,8 @@ public:
     {
     public:
         explicit ChangeLock(ComponentCacheService &service);
+        // Waits for another program's hold with `stop` instead of the cache's own stop.
+        ChangeLock(ComponentCacheService &service, const RunStop &stop);
         ~ChangeLock();
         ChangeLock(const ChangeLock &) = delete;
         ChangeLock &operator=(const ChangeLock &) = delete;
@@ -215,6 +223,8 @@ public:
         void unlock();
 
     private:
+        void lock(const RunStop &stop);
+
         ComponentCacheService &m_service;
         bool m_held = false;
     };

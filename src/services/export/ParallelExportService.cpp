@@ -20,12 +20,16 @@
 #include "services/export/PreviewImagesExportStage.h"
 #include "services/export/RunReadFiles.h"
 #include "services/export/SymbolExportStage.h"
+#include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/TransactionRecovery.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace Corvane {
 
@@ -207,9 +211,11 @@ void ParallelExportService::startExport()
     m_runStop = m_stopSource.child();
     m_options.stop = m_runStop;
     const QString outputRoot = resolveOutputDirectory(m_options);
-    if (TransactionRecovery::hasLiveCommit(outputRoot)) {
-        // Another run's commit into the folder may last minutes: it is waited for on a thread
-        // of its own, so that the caller's thread (the window's) goes on and can stop the run.
+    if (holdsCommitRecords(outputRoot)) {
+        // Another run's commit into the folder may last minutes, and so may the finish of a dead
+        // run's (its library table rows wait for a table another conversion holds): either is
+        // done on a thread of its own, so that the caller's thread (the window's) goes on, shows
+        // what it waits for and can stop the run.
         const quint64 number = ++m_commitWaitNumber;
         auto notices = std::make_shared<QStringList>();
         m_commitWaitNotices = notices;
@@ -227,6 +233,15 @@ void ParallelExportService::startExport()
     QStringList recovered;
     TransactionRecovery::recoverOutputFolderBeforeReading(outputRoot, &recovered, m_runStop);
     beginExport(recovered);
+}
+
+bool ParallelExportService::holdsCommitRecords(const QString &outputRoot)
+{
+    const QDir scratch(CommitPaths::cleanAbsolute(outputRoot) + QStringLiteral("/.tmp"));
+    return !scratch
+                .entryList({CommitPaths::kBesidePrefix + QLatin1Char('*')},
+                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+                .isEmpty();
 }
 
 void ParallelExportService::endCommitWait()
@@ -778,6 +793,10 @@ void ParallelExportService::cancelExport()
     if (snapshot.state != ExportRunState::Preloading &&
         snapshot.state != ExportRunState::Exporting && snapshot.typeProgress.isEmpty())
         return;
+    // A run that has ended stays as it ended: a Stop after its end changes nothing of it.
+    if (snapshot.state == ExportRunState::Completed || snapshot.state == ExportRunState::Failed ||
+        snapshot.state == ExportRunState::Cancelled)
+        return;
     qDebug() << "ParallelExportService: Cancelling export";
     ++m_runGeneration;
     m_cancelled = true;
@@ -810,13 +829,38 @@ void ParallelExportService::cancelExport()
     // only where a commit wrote them.
     const QList<std::pair<QString, QPair<QString, ExportItemStatus>>> corrections =
         settleCancelledParts(running);
+    for (const auto &[type, item] : corrections)
+        emit itemStatusChanged(item.first, type, item.second);
+    // A Stop that came once every part had its outcome (the libraries committed, their
+    // completion not yet heard) cut nothing short: the run ends as completed, as its results
+    // say, never as cancelled.
+    const bool cutShort =
+        std::any_of(corrections.cbegin(), corrections.cend(), [](const auto &correction) {
+            return correction.second.second.status == ExportItemState::Failed;
+        });
+    const QPair<int, int> counts = countItemStatuses();
+    if (!cutShort && counts.first + counts.second == int(m_componentIds.size())) {
+        qInfo() << "ParallelExportService: Stopped after every part had its outcome; the run"
+                   " completed";
+        {
+            QMutexLocker locker(&m_mutex);
+            m_progress.state = ExportRunState::Completed;
+            m_progress.endTime = QDateTime::currentDateTime();
+        }
+        emitProgress();
+        purgeRetiredStages();
+        emit completed(counts.first, counts.second);
+        QTimer::singleShot(0, this, [this] {
+            logNetworkRuntimeStats(QStringLiteral("export-completed"));
+            writeReport(QStringLiteral("export-completed"));
+        });
+        return;
+    }
     {
         QMutexLocker locker(&m_mutex);
         m_progress.state = ExportRunState::Cancelled;
         m_progress.endTime = QDateTime::currentDateTime();
     }
-    for (const auto &[type, item] : corrections)
-        emit itemStatusChanged(item.first, type, item.second);
     emit cancelled();
 
     purgeRetiredStages();

@@ -57,12 +57,13 @@ public:
     RunStop stopSource() const { return m_stopSource; }
 
     void startPreload(const QStringList &componentIds);
-    // Starts the export of the preloaded parts. When another run's commit into the output
-    // folder is still live, this run waits for it on a thread of its own before it reads the
-    // libraries, and begins once it has ended: startExport returns meanwhile (the service is
-    // busy, and a second start is refused), and a cancel or the program's stop ends the wait
-    // and the run as cancelled, nothing of it begun. Otherwise the export has begun (or ended)
-    // when it returns.
+    // Starts the export of the preloaded parts. When the output folder records a commit (a
+    // live one of another run, or a dead run's to finish, whose library table rows may wait for
+    // a table another conversion holds), this run's recovery of the folder waits and finishes
+    // it on a thread of its own before it reads the libraries, and the run begins once that has
+    // ended: startExport returns meanwhile (the service is busy, and a second start is refused),
+    // and a cancel or the program's stop ends the wait and the run as cancelled, nothing of it
+    // begun. Otherwise the export has begun (or ended) when it returns.
     void startExport();
     // Stops the run. Each library stage is stopped before this returns: a commit of the
     // libraries in progress has finished (or failed and was undone) by then, and one not yet
@@ -111,6 +112,9 @@ private slots:
                                           const QMap<QString, QString> &failedComponents);
 
 private:
+    // Whether "<outputRoot>/.tmp" records a commit (a dead run's to finish, a live one's to wait
+    // for): the folder's recovery may then wait, and is done beside the caller's thread.
+    static bool holdsCommitRecords(const QString &outputRoot);
     // The rest of startExport, once the output folder's recovery said `recovered`.
     void beginExport(QStringList recovered);
     // Ends the wait for another run's commit (stopped, or over) and begins the export, or ends

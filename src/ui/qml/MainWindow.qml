@@ -1161,7 +1161,8 @@ Item {
                     hoverColor: AppStyle.colors.dangerDark
                     pressedColor: AppStyle.colors.dangerDark
                     enabled: !!window.exportProgressController
-                             && !!window.exportProgressController.isExporting
+                             && (!!window.exportProgressController.isExporting
+                                 || !!window.exportProgressController.isWindowWorking)
                              && !window.exportProgressController.isStopping
                     onClicked: {
                         if (window.exportProgressController)

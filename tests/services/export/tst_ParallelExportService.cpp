@@ -1,4 +1,7 @@
 #include "services/export/ParallelExportService.h"
+#include "services/export/commit/CommitCheckpoints.h"
+#include "services/export/commit/CommitEntry.h"
+#include "services/export/commit/CommitPaths.h"
 #include "services/export/commit/TransactionRecovery.h"
 
 #include "core/AppConstants.h"
@@ -20,6 +23,7 @@
 
 #include "support/CacheTestSupport.h"
 #include "support/CachedParts.h"
+#include "support/CommitFixture.h"
 #include "support/CompoundFileReader.h"
 #include "support/ExportTestSupport.h"
 #include "support/HeldCommit.h"
@@ -29,6 +33,7 @@
 #include "support/QtMessageLog.h"
 #include "support/ServiceTestData.h"
 #include "support/ServiceTestEnvironment.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -474,6 +479,8 @@ private slots:
     void otherRunsCommitIsAwaitedOffTheCallersThread_data();
     void otherRunsCommitIsAwaitedOffTheCallersThread();
     void cancelDuringBackgroundCommitsLeavesEachFileOldOrNew();
+    void stopAfterTheCommitKeepsTheSuccess();
+    void deadRunsCommitIsFinishedOffTheCallersThread();
     void cancelDuringTheLibraryCommitLetsItFinish_data();
     void cancelDuringTheLibraryCommitLetsItFinish();
     void cancelTellsAsWrittenOnlyWhatACommitWrote_data();
@@ -1518,6 +1525,86 @@ void TestParallelExportService::cancelDuringModelDownloadsChangesNothing()
         QtMessageLog::contains("ParallelExportService network runtime stats [export-cancelled]"));
 }
 
+// A Stop that comes once the run's library is committed, before the run has heard of its end
+// (the window was busy), cuts nothing short: the run ends as completed, as its results say, and
+// never as cancelled.
+void TestParallelExportService::stopAfterTheCommitKeepsTheSuccess()
+{
+    servePart(QStringLiteral("C2040"));
+    QTemporaryDir output;
+    RecordedService record;
+    ExportOptions options = kicadOptions(output.path());
+    options.exportFootprint = false;
+    options.exportModel3D = false;
+    options.exportPreviewImages = false;
+    options.exportDatasheet = false;
+    record.service.setOptions(options);
+    QVERIFY(record.preload({QStringLiteral("C2040")}));
+
+    // The Stop is queued on the service's thread as this run's commit lets go of its library
+    // (in place by then), ahead of everything the stage says after it.
+    std::atomic<bool> stopQueued{false};
+    const QString library = output.filePath(QStringLiteral("Lib.kicad_sym"));
+    CommitCheckpoints::setForTesting([&record, &stopQueued, library](const QString &point) {
+        if (point != QLatin1String("output-journal-released") || !QFileInfo::exists(library) ||
+            stopQueued.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            &record.service, [&record] { record.service.cancelExport(); }, Qt::QueuedConnection);
+    });
+    const auto restore = qScopeGuard([] { CommitCheckpoints::setForTesting({}); });
+    record.service.startExport();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        record.completions.size() + record.cancels + record.failures.size() > 0, 120000);
+    QVERIFY(stopQueued);
+    QCOMPARE(record.cancels, 0);
+    QCOMPARE(record.completions, (QList<QPair<int, int>>{qMakePair(1, 0)}));
+    QVERIFY(QFileInfo(library).size() > 0);
+    QVERIFY(!record.service.isBusy());
+}
+
+// A dead run's commit into the output folder is finished before the run reads its libraries,
+// on the run's own side: whatever it waits for (a library table another conversion holds), the
+// caller's thread (the window's) goes on meanwhile.
+void TestParallelExportService::deadRunsCommitIsFinishedOffTheCallersThread()
+{
+    servePart("C2040");
+    QTemporaryDir output;
+    const QString root = QDir::cleanPath(output.path());
+    const QString set = QDir(CommitPaths::backupRoot()).filePath("20260101T000000000Z_1");
+    const QString staged = root + "/.tmp/corvane-run-1/Old.pretty";
+    QVERIFY(writeTree(
+        root, {{"Old.pretty/old.kicad_mod", "old"}, {".tmp/corvane-run-1.lock", "999999\n"}}));
+    QVERIFY(writeTree(staged, {{"new.kicad_mod", "new"}}));
+    QVERIFY(Test::CommitFixture::leaveInterruptedCommit(
+        set, root, {{root + "/Old.pretty", set + "/0000_Old.pretty", staged, true, true}}, true));
+
+    QThread *const callers = QThread::currentThread();
+    std::atomic<int> recovered{0};
+    std::atomic<bool> onCallersThread{false};
+    CommitCheckpoints::setForTesting([&](const QString &point) {
+        if (point != QLatin1String("recovered-entry"))
+            return;
+        ++recovered;
+        if (QThread::currentThread() == callers)
+            onCallersThread = true;
+    });
+    const auto restore = qScopeGuard([] { CommitCheckpoints::setForTesting({}); });
+
+    RecordedService record;
+    ExportOptions options = libraryOptions(root);
+    options.exportModel3D = false;
+    record.service.setOptions(options);
+    QVERIFY(record.preload({"C2040"}));
+    record.service.startExport();
+    QVERIFY(record.service.isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(record.completions.size() + record.failures.size() > 0, 120000);
+    QCOMPARE(record.completions.size(), 1);
+    QVERIFY(recovered > 0);
+    QVERIFY(!onCallersThread);
+    QCOMPARE(readFile(root + "/Old.pretty/new.kicad_mod"), QByteArray("new"));
+}
+
 void TestParallelExportService::cancelDuringBackgroundCommitsLeavesEachFileOldOrNew()
 {
     const QStringList ids{"C2040", "C6186", "C8545", "C25744"};
@@ -1825,7 +1912,8 @@ void TestParallelExportService::cancelDuringTheLibraryCommitLetsItFinish_data()
 
 // The Stop of the window and a signal to the console: a cancel that comes while the libraries
 // are being committed returns once the commit has finished, and the service tells what it
-// committed; before the commit, it tells nothing.
+// committed; before the commit, it tells nothing. The commit having written every part of the
+// run, the run ends as completed, as its results say: never as cancelled.
 void TestParallelExportService::cancelDuringTheLibraryCommitLetsItFinish()
 {
     QFETCH(bool, footprints);
@@ -1853,7 +1941,8 @@ void TestParallelExportService::cancelDuringTheLibraryCommitLetsItFinish()
         endedFirst = commit.wasReleased();
     });
     QVERIFY(endedFirst);
-    QCOMPARE(record.cancels, 1);
+    QCOMPARE(record.cancels, 0);
+    QCOMPARE(record.completions, (QList<QPair<int, int>>{qMakePair(int(ids.size()), 0)}));
     QStringList committed;
     for (const QString &path : record.service.committedLibraryPaths())
         committed << QFileInfo(path).fileName();

@@ -19,6 +19,8 @@ ColumnLayout {
 
     readonly property bool isExporting: starter.isExporting
     readonly property bool isStopping: exportProgressController ? exportProgressController.isStopping === true : false
+    // A step of the window's own that may wait (Clear Cache, a cache trim...): Stop ends it.
+    readonly property bool isWindowWorking: exportProgressController ? exportProgressController.isWindowWorking === true : false
     readonly property bool hasCompletedExport: exportProgressController ? exportProgressController.hasCompletedExport === true
                                                                         : false
 
@@ -90,7 +92,8 @@ ColumnLayout {
             objectName: "stopExportButton"
             Layout.preferredWidth: 180
             Layout.preferredHeight: 56
-            enabled: exportButtonsSection.isExporting && !exportButtonsSection.isStopping
+            enabled: (exportButtonsSection.isExporting || exportButtonsSection.isWindowWorking)
+                     && !exportButtonsSection.isStopping
             iconName: "close"
             font.pixelSize: AppStyle.fontSizes.xl
             text: exportButtonsSection.isStopping ? qsTranslate("MainWindow", "正在停止...") : qsTranslate("MainWindow", "停止转换")

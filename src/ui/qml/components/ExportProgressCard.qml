@@ -23,9 +23,11 @@ Card {
 
     objectName: "exportProgressCard"
     title: qsTranslate("MainWindow", "转换进度")
-    // A stopped run stays on screen to say so.
+    // A stopped run stays on screen to say so; so does what the window's own steps do, wait for
+    // and left (the start's finish of interrupted conversions, Clear Cache, a cache trim).
     visible: exportProgressController ? (exportProgressController.isExporting || exportProgressController.progress > 0
                                          || exportProgressController.hasCancelledExport === true
+                                         || exportProgressController.showsWindowWork === true
                                          || failureReason !== "")
                                       : false
 

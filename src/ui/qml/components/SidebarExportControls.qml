@@ -82,7 +82,10 @@ Rectangle {
                 objectName: "sidebarStopExportButton"
                 Layout.preferredWidth: 80
                 Layout.preferredHeight: 44
+                // A step of the window's own that may wait (Clear Cache...) is stopped here too.
                 enabled: sidebarExportControls.isExporting
+                         || (!!sidebarExportControls.exportProgressController
+                             && sidebarExportControls.exportProgressController.isWindowWorking === true)
                 iconName: "close"
                 text: ""
                 backgroundColor: AppStyle.colors.danger
