@@ -32,7 +32,7 @@ namespace {
 // bytes, ".trashinfo" included.
 constexpr int kNameBytes = 200;
 
-QString systemWords(int error)
+QString trashSystemWords(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -183,7 +183,7 @@ bool CacheTrash::move(const QString &path, QString *reason)
     const QByteArray source = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     struct stat entry;
     if (::lstat(source.constData(), &entry) != 0) {
-        *reason = systemWords(errno);
+        *reason = trashSystemWords(errno);
         return false;
     }
     QByteArray home;
@@ -207,7 +207,7 @@ bool CacheTrash::move(const QString &path, QString *reason)
         if (error == 0)
             return true;
     }
-    *reason = systemWords(error);
+    *reason = trashSystemWords(error);
     return false;
 #else
     QFile entry(path);
