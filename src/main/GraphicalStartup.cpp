@@ -172,7 +172,9 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     config->load(loggedConfigFilePath(parser));
     QString refusedCache;
     QString cacheRefusal;
-    const bool cacheAccepted = applyCacheOptions(parser, &refusedCache, &cacheRefusal);
+    // The start's waits (the forced trim, the recovery) end when the window's start is stopped.
+    const RunStop startStop = RunStop::make();
+    const bool cacheAccepted = applyCacheOptions(parser, startStop, &refusedCache, &cacheRefusal);
     if (!cacheAccepted)
         qWarning().noquote() << "Cache directory refused:" << refusedCache << "-" << cacheRefusal;
 
@@ -183,7 +185,7 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     applyLanguageOption(parser);
     // The commit of an earlier run that was killed in the middle of it is finished before
     // anything else writes, and said in the window's language.
-    for (const QString &notice : recoverInterruptedRuns())
+    for (const QString &notice : recoverInterruptedRuns(startStop))
         qWarning().noquote() << "Startup:" << notice;
     applyThemeOption(parser);
     setTaskbarIcon(config->getDarkMode(), nullptr, CORVANE_FOR_LOG(QStringLiteral("启动")));

@@ -39,11 +39,7 @@ struct Turn
 NetworkWait saidBy(const RunStop &stop, const QString &waiting, const QString &left,
                    const QStringList &arguments)
 {
-    NetworkWait wait;
-    wait.stop = stop;
-    // A wait of no run (a default-made stop) says nothing, and never keeps a run's quiet.
-    if (stop.isSameAs(RunStop()))
-        return wait;
+    NetworkWait wait{stop, {}, {}};
     const auto turn = std::make_shared<Turn>();
     wait.waiting = [turn, waiting, arguments] {
         return turn->take() ? WriterMessages::filled(waiting, arguments) : QString();

@@ -200,7 +200,7 @@ int CacheProcessLock::attempt()
             if (!m_lockFile)
                 m_lockFile = std::make_unique<CommitLock>(
                     QDir(m_root).filePath(fileName() + QStringLiteral(".held")));
-            if (m_lockFile->tryLock(0))
+            if (m_lockFile->tryLock())
                 return 1;
             return m_lockFile->error() == CommitLock::Error::Held ? 0 : -1;
         }
