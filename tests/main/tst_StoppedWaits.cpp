@@ -18,6 +18,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -88,6 +90,8 @@ private slots:
     void signalEndsTheWaitForTheBackupCounter();
     void signalEndsTheStartsWaitForAnotherStartsRecovery_data();
     void signalEndsTheStartsWaitForAnotherStartsRecovery();
+    void signalEndsTheStartsWaitForADeadRunsTable_data();
+    void signalEndsTheStartsWaitForADeadRunsTable();
     void shellCompletionWaitsForNothing_data();
     void shellCompletionWaitsForNothing();
 
@@ -505,6 +509,77 @@ void TestStoppedWaits::signalEndsTheStartsWaitForAnotherStartsRecovery()
     QVERIFY2(said.contains(left.arg(shownBackups, holder)), qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("Corvane ")), qPrintable(said));
     recovery.unlock();
+}
+
+void TestStoppedWaits::signalEndsTheStartsWaitForADeadRunsTable_data()
+{
+    addSignalRows();
+}
+
+// Run A of a KiCad project's library is killed in its commit, and another conversion changes
+// the project's tables since; another program (this test) holds them. The next start, which
+// finishes A's commit, waits for a table to add A's row to it, says so in its language, and
+// ends at the signal, saying it left the table as it was.
+void TestStoppedWaits::signalEndsTheStartsWaitForADeadRunsTable()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, language);
+    QTemporaryDir work;
+    const QString project = work.filePath(QStringLiteral("proj"));
+    QVERIFY(writeBytes(project + QStringLiteral("/proj.kicad_pro"),
+                       kicadProjectFile(QStringLiteral("proj"))));
+    const QProcessEnvironment environment = consoleEnvironment(home());
+    QProcess runA;
+    startPausedCorvane(runA, environment,
+                       projectConversion(work.path(), QStringLiteral("A"), kFirstParts,
+                                         project + QStringLiteral("/a"), false),
+                       QStringLiteral("manifest-written"), work.filePath(QStringLiteral("paused")));
+    if (QTest::currentTestFailed())
+        return;
+    runA.kill();
+    QVERIFY(runA.waitForFinished(30000));
+    // Another conversion wrote the tables since: A's rows are added to them as they are now.
+    for (const char *table : {"sym_lib_table", "fp_lib_table"}) {
+        const QString file = QString::fromLatin1(table).replace(u'_', u'-');
+        QVERIFY(writeBytes(project + QLatin1Char('/') + file,
+                           QByteArray("(") + table +
+                               "\n  (version 7)\n  (lib (name \"Other\")(type \"KiCad\")(uri "
+                               "\"${KIPRJMOD}/other\")(options \"\")(descr \"\"))\n)\n"));
+    }
+    std::vector<std::unique_ptr<CommitLock>> tables;
+    for (const QString &table : {QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")}) {
+        tables.push_back(std::make_unique<CommitLock>(project + QStringLiteral("/.") + table +
+                                                      QStringLiteral(".corvane-lock")));
+        QVERIFY(tables.back()->tryLock());
+    }
+
+    QProcess start;
+    start.setProcessChannelMode(QProcess::MergedChannels);
+    QVERIFY(startConversion(start, environment,
+                            {QStringLiteral("--version"), QStringLiteral("--language"), language}));
+    const bool english = language == QLatin1String("en");
+    const QString holder = (english ? QStringLiteral("process %1") : QStringLiteral("进程 %1"))
+                               .arg(QCoreApplication::applicationPid());
+    const QString waiting = english ? QStringLiteral("Waiting for the conversion that holds the "
+                                                     "KiCad library table %1 (%2)")
+                                    : QStringLiteral("正在等待持有 KiCad 库表 %1 的转换（%2）");
+    const QString left =
+        english ? QStringLiteral("Stopped waiting for the KiCad library table %1 "
+                                 "(held by %2): the table was left as it was")
+                : QStringLiteral("已停止等待 KiCad 库表 %1（由 %2 持有）：库表保持原样");
+    const QString shownProject =
+        QDir::toNativeSeparators(QFileInfo(project).absoluteFilePath()) + QLatin1Char('/');
+    QString said;
+    signalOnceSaid(start, waiting.section(QStringLiteral("%1"), 0, 0) + shownProject, signalNumber,
+                   &said);
+    if (QTest::currentTestFailed())
+        return;
+    bool named = false;
+    for (const QString &table : {QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")})
+        named = named || (said.contains(waiting.arg(shownProject + table, holder)) &&
+                          said.contains(left.arg(shownProject + table, holder)));
+    QVERIFY2(named, qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("Corvane ")), qPrintable(said));
 }
 
 void TestStoppedWaits::shellCompletionWaitsForNothing_data()
