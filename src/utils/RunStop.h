@@ -45,6 +45,8 @@ public:
     // Says `line` (in the words of its message; the reporter shows it in the user's language)
     // to the reporter of this stop or of its nearest parent that has one; always to the log.
     void report(const QString &line) const;
+    // Whether report() tells someone beside the log: this stop or a parent has a reporter.
+    bool hasReporter() const;
 
     // Whether the two share one state.
     bool isSameAs(const RunStop &other) const { return m_state == other.m_state; }

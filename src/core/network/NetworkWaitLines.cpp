@@ -40,6 +40,10 @@ NetworkWait saidBy(const RunStop &stop, const QString &waiting, const QString &l
                    const QStringList &arguments)
 {
     NetworkWait wait{stop, {}, {}};
+    // A wait no one is told of (its stop reports to the log only: a fetch of no run) says
+    // nothing, and never keeps a run's quiet.
+    if (!stop.hasReporter())
+        return wait;
     const auto turn = std::make_shared<Turn>();
     wait.waiting = [turn, waiting, arguments] {
         return turn->take() ? WriterMessages::filled(waiting, arguments) : QString();
