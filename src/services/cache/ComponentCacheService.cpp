@@ -687,6 +687,49 @@ RunStop ComponentCacheService::waitStop() const
     return m_waitStop;
 }
 
+bool ComponentCacheService::lockWriteMutex(const RunStop &stop, QString *stopped)
+{
+    if (m_writeMutex.tryLock())
+        return true;
+    const QString root = QDir::toNativeSeparators(cacheDirectory());
+    const QString left =
+        CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages",
+                                              "已停止等待本程序对元件缓存 %1 的另一项更改："
+                                              "本次更改没有进行"))
+            .arg(root);
+    RunWait queued(
+        stop,
+        [root] {
+            return CacheMessages::text(
+                       QT_TRANSLATE_NOOP("CacheMessages",
+                                         "正在等待本程序对元件缓存 %1 的另一项更改完成"))
+                .arg(root);
+        },
+        [left] { return left; });
+    // Taken only while the change still counts: a change that the stop ended is not made,
+    // whoever lets go of the mutex first.
+    QMutex &write = m_writeMutex;
+    const RunWait::Outcome outcome = queued.until(
+        [&write, &stop] {
+            if (stop.isStopRequested() || !write.tryLock(RunWait::kStepMs))
+                return false;
+            if (!stop.isStopRequested())
+                return true;
+            write.unlock();
+            return false;
+        },
+        RunWait::kForever);
+    if (outcome == RunWait::Outcome::Ready)
+        return true;
+    CORVANE_LOG_WARN(Core,
+                     QStringLiteral("Stopped waiting for another change of the cache {} in "
+                                    "this program"),
+                     root);
+    if (stopped)
+        *stopped = left;
+    return false;
+}
+
 ComponentCacheService::ChangeLock::ChangeLock(ComponentCacheService &service)
     : m_service(service)
 {
@@ -694,44 +737,8 @@ ComponentCacheService::ChangeLock::ChangeLock(ComponentCacheService &service)
     // this program (which may itself wait for another program, or trim a large cache) ends it
     // too, and it is not made.
     const RunStop stop = m_service.waitStop();
-    if (!m_service.m_writeMutex.tryLock()) {
-        const QString root = m_service.cacheDirectory();
-        RunWait queued(
-            stop,
-            [root] {
-                return CacheMessages::text(
-                           QT_TRANSLATE_NOOP("CacheMessages",
-                                             "正在等待本程序对元件缓存 %1 的另一项更改完成"))
-                    .arg(QDir::toNativeSeparators(root));
-            },
-            [root] {
-                return CacheMessages::text(
-                           QT_TRANSLATE_NOOP("CacheMessages",
-                                             "已停止等待本程序对元件缓存 %1 的另一项更改："
-                                             "本次更改没有进行"))
-                    .arg(QDir::toNativeSeparators(root));
-            });
-        // Taken only while the change still counts: a change that the stop ended is not made,
-        // whoever lets go of the mutex first.
-        QMutex &write = m_service.m_writeMutex;
-        const RunWait::Outcome outcome = queued.until(
-            [&write, &stop] {
-                if (stop.isStopRequested() || !write.tryLock(RunWait::kStepMs))
-                    return false;
-                if (!stop.isStopRequested())
-                    return true;
-                write.unlock();
-                return false;
-            },
-            RunWait::kForever);
-        if (outcome != RunWait::Outcome::Ready) {
-            CORVANE_LOG_WARN(Core,
-                             QStringLiteral("Stopped waiting for another change of the "
-                                            "cache {} in this program"),
-                             root);
-            return;
-        }
-    }
+    if (!m_service.lockWriteMutex(stop))
+        return;
     m_service.m_processLock.setRoot(m_service.cacheDirectory());
     m_held = m_service.m_processLock.lock(stop);
     if (!m_held)

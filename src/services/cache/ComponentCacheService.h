@@ -289,6 +289,10 @@ private:
     CacheProcessLock m_processLock; // under m_writeMutex
     // The stop the changes asked for now wait with.
     RunStop waitStop() const;
+    // Takes m_writeMutex, waiting behind another change of this program through RunWait with
+    // `stop` (said after a second, and at the stop); false when the stop came first, with the
+    // stop's line in `stopped` (when given): nothing is held then, and the change is not made.
+    bool lockWriteMutex(const RunStop &stop, QString *stopped = nullptr);
     // The program's stop (a stop of the cache's own until setStop() gives it), and the one the
     // waits under way look at: a child of it that stopWaits() replaces. Under m_stopMutex,
     // which a waiting change does not hold.

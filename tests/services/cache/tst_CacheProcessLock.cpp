@@ -178,9 +178,10 @@ void TestCacheProcessLock::stopWaitsEndsOnlyTheWaitsUnderWay()
                                              cache->componentCacheDir("C2040")));
 }
 
-// Three changes of this program while another program holds the cache: the first waits for
-// that program, the other two are queued behind it and say so. The window's Stop ends all
-// three (none is made, each says so), and the program's stop is not stopped.
+// Three changes of this program while another program holds the cache: the first (a store)
+// waits for that program, the other two (a store, a change of the cache's folder) are queued
+// behind it and say so. The window's Stop ends all three (none is made, each says so), and the
+// program's stop is not stopped.
 void TestCacheProcessLock::stopWaitsEndsTheChangesQueuedBehindIt()
 {
     const QString root = makeSandbox("process-lock-stop-queued") + "/cache";
@@ -211,16 +212,16 @@ void TestCacheProcessLock::stopWaitsEndsTheChangesQueuedBehindIt()
     });
     cache->setStop(program);
     LockEvents events;
-    const QStringList parts{QStringLiteral("C2040"), QStringLiteral("C8734"),
-                            QStringLiteral("C25804")};
-    std::atomic<int> saved{0};
+    const QStringList parts{QStringLiteral("C2040"), QStringLiteral("C8734")};
+    const QString otherRoot = makeSandbox("process-lock-stop-queued-other") + "/cache";
+    std::atomic<int> made{0};
     std::vector<std::thread> changes;
     changes.emplace_back(
-        [&] { saved += cache->saveMetadata(parts.at(0), ownedMetadata(parts.at(0))); });
+        [&] { made += cache->saveMetadata(parts.at(0), ownedMetadata(parts.at(0))); });
     events.waitFor("waiting");
-    for (int i = 1; i < parts.size(); ++i)
-        changes.emplace_back(
-            [&, i] { saved += cache->saveMetadata(parts.at(i), ownedMetadata(parts.at(i))); });
+    changes.emplace_back(
+        [&] { made += cache->saveMetadata(parts.at(1), ownedMetadata(parts.at(1))); });
+    changes.emplace_back([&] { made += cache->setCacheDirectory(otherRoot); });
     {
         std::unique_lock<std::mutex> locker(linesMutex);
         said.wait(locker, [&] { return lines.count(queued) == 2; });
@@ -228,7 +229,8 @@ void TestCacheProcessLock::stopWaitsEndsTheChangesQueuedBehindIt()
     cache->stopWaits();
     for (std::thread &change : changes)
         change.join();
-    QCOMPARE(saved.load(), 0);
+    QCOMPARE(made.load(), 0);
+    QCOMPARE(QDir::toNativeSeparators(cache->cacheDirectory()), shownRoot);
     QVERIFY(!program.isStopRequested());
     {
         const std::lock_guard<std::mutex> locker(linesMutex);
