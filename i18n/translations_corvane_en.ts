@@ -5847,6 +5847,14 @@ Received %1, stopping the conversion: a commit in progress is finished or undone
         <source>已停止等待另一个程序对元件缓存 %1 的更改：本次更改没有进行</source>
         <translation>Stopped waiting for another program's change of the component cache %1: this change was not made</translation>
     </message>
+    <message>
+        <source>正在等待本程序对元件缓存 %1 的另一项更改完成</source>
+        <translation>Waiting for another change of the component cache %1 in this program to finish</translation>
+    </message>
+    <message>
+        <source>已停止等待本程序对元件缓存 %1 的另一项更改：本次更改没有进行</source>
+        <translation>Stopped waiting for another change of the component cache %1 in this program: this change was not made</translation>
+    </message>
 </context>
 <context>
     <name>ExportServiceMessages</name>

@@ -5847,6 +5847,14 @@
         <source>已停止等待另一个程序对元件缓存 %1 的更改：本次更改没有进行</source>
         <translation>已停止等待另一个程序对元件缓存 %1 的更改：本次更改没有进行</translation>
     </message>
+    <message>
+        <source>正在等待本程序对元件缓存 %1 的另一项更改完成</source>
+        <translation>正在等待本程序对元件缓存 %1 的另一项更改完成</translation>
+    </message>
+    <message>
+        <source>已停止等待本程序对元件缓存 %1 的另一项更改：本次更改没有进行</source>
+        <translation>已停止等待本程序对元件缓存 %1 的另一项更改：本次更改没有进行</translation>
+    </message>
 </context>
 <context>
     <name>ExportServiceMessages</name>

@@ -26,8 +26,9 @@ struct CliContext
     const CommandLineParser *parser = nullptr;
     ComponentService *componentService = nullptr;
     ParallelExportService *exportService = nullptr;
-    // The program's stop (ConsoleSignalWatcher::stop), which the runs' waits look at.
-    RunStop stop;
+    // The program's stop (ConsoleSignalWatcher::stop), which the runs' waits look at; the
+    // console hands it over before anything runs.
+    RunStop stop = RunStop::make();
     QString error;
 };
 

@@ -143,6 +143,13 @@ void ConsoleSignalWatcher::readPipe()
     emit received(first);
 }
 
+int ConsoleSignalWatcher::takeSignal()
+{
+    if (m_active)
+        readPipe();
+    return m_received;
+}
+
 int ConsoleSignalWatcher::exitCodeFor(int signalNumber)
 {
     return 128 + signalNumber;
@@ -185,6 +192,11 @@ ConsoleSignalWatcher::~ConsoleSignalWatcher() = default;
 void ConsoleSignalWatcher::restoreHandlers() {}
 
 void ConsoleSignalWatcher::readPipe() {}
+
+int ConsoleSignalWatcher::takeSignal()
+{
+    return m_received;
+}
 
 int ConsoleSignalWatcher::exitCodeFor(int signalNumber)
 {

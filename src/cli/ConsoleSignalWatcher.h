@@ -42,6 +42,10 @@ public:
     bool isActive() const { return m_active; }
     // The first signal received (SIGINT, SIGTERM), 0 while none was.
     int receivedSignal() const { return m_received; }
+    // For a thread that ran no event loop while it waited (a start's waits): takes a signal that
+    // came meanwhile as the event loop would (received() is emitted, and a second signal ends
+    // the program), and gives the first signal received, 0 while none was.
+    int takeSignal();
     // Stopped by the first signal, from its handler (before received() is emitted). Each
     // watcher has its own.
     RunStop stop() const { return m_stop; }

@@ -205,8 +205,10 @@ int runGraphicalMode(int &argc, char **argv, const CommandLineParser &parser, co
     QString refusedCache;
     QString cacheRefusal;
     // The trim to the disk limit may wait for another program's hold of the cache: it is made
-    // once the window is shown, beside the GUI thread (see beginStartWork).
-    const bool cacheAccepted = applyCacheOptions(parser, &refusedCache, &cacheRefusal, false);
+    // once the window is shown, beside the GUI thread (see beginStartWork), with the window's
+    // stop, which the cache takes once the export service gives it.
+    const bool cacheAccepted =
+        applyCacheOptions(parser, RunStop::make(), &refusedCache, &cacheRefusal, false);
     if (!cacheAccepted)
         qWarning().noquote() << "Cache directory refused:" << refusedCache << "-" << cacheRefusal;
 

@@ -158,8 +158,8 @@ QString configFilePath(const CommandLineParser &parser)
     return QString();
 }
 
-bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath, QString *reason,
-                       bool trimNow)
+bool applyCacheOptions(const CommandLineParser &parser, const RunStop &stop, QString *refusedPath,
+                       QString *reason, bool trimNow)
 {
     ConfigService *config = ConfigService::instance();
     const bool explicitDirectory = parser.hasCacheDir();
@@ -173,6 +173,7 @@ bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath, QS
     // Named before the cache's first use, so that the default folder is not made beside it.
     ComponentCacheService::setStartDirectory(directory);
     ComponentCacheService *cache = ComponentCacheService::instance();
+    cache->setStop(stop);
     QString failure;
     const bool accepted = cache->setCacheDirectory(directory, false, &failure);
     cache->setDiskCacheLimit(limit, trimNow);

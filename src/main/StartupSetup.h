@@ -58,16 +58,20 @@ QString configFilePath(const CommandLineParser &parser);
 // `--cache-dir` is taken from the working folder, as `-o` is. False when the cache refused the
 // `--cache-dir` folder: `refusedPath` and `reason` then say which and why, and the cache stays
 // on its previous folder. A console conversion passes `trimNow` false: the disk limit is
-// applied by the trims that follow, which keep the parts the run retains.
-bool applyCacheOptions(const CommandLineParser &parser, QString *refusedPath = nullptr,
-                       QString *reason = nullptr, bool trimNow = true);
+// applied by the trims that follow, which keep the parts the run retains; so does shell
+// completion, which never waits. The cache's changes from now on wait with `stop` (the start's,
+// until a run hands its own): the trim's wait for another program that holds the cache gives up
+// when it is stopped, and is said through it.
+bool applyCacheOptions(const CommandLineParser &parser, const RunStop &stop,
+                       QString *refusedPath = nullptr, QString *reason = nullptr,
+                       bool trimNow = true);
 
 // The commits of runs killed in the middle of them are finished first, before anything of a
 // start writes (TransactionRecovery: never undone, what the user changed since kept); returns
 // a line for the user, in the current language, for each commit it finished or left waiting.
 // Its waits (for another start, for a library table or the backups' counter another run holds)
 // are said through `stop`, and give up when it is stopped.
-QStringList recoverInterruptedRuns(const RunStop &stop = RunStop());
+QStringList recoverInterruptedRuns(const RunStop &stop);
 
 // For tests of a kill in the middle of a commit: with CORVANE_TEST_PAUSE_AT set to a point of
 // the commit ("<point>" or "<point>:<n>" for its n-th time, see CommitCheckpoints), the process

@@ -199,18 +199,17 @@ bool prepareConversionOutput(const CommandLineParser &parser, QString *error)
     return true;
 }
 
-// Converts the parts the command line names (the console and logging already set up). The
-// exit code: 0 when every part was converted, 1 on failure, and for a run that SIGINT or
-// SIGTERM stopped what a shell gives a program that signal ends (130, 143), after the commit
-// in progress has ended.
-int runConversion(const CommandLineParser &parser, QString *error)
+// Converts the parts the command line names (the console and logging already set up), hearing
+// SIGINT and SIGTERM through `watcher`. The exit code: 0 when every part was converted, 1 on
+// failure, and for a run that SIGINT or SIGTERM stopped what a shell gives a program that
+// signal ends (130, 143), after the commit in progress has ended.
+int runConversion(const CommandLineParser &parser, ConsoleSignalWatcher &watcher, QString *error)
 {
     int exitCode = 0;
     {
         // The converter cancels and deletes its services while the logger still takes their
         // lines, so that nothing of the teardown reaches the terminal.
         CliConverter converter(parser);
-        ConsoleSignalWatcher watcher;
         QObject::connect(&watcher, &ConsoleSignalWatcher::received, &converter,
                          &CliConverter::interrupt);
         // A wait of the run (for another run's commit, a lock, a child process) gives up at
@@ -239,12 +238,25 @@ void silenceDebugOutput()
         QStringLiteral("default.debug=false\ndefault.info=false\ncorvane.told=false"));
 }
 
-int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
+// Whether a wait of the start gave up at SIGINT or SIGTERM (what it left said by its wait):
+// the signal, which the start then ends by as an interrupted run does; 0 when none came.
+int startStoppedBy(const RunStop &start, ConsoleSignalWatcher &watcher)
+{
+    if (!start.isStopRequested())
+        return 0;
+    stoppingSignal = watcher.takeSignal();
+    return stoppingSignal;
+}
+
+int runConsoleCommand(const CommandLineParser &parser, ConsoleSignalWatcher &watcher, bool help,
+                      bool version)
 {
     setApplicationIdentity();
     // What a shell reads (a completion script, the words to complete) comes alone: no line of
-    // the log reaches the terminal beside it, whose standard error the shell shows.
-    if (parser.isCompletionRequested() || parser.isCompleteRequested())
+    // the log reaches the terminal beside it, whose standard error the shell shows. It comes at
+    // once: such a start waits for nothing (no recovery, no trim of the cache, no lock).
+    const bool completion = parser.isCompletionRequested() || parser.isCompleteRequested();
+    if (completion)
         QLoggingCategory::setFilterRules(
             QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
 
@@ -265,14 +277,19 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
         return 0;
     }
     // What the start waits for (another start, a table or the backups' counter another run
-    // holds) is said as its notices are; a signal meanwhile ends the program as it comes.
-    const RunStop start = RunStop::make();
+    // holds, another program's hold of the cache) is said as its notices are, and SIGINT or
+    // SIGTERM ends the wait: the start says what it left and ends by that signal.
+    const RunStop start = watcher.stop().child();
     start.setReporter(
         [](const QString &line) { ConsolePrinter::printErrorLine(exportMessageText(line)); });
-    for (const QString &notice : recoverInterruptedRuns(start)) {
-        if (ConsolePrinter::firstSaying(notice))
-            ConsolePrinter::printErrorLine(notice);
+    if (!completion) {
+        for (const QString &notice : recoverInterruptedRuns(start)) {
+            if (ConsolePrinter::firstSaying(notice))
+                ConsolePrinter::printErrorLine(notice);
+        }
     }
+    if (const int signal = startStoppedBy(start, watcher))
+        return ConsoleSignalWatcher::exitCodeFor(signal);
 
     if (help) {
         write(stdout, parser.helpText());
@@ -333,8 +350,10 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
     // A conversion retains its parts before the disk limit trims anything (ParallelExportService).
     QString refusedCache;
     QString cacheRefusal;
-    const bool cacheAccepted =
-        applyCacheOptions(parser, &refusedCache, &cacheRefusal, !parser.hasSubcommand());
+    const bool cacheAccepted = applyCacheOptions(parser, start, &refusedCache, &cacheRefusal,
+                                                 !parser.hasSubcommand() && !completion);
+    if (const int signal = startStoppedBy(start, watcher))
+        return ConsoleSignalWatcher::exitCodeFor(signal);
 
     if (parser.isCompletionRequested()) {
         write(stdout, completionScript(completionShellType(parser.completionShell())));
@@ -357,7 +376,7 @@ int runConsoleCommand(const CommandLineParser &parser, bool help, bool version)
         }
         return 0;
     }
-    const int exitCode = runConversion(parser, &error);
+    const int exitCode = runConversion(parser, watcher, &error);
     if (exitCode != 0)
         ConsolePrinter::printErrorLine(tr("错误: ") + error);
     return exitCode;
@@ -367,7 +386,16 @@ int runConsole(int argc, char **argv, const CommandLineParser &parser, bool help
 {
     silenceDebugOutput();
     QCoreApplication app(argc, argv);
-    const int exitCode = runConsoleCommand(parser, help, version);
+    int exitCode = 0;
+    {
+        // SIGINT and SIGTERM are heard from the start on: by its waits, then by the run.
+        ConsoleSignalWatcher watcher;
+        exitCode = runConsoleCommand(parser, watcher, help, version);
+        // A signal that came while nothing waited ends the program all the same (a run says
+        // what the signal did to it itself).
+        if (stoppingSignal == 0 && !parser.hasSubcommand())
+            stoppingSignal = watcher.takeSignal();
+    }
     // Whatever the command started, its threads end before the application object goes.
     endBackgroundWork();
     return exitCode;

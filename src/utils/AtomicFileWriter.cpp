@@ -66,16 +66,19 @@ bool writeBytes(const QString &path, const QByteArray &data)
 } // namespace
 
 bool AtomicFileWriter::writeAtomically(const QString &tempDir, const QString &finalPath,
-                                       const QString &suffix, const QByteArray &data)
+                                       const QString &suffix, const QByteArray &data,
+                                       const RunStop &stop)
 {
-    return writeAtomically(tempDir, finalPath, suffix,
-                           [&data](const QString &tempPath) { return writeBytes(tempPath, data); });
+    return writeAtomically(
+        tempDir, finalPath, suffix,
+        [&data](const QString &tempPath) { return writeBytes(tempPath, data); }, stop);
 }
 
 bool AtomicFileWriter::writeAtomically(const QString &tempDir, const QString &finalPath,
-                                       const QString &suffix, const WriteFunction &writeFunc)
+                                       const QString &suffix, const WriteFunction &writeFunc,
+                                       const RunStop &stop)
 {
-    RunWait lockWait{RunStop()};
+    RunWait lockWait{stop};
     return writeWith(tempDir, finalPath, suffix, writeFunc, lockWait, nullptr);
 }
 

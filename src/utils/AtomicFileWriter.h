@@ -31,12 +31,15 @@ public:
     // Writes the bytes to finalPath. tempDir must not be empty; the temporary file is always
     // made in the target's own folder (created when missing) so that the final rename never
     // crosses file systems. False, with a warning, on any failure; the old file stays whole.
+    // The wait for another writer's lock of the target gives up at `stop` (of the run, window
+    // or start that writes).
     static bool writeAtomically(const QString &tempDir, const QString &finalPath,
-                                const QString &suffix, const QByteArray &data);
+                                const QString &suffix, const QByteArray &data, const RunStop &stop);
 
     // The general form: writeFunc creates the temporary file.
     static bool writeAtomically(const QString &tempDir, const QString &finalPath,
-                                const QString &suffix, const WriteFunction &writeFunc);
+                                const QString &suffix, const WriteFunction &writeFunc,
+                                const RunStop &stop);
 
     // Why a write left its target as it was.
     enum class Failure {

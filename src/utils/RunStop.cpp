@@ -61,6 +61,16 @@ void RunStop::setReporter(const Reporter &reporter) const
     m_state->reporter = reporter;
 }
 
+bool RunStop::hasReporter() const
+{
+    for (State *state = m_state.get(); state != nullptr; state = state->parent.get()) {
+        QMutexLocker locker(&state->mutex);
+        if (state->reporter)
+            return true;
+    }
+    return false;
+}
+
 void RunStop::report(const QString &line) const
 {
     qInfo().noquote() << "RunStop:" << line;

@@ -16,8 +16,8 @@ namespace Corvane {
 //
 // Copies share one state: the service gives each stage a copy with the run's options. A stop
 // made with child() is also stopped when its parent is: a run of the window or the console
-// stops on its own Stop and on the program's. A default-made RunStop is never stopped and
-// reports to the log only.
+// stops on its own Stop and on the program's. There is no default-made stop: whatever can reach
+// a wait is handed the stop of the run, window or start it belongs to.
 //
 // requestStop() and isStopRequested() may be called from any thread; the flag behind them
 // (stopFlag) may be set from a signal handler, being a lock-free atomic.
@@ -26,8 +26,6 @@ class RunStop
 public:
     using Reporter = std::function<void(const QString &line)>;
 
-    // Never stopped.
-    RunStop() = default;
     // A stop of its own, not stopped yet.
     static RunStop make();
     // A stop of its own that is also stopped when this one is, and reports where this one
@@ -36,8 +34,8 @@ public:
 
     void requestStop() const;
     bool isStopRequested() const;
-    // The flag of this stop itself (not of its parents), for a signal handler; null for a
-    // default-made one. Stays valid while a copy of this stop lives.
+    // The flag of this stop itself (not of its parents), for a signal handler. Stays valid while
+    // a copy of this stop lives.
     std::atomic<bool> *stopFlag() const;
 
     // Where report() says its lines: `reporter` is called on the thread that reports, and must
@@ -47,8 +45,10 @@ public:
     // Says `line` (in the words of its message; the reporter shows it in the user's language)
     // to the reporter of this stop or of its nearest parent that has one; always to the log.
     void report(const QString &line) const;
+    // Whether report() tells someone beside the log: this stop or a parent has a reporter.
+    bool hasReporter() const;
 
-    // Whether the two share one state (or are both default-made).
+    // Whether the two share one state.
     bool isSameAs(const RunStop &other) const { return m_state == other.m_state; }
 
 private:

@@ -289,7 +289,7 @@ void TestConsoleConversion::initTestCase()
     {
         ComponentService components;
         QSignalSpy collected(&components, &ComponentService::allComponentsDataCollectedWithErrors);
-        components.fetchMultipleComponentsData(kParts, false);
+        components.fetchMultipleComponentsData(kParts, false, RunStop::make());
         QVERIFY(collected.wait(120000));
         const auto failures = collected.first().at(1).value<QMap<QString, QString>>();
         QVERIFY2(failures.isEmpty(), "a part did not load");

@@ -120,7 +120,7 @@ int conversionEndsWithWorkInFlight()
     // program's do, and are in flight before the conversion starts.
     QFuture<CadFetchTaskResult> fetch =
         QtConcurrent::run(ComponentCadFetchCoordinator::fetchPool(),
-                          [] { return CadResponseParser(kHeldPart, nullptr); });
+                          [] { return CadResponseParser(kHeldPart, nullptr, RunStop::make()); });
     AsyncNetworkRequest *pending =
         NetworkClient::instance()->getAsync(server.url(QStringLiteral("/held")));
     if (!pending || !QTest::qWaitFor([&] { return server.totalInFlight() == 2; }, 600000))
@@ -195,7 +195,7 @@ int conversionEndsWithWorkInFlight()
     NetworkClient *late = NetworkClient::instance();
     if (late->networkThread()->isRunning())
         return fail("a network thread runs after the end");
-    if (late->get(server.url(QStringLiteral("/held")), RetryPolicy()).success)
+    if (late->get(server.url(QStringLiteral("/held")), RetryPolicy(), RunStop::make()).success)
         return fail("a late request was not refused");
     QFile log(logFile);
     if (!log.open(QIODevice::ReadOnly) || !log.readAll().contains(kLastLine.toUtf8()))

@@ -182,14 +182,14 @@ void TestStartupSetup::cacheOptions()
     // Options win over the configuration and are applied in their cleaned form.
     ParsedLine withOptions({"--cache-dir", m_dir.path() + "//x/../cache/", "--cache-size-mb", "7"});
     QVERIFY(withOptions.parsed());
-    applyCacheOptions(withOptions.parser());
+    applyCacheOptions(withOptions.parser(), RunStop::make());
     QCOMPARE(cache->cacheDirectory(), wanted);
     QCOMPARE(cache->diskCacheLimit(), 7);
 
     // Without them the cache follows the configuration again; nothing was written back.
     ParsedLine without({});
     QVERIFY(without.parsed());
-    applyCacheOptions(without.parser());
+    applyCacheOptions(without.parser(), RunStop::make());
     QCOMPARE(cache->cacheDirectory(), QDir::cleanPath(ConfigService::instance()->getCacheDir()));
     QCOMPARE(cache->diskCacheLimit(), ConfigService::instance()->getDiskCacheLimitMB());
 }

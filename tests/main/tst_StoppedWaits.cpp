@@ -1,4 +1,6 @@
+#include "support/CacheLockHolder.h"
 #include "support/CacheTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/ConsoleProgram.h"
 #include "support/ExportTestSupport.h"
 #include "support/InterruptedRunFixture.h"
@@ -16,6 +18,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -64,6 +68,13 @@ QString signalName(int signalNumber)
     return signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
 }
 
+int runScenario(const QString &scenario)
+{
+    if (scenario == QLatin1String(CacheLockHolder::kScenario))
+        return CacheLockHolder::holdScenario();
+    return 3;
+}
+
 } // namespace
 
 // A console conversion waiting for something another run holds, or for a slow child, ends
@@ -85,6 +96,12 @@ private slots:
     void signalEndsHorizonsSlowPython();
     void signalEndsTheWaitForTheBackupCounter_data();
     void signalEndsTheWaitForTheBackupCounter();
+    void signalEndsTheStartsWaitForAnotherStartsRecovery_data();
+    void signalEndsTheStartsWaitForAnotherStartsRecovery();
+    void signalEndsTheStartsWaitForADeadRunsTable_data();
+    void signalEndsTheStartsWaitForADeadRunsTable();
+    void shellCompletionWaitsForNothing_data();
+    void shellCompletionWaitsForNothing();
 
 private:
     // The rows of each signal in each language.
@@ -472,6 +489,167 @@ void TestStoppedWaits::signalEndsTheWaitForTheBackupCounter()
                  qPrintable(set.filePath()));
 }
 
+void TestStoppedWaits::signalEndsTheStartsWaitForAnotherStartsRecovery_data()
+{
+    addSignalRows();
+}
+
+// Another start (this test) recovers the backups: a console start waits for it before it does
+// anything else, says so in its language, and ends at the signal, saying it left the backups
+// to the other start; it does nothing more (no version is printed).
+void TestStoppedWaits::signalEndsTheStartsWaitForAnotherStartsRecovery()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, language);
+    const QString backups = home() + QStringLiteral("/.local/share/Corvane/Corvane/backups");
+    QVERIFY(QDir().mkpath(backups));
+    CommitLock recovery(backups + QStringLiteral("/.recovery.lock"));
+    QVERIFY(recovery.tryLock());
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    QVERIFY(startConversion(run, consoleEnvironment(home()),
+                            {QStringLiteral("--version"), QStringLiteral("--language"), language}));
+    const bool english = language == QLatin1String("en");
+    const QString shownBackups = QDir::toNativeSeparators(backups);
+    const QString holder = (english ? QStringLiteral("process %1") : QStringLiteral("进程 %1"))
+                               .arg(QCoreApplication::applicationPid());
+    const QString waiting =
+        english ? QStringLiteral("Waiting for another start (%2) to finish recovering the backups "
+                                 "in %1")
+                : QStringLiteral("正在等待另一个启动（%2）完成对 %1 中备份的恢复");
+    const QString left =
+        english
+            ? QStringLiteral("Stopped waiting for another start (%2) recovering the backups in "
+                             "%1: this start did not recover them")
+            : QStringLiteral("已停止等待另一个启动（%2）恢复 %1 中的备份：这次启动没有恢复它们");
+    QString said;
+    signalOnceSaid(run, waiting.arg(shownBackups, holder), signalNumber, &said);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(said.contains(left.arg(shownBackups, holder)), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("Corvane ")), qPrintable(said));
+    recovery.unlock();
+}
+
+void TestStoppedWaits::signalEndsTheStartsWaitForADeadRunsTable_data()
+{
+    addSignalRows();
+}
+
+// Run A of a KiCad project's library is killed in its commit, and another conversion changes
+// the project's tables since; another program (this test) holds them. The next start, which
+// finishes A's commit, waits for a table to add A's row to it, says so in its language, and
+// ends at the signal, saying it left the table as it was.
+void TestStoppedWaits::signalEndsTheStartsWaitForADeadRunsTable()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, language);
+    QTemporaryDir work;
+    const QString project = work.filePath(QStringLiteral("proj"));
+    QVERIFY(writeBytes(project + QStringLiteral("/proj.kicad_pro"),
+                       kicadProjectFile(QStringLiteral("proj"))));
+    const QProcessEnvironment environment = consoleEnvironment(home());
+    QProcess runA;
+    startPausedCorvane(runA, environment,
+                       projectConversion(work.path(), QStringLiteral("A"), kFirstParts,
+                                         project + QStringLiteral("/a"), false),
+                       QStringLiteral("manifest-written"), work.filePath(QStringLiteral("paused")));
+    if (QTest::currentTestFailed())
+        return;
+    runA.kill();
+    QVERIFY(runA.waitForFinished(30000));
+    // Another conversion wrote the tables since: A's rows are added to them as they are now.
+    for (const char *table : {"sym_lib_table", "fp_lib_table"}) {
+        const QString file = QString::fromLatin1(table).replace(u'_', u'-');
+        QVERIFY(writeBytes(project + QLatin1Char('/') + file,
+                           QByteArray("(") + table +
+                               "\n  (version 7)\n  (lib (name \"Other\")(type \"KiCad\")(uri "
+                               "\"${KIPRJMOD}/other\")(options \"\")(descr \"\"))\n)\n"));
+    }
+    std::vector<std::unique_ptr<CommitLock>> tables;
+    for (const QString &table : {QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")}) {
+        tables.push_back(std::make_unique<CommitLock>(project + QStringLiteral("/.") + table +
+                                                      QStringLiteral(".corvane-lock")));
+        QVERIFY(tables.back()->tryLock());
+    }
+
+    QProcess start;
+    start.setProcessChannelMode(QProcess::MergedChannels);
+    QVERIFY(startConversion(start, environment,
+                            {QStringLiteral("--version"), QStringLiteral("--language"), language}));
+    const bool english = language == QLatin1String("en");
+    const QString holder = (english ? QStringLiteral("process %1") : QStringLiteral("进程 %1"))
+                               .arg(QCoreApplication::applicationPid());
+    const QString waiting = english ? QStringLiteral("Waiting for the conversion that holds the "
+                                                     "KiCad library table %1 (%2)")
+                                    : QStringLiteral("正在等待持有 KiCad 库表 %1 的转换（%2）");
+    const QString left =
+        english ? QStringLiteral("Stopped waiting for the KiCad library table %1 "
+                                 "(held by %2): the table was left as it was")
+                : QStringLiteral("已停止等待 KiCad 库表 %1（由 %2 持有）：库表保持原样");
+    const QString shownProject =
+        QDir::toNativeSeparators(QFileInfo(project).absoluteFilePath()) + QLatin1Char('/');
+    QString said;
+    signalOnceSaid(start, waiting.section(QStringLiteral("%1"), 0, 0) + shownProject, signalNumber,
+                   &said);
+    if (QTest::currentTestFailed())
+        return;
+    bool named = false;
+    for (const QString &table : {QStringLiteral("sym-lib-table"), QStringLiteral("fp-lib-table")})
+        named = named || (said.contains(waiting.arg(shownProject + table, holder)) &&
+                          said.contains(left.arg(shownProject + table, holder)));
+    QVERIFY2(named, qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("Corvane ")), qPrintable(said));
+}
+
+void TestStoppedWaits::shellCompletionWaitsForNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("answer"); // some of it
+    QTest::addRow("the parts of the cache")
+        << QStringList{QStringLiteral("--cache-size-mb"), QStringLiteral("1"),
+                       QStringLiteral("--complete"), QStringLiteral("lcsc-id")}
+        << QByteArray("C25744\n");
+    QTest::addRow("the script") << QStringList{QStringLiteral("--completion"),
+                                               QStringLiteral("bash")}
+                                << QByteArray("corvane");
+}
+
+// What a shell asks while another program holds the cache (a trim of a large cache, a console
+// suspended with Ctrl+Z) and another start recovers the backups: the answer comes at once,
+// without a trim of the cache or a recovery. The test waits for the program's end with both
+// held (the test's own time-out fails it should it wait).
+void TestStoppedWaits::shellCompletionWaitsForNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, answer);
+    QTemporaryDir work;
+    const QString cache = work.filePath(QStringLiteral("cache"));
+    QVERIFY(makeCacheOfFixtureParts({QStringLiteral("C25744")},
+                                    work.filePath(QStringLiteral("answers")), cache));
+    const QString backups = home() + QStringLiteral("/.local/share/Corvane/Corvane/backups");
+    QVERIFY(QDir().mkpath(backups));
+    CommitLock recovery(backups + QStringLiteral("/.recovery.lock"));
+    QVERIFY(recovery.tryLock());
+    CacheLockHolder holder(cache);
+    QVERIFY(holder.waitUntilHeld());
+
+    QProcess run;
+    QVERIFY(startConversion(run, consoleEnvironment(home()),
+                            QStringList{QStringLiteral("--cache-dir"), cache} + arguments));
+    QVERIFY(run.waitForFinished(-1));
+    const QByteArray out = run.readAllStandardOutput();
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(out.contains(answer), out.constData());
+    QVERIFY2(run.readAllStandardError().isEmpty(), out.constData());
+    // The holder held the cache throughout, and nothing made its part's folder meanwhile.
+    QCOMPARE(holder.letGo(), QByteArray("clean\n"));
+    recovery.unlock();
+}
+
+CORVANE_TEST_CHILD_SCENARIOS(runScenario)
 CORVANE_TEST_GUILESS_MAIN(TestStoppedWaits)
 
 #include "tst_StoppedWaits.moc"

@@ -134,7 +134,7 @@ void TestUnchangedLibraryTables::tableLeftUnchangedIsTold()
             // A live run holds the table's lock: this process, for the whole run.
             holders.push_back(std::make_unique<CommitLock>(project + QStringLiteral("/.") + table +
                                                            QStringLiteral(".corvane-lock")));
-            QVERIFY(holders.back()->tryLock(0));
+            QVERIFY(holders.back()->tryLock());
         }
     }
 

@@ -51,7 +51,8 @@ void FakeNetworkClient::clearCalls()
     m_calls.clear();
 }
 
-NetworkResult FakeNetworkClient::get(const QUrl &url, ResourceType type, const RetryPolicy &policy)
+NetworkResult FakeNetworkClient::get(const QUrl &url, ResourceType type, const RetryPolicy &policy,
+                                     const RunStop &)
 {
     std::function<void()> hook;
     NetworkResult result = failure(QStringLiteral("nothing scripted"));
@@ -69,27 +70,29 @@ NetworkResult FakeNetworkClient::get(const QUrl &url, ResourceType type, const R
     return result;
 }
 
-NetworkResult FakeNetworkClient::get(const QUrl &url, const RetryPolicy &policy)
+NetworkResult FakeNetworkClient::get(const QUrl &url, const RetryPolicy &policy,
+                                     const RunStop &stop)
 {
-    return get(url, ResourceType::Generic, policy);
+    return get(url, ResourceType::Generic, policy, stop);
 }
 
 NetworkResult FakeNetworkClient::post(const QUrl &url, const QByteArray &, ResourceType type,
-                                      const RetryPolicy &policy)
+                                      const RetryPolicy &policy, const RunStop &stop)
 {
-    return get(url, type, policy);
+    return get(url, type, policy, stop);
 }
 
 NetworkResult FakeNetworkClient::post(const QUrl &url, const QByteArray &body,
-                                      const RetryPolicy &policy)
+                                      const RetryPolicy &policy, const RunStop &stop)
 {
-    return post(url, body, ResourceType::Generic, policy);
+    return post(url, body, ResourceType::Generic, policy, stop);
 }
 
 AsyncNetworkRequest *FakeNetworkClient::getAsync(const QUrl &url, ResourceType type,
                                                  const RetryPolicy &policy)
 {
-    return AsyncNetworkRequest::makeCompletedRequest(get(url, type, policy));
+    // The scripted answer is had at once: no stop is asked.
+    return AsyncNetworkRequest::makeCompletedRequest(get(url, type, policy, RunStop::make()));
 }
 
 AsyncNetworkRequest *FakeNetworkClient::postAsync(const QUrl &url, const QByteArray &,

@@ -34,11 +34,14 @@ public:
     QList<Call> calls() const;
     void clearCalls();
 
-    NetworkResult get(const QUrl &url, ResourceType type, const RetryPolicy &policy) override;
-    NetworkResult get(const QUrl &url, const RetryPolicy &policy) override;
+    // Answers at once: nothing of it waits, whatever the stop.
+    NetworkResult get(const QUrl &url, ResourceType type, const RetryPolicy &policy,
+                      const RunStop &stop) override;
+    NetworkResult get(const QUrl &url, const RetryPolicy &policy, const RunStop &stop) override;
     NetworkResult post(const QUrl &url, const QByteArray &body, ResourceType type,
-                       const RetryPolicy &policy) override;
-    NetworkResult post(const QUrl &url, const QByteArray &body, const RetryPolicy &policy) override;
+                       const RetryPolicy &policy, const RunStop &stop) override;
+    NetworkResult post(const QUrl &url, const QByteArray &body, const RetryPolicy &policy,
+                       const RunStop &stop) override;
     AsyncNetworkRequest *getAsync(const QUrl &url, ResourceType type,
                                   const RetryPolicy &policy) override;
     AsyncNetworkRequest *postAsync(const QUrl &url, const QByteArray &body, ResourceType type,

@@ -125,7 +125,7 @@ private slots:
             QVERIFY(writeFile(target, oldContent));
         }
 
-        QVERIFY(AtomicFileWriter::writeAtomically(folder, target, ".tmp", data));
+        QVERIFY(AtomicFileWriter::writeAtomically(folder, target, ".tmp", data, RunStop::make()));
 
         QCOMPARE(readAll(target), data);
         QCOMPARE(entriesOf(folder), QStringList{QFileInfo(target).fileName()});
@@ -141,7 +141,8 @@ private slots:
             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(target, permissions));
 
-        QVERIFY(AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", "new"));
+        QVERIFY(
+            AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", "new", RunStop::make()));
         QCOMPARE(readAll(target), QByteArray("new"));
         QCOMPARE(QFile::permissions(target) & 0x7077, permissions & 0x7077);
     }
@@ -159,12 +160,14 @@ private slots:
 
         QString givenPath;
         QByteArray seenDuringWrite;
-        const bool ok = AtomicFileWriter::writeAtomically(otherTempDir, target, ".part",
-                                                          [&](const QString &tempPath) {
-                                                              givenPath = tempPath;
-                                                              seenDuringWrite = readAll(target);
-                                                              return writeFile(tempPath, "new");
-                                                          });
+        const bool ok = AtomicFileWriter::writeAtomically(
+            otherTempDir, target, ".part",
+            [&](const QString &tempPath) {
+                givenPath = tempPath;
+                seenDuringWrite = readAll(target);
+                return writeFile(tempPath, "new");
+            },
+            RunStop::make());
 
         QVERIFY(ok);
         QCOMPARE(QFileInfo(givenPath).absolutePath(), QFileInfo(target).absolutePath());
@@ -217,7 +220,8 @@ private slots:
         }
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
-        QVERIFY(!AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", writeFunc));
+        QVERIFY(!AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", writeFunc,
+                                                   RunStop::make()));
         QCOMPARE(readAll(target), QByteArray("old content"));
         QCOMPARE(entriesOf(root.path()), QStringList{"C2040.json"});
     }
@@ -234,7 +238,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^AtomicFileWriter: Failed to rename: .* to \".*/"
                                                 "lib\\.pretty\" .*$"));
-        QVERIFY(!AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", "data"));
+        QVERIFY(!AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", "data",
+                                                   RunStop::make()));
         QVERIFY(QFileInfo(target).isDir());
         QCOMPARE(readAll(target + "/R_0603.kicad_mod"), QByteArray("(footprint)"));
         QCOMPARE(entriesOf(root.path()), QStringList{"lib.pretty"});
@@ -283,11 +288,13 @@ private slots:
         const QString target = root.filePath(name);
         QVERIFY(writeFile(target, "old"));
         QString tempPath;
-        QVERIFY(AtomicFileWriter::writeAtomically(root.path(), target, ".tmp",
-                                                  [&tempPath](const QString &path) {
-                                                      tempPath = path;
-                                                      return writeFile(path, "new");
-                                                  }));
+        QVERIFY(AtomicFileWriter::writeAtomically(
+            root.path(), target, ".tmp",
+            [&tempPath](const QString &path) {
+                tempPath = path;
+                return writeFile(path, "new");
+            },
+            RunStop::make()));
         QCOMPARE(readAll(target), QByteArray("new"));
         QVERIFY(QFile::encodeName(QFileInfo(tempPath).fileName()).size() <= 255);
         QVERIFY2(tempPath.endsWith(".tmp"), qPrintable(tempPath));
@@ -320,7 +327,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^AtomicFileWriter: Failed to acquire lock for: "));
         QVERIFY(!AtomicFileWriter::writeAtomically(root.path(), root.path() + "/" + spelling,
-                                                   ".tmp", "new"));
+                                                   ".tmp", "new", RunStop::make()));
         QCOMPARE(readAll(target), QByteArray("old"));
     }
 
@@ -341,11 +348,13 @@ private slots:
 
         bool called = false;
         QTest::ignoreMessage(QtWarningMsg, "AtomicFileWriter: tempDir or finalPath is empty");
-        QVERIFY(
-            !AtomicFileWriter::writeAtomically(tempDir, target, ".tmp", [&called](const QString &) {
+        QVERIFY(!AtomicFileWriter::writeAtomically(
+            tempDir, target, ".tmp",
+            [&called](const QString &) {
                 called = true;
                 return true;
-            }));
+            },
+            RunStop::make()));
         QVERIFY(!called);
         QVERIFY(entriesOf(root.path()).isEmpty());
     }
@@ -363,13 +372,15 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^AtomicFileWriter: Failed to acquire lock for: "
                                                 "\".*/C2040\\.json\"$"));
-        QVERIFY(!AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", "new"));
+        QVERIFY(!AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", "new",
+                                                   RunStop::make()));
         QCOMPARE(readAll(target), QByteArray("old content"));
 
         // Only the other writer's lock remains; once it lets go, writing works again.
         QCOMPARE(entriesOf(root.path()).size(), 2);
         otherWriter.unlock();
-        QVERIFY(AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", "new"));
+        QVERIFY(
+            AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", "new", RunStop::make()));
         QCOMPARE(readAll(target), QByteArray("new"));
         QCOMPARE(entriesOf(root.path()), QStringList{"C2040.json"});
     }
@@ -406,7 +417,8 @@ private slots:
             writers.emplace_back([&, w] {
                 for (int i = 0; i < kWritesEach; ++i) {
                     const QByteArray data(kSize, static_cast<char>('b' + w));
-                    if (!AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", data)) {
+                    if (!AtomicFileWriter::writeAtomically(root.path(), target, ".tmp", data,
+                                                           RunStop::make())) {
                         failedWrites.fetch_add(1);
                     }
                 }
@@ -485,7 +497,7 @@ int runScenario(const QString &scenario)
         return 2;
     const QString target = qEnvironmentVariable("CORVANE_TEST_TARGET");
     const bool ok = AtomicFileWriter::writeAtomically(QFileInfo(target).absolutePath(), target,
-                                                      ".tmp", QByteArray("new"));
+                                                      ".tmp", QByteArray("new"), RunStop::make());
     return ok ? 1 : 0;
 }
 

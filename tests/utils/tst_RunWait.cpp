@@ -1,12 +1,19 @@
 #include "support/TestSupport.h"
 #include "utils/RunWait.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QMutex>
+#include <QSemaphore>
 #include <QStringList>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
+#include <utility>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Corvane;
 
@@ -31,6 +38,17 @@ struct Heard
         return lines;
     }
 };
+
+// Whether the thread `tid` of this process sleeps (waits in the kernel), as /proc tells.
+bool threadSleeps(qint64 tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) == "S";
+}
 
 } // namespace
 
@@ -113,10 +131,56 @@ private slots:
         QVERIFY(heard.taken().isEmpty());
     }
 
-    void aNeverStoppedWaitEndsAtItsBound()
+    void aWaitNotStoppedEndsAtItsBound()
     {
-        RunWait wait{RunStop()};
+        RunWait wait{RunStop::make()};
         QCOMPARE(wait.until([] { return false; }, 5), RunWait::Outcome::TimedOut);
+    }
+
+    void aStopEndsABoundedWaitWithinAStep_data()
+    {
+        QTest::addColumn<bool>("pause");
+        QTest::addRow("until") << false;
+        QTest::addRow("pause") << true;
+    }
+    // A wait bounded by ten minutes, stopped from another thread once it has begun and sleeps
+    // between two asks, ends at the stop: a wait that slept its whole time in one step would
+    // still sleep when the test gives up on it, two minutes later.
+    void aStopEndsABoundedWaitWithinAStep()
+    {
+        QFETCH(bool, pause);
+        constexpr int kTenMinutes = 10 * 60 * 1000;
+        const RunStop stop = RunStop::make();
+        QSemaphore begun;
+        std::atomic<qint64> tid{0};
+        std::atomic<int> outcome{-1};
+        QThread *waiter = QThread::create([&] {
+            tid.store(qint64(::syscall(SYS_gettid)));
+            RunWait wait(stop);
+            if (pause) {
+                begun.release();
+                outcome.store(int(wait.pause(kTenMinutes) ? RunWait::Outcome::TimedOut
+                                                          : RunWait::Outcome::Stopped));
+                return;
+            }
+            bool first = true;
+            outcome.store(int(wait.until(
+                [&] {
+                    if (std::exchange(first, false))
+                        begun.release();
+                    return false;
+                },
+                kTenMinutes)));
+        });
+        waiter->start();
+        begun.acquire();
+        // Asked once; the stop comes while it sleeps before the next ask.
+        QTRY_VERIFY_WITH_TIMEOUT(threadSleeps(tid.load()), 60000);
+        stop.requestStop();
+        if (!waiter->wait(QDeadlineTimer(120000)))
+            QFAIL("a ten-minute wait still sleeps two minutes after its stop"); // left running
+        delete waiter;
+        QCOMPARE(outcome.load(), int(RunWait::Outcome::Stopped));
     }
 };
 

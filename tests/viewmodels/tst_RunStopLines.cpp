@@ -124,7 +124,7 @@ void TestRunStopLines::linesOfAnyThreadReachTheGuiThreadInOrder()
 void TestRunStopLines::lineSaidAfterTheLinesWentIsOnlyLogged()
 {
     const RunStop source = RunStop::make();
-    RunStop run;
+    RunStop run = RunStop::make();
     {
         RunStopLines lines(source);
         run = lines.stop().child();
@@ -242,7 +242,7 @@ void TestRunStopLines::statusShowsTheWaitAndWhatStopLeft()
     if (holder) {
         // The store the Stop ended was not made.
         QCOMPARE(holder->letGo(), QByteArray("clean\n"));
-        m_env.cache()->setStop(RunStop());
+        m_env.cache()->setStop(RunStop::make());
     }
     m_env.server().setRoute(componentsPath(kWaitingPart), HttpResponse::text(404));
     startKicadRun(*m_model, ids, m_output->path());

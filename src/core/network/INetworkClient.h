@@ -34,25 +34,27 @@ class INetworkClient
 public:
     virtual ~INetworkClient() = default;
 
-    // Blocking GET; waits until the request has delivered after all its retries.
-    virtual NetworkResult get(const QUrl &url, ResourceType type, const RetryPolicy &policy) = 0;
+    // Blocking GET; waits until the request has delivered after all its retries, or until
+    // `stop` (of the run, window or start that asks) is stopped: the exchange is then cancelled
+    // and gives a cancelled result.
+    virtual NetworkResult get(const QUrl &url, ResourceType type, const RetryPolicy &policy,
+                              const RunStop &stop) = 0;
     // The same with ResourceType::Generic.
-    virtual NetworkResult get(const QUrl &url, const RetryPolicy &policy) = 0;
+    virtual NetworkResult get(const QUrl &url, const RetryPolicy &policy, const RunStop &stop) = 0;
     // Blocking GET of a run: it waits as `wait` says, and at the run's stop it cancels the
     // exchange and gives a cancelled result. A client that cannot wait so just gets.
     virtual NetworkResult getWaiting(const QUrl &url, ResourceType type, const RetryPolicy &policy,
                                      const NetworkWait &wait)
     {
-        Q_UNUSED(wait)
-        return get(url, type, policy);
+        return get(url, type, policy, wait.stop);
     }
 
-    // Blocking exchange that sends the body (as a GET when it is empty).
+    // Blocking exchange that sends the body (as a GET when it is empty); it waits as get() does.
     virtual NetworkResult post(const QUrl &url, const QByteArray &body, ResourceType type,
-                               const RetryPolicy &policy) = 0;
+                               const RetryPolicy &policy, const RunStop &stop) = 0;
     // The same with ResourceType::Generic.
-    virtual NetworkResult post(const QUrl &url, const QByteArray &body,
-                               const RetryPolicy &policy) = 0;
+    virtual NetworkResult post(const QUrl &url, const QByteArray &body, const RetryPolicy &policy,
+                               const RunStop &stop) = 0;
 
     // Asynchronous GET. Null only when the client cannot make requests at all.
     virtual AsyncNetworkRequest *getAsync(const QUrl &url,

@@ -156,9 +156,10 @@ void NetworkClient::shutDown()
     }
 }
 
-NetworkResult NetworkClient::get(const QUrl &url, ResourceType type, const RetryPolicy &policy)
+NetworkResult NetworkClient::get(const QUrl &url, ResourceType type, const RetryPolicy &policy,
+                                 const RunStop &stop)
 {
-    return executeBlocking(url, QByteArray(), type, policy);
+    return executeBlocking(url, QByteArray(), type, policy, NetworkWait{stop, {}, {}});
 }
 
 NetworkResult NetworkClient::getWaiting(const QUrl &url, ResourceType type,
@@ -167,21 +168,22 @@ NetworkResult NetworkClient::getWaiting(const QUrl &url, ResourceType type,
     return executeBlocking(url, QByteArray(), type, policy, wait);
 }
 
-NetworkResult NetworkClient::get(const QUrl &url, const RetryPolicy &policy)
+NetworkResult NetworkClient::get(const QUrl &url, const RetryPolicy &policy, const RunStop &stop)
 {
-    return executeBlocking(url, QByteArray(), ResourceType::Generic, policy);
+    return executeBlocking(url, QByteArray(), ResourceType::Generic, policy,
+                           NetworkWait{stop, {}, {}});
 }
 
 NetworkResult NetworkClient::post(const QUrl &url, const QByteArray &body, ResourceType type,
-                                  const RetryPolicy &policy)
+                                  const RetryPolicy &policy, const RunStop &stop)
 {
-    return executeBlocking(url, body, type, policy);
+    return executeBlocking(url, body, type, policy, NetworkWait{stop, {}, {}});
 }
 
 NetworkResult NetworkClient::post(const QUrl &url, const QByteArray &body,
-                                  const RetryPolicy &policy)
+                                  const RetryPolicy &policy, const RunStop &stop)
 {
-    return executeBlocking(url, body, ResourceType::Generic, policy);
+    return executeBlocking(url, body, ResourceType::Generic, policy, NetworkWait{stop, {}, {}});
 }
 
 AsyncNetworkRequest *NetworkClient::getAsync(const QUrl &url, ResourceType type,

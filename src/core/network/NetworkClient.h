@@ -51,13 +51,15 @@ public:
     NetworkClient();
     ~NetworkClient() override;
 
-    NetworkResult get(const QUrl &url, ResourceType type, const RetryPolicy &policy) override;
-    NetworkResult get(const QUrl &url, const RetryPolicy &policy) override;
+    NetworkResult get(const QUrl &url, ResourceType type, const RetryPolicy &policy,
+                      const RunStop &stop) override;
+    NetworkResult get(const QUrl &url, const RetryPolicy &policy, const RunStop &stop) override;
     NetworkResult getWaiting(const QUrl &url, ResourceType type, const RetryPolicy &policy,
                              const NetworkWait &wait) override;
     NetworkResult post(const QUrl &url, const QByteArray &body, ResourceType type,
-                       const RetryPolicy &policy) override;
-    NetworkResult post(const QUrl &url, const QByteArray &body, const RetryPolicy &policy) override;
+                       const RetryPolicy &policy, const RunStop &stop) override;
+    NetworkResult post(const QUrl &url, const QByteArray &body, const RetryPolicy &policy,
+                       const RunStop &stop) override;
 
     Q_INVOKABLE Corvane::AsyncNetworkRequest *
     getAsync(const QUrl &url, Corvane::ResourceType type = Corvane::ResourceType::Generic,
@@ -113,8 +115,7 @@ private:
                                        const RetryPolicy &policy,
                                        const AttachHandOff &attachHandOff = AttachHandOff());
     NetworkResult executeBlocking(const QUrl &url, const QByteArray &body, ResourceType type,
-                                  const RetryPolicy &policy,
-                                  const NetworkWait &wait = NetworkWait());
+                                  const RetryPolicy &policy, const NetworkWait &wait);
     void requestSchedule();
     // Lets a request that waited for its caller's event-loop turn be scheduled.
     void release(qint64 sequence);

@@ -39,10 +39,10 @@ struct Turn
 NetworkWait saidBy(const RunStop &stop, const QString &waiting, const QString &left,
                    const QStringList &arguments)
 {
-    NetworkWait wait;
-    wait.stop = stop;
-    // A wait of no run (a default-made stop) says nothing, and never keeps a run's quiet.
-    if (stop.isSameAs(RunStop()))
+    NetworkWait wait{stop, {}, {}};
+    // A wait no one is told of (its stop reports to the log only: a fetch of no run) says
+    // nothing, and never keeps a run's quiet.
+    if (!stop.hasReporter())
         return wait;
     const auto turn = std::make_shared<Turn>();
     wait.waiting = [turn, waiting, arguments] {

@@ -100,7 +100,7 @@ signals:
 private:
     INetworkClient *m_client = nullptr; // null: the process-wide client
     QString m_lastWriteError;
-    RunStop m_runStop;
+    RunStop m_runStop = RunStop::make(); // the run's, once setRunWait() gave it
     QString m_runPart;
 };
 

@@ -207,8 +207,8 @@ QByteArray horizonConfigFolder(const QProcessEnvironment &environment)
 }
 
 // Whether `program` imports Horizon's module; the reason in *why when not.
-bool importsHorizon(const QString &program, const QProcessEnvironment &environment,
-                    QString *why = nullptr, const RunStop &stop = RunStop())
+bool importsHorizon(const QString &program, const QProcessEnvironment &environment, QString *why,
+                    const RunStop &stop)
 {
     const QString key = probeKey(program, environment);
     {
@@ -562,9 +562,9 @@ bool runHorizonPythonScript(const QString &poolDir, const QString &script, const
     return true;
 }
 
-bool updateHorizonPool(const QString &poolDir, QStringList &messages)
+bool updateHorizonPool(const QString &poolDir, QStringList &messages, const RunStop &stop)
 {
-    return updateHorizonPool(poolDir, messages, HorizonToolLimits());
+    return updateHorizonPool(poolDir, messages, HorizonToolLimits(stop));
 }
 
 bool updateHorizonPool(const QString &poolDir, QStringList &messages,
@@ -584,9 +584,9 @@ bool updateHorizonPool(const QString &poolDir, QStringList &messages,
     return true;
 }
 
-bool registerHorizonPool(const QString &poolDir, QStringList &messages)
+bool registerHorizonPool(const QString &poolDir, QStringList &messages, const RunStop &stop)
 {
-    return registerHorizonPool(poolDir, messages, HorizonToolLimits());
+    return registerHorizonPool(poolDir, messages, HorizonToolLimits(stop));
 }
 
 bool registerHorizonPool(const QString &poolDir, QStringList &messages,

@@ -31,6 +31,10 @@ namespace Corvane {
 
 struct HorizonToolLimits
 {
+    explicit HorizonToolLimits(const RunStop &runStop)
+        : stop(runStop)
+    {}
+
     int startTimeoutMs = 5000;
     int runTimeoutMs = 120000; // without a sign of progress
     int killWaitMs = 30000;
@@ -52,7 +56,7 @@ QProcessEnvironment horizonPythonEnvironment(const QProcessEnvironment &system);
 // file (time and size) and its PYTHONPATH and PYTHONHOME stay the same.
 // A probe gives up when `stop` is stopped (and counts as failed); it is said through it once it
 // has lasted a second.
-QString findHorizonPython(const QProcessEnvironment &system, const RunStop &stop = RunStop());
+QString findHorizonPython(const QProcessEnvironment &system, const RunStop &stop);
 
 // The refusal of a FIFO, a socket or a device among the files in which Horizon's module keeps
 // its own settings (the pools it knows, its installation id) for a child of `environment`: the
@@ -62,7 +66,7 @@ QString horizonSettingsRefusal(const QProcessEnvironment &environment);
 
 // Whether the interpreter of the steps imports Horizon's module; false with one message that
 // names the interpreters tried and the setting (CORVANE_HORIZON_PYTHON) that names another.
-bool checkHorizonPython(QStringList &messages, const RunStop &stop = RunStop());
+bool checkHorizonPython(QStringList &messages, const RunStop &stop);
 
 // Gives the staged pool at stagedPoolDir the identity of the pool that is to be committed at
 // finalPoolDir: the "uuid" of the pool already there, else one made from the pool's name and
@@ -77,17 +81,17 @@ QString horizonRegistrationScript();
 
 // Runs one script on the pool at poolDir, labelled stepLabel in messages.
 bool runHorizonPythonScript(const QString &poolDir, const QString &script, const QString &stepLabel,
-                            QStringList &messages,
-                            const HorizonToolLimits &limits = HorizonToolLimits());
+                            QStringList &messages, const HorizonToolLimits &limits);
 
-// Builds pool.db in the pool; fails when Horizon reports any file or pool error.
-bool updateHorizonPool(const QString &poolDir, QStringList &messages);
+// Builds pool.db in the pool; fails when Horizon reports any file or pool error. The forms with
+// a stop use the default limits.
+bool updateHorizonPool(const QString &poolDir, QStringList &messages, const RunStop &stop);
 bool updateHorizonPool(const QString &poolDir, QStringList &messages,
                        const HorizonToolLimits &limits);
 
 // Adds the pool (with its pool.db) to Horizon's list of pools; refuses when another pool of
 // the same identifier is registered at another path, or this path holds another pool.
-bool registerHorizonPool(const QString &poolDir, QStringList &messages);
+bool registerHorizonPool(const QString &poolDir, QStringList &messages, const RunStop &stop);
 bool registerHorizonPool(const QString &poolDir, QStringList &messages,
                          const HorizonToolLimits &limits);
 

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <mutex>
+
 namespace Corvane {
 
 CacheDirectoryCoordinator::CacheDirectoryCoordinator(ComponentCacheService &service)
@@ -28,7 +30,11 @@ bool CacheDirectoryCoordinator::setDirectory(const QString &path, bool migrate, 
     const bool changed = normalized != old;
 
     {
-        QMutexLocker write(&m_service.m_writeMutex);
+        // Behind another change of this program (which may wait for another program): the
+        // window's Stop ends this wait too, and the folder stays as it was.
+        if (!m_service.lockWriteMutex(m_service.waitStop(), &failure))
+            return fail(failure, error);
+        std::unique_lock<QMutex> write(m_service.m_writeMutex, std::adopt_lock);
         QMutexLocker disk(&m_service.m_diskMutex);
         if (changed) {
             m_service.m_generation.fetchAndAddOrdered(1);

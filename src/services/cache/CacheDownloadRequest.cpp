@@ -62,7 +62,7 @@ NetworkResult CacheDownloadRequest::get(INetworkClient *client, const QString &u
     }
     INetworkClient *target = client ? client : NetworkClient::instance();
     return target->getWaiting(address, type, RetryPolicy::fromProfile(profile, weakNetwork),
-                              wait ? wait(address) : NetworkWait());
+                              wait(address));
 }
 
 QByteArray CacheDownloadRequest::run(const CacheDownloadSteps &steps, INetworkClient *client,

@@ -28,7 +28,7 @@ struct CacheDownloadSteps
     std::function<bool(const QByteArray &)> acceptDownload;
     // Writes accepted bytes to the cache.
     std::function<void(const QByteArray &)> store;
-    // How a run's download of the address waits (NetworkWaitLines); none: a wait of no run.
+    // How the run's download of the address waits (NetworkWaitLines).
     std::function<NetworkWait(const QUrl &address)> wait;
 };
 
@@ -44,10 +44,10 @@ public:
     // Whether the caller's flag (may be null) says the export was cancelled.
     static bool isCancelled(const QAtomicInt *cancelFlag);
     // One blocking GET through the client, or through the process-wide one when it is null.
-    // It waits as `wait` says of the address, when given.
+    // It waits as `wait` says of the address.
     static NetworkResult get(INetworkClient *client, const QString &url,
                              const NetworkRequestProfile &profile, bool weakNetwork,
-                             const std::function<NetworkWait(const QUrl &address)> &wait = nullptr);
+                             const std::function<NetworkWait(const QUrl &address)> &wait);
 
     // The road of both download services: the cached file when it is valid, else (unless
     // cancelled) one request whose accepted bytes are stored and returned. Fills the

@@ -241,7 +241,7 @@ int CacheProcessLock::attemptLockFile()
         return kRefused;
     if (!m_lockFile)
         m_lockFile = std::make_unique<CommitLock>(path);
-    if (m_lockFile->tryLock(0)) {
+    if (m_lockFile->tryLock()) {
         m_lockFileHeld = true;
         return 1;
     }

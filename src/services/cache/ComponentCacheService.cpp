@@ -1,6 +1,7 @@
 #include "services/cache/ComponentCacheService.h"
 
 #include "core/config/ConfigService.h"
+#include "core/i18n/WriterMessages.h"
 #include "core/logging/Logger.h"
 #include "model/ComponentId.h"
 #include "services/cache/CacheDirectoryCoordinator.h"
@@ -20,6 +21,7 @@
 #include "services/cache/DatasheetDownloadService.h"
 #include "services/cache/PreviewImageDownloadService.h"
 #include "services/cache/StagedCacheFile.h"
+#include "utils/RunWait.h"
 
 #include <QDebug>
 #include <QDir>
@@ -622,19 +624,20 @@ QByteArray ComponentCacheService::downloadDatasheet(const QString &id, const QSt
                                                     QString *format,
                                                     DownloadDiagnostics *diagnostics,
                                                     const QAtomicInt *cancelFlag, bool weakNetwork,
-                                                    quint64 generation)
+                                                    quint64 generation, const RunStop &stop)
 {
     return DatasheetDownloadService(*this).download(id, url, format, diagnostics, cancelFlag,
-                                                    weakNetwork, generation);
+                                                    weakNetwork, generation, stop);
 }
 
 QByteArray ComponentCacheService::downloadPreviewImage(const QString &id, const QString &url,
                                                        int index, DownloadDiagnostics *diagnostics,
                                                        const QAtomicInt *cancelFlag,
-                                                       bool weakNetwork, quint64 generation)
+                                                       bool weakNetwork, quint64 generation,
+                                                       const RunStop &stop)
 {
     return PreviewImageDownloadService(*this).download(id, url, index, diagnostics, cancelFlag,
-                                                       weakNetwork, generation);
+                                                       weakNetwork, generation, stop);
 }
 
 bool ComponentCacheService::isValidDatasheetData(const QByteArray &data, const QString &format)
@@ -688,24 +691,67 @@ void ComponentCacheService::setStop(const RunStop &stop)
 
 void ComponentCacheService::stopWaits()
 {
-    RunStop ended;
+    const RunStop ended = waitStop();
     {
         QMutexLocker locker(&m_stopMutex);
-        ended = m_waitStop;
         m_waitStop = m_stop.child();
     }
     ended.requestStop();
 }
 
+RunStop ComponentCacheService::waitStop() const
+{
+    QMutexLocker locker(&m_stopMutex);
+    return m_waitStop;
+}
+
+bool ComponentCacheService::lockWriteMutex(const RunStop &stop, QString *stopped)
+{
+    if (m_writeMutex.tryLock())
+        return true;
+    const QString root = QDir::toNativeSeparators(cacheDirectory());
+    const QString left =
+        CacheMessages::text(QT_TRANSLATE_NOOP("CacheMessages",
+                                              "已停止等待本程序对元件缓存 %1 的另一项更改："
+                                              "本次更改没有进行"))
+            .arg(root);
+    RunWait queued(
+        stop,
+        [root] {
+            return CacheMessages::text(
+                       QT_TRANSLATE_NOOP("CacheMessages",
+                                         "正在等待本程序对元件缓存 %1 的另一项更改完成"))
+                .arg(root);
+        },
+        [left] { return left; });
+    // Taken only while the change still counts: a change that the stop ended is not made,
+    // whoever lets go of the mutex first.
+    QMutex &write = m_writeMutex;
+    const RunWait::Outcome outcome = queued.until(
+        [&write, &stop] {
+            if (stop.isStopRequested() || !write.tryLock(RunWait::kStepMs))
+                return false;
+            if (!stop.isStopRequested())
+                return true;
+            write.unlock();
+            return false;
+        },
+        RunWait::kForever);
+    if (outcome == RunWait::Outcome::Ready)
+        return true;
+    CORVANE_LOG_WARN(Core,
+                     QStringLiteral("Stopped waiting for another change of the cache {} in "
+                                    "this program"),
+                     root);
+    if (stopped)
+        *stopped = left;
+    return false;
+}
+
 ComponentCacheService::ChangeLock::ChangeLock(ComponentCacheService &service)
     : m_service(service)
 {
-    RunStop stop;
-    {
-        QMutexLocker locker(&m_service.m_stopMutex);
-        stop = m_service.m_waitStop;
-    }
-    lock(stop);
+    lock(m_service.waitStop());
 }
 
 ComponentCacheService::ChangeLock::ChangeLock(ComponentCacheService &service, const RunStop &stop)
@@ -716,7 +762,11 @@ ComponentCacheService::ChangeLock::ChangeLock(ComponentCacheService &service, co
 
 void ComponentCacheService::ChangeLock::lock(const RunStop &stop)
 {
-    m_service.m_writeMutex.lock();
+    // The stop as the change is asked for: a Stop while it is queued behind another change of
+    // this program (which may itself wait for another program, or trim a large cache) ends it
+    // too, and it is not made.
+    if (!m_service.lockWriteMutex(stop))
+        return;
     m_service.m_processLock.setRoot(m_service.cacheDirectory());
     m_held = m_service.m_processLock.lock(stop);
     if (!m_held)

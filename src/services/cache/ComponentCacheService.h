@@ -179,13 +179,14 @@ public:
                      quint64 generation);
 
     // Blocking: the cached file when it is valid, else one download through the network
-    // client, checked and written back. Never call them on the network thread.
+    // client, checked and written back; the download waits with `stop`. Never call them on the
+    // network thread.
     QByteArray downloadDatasheet(const QString &id, const QString &url, QString *format,
                                  DownloadDiagnostics *diagnostics, const QAtomicInt *cancelFlag,
-                                 bool weakNetwork, quint64 generation);
+                                 bool weakNetwork, quint64 generation, const RunStop &stop);
     QByteArray downloadPreviewImage(const QString &id, const QString &url, int index,
                                     DownloadDiagnostics *diagnostics, const QAtomicInt *cancelFlag,
-                                    bool weakNetwork, quint64 generation);
+                                    bool weakNetwork, quint64 generation, const RunStop &stop);
 
     static bool isValidDatasheetData(const QByteArray &data, const QString &format);
     static bool isValidImageData(const QByteArray &data);
@@ -201,14 +202,16 @@ public:
     // The stop of the program's runs (Ctrl-C, SIGTERM, Stop): a change that waits for another
     // program's hold of the cache gives up when it is stopped, and is not made.
     void setStop(const RunStop &stop);
-    // Ends the waits for another program's hold that are under way (the window's Stop of a
-    // run): each gives up, says so through the stop's reporter, and its change is not made. A
-    // wait that begins afterwards waits as before, until the program's stop.
+    // Ends the waits of the changes under way (the window's Stop of a run): for another
+    // program's hold, and behind another change of this program (queued for the write mutex).
+    // Each gives up, says so through the stop's reporter, and its change is not made. A change
+    // asked for afterwards waits as before, until the program's stop.
     void stopWaits();
 
     // Held by every change of the disk: m_writeMutex, then the lock that programs sharing the
-    // root take (CacheProcessLock). When the wait for another program was stopped, isHeld() is
-    // false and nothing is held: the change must not be made.
+    // root take (CacheProcessLock). Both waits (for another change of this program, for
+    // another program) go through RunWait with the stop the change was asked with. When either
+    // was stopped, isHeld() is false and nothing is held: the change must not be made.
     class ChangeLock
     {
     public:
@@ -294,11 +297,18 @@ private:
     // Serialises every change of the disk; see the class comment.
     QMutex m_writeMutex;
     CacheProcessLock m_processLock; // under m_writeMutex
-    // The program's stop, and the one the waits under way look at: a child of it that
-    // stopWaits() replaces. Under m_stopMutex, which a waiting change does not hold.
+    // The stop the changes asked for now wait with.
+    RunStop waitStop() const;
+    // Takes m_writeMutex, waiting behind another change of this program through RunWait with
+    // `stop` (said after a second, and at the stop); false when the stop came first, with the
+    // stop's line in `stopped` (when given): nothing is held then, and the change is not made.
+    bool lockWriteMutex(const RunStop &stop, QString *stopped = nullptr);
+    // The program's stop (a stop of the cache's own until setStop() gives it), and the one the
+    // waits under way look at: a child of it that stopWaits() replaces. Under m_stopMutex,
+    // which a waiting change does not hold.
     mutable QMutex m_stopMutex;
-    RunStop m_stop;
-    RunStop m_waitStop;
+    RunStop m_stop = RunStop::make();
+    RunStop m_waitStop = m_stop.child();
     mutable QMutex m_limitMutex;
     mutable QMutex m_cacheDirMutex;
     mutable QMutex m_diskMutex;

@@ -30,7 +30,7 @@ public:
     // A run's download waits as its `stop` says (NetworkWaitLines::datasheet).
     QByteArray download(const QString &lcscId, const QString &url, QString *format,
                         DownloadDiagnostics *diagnostics, const QAtomicInt *cancelFlag,
-                        bool weakNetwork, quint64 generation, const RunStop &stop = RunStop());
+                        bool weakNetwork, quint64 generation, const RunStop &stop);
 
     // The request profile of datasheet downloads.
     static NetworkRequestProfile requestProfile();

@@ -29,7 +29,7 @@ public:
     // A run's download waits as its `stop` says (NetworkWaitLines::previewImage).
     QByteArray download(const QString &lcscId, const QString &url, int index,
                         DownloadDiagnostics *diagnostics, const QAtomicInt *cancelFlag,
-                        bool weakNetwork, quint64 generation, const RunStop &stop = RunStop());
+                        bool weakNetwork, quint64 generation, const RunStop &stop);
 
     // The request profile of preview-image downloads.
     static NetworkRequestProfile requestProfile();

@@ -31,6 +31,6 @@ struct CadFetchTaskResult
 // The fetch of a run waits as its `stop` says: past a second it names the part it waits for,
 // and at the stop it ends, cancelled, saying what it left (NetworkWaitLines).
 CadFetchTaskResult CadResponseParser(const QString &componentId, INetworkClient *client,
-                                     const RunStop &stop = RunStop());
+                                     const RunStop &stop);
 
 } // namespace Corvane

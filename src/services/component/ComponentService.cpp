@@ -571,7 +571,7 @@ void ComponentService::fetchMultipleComponentsData(const QStringList &componentI
 RunStop ComponentService::batchStop()
 {
     QMutexLocker locker(&m_queueMutex);
-    return m_parallelFetchContext != nullptr ? m_batchStop : RunStop();
+    return m_batchStop;
 }
 
 ParallelFetchContext *ComponentService::currentBatch()
@@ -656,7 +656,7 @@ void ComponentService::resetQueueState()
             m_parallelFetchContext->deleteLater();
         }
         m_parallelFetchContext = nullptr;
-        m_batchStop = RunStop();
+        m_batchStop = RunStop::make();
     }
     qDebug() << "Queue state reset completed";
 }

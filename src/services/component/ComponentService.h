@@ -64,8 +64,8 @@ public:
     // The batch of a run is given the run's `stop`: each part's fetch waits as it says (names the
     // part past a second, ends at the stop saying what it left).
     void fetchMultipleComponentsData(const QStringList &componentIds, bool fetch3DModel,
-                                     const RunStop &stop = RunStop());
-    // The stop of the running batch; a default-made one when none runs.
+                                     const RunStop &stop);
+    // The stop of the running batch; when none runs, a stop of the service's own.
     RunStop batchStop();
 
     // A copy of the held record of the part (a default record when none is held).
@@ -197,7 +197,7 @@ private:
     ComponentQueueManager *m_queueManager = nullptr;
     int m_maxConcurrent = 10;
     bool m_batchFetch3DModel = true;
-    RunStop m_batchStop; // guarded by m_queueMutex
+    RunStop m_batchStop = RunStop::make(); // guarded by m_queueMutex
     QString m_outputPath;
 };
 

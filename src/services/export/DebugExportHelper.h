@@ -21,8 +21,7 @@ public:
     // for the user: the first file that failed.
     static bool exportComponentDebugData(const QString &componentId,
                                          const QSharedPointer<ComponentData> &data,
-                                         const QString &outputDirectory,
-                                         const RunStop &stop = RunStop(),
+                                         const QString &outputDirectory, const RunStop &stop,
                                          QString *failure = nullptr);
 };
 

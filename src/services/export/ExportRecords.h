@@ -37,8 +37,9 @@ struct ExportOptions
     QString symbolLibraryDescription;
     QString footprintLibraryDescription;
     QString footprintLibraryKeywords;
-    // The run's stop, which every wait of the run looks at (the service gives each run its own).
-    RunStop stop;
+    // The run's stop, which every wait of the run looks at (the service gives each run its own;
+    // until then a stop of these options' own).
+    RunStop stop = RunStop::make();
 };
 
 // The state of one component in one export type (the `status` of ExportItemStatus); 2 to 4

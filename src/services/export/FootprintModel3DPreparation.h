@@ -23,8 +23,7 @@ public:
     // Writes the result into footprint.model_3d; `data` is not null. A download waits as the
     // run's `stop` says (names the part's model past a second, ends at the stop).
     static void prepare(FootprintData &footprint, const QSharedPointer<ComponentData> &data,
-                        const QString &componentId, quint64 cacheGeneration,
-                        const RunStop &stop = RunStop());
+                        const QString &componentId, quint64 cacheGeneration, const RunStop &stop);
 
     // The middle of the x/y extent and the lowest z of the STEP vertices (Cartesian points
     // that a VERTEX_POINT refers to); false when there is none.

@@ -319,29 +319,34 @@ CommitLock::Wait tableWait(const RunStop &stop, const QString &path)
 
 KiCadLibraryTableManager::TableRegistration KiCadLibraryTableManager::registerSymbolLibrary(
     const QString &outputDirectory, const QString &libraryName, const QString &libraryPath,
-    const QString &description)
+    const QString &description, const RunStop &stop)
 {
     return registerLibrary(outputDirectory, QStringLiteral("sym-lib-table"),
-                           QStringLiteral("sym_lib_table"), libraryName, libraryPath, description);
+                           QStringLiteral("sym_lib_table"), libraryName, libraryPath, description,
+                           stop);
 }
 
 KiCadLibraryTableManager::TableRegistration KiCadLibraryTableManager::registerFootprintLibrary(
     const QString &outputDirectory, const QString &libraryName, const QString &libraryPath,
-    const QString &description)
+    const QString &description, const RunStop &stop)
 {
     return registerLibrary(outputDirectory, QStringLiteral("fp-lib-table"),
-                           QStringLiteral("fp_lib_table"), libraryName, libraryPath, description);
+                           QStringLiteral("fp_lib_table"), libraryName, libraryPath, description,
+                           stop);
 }
 
-KiCadLibraryTableManager::TableRegistration KiCadLibraryTableManager::registerLibrary(
-    const QString &outputDirectory, const QString &tableFileName, const QString &tableKind,
-    const QString &libraryName, const QString &libraryPath, const QString &description)
+KiCadLibraryTableManager::TableRegistration
+KiCadLibraryTableManager::registerLibrary(const QString &outputDirectory,
+                                          const QString &tableFileName, const QString &tableKind,
+                                          const QString &libraryName, const QString &libraryPath,
+                                          const QString &description, const RunStop &stop)
 {
     const QString project = findProjectDirectory(outputDirectory);
     if (project.isEmpty())
         return writeImportGuide(outputDirectory) ? ImportGuideWritten : Failed;
     const QString uri = makeProjectRelativeUri(project, libraryPath);
-    return updateLibraryTable(project, tableFileName, tableKind, libraryName, uri, description)
+    return updateLibraryTable(project, tableFileName, tableKind, libraryName, uri, description,
+                              stop)
                ? Registered
                : Failed;
 }
@@ -388,7 +393,8 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
                                                   const QString &tableFileName,
                                                   const QString &tableKind,
                                                   const QString &libraryName, const QString &uri,
-                                                  const QString &description, QString *notice)
+                                                  const QString &description, const RunStop &stop,
+                                                  QString *notice)
 {
     const QString path = QDir(projectDirectory).filePath(tableFileName);
     const auto unchanged = [&](const Cause &cause, const QString &reason = QString()) {
@@ -400,8 +406,7 @@ bool KiCadLibraryTableManager::updateLibraryTable(const QString &projectDirector
     // Runs of other libraries into the same project (other processes too) update the table at
     // the same time: one read-change-write at a time, or a row of one of them is lost.
     const std::unique_ptr<CommitLock> lock = tableLock(projectDirectory, tableFileName);
-    // No run's: the wait is said to the log only.
-    if (!lock->tryLock(tableLockWaitMs, tableWait(RunStop(), path)))
+    if (!lock->tryLock(tableLockWaitMs, tableWait(stop, path)))
         return lock->error() == CommitLock::Error::Held
                    ? unchanged(kHeldCause)
                    : unchanged(kLockCause, lock->errorString());

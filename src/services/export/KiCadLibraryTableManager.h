@@ -24,11 +24,12 @@ public:
     static TableRegistration registerSymbolLibrary(const QString &outputDirectory,
                                                    const QString &libraryName,
                                                    const QString &libraryPath,
-                                                   const QString &description);
+                                                   const QString &description, const RunStop &stop);
     static TableRegistration registerFootprintLibrary(const QString &outputDirectory,
                                                       const QString &libraryName,
                                                       const QString &libraryPath,
-                                                      const QString &description);
+                                                      const QString &description,
+                                                      const RunStop &stop);
 
     static QString findProjectDirectory(const QString &outputDirectory);
     // "${KIPRJMOD}" or "${KIPRJMOD}/<path relative to the project, with '/'>".
@@ -39,11 +40,12 @@ public:
                                    const QString &description);
     // Replaces the rows of the library name with one new row, inside the table's outer list.
     // A table that cannot be changed (one that is not one balanced list, or cannot be read,
-    // locked or written) is left as it is: false, with the line for the user in `notice`.
+    // locked or written) is left as it is: false, with the line for the user in `notice`. The
+    // wait for another run's lock of the table gives up at `stop`, and is said through it.
     static bool updateLibraryTable(const QString &projectDirectory, const QString &tableFileName,
                                    const QString &tableKind, const QString &libraryName,
                                    const QString &uri, const QString &description,
-                                   QString *notice = nullptr);
+                                   const RunStop &stop, QString *notice = nullptr);
     static bool writeImportGuide(const QString &outputDirectory);
 
     // For a library that a commit is about to write to `libraryPath`: stages with `manager` what
@@ -63,7 +65,7 @@ public:
                                   const QString &outputDirectory, const QString &libraryName,
                                   const QString &libraryPath, const QString &description,
                                   LibraryCommitGroup::Preparation &preparation,
-                                  const RunStop &stop = RunStop());
+                                  const RunStop &stop);
     // How long a registration waits for another run's lock of the same table (30 s); a
     // negative value restores that. For tests.
     static void setTableLockWaitMs(int milliseconds);
@@ -85,7 +87,7 @@ public:
     // said through it.
     static bool addRecordedRow(const QString &tablePath, const QString &libraryName,
                                const QString &row, bool *changed, QString *cause, QString *reason,
-                               const RunStop &stop = RunStop());
+                               const RunStop &stop);
     // Whether the table at `tablePath` (a regular file, a link followed) lists the row `row` as
     // it was recorded, whatever other rows were added or removed around it since.
     static bool holdsRecordedRow(const QString &tablePath, const QString &row);
@@ -101,7 +103,7 @@ private:
     static TableRegistration registerLibrary(const QString &outputDirectory,
                                              const QString &tableFileName, const QString &tableKind,
                                              const QString &libraryName, const QString &libraryPath,
-                                             const QString &description);
+                                             const QString &description, const RunStop &stop);
 };
 
 } // namespace Corvane

@@ -30,10 +30,9 @@ const QString kToolingMissing =
     QStringLiteral("Horizon: 未找到 Horizon Pool 工具（Horizon 导出组件不可用）");
 
 QMutex toolingMutex;
-// Horizon's own module through our runner, unless a test installs something else.
-HorizonPoolTooling installedTooling{
-    [](const QString &pool, QStringList &notes) { return updateHorizonPool(pool, notes); },
-    [](const QString &pool, QStringList &notes) { return registerHorizonPool(pool, notes); }};
+// Horizon's own module through our runner (with the run's stop), unless a test installs
+// something else.
+HorizonPoolTooling installedTooling;
 bool defaultTooling = true;
 
 HorizonPoolTooling currentTooling()
@@ -51,9 +50,7 @@ bool isDefaultTooling()
 // The default tooling's limits for a run: it stops with the run.
 HorizonToolLimits limitsOfRun(const RunStop &stop)
 {
-    HorizonToolLimits limits;
-    limits.stop = stop;
-    return limits;
+    return HorizonToolLimits(stop);
 }
 
 } // namespace

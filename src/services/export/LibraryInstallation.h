@@ -60,13 +60,13 @@ void setHorizonPoolTooling(const HorizonPoolTooling &tooling);
 // Rebuilds the index of a staged pool; false with the reason in the notes.
 // The default tooling gives up at `stop` (ending its child) and says its waits through it.
 bool updateHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes,
-                                     const RunStop &stop = RunStop());
+                                     const RunStop &stop);
 // Whether the default tooling can run (an interpreter with Horizon's module found), asked
 // before anything is staged; a tooling installed by setHorizonPoolTooling is taken as ready.
 // False with the reason in the notes.
-bool checkHorizonPoolToolingReady(QStringList &notes, const RunStop &stop = RunStop());
+bool checkHorizonPoolToolingReady(QStringList &notes, const RunStop &stop);
 // Registers a committed pool with Horizon; false with the reason in the notes.
 bool registerHorizonPoolThroughTooling(const QString &poolDirectory, QStringList &notes,
-                                       const RunStop &stop = RunStop());
+                                       const RunStop &stop);
 
 } // namespace Corvane

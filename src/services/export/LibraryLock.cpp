@@ -91,7 +91,7 @@ bool LibraryLock::acquire(const QString &outputDirectory, const QString &library
     auto lock = std::make_unique<CommitLock>(path);
     lock->setUnwrittenLockAgeMs(int(m_unreadableLockAge.count()));
     const bool found = QFileInfo::exists(path);
-    if (lock->tryLock(0)) {
+    if (lock->tryLock()) {
         if (found)
             qInfo() << "LibraryLock: Took over the lock file of a conversion that has ended:"
                     << path;

@@ -182,9 +182,9 @@ private:
     bool m_preloadCompleted = false;
     int m_activeStageCount = 0;
     std::atomic<bool> m_cancelled{false};
-    RunStop m_stopSource;
+    RunStop m_stopSource = RunStop::make();
     // The stop of the current run (a child of m_stopSource).
-    RunStop m_runStop;
+    RunStop m_runStop = m_stopSource.child();
     int m_preloadCursor = 0;
     qint64 m_runGeneration = 0;
 

@@ -146,19 +146,24 @@ void SymbolExportStage::settleDebugDumps(Run &run,
                                          const QList<std::pair<qsizetype, QFuture<QString>>> &dumps,
                                          const QList<ExportItemStatus> &collected)
 {
-    // Each dump gives up its own waits at the run's stop: this wait ends with them.
-    RunWait(RunStop()).until(
-        [&dumps] {
-            return std::all_of(dumps.cbegin(), dumps.cend(),
-                               [](const auto &dump) { return dump.second.isFinished(); });
-        },
-        RunWait::kForever);
+    // Each dump gives up its own waits at the run's stop; this join hears the stop too (what a
+    // dump left unsettled is then taken as it is).
+    RunWait(m_options.stop)
+        .until(
+            [&dumps] {
+                return std::all_of(dumps.cbegin(), dumps.cend(),
+                                   [](const auto &dump) { return dump.second.isFinished(); });
+            },
+            RunWait::kForever);
     QList<qsizetype> failed;
     for (qsizetype i = 0; i < dumps.size(); ++i) {
         const qsizetype row = dumps.at(i).first;
         const QString id = run.collectedIds.at(row);
         ExportItemStatus status = collected.at(i);
-        const QString failure = dumps.at(i).second.result();
+        // A dump still writing at the run's stop is not waited for: the stopped run commits
+        // nothing more.
+        const QFuture<QString> &dump = dumps.at(i).second;
+        const QString failure = dump.isFinished() ? dump.result() : QString();
         if (!failure.isEmpty()) {
             qWarning().noquote() << "SymbolExportStage:" << failure;
             status = ExportItemStatus();

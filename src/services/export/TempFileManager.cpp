@@ -173,7 +173,7 @@ bool TempFileManager::ensureTempDirectory()
         // Dead runs' transactions into this output are recovered before this one writes, and
         // their staging folders go (but what a commit that waits for a later start still
         // keeps there; this manager's own folder is held by its lock).
-        TransactionRecovery::recoverOutputFolder(m_outputPath);
+        TransactionRecovery::recoverOutputFolder(m_outputPath, nullptr, m_runStop);
     }
     if (QFileInfo(staging).isDir())
         return true;

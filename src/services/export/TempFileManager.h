@@ -110,7 +110,7 @@ private:
 
     mutable QMutex m_mutex;
     QString m_outputPath;
-    RunStop m_runStop;
+    RunStop m_runStop = RunStop::make(); // the run's, once setRunStop() gave it
     QSet<QString> m_trackedPaths;
     const QString m_tempFolderName = QStringLiteral(".tmp");
     QString m_registeredTempDir;

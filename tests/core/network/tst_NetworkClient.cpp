@@ -244,9 +244,10 @@ void TestNetworkClient::sendsFixedHeadersOnEveryAttempt()
     NetworkClient *client = m_client.get();
 
     const NetworkResult result =
-        blocking
-            ? runBlocking([&] { return client->post(target, body, ResourceType::CadData, policy); })
-            : waitFor(client->postAsync(target, body, ResourceType::CadData, policy));
+        blocking ? runBlocking([&] {
+            return client->post(target, body, ResourceType::CadData, policy, RunStop::make());
+        })
+                 : waitFor(client->postAsync(target, body, ResourceType::CadData, policy));
 
     QVERIFY2(result.success, qPrintable(result.error));
     QCOMPARE(result.retryCount, 2);
@@ -292,7 +293,8 @@ void TestNetworkClient::verbFollowsTheBody()
     const NetworkResult result =
         blocking
             ? runBlocking([&] {
-                  return client->post(target, body, ResourceType::ProductSearch, quickPolicy());
+                  return client->post(target, body, ResourceType::ProductSearch, quickPolicy(),
+                                      RunStop::make());
               })
             : waitFor(client->postAsync(target, body, ResourceType::ProductSearch, quickPolicy()));
 
@@ -427,7 +429,9 @@ void TestNetworkClient::attemptTimeoutGivesTimeout()
     NetworkClient *client = m_client.get();
 
     const NetworkResult result =
-        blocking ? runBlocking([&] { return client->get(target, ResourceType::CadData, policy); })
+        blocking ? runBlocking([&] {
+            return client->get(target, ResourceType::CadData, policy, RunStop::make());
+        })
                  : waitFor(client->getAsync(target, ResourceType::CadData, policy));
 
     QCOMPARE(m_server.requestCount("/hang"), 2); // the time-out is per attempt
@@ -662,7 +666,7 @@ void TestNetworkClient::refusedUrlNeverReachesTheNetwork()
             QtWarningMsg,
             qPrintable("NetworkClient: URL rejected by whitelist (sync): \"" + reason + "\""));
         // Refused before any thread question comes up, so even this thread gets the reason.
-        result = m_client->get(target, resourceType, quickPolicy());
+        result = m_client->get(target, resourceType, quickPolicy(), RunStop::make());
     } else {
         QTest::ignoreMessage(
             QtWarningMsg,
@@ -858,7 +862,7 @@ void TestNetworkClient::cancelAllWakesBlockedCallers()
     std::vector<std::thread> callers;
     for (NetworkResult &slot : results) {
         callers.emplace_back([client, target, &slot, &returned] {
-            slot = client->get(target, ResourceType::Datasheet, RetryPolicy());
+            slot = client->get(target, ResourceType::Datasheet, RetryPolicy(), RunStop::make());
             ++returned;
         });
     }
@@ -885,7 +889,8 @@ void TestNetworkClient::cancelAllWakesBlockedCallers()
     // The client keeps working afterwards.
     m_server.setRoute("/after", HttpResponse::json("{}"));
     QVERIFY(runBlocking([&] {
-                return client->get(url("/after"), ResourceType::Datasheet, quickPolicy());
+                return client->get(url("/after"), ResourceType::Datasheet, quickPolicy(),
+                                   RunStop::make());
             }).success);
     QCOMPARE(m_client->runtimeStats().active, 0);
 }
@@ -905,7 +910,8 @@ void TestNetworkClient::blockingCallOnTheNetworkThreadFailsAtOnce()
     QMetaObject::invokeMethod(
         &onNetwork,
         [&] {
-            onNetworkThread = client->post(target, "a=1&b=2", ResourceType::CadData, quickPolicy());
+            onNetworkThread = client->post(target, "a=1&b=2", ResourceType::CadData, quickPolicy(),
+                                           RunStop::make());
         },
         Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(
@@ -920,7 +926,8 @@ void TestNetworkClient::blockingCallOnTheNetworkThreadFailsAtOnce()
     QCOMPARE(m_server.requestCount("/x"), 0);
 
     // The thread that created the client schedules nothing, so it may block like any other.
-    const NetworkResult onClientThread = client->get(target, ResourceType::CadData, quickPolicy());
+    const NetworkResult onClientThread =
+        client->get(target, ResourceType::CadData, quickPolicy(), RunStop::make());
     QVERIFY2(onClientThread.success, qPrintable(onClientThread.error));
     QCOMPARE(m_server.requestCount("/x"), 1);
 }
@@ -939,7 +946,7 @@ void TestNetworkClient::clientMadeInAPoolTaskServesEveryThread()
     NetworkResult blocking;
     const QUrl target = url("/x");
     std::thread([&] {
-        blocking = client->get(target, ResourceType::CadData, quickPolicy());
+        blocking = client->get(target, ResourceType::CadData, quickPolicy(), RunStop::make());
     }).join();
     QVERIFY2(blocking.success, qPrintable(blocking.error));
     QCOMPARE(m_server.requestCount("/x"), 2);

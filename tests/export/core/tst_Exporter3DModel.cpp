@@ -41,23 +41,25 @@ public:
     NetworkResult answer;
     QList<Request> requests;
 
-    NetworkResult get(const QUrl &url, ResourceType type, const RetryPolicy &policy) override
+    NetworkResult get(const QUrl &url, ResourceType type, const RetryPolicy &policy,
+                      const RunStop &) override
     {
         requests.append({url, type, policy});
         return answer;
     }
-    NetworkResult get(const QUrl &url, const RetryPolicy &policy) override
+    NetworkResult get(const QUrl &url, const RetryPolicy &policy, const RunStop &stop) override
     {
-        return get(url, ResourceType::Generic, policy);
+        return get(url, ResourceType::Generic, policy, stop);
     }
     NetworkResult post(const QUrl &url, const QByteArray &, ResourceType type,
-                       const RetryPolicy &policy) override
+                       const RetryPolicy &policy, const RunStop &stop) override
     {
-        return get(url, type, policy);
+        return get(url, type, policy, stop);
     }
-    NetworkResult post(const QUrl &url, const QByteArray &, const RetryPolicy &policy) override
+    NetworkResult post(const QUrl &url, const QByteArray &, const RetryPolicy &policy,
+                       const RunStop &stop) override
     {
-        return get(url, ResourceType::Generic, policy);
+        return get(url, ResourceType::Generic, policy, stop);
     }
     AsyncNetworkRequest *getAsync(const QUrl &, ResourceType, const RetryPolicy &) override
     {

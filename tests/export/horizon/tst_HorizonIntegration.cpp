@@ -357,7 +357,7 @@ void TestHorizonIntegration::horizonIndexesEveryPool()
 
     // Our own step first, as the export stage runs it.
     QStringList messages;
-    QVERIFY2(updateHorizonPool(pool, messages), qPrintable(messages.join('\n')));
+    QVERIFY2(updateHorizonPool(pool, messages, RunStop::make()), qPrintable(messages.join('\n')));
     QVERIFY(QFileInfo(QDir(pool).filePath("pool.db")).size() > 0);
 
     QString error;
@@ -880,7 +880,7 @@ void TestHorizonIntegration::aBrokenPoolFailsTheUpdate()
             QVERIFY(QFile::remove(pool + "/padstacks/" + file));
     }
     QStringList messages;
-    QVERIFY(!updateHorizonPool(pool, messages));
+    QVERIFY(!updateHorizonPool(pool, messages, RunStop::make()));
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().startsWith(QStringLiteral("Horizon: 官方 PoolUpdater 失败：")),
              qPrintable(messages.first()));

@@ -197,7 +197,8 @@ void TestHorizonPoolTooling::childGetsArgumentsAndAnEmptyFolder()
     environment.set("FAKE_MODE", "record");
     environment.set("FAKE_OUT", out.toLocal8Bit());
     QStringList messages;
-    QVERIFY(runHorizonPythonScript(pool, horizonUpdateScript(), "PoolUpdater", messages));
+    QVERIFY(runHorizonPythonScript(pool, horizonUpdateScript(), "PoolUpdater", messages,
+                                   HorizonToolLimits(RunStop::make())));
     QVERIFY(messages.isEmpty());
     const QMap<QString, QString> record = readRecord(out);
     QCOMPARE(record.value("PYTHONPATH"), QDir::cleanPath(QDir::current().absoluteFilePath("lib")));
@@ -217,7 +218,7 @@ void TestHorizonPoolTooling::emptyInterpreterFailsToStart()
     ScopedEnvironment environment;
     environment.set("CORVANE_HORIZON_PYTHON", "");
     QStringList messages;
-    QVERIFY(!updateHorizonPool(pool, messages));
+    QVERIFY(!updateHorizonPool(pool, messages, RunStop::make()));
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().startsWith("Horizon: PoolUpdater 无法启动官方 Python binding（）："),
              qPrintable(messages.first()));
@@ -233,14 +234,14 @@ void TestHorizonPoolTooling::noPoolJsonStartsNoProcess()
     const QString empty = m_dir.filePath("no-pool-json");
     QVERIFY(QDir().mkpath(empty));
     QStringList messages;
-    QVERIFY(!updateHorizonPool(empty, messages));
+    QVERIFY(!updateHorizonPool(empty, messages, RunStop::make()));
     QCOMPARE(messages, QStringList{QStringLiteral("Horizon: PoolUpdater 前缺少 pool.json：%1")
                                        .arg(QDir(empty).absoluteFilePath("pool.json"))});
     // Registration without a valid pool.db does not start the interpreter either.
     const QString pool = makePool("empty-db.pool");
     QVERIFY(Test::writeFile(pool + "/pool.db", QByteArray()));
     messages.clear();
-    QVERIFY(!registerHorizonPool(pool, messages));
+    QVERIFY(!registerHorizonPool(pool, messages, RunStop::make()));
     QCOMPARE(messages, QStringList{QStringLiteral("Horizon: Pool 注册前缺少有效 pool.db：%1")
                                        .arg(QFileInfo(pool + "/pool.db").absoluteFilePath())});
     QVERIFY(!QFileInfo::exists(out));
@@ -263,7 +264,7 @@ void TestHorizonPoolTooling::failingScripts()
     environment.set("CORVANE_HORIZON_PYTHON", m_fake.toLocal8Bit());
     environment.set("FAKE_MODE", mode);
     QStringList messages;
-    QVERIFY(!updateHorizonPool(pool, messages));
+    QVERIFY(!updateHorizonPool(pool, messages, RunStop::make()));
     QCOMPARE(messages.size(), 1);
     const QString prefix = QStringLiteral("Horizon: 官方 PoolUpdater 失败：");
     QVERIFY2(messages.first().startsWith(prefix), qPrintable(messages.first()));
@@ -319,7 +320,7 @@ void TestHorizonPoolTooling::processFailuresAreSaidInTheLanguage()
     environment.set("CORVANE_HORIZON_PYTHON", python.toLocal8Bit());
     environment.set("FAKE_MODE", mode);
     QStringList messages;
-    QVERIFY(!updateHorizonPool(pool, messages));
+    QVERIFY(!updateHorizonPool(pool, messages, RunStop::make()));
     QCOMPARE(messages, QStringList{QString(made).replace("<python>", python)});
 
     QString chinese = made;
@@ -353,7 +354,7 @@ void TestHorizonPoolTooling::hungChildIsKilled()
     environment.set("CORVANE_HORIZON_PYTHON", m_fake.toLocal8Bit());
     environment.set("FAKE_MODE", "hang");
     environment.set("FAKE_OUT", out.toLocal8Bit());
-    HorizonToolLimits limits;
+    HorizonToolLimits limits(RunStop::make());
     if (cancel) // once the child has shown that it runs
         limits.cancelled = [&out] { return QFileInfo(out).size() > 0; };
     else // long enough for a shell to start and write its number on a loaded machine
@@ -376,7 +377,7 @@ void TestHorizonPoolTooling::childShowingProgressIsNotKilled()
     environment.set("CORVANE_HORIZON_PYTHON", m_fake.toLocal8Bit());
     environment.set("FAKE_MODE", "busy");
     environment.set("FAKE_OUT", out.toLocal8Bit());
-    HorizonToolLimits limits;
+    HorizonToolLimits limits(RunStop::make());
     // Far above the pause between two dots (20 ms, and a shell's start of two small programs)
     // even on a loaded machine.
     limits.runTimeoutMs = 4000;
@@ -409,7 +410,7 @@ void TestHorizonPoolTooling::plantedModuleIsNotImported()
     environment.set("CORVANE_HORIZON_PYTHON", Test::horizonPython().toLocal8Bit());
     environment.set("PLANTED_MARKER", marker.toLocal8Bit());
     QStringList messages;
-    const bool updated = updateHorizonPool(pool, messages);
+    const bool updated = updateHorizonPool(pool, messages, RunStop::make());
     QVERIFY2(!QFileInfo::exists(marker), "the planted horizon.py was imported");
     QVERIFY(Test::readFile(pool + "/pool.db") != QByteArray("fake"));
     // With the real module present the update itself succeeds.
@@ -426,8 +427,8 @@ void TestHorizonPoolTooling::registrationListsThePool()
     environment.set("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     const QString pool = makePool("registered.pool");
     QStringList messages;
-    QVERIFY2(updateHorizonPool(pool, messages), qPrintable(messages.join('\n')));
-    QVERIFY2(registerHorizonPool(pool, messages), qPrintable(messages.join('\n')));
+    QVERIFY2(updateHorizonPool(pool, messages, RunStop::make()), qPrintable(messages.join('\n')));
+    QVERIFY2(registerHorizonPool(pool, messages, RunStop::make()), qPrintable(messages.join('\n')));
     QCOMPARE(messages.last(),
              QStringLiteral("Horizon: Pool 已注册；已运行的 Horizon "
                             "不会通过外部接口自动刷新，请手动重新加载或重启 Horizon"));
@@ -437,14 +438,14 @@ void TestHorizonPoolTooling::registrationListsThePool()
              registered.constData());
     // Registering the same pool again is fine.
     messages.clear();
-    QVERIFY2(registerHorizonPool(pool, messages), qPrintable(messages.join('\n')));
+    QVERIFY2(registerHorizonPool(pool, messages, RunStop::make()), qPrintable(messages.join('\n')));
 
     // A pool of the same name (so the same identifier) at another path is refused, and the
     // registered one stays.
     const QString other = makePool("elsewhere/registered.pool");
     messages.clear();
-    QVERIFY2(updateHorizonPool(other, messages), qPrintable(messages.join('\n')));
-    QVERIFY(!registerHorizonPool(other, messages));
+    QVERIFY2(updateHorizonPool(other, messages, RunStop::make()), qPrintable(messages.join('\n')));
+    QVERIFY(!registerHorizonPool(other, messages, RunStop::make()));
     QVERIFY2(messages.last().startsWith("Horizon: 官方 PoolManager 注册 失败：") &&
                  messages.last().contains("already registered at another path"),
              qPrintable(messages.last()));
@@ -471,22 +472,22 @@ void TestHorizonPoolTooling::passedProbeIsRemembered()
     // A refusal is asked again every time.
     QVERIFY(writeProgram(1, QByteArray()));
     QStringList messages;
-    QVERIFY(!checkHorizonPython(messages));
-    QVERIFY(!checkHorizonPython(messages));
+    QVERIFY(!checkHorizonPython(messages, RunStop::make()));
+    QVERIFY(!checkHorizonPython(messages, RunStop::make()));
     QCOMPARE(messages.size(), 2);
     QCOMPARE(starts(), 2);
 
     // A changed interpreter is asked again; its positive answer once only.
     QVERIFY(writeProgram(0, "# now it imports the module\n"));
     messages.clear();
-    QVERIFY(checkHorizonPython(messages));
-    QVERIFY(checkHorizonPython(messages));
+    QVERIFY(checkHorizonPython(messages, RunStop::make()));
+    QVERIFY(checkHorizonPython(messages, RunStop::make()));
     QVERIFY(messages.isEmpty());
     QCOMPARE(starts(), 3);
 
     // Another module search path is another question.
     environment.set("CORVANE_HORIZON_PYTHONPATH", m_dir.path().toLocal8Bit());
-    QVERIFY(checkHorizonPython(messages));
+    QVERIFY(checkHorizonPython(messages, RunStop::make()));
     QCOMPARE(starts(), 4);
 }
 

@@ -18,10 +18,12 @@
 #include <QSysInfo>
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -165,6 +167,7 @@ private slots:
     void anotherProgramsChangeKeepsWritesOut();
     void stoppedWaitMakesNoChange();
     void stopWaitsEndsOnlyTheWaitsUnderWay();
+    void stopWaitsEndsTheChangesQueuedBehindIt();
     void killedHolderLeavesNoLock();
     void holderReadingTheMarkerKeepsOthersWaiting_data();
     void holderReadingTheMarkerKeepsOthersWaiting();
@@ -227,7 +230,7 @@ void TestCacheProcessLock::stoppedWaitMakesNoChange()
 
     QCOMPARE(holder.letGo(), QByteArray("clean\n"));
     // A run that is not stopped writes again.
-    cache->setStop(RunStop());
+    cache->setStop(RunStop::make());
     cache->saveCadData("C2040", cadResultBytesOf("C2040"), 0);
     QCOMPARE(cache->loadCadData("C2040"), cadResultBytesOf("C2040"));
 }
@@ -275,6 +278,70 @@ void TestCacheProcessLock::stopWaitsEndsOnlyTheWaitsUnderWay()
     QVERIFY(secondSaved);
     QVERIFY(CacheSafety::isOwnedComponentDir(cache->cacheDirectory(),
                                              cache->componentCacheDir("C2040")));
+}
+
+// Three changes of this program while another program holds the cache: the first (a store)
+// waits for that program, the other two (a store, a change of the cache's folder) are queued
+// behind it and say so. The window's Stop ends all three (none is made, each says so), and the
+// program's stop is not stopped.
+void TestCacheProcessLock::stopWaitsEndsTheChangesQueuedBehindIt()
+{
+    const QString root = makeSandbox("process-lock-stop-queued") + "/cache";
+    std::unique_ptr<ComponentCacheService> cache = makeCacheService(root);
+    CacheLockHolder holder(root);
+    QVERIFY(holder.waitUntilHeld());
+
+    const QString shownRoot = QDir::toNativeSeparators(cache->cacheDirectory());
+    const QString queued =
+        QStringLiteral("Waiting for another change of the component cache %1 in this program to "
+                       "finish")
+            .arg(shownRoot);
+    const QString queuedLeft = QStringLiteral("Stopped waiting for another change of the "
+                                              "component cache %1 in this program: this change "
+                                              "was not made")
+                                   .arg(shownRoot);
+    const QString waitingLeft = QStringLiteral("Stopped waiting for another program's change of "
+                                               "the component cache %1: this change was not made")
+                                    .arg(shownRoot);
+    const RunStop program = RunStop::make();
+    QStringList lines;
+    std::mutex linesMutex;
+    std::condition_variable said;
+    program.setReporter([&](const QString &line) {
+        const std::lock_guard<std::mutex> locker(linesMutex);
+        lines << line;
+        said.notify_all();
+    });
+    cache->setStop(program);
+    LockEvents events;
+    const QStringList parts{QStringLiteral("C2040"), QStringLiteral("C8734")};
+    const QString otherRoot = makeSandbox("process-lock-stop-queued-other") + "/cache";
+    std::atomic<int> made{0};
+    std::vector<std::thread> changes;
+    changes.emplace_back(
+        [&] { made += cache->saveMetadata(parts.at(0), ownedMetadata(parts.at(0))); });
+    events.waitFor("waiting");
+    changes.emplace_back(
+        [&] { made += cache->saveMetadata(parts.at(1), ownedMetadata(parts.at(1))); });
+    changes.emplace_back([&] { made += cache->setCacheDirectory(otherRoot); });
+    {
+        std::unique_lock<std::mutex> locker(linesMutex);
+        said.wait(locker, [&] { return lines.count(queued) == 2; });
+    }
+    cache->stopWaits();
+    for (std::thread &change : changes)
+        change.join();
+    QCOMPARE(made.load(), 0);
+    QCOMPARE(QDir::toNativeSeparators(cache->cacheDirectory()), shownRoot);
+    QVERIFY(!program.isStopRequested());
+    {
+        const std::lock_guard<std::mutex> locker(linesMutex);
+        QVERIFY2(lines.count(waitingLeft) == 1 && lines.count(queuedLeft) == 2,
+                 qPrintable(lines.join('\n')));
+    }
+    QCOMPARE(holder.letGo(), QByteArray("clean\n"));
+    for (const QString &part : parts)
+        QVERIFY(!QFileInfo::exists(cache->componentCacheDir(part)));
 }
 
 // A program killed while it holds the cache leaves no lock behind.

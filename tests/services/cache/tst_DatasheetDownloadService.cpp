@@ -48,7 +48,8 @@ private:
                         const QAtomicInt *cancel = nullptr, quint64 generation = 0)
     {
         return DatasheetDownloadService(*m_cache, &m_network)
-            .download("c2040", url, format, diagnostics, cancel, false, generation);
+            .download("c2040", url, format, diagnostics, cancel, false, generation,
+                      RunStop::make());
     }
 
     QString m_root;
@@ -280,7 +281,7 @@ void TestDatasheetDownloadService::requestPolicy()
     QFETCH(QList<int>, delays);
     m_network.script({FakeNetworkClient::answer(pdfBytes())});
     DatasheetDownloadService(*m_cache, &m_network)
-        .download("C2040", kUrl, nullptr, nullptr, nullptr, weak, 0);
+        .download("C2040", kUrl, nullptr, nullptr, nullptr, weak, 0, RunStop::make());
     QCOMPARE(m_network.calls().size(), 1);
     const RetryPolicy policy = m_network.calls().first().policy;
     QCOMPARE(policy.timeoutMs, timeout);
@@ -311,8 +312,8 @@ void TestDatasheetDownloadService::downloadsFromServerThroughTheCache()
     ComponentCacheService *cache = m_cache.get();
     auto fetch = [cache, url] {
         QString format;
-        const QByteArray bytes =
-            cache->downloadDatasheet("C2040", url, &format, nullptr, nullptr, false, 0);
+        const QByteArray bytes = cache->downloadDatasheet("C2040", url, &format, nullptr, nullptr,
+                                                          false, 0, RunStop::make());
         return qMakePair(bytes, format);
     };
     QFuture<QPair<QByteArray, QString>> first = QtConcurrent::run(fetch);

@@ -38,7 +38,7 @@ private:
                         const QAtomicInt *cancel = nullptr, const QString &url = kUrl)
     {
         return PreviewImageDownloadService(*m_cache, &m_network)
-            .download("C2040", url, index, diagnostics, cancel, false, 0);
+            .download("C2040", url, index, diagnostics, cancel, false, 0, RunStop::make());
     }
 
     QString m_root;
@@ -140,7 +140,7 @@ void TestPreviewImageDownloadService::requestPolicy()
     QFETCH(int, retries);
     m_network.script({FakeNetworkClient::failure("HTTP 500", 500)});
     PreviewImageDownloadService(*m_cache, &m_network)
-        .download("C2040", kUrl, 0, nullptr, nullptr, weak, 0);
+        .download("C2040", kUrl, 0, nullptr, nullptr, weak, 0, RunStop::make());
     const RetryPolicy policy = m_network.calls().first().policy;
     QCOMPARE(policy.timeoutMs, timeout);
     QCOMPARE(policy.maxRetries, retries);

@@ -86,8 +86,8 @@ bool TestCadResponseParser::fetch(const QString &part, INetworkClient *client,
     // The wait outlasts the request's own time-outs: a loaded machine (several sanitizer
     // programs at once and a build beside them) may take many seconds for one exchange, and a
     // shorter bound would give up on a request the parser still rightly waits for.
-    QFuture<CadFetchTaskResult> future =
-        QtConcurrent::run([part, client] { return CadResponseParser(part, client); });
+    QFuture<CadFetchTaskResult> future = QtConcurrent::run(
+        [part, client] { return CadResponseParser(part, client, RunStop::make()); });
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, kFetchBoundMs)) {
         NetworkClient::instance()->cancelAll(); // wakes the worker, which would block the pool
         future.waitForFinished();

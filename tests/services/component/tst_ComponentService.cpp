@@ -376,7 +376,7 @@ void TestComponentService::batchKeepsTheCapAndEndsWithOnePair()
     ComponentService service;
     QCOMPARE(service.maxConcurrent(), cap);
     ServiceLog log(service);
-    service.fetchMultipleComponentsData(request, false);
+    service.fetchMultipleComponentsData(request, false, RunStop::make());
     QVERIFY(service.isBatchRunning());
     QCOMPARE(ComponentCadFetchCoordinator::fetchPool()->maxThreadCount(), cap);
 
@@ -410,7 +410,7 @@ void TestComponentService::batchKeepsTheCapAndEndsWithOnePair()
 
     // Again, as the export preload does after validation: every part is held, completes inside
     // its own hand-out, and the batch ends at once with nothing asked of the server.
-    service.fetchMultipleComponentsData(savedParts(), true);
+    service.fetchMultipleComponentsData(savedParts(), true, RunStop::make());
     QCOMPARE(log.count("allComponentsDataCollectedWithErrors"), 2);
     QCOMPARE(partNumbersOf(log.batchLists.last()), expected);
     QVERIFY(log.batchErrors.last().isEmpty());
@@ -426,7 +426,8 @@ void TestComponentService::hangingServerEndsTheBatchByItsTimeout()
 
     ComponentService service;
     ServiceLog log(service);
-    service.fetchMultipleComponentsData({"C6186", "C2040", "C14663", "C8545", "C25744"}, false);
+    service.fetchMultipleComponentsData({"C6186", "C2040", "C14663", "C8545", "C25744"}, false,
+                                        RunStop::make());
     // The time-out is injected once the three good parts are in and the two others hang at the
     // server, however long a busy machine took to get there; setting it restarts the clock.
     QTRY_COMPARE_WITH_TIMEOUT(log.count("cadDataReady"), 3, 30000);
@@ -457,8 +458,8 @@ void TestComponentService::secondBatchIsRefusedAndReported()
     serveSavedParts(200);
     ComponentService service;
     ServiceLog log(service);
-    service.fetchMultipleComponentsData({"C2040", "C8545"}, false);
-    service.fetchMultipleComponentsData({"C25744", "c6186", "C25744"}, false);
+    service.fetchMultipleComponentsData({"C2040", "C8545"}, false, RunStop::make());
+    service.fetchMultipleComponentsData({"C25744", "c6186", "C25744"}, false, RunStop::make());
 
     // The refused call is answered at once, naming its parts as not run.
     QCOMPARE(log.count("allComponentsDataCollectedWithErrors"), 1);
@@ -478,7 +479,7 @@ void TestComponentService::emptyBatchEndsAtOnce()
 {
     ComponentService service;
     ServiceLog log(service);
-    service.fetchMultipleComponentsData({"", ""}, true);
+    service.fetchMultipleComponentsData({"", ""}, true, RunStop::make());
     QCOMPARE(log.entries,
              (QStringList{"allComponentsDataCollected", "allComponentsDataCollectedWithErrors"}));
     QVERIFY(log.batchLists.first().isEmpty());
@@ -490,9 +491,9 @@ void TestComponentService::emptyBatchEndsAtOnce()
     connect(&service, &ComponentService::allComponentsDataCollectedWithErrors, this,
             [&service](const QList<ComponentData> &list) {
                 if (list.isEmpty())
-                    service.fetchMultipleComponentsData({"C2040"}, false);
+                    service.fetchMultipleComponentsData({"C2040"}, false, RunStop::make());
             });
-    service.fetchMultipleComponentsData({}, false);
+    service.fetchMultipleComponentsData({}, false, RunStop::make());
     QTRY_COMPARE(log.count("allComponentsDataCollectedWithErrors"), 3);
     QCOMPARE(partNumbersOf(log.batchLists.last()), QStringList{"C2040"});
 }
@@ -512,7 +513,7 @@ void TestComponentService::lateResultsAfterCancelAllEmitNothing()
     ComponentService service;
     ServiceLog log(service);
     service.fetchComponentData("C2040", false);
-    service.fetchMultipleComponentsData({"C8545", "C25744"}, false);
+    service.fetchMultipleComponentsData({"C8545", "C25744"}, false, RunStop::make());
     service.fetchBatchPreviewImages({"C2040"});
     QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount(componentsPath("C8545")) == 1 &&
                                  m_server.requestCount(kSearchPath) == 1,
@@ -729,7 +730,7 @@ void TestComponentService::otherPartsModelInTheRecordIsNeverTheParts()
     ServiceLog log(service);
     ComponentData data;
     if (batch) {
-        service.fetchMultipleComponentsData({"C2040"}, true);
+        service.fetchMultipleComponentsData({"C2040"}, true, RunStop::make());
         QTRY_COMPARE(log.batchListsWithErrors.size(), 1);
         QCOMPARE(log.batchListsWithErrors.first().size(), 1);
         data = log.batchListsWithErrors.first().first();
@@ -855,7 +856,7 @@ void TestComponentService::descriptionEditSurvivesReuse()
     QCOMPARE(after.name, before.name);
 
     // Served again from memory (as the export preload does), the edit is still there.
-    service.fetchMultipleComponentsData({"C46749"}, true);
+    service.fetchMultipleComponentsData({"C46749"}, true, RunStop::make());
     QTRY_COMPARE(log.count("allComponentsDataCollectedWithErrors"), 1);
     QCOMPARE(log.batchLists.first().first().symbolData->info.description,
              QStringLiteral("Timer for the blinker"));

@@ -30,7 +30,8 @@ void TestDebugExportHelper::writesWhatIsPresent()
     bare->footprintData.reset();
     bare->cadDataJson.clear();
     bare->previewImages.clear();
-    QVERIFY(DebugExportHelper::exportComponentDebugData("C2040", bare, dir.path()));
+    QVERIFY(
+        DebugExportHelper::exportComponentDebugData("C2040", bare, dir.path(), RunStop::make()));
     const QString folder = dir.filePath("debug/C2040");
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              QStringList({"component_info.json", "symbol.json"}));
@@ -41,7 +42,8 @@ void TestDebugExportHelper::writesWhatIsPresent()
 
     bare->previewImages = {"https://example.invalid/a.jpg"};
     bare->cadDataJson = "{}";
-    QVERIFY(DebugExportHelper::exportComponentDebugData("C2040", bare, dir.path()));
+    QVERIFY(
+        DebugExportHelper::exportComponentDebugData("C2040", bare, dir.path(), RunStop::make()));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              QStringList({"cad_raw.json", "component_info.json", "symbol.json"}));
     QCOMPARE(QJsonDocument::fromJson(Test::readFile(folder + "/component_info.json"))
@@ -57,9 +59,10 @@ void TestDebugExportHelper::refusesWhatCannotBeAFolder()
     QTemporaryDir dir;
     auto part = Test::savedComponent("C2040");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("data is null"));
-    QVERIFY(!DebugExportHelper::exportComponentDebugData("C2040", {}, dir.path()));
+    QVERIFY(!DebugExportHelper::exportComponentDebugData("C2040", {}, dir.path(), RunStop::make()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("invalid part number"));
-    QVERIFY(!DebugExportHelper::exportComponentDebugData("../C2040", part, dir.path()));
+    QVERIFY(!DebugExportHelper::exportComponentDebugData("../C2040", part, dir.path(),
+                                                         RunStop::make()));
     QVERIFY(!QFileInfo::exists(dir.filePath("debug")));
 }
 

@@ -162,7 +162,7 @@ void TestFootprintModel3DPreparation::offsets()
     QFETCH(double, z);
 
     Case c = makeCase(uuid, step, obj);
-    Prep::prepare(c.footprint, c.data, "C1", 0);
+    Prep::prepare(c.footprint, c.data, "C1", 0, RunStop::make());
     const Model3DData &model = c.footprint.model_3d;
     QCOMPARE(model.uuid, uuid);
     QCOMPARE(model.step, step);
@@ -185,7 +185,7 @@ void TestFootprintModel3DPreparation::smdHeightFromTheOutline()
 
     Case c = makeCase("u5", exampleStep(), objWithBottom(0.0));
     c.data->cadDataJson = outlineCad("u5", "1.5");
-    Prep::prepare(c.footprint, c.data, "C1", 0);
+    Prep::prepare(c.footprint, c.data, "C1", 0, RunStop::make());
     QCOMPARE(c.footprint.model_3d.translation.z, -(0.38 - 0.000001) / 0.254);
 }
 
@@ -194,7 +194,7 @@ void TestFootprintModel3DPreparation::throughHoleKeepsItsTranslation()
     Case c = makeCase("u6", exampleStep(), objWithBottom(0.0), "tht");
     c.footprint.model_3d.translation.z = 7;
     c.data->cadDataJson = outlineCad("u6", "1.5");
-    Prep::prepare(c.footprint, c.data, "C1", 0);
+    Prep::prepare(c.footprint, c.data, "C1", 0, RunStop::make());
     QCOMPARE(c.footprint.model_3d.translation.z, 7.0);
     QCOMPARE(c.footprint.model_3d.step, exampleStep());
 }
@@ -203,7 +203,7 @@ void TestFootprintModel3DPreparation::componentUuidWins()
 {
     Case c = makeCase("u7", exampleStep(), objWithBottom(0.0));
     c.footprint.model_3d.uuid = "footprint-uuid";
-    Prep::prepare(c.footprint, c.data, "C1", 0);
+    Prep::prepare(c.footprint, c.data, "C1", 0, RunStop::make());
     QCOMPARE(c.footprint.model_3d.uuid, QString("u7"));
     QCOMPARE(c.footprint.model_3d.name, QString("Body"));
 }
@@ -213,7 +213,7 @@ void TestFootprintModel3DPreparation::noUuidChangesNothing()
     Case c = makeCase(QString(), exampleStep(), objWithBottom(0.0));
     c.footprint.model_3d.translation.z = 3;
     m_network.clearCalls();
-    Prep::prepare(c.footprint, c.data, "C1", 0);
+    Prep::prepare(c.footprint, c.data, "C1", 0, RunStop::make());
     QVERIFY(c.footprint.model_3d.step.isEmpty());
     QCOMPARE(c.footprint.model_3d.translation.z, 3.0);
     QVERIFY(m_network.calls().isEmpty());
@@ -236,7 +236,7 @@ void TestFootprintModel3DPreparation::malformedCachedStepIsDownloadedOnce()
             QTest::ignoreMessage(
                 QtWarningMsg,
                 QRegularExpression("Ignoring malformed cached STEP for \"C1\" uuid \"u8\""));
-        Prep::prepare(c.footprint, c.data, "C1", 0);
+        Prep::prepare(c.footprint, c.data, "C1", 0, RunStop::make());
         Prep::setNetworkClientForTesting(&m_network);
         QCOMPARE(network.calls().size(), 1);
         QVERIFY(network.calls().first().url.path().endsWith("/u8"));
@@ -277,7 +277,7 @@ void TestFootprintModel3DPreparation::kicadFootprintCarriesThePreparedOffset()
 
     // The same footprint prepared here and written by the KiCad writer.
     FootprintData prepared = *withObj->footprintData;
-    Prep::prepare(prepared, withObj, id, 0);
+    Prep::prepare(prepared, withObj, id, 0, RunStop::make());
     QCOMPARE(prepared.model_3d.step_offset_mm.x, -2.0);
     auto exporter = createFootprintExporter(0);
     QVERIFY(exporter->exportFootprintLibrary({buildFootprintIr(prepared)}, "Lib",

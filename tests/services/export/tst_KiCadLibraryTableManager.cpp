@@ -122,7 +122,7 @@ void TestKiCadLibraryTableManager::urisAreProjectRelative()
 void TestKiCadLibraryTableManager::newTableHasHeadRowAndClose()
 {
     QVERIFY(Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib",
-                                       "${KIPRJMOD}/Lib.pretty", "Parts"));
+                                       "${KIPRJMOD}/Lib.pretty", "Parts", RunStop::make()));
     QCOMPARE(Test::readFile(path("fp-lib-table")),
              QByteArray("(fp_lib_table\n"
                         "  (version 7)\n"
@@ -144,7 +144,7 @@ void TestKiCadLibraryTableManager::replacesRowsOfTheNameOnly()
         "  (lib (name \"AXb+c\")(type \"KiCad\")(uri \"y\")(options \"\")(descr \"\"))\n"
         ")\n\n"));
     QVERIFY(Tables::updateLibraryTable(m_dir->path(), "sym-lib-table", "sym_lib_table", "A.b+c",
-                                       "new", "d"));
+                                       "new", "d", RunStop::make()));
     QCOMPARE(
         Test::readFile(path("sym-lib-table")),
         QByteArray(
@@ -163,8 +163,8 @@ void TestKiCadLibraryTableManager::rowGoesInsideAClosingParenthesisOnItsRow()
         path("fp-lib-table"),
         "(fp_lib_table (version 7)\n"
         "  (lib (name \"Other\")(type \"KiCad\")(uri \"o\")(options \"\")(descr \")\")))"));
-    QVERIFY(
-        Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib", "u", ""));
+    QVERIFY(Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib", "u",
+                                       "", RunStop::make()));
     QCOMPARE(Test::readFile(path("fp-lib-table")),
              QByteArray(
                  "(fp_lib_table (version 7)\n"
@@ -190,7 +190,7 @@ void TestKiCadLibraryTableManager::unbalancedTableStaysByteIdentical()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not one balanced list"));
     QString notice;
     QVERIFY(!Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib", "u",
-                                        "d", &notice));
+                                        "d", RunStop::make(), &notice));
     QCOMPARE(Test::readFile(path("fp-lib-table")), table);
     QCOMPARE(notice, "The library table " + path("fp-lib-table") +
                          " was left unchanged: it is not one balanced list. Add the library "
@@ -206,7 +206,7 @@ void TestKiCadLibraryTableManager::recordedRowsWaitEndsAtTheStop()
     const QByteArray before("(fp_lib_table\n)\n");
     QVERIFY(Test::writeFile(tablePath, before));
     CommitLock holder(path(".fp-lib-table.corvane-lock"));
-    QVERIFY(holder.tryLock(0));
+    QVERIFY(holder.tryLock());
     const RunStop stop = RunStop::make();
     QStringList said;
     // Stopped once the wait is said.
@@ -241,12 +241,12 @@ void TestKiCadLibraryTableManager::tableHeldByAnotherRunIsToldAfterTheWait()
     QVERIFY(Test::writeFile(path("fp-lib-table"), table));
     // Another live run holds the table; the wait is given up at once.
     CommitLock holder(path(".fp-lib-table.corvane-lock"));
-    QVERIFY(holder.tryLock(0));
+    QVERIFY(holder.tryLock());
     Tables::setTableLockWaitMs(0);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("another conversion is adding to it"));
     QString notice;
     const bool updated = Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table",
-                                                    "Lib", "u", "d", &notice);
+                                                    "Lib", "u", "d", RunStop::make(), &notice);
     Tables::setTableLockWaitMs(-1);
     QVERIFY(!updated);
     QCOMPARE(Test::readFile(path("fp-lib-table")), table);
@@ -256,8 +256,8 @@ void TestKiCadLibraryTableManager::tableHeldByAnotherRunIsToldAfterTheWait()
 
     // Once it has let go, the row goes in.
     holder.unlock();
-    QVERIFY(
-        Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib", "u", "d"));
+    QVERIFY(Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", "Lib", "u",
+                                       "d", RunStop::make()));
     QVERIFY(Test::readFile(path("fp-lib-table")).contains("(name \"Lib\")"));
 }
 
@@ -309,7 +309,7 @@ void TestKiCadLibraryTableManager::recordedRowGoesIntoTheTableAsItIsNow()
         before = "(fp_lib_table\n)\n";
         QVERIFY(Test::writeFile(tablePath, before));
         holder = std::make_unique<CommitLock>(path(".fp-lib-table.corvane-lock"));
-        QVERIFY(holder->tryLock(0));
+        QVERIFY(holder->tryLock());
         Tables::setTableLockWaitMs(0);
     } else if (!table.isEmpty()) {
         QVERIFY(Test::writeFile(tablePath, table));
@@ -319,7 +319,8 @@ void TestKiCadLibraryTableManager::recordedRowGoesIntoTheTableAsItIsNow()
     bool wasChanged = true;
     QString key;
     QString reason;
-    const bool added = Tables::addRecordedRow(tablePath, "A", row, &wasChanged, &key, &reason);
+    const bool added =
+        Tables::addRecordedRow(tablePath, "A", row, &wasChanged, &key, &reason, RunStop::make());
     Tables::setTableLockWaitMs(-1);
     QCOMPARE(wasChanged, changed);
     if (!cause.isEmpty()) {
@@ -403,7 +404,8 @@ void TestKiCadLibraryTableManager::concurrentUpdatesKeepEveryRow()
             for (int i = 0; i < kRows; ++i) {
                 const QString name = QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i);
                 Tables::updateLibraryTable(m_dir->path(), "fp-lib-table", "fp_lib_table", name,
-                                           "${KIPRJMOD}/" + name + ".pretty", QString());
+                                           "${KIPRJMOD}/" + name + ".pretty", QString(),
+                                           RunStop::make());
             }
         });
     }
@@ -418,7 +420,8 @@ void TestKiCadLibraryTableManager::concurrentUpdatesKeepEveryRow()
 void TestKiCadLibraryTableManager::importGuideWithoutProject()
 {
     const QString output = path("out");
-    QCOMPARE(Tables::registerSymbolLibrary(output, "Lib", output + "/Lib.kicad_sym", "d"),
+    QCOMPARE(Tables::registerSymbolLibrary(output, "Lib", output + "/Lib.kicad_sym", "d",
+                                           RunStop::make()),
              Tables::ImportGuideWritten);
     const QString guide = QString::fromUtf8(Test::readFile(output + "/KiCad_IMPORT.md"));
     QVERIFY(guide.startsWith("# KiCad Library Import\n\n"));
@@ -427,7 +430,8 @@ void TestKiCadLibraryTableManager::importGuideWithoutProject()
     QVERIFY(!QFileInfo::exists(output + "/sym-lib-table"));
 
     QVERIFY(Test::writeFile(output + "/fp-lib-table", "(fp_lib_table)\n"));
-    QCOMPARE(Tables::registerFootprintLibrary(output, "Lib", output + "/Lib.pretty", "d"),
+    QCOMPARE(Tables::registerFootprintLibrary(output, "Lib", output + "/Lib.pretty", "d",
+                                              RunStop::make()),
              Tables::ImportGuideWritten);
     const QString second = QString::fromUtf8(Test::readFile(output + "/KiCad_IMPORT.md"));
     QVERIFY(!second.contains("## Symbol Library Entry"));
@@ -465,9 +469,11 @@ void TestKiCadLibraryTableManager::kicadReadsTheTables()
     QVERIFY(QFile::remove(project + "/sym-lib-table"));
 
     const QString description = "Parts \"quoted\"\nsecond line";
-    QCOMPARE(Tables::registerSymbolLibrary(output, "Lib", output + "/Lib.kicad_sym", description),
+    QCOMPARE(Tables::registerSymbolLibrary(output, "Lib", output + "/Lib.kicad_sym", description,
+                                           RunStop::make()),
              Tables::Registered);
-    QCOMPARE(Tables::registerFootprintLibrary(output, "Lib", output + "/Lib.pretty", description),
+    QCOMPARE(Tables::registerFootprintLibrary(output, "Lib", output + "/Lib.pretty", description,
+                                              RunStop::make()),
              Tables::Registered);
     QVERIFY(QString::fromUtf8(Test::readFile(project + "/sym-lib-table"))
                 .contains("(uri \"${KIPRJMOD}/a/b/Lib.kicad_sym\")"));
@@ -482,8 +488,9 @@ void TestKiCadLibraryTableManager::kicadReadsTheTables()
 
     // A second registration replaces the row and keeps the others.
     QVERIFY(Tables::updateLibraryTable(project, "fp-lib-table", "fp_lib_table", "Other",
-                                       "${KIPRJMOD}/Other.pretty", ""));
-    QCOMPARE(Tables::registerFootprintLibrary(output, "Lib", output + "/Lib.pretty", "again"),
+                                       "${KIPRJMOD}/Other.pretty", "", RunStop::make()));
+    QCOMPARE(Tables::registerFootprintLibrary(output, "Lib", output + "/Lib.pretty", "again",
+                                              RunStop::make()),
              Tables::Registered);
     const QString table = QString::fromUtf8(Test::readFile(project + "/fp-lib-table"));
     QCOMPARE(table.count("(name \"Lib\")"), 1);

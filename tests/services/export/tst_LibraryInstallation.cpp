@@ -222,8 +222,8 @@ void TestLibraryInstallation::elementNamesOutsideTheLibraryAreRefused()
 void TestLibraryInstallation::horizonToolingDefaultsToNotAvailable()
 {
     QStringList notes;
-    QVERIFY(!updateHorizonPoolThroughTooling(path("pool"), notes));
-    QVERIFY(!registerHorizonPoolThroughTooling(path("pool"), notes));
+    QVERIFY(!updateHorizonPoolThroughTooling(path("pool"), notes, RunStop::make()));
+    QVERIFY(!registerHorizonPoolThroughTooling(path("pool"), notes, RunStop::make()));
     QCOMPARE(notes.size(), 2);
     setHorizonPoolTooling({[](const QString &, QStringList &n) {
                                n << "updated";
@@ -231,8 +231,8 @@ void TestLibraryInstallation::horizonToolingDefaultsToNotAvailable()
                            },
                            {}});
     notes.clear();
-    QVERIFY(updateHorizonPoolThroughTooling(path("pool"), notes));
-    QVERIFY(!registerHorizonPoolThroughTooling(path("pool"), notes));
+    QVERIFY(updateHorizonPoolThroughTooling(path("pool"), notes, RunStop::make()));
+    QVERIFY(!registerHorizonPoolThroughTooling(path("pool"), notes, RunStop::make()));
     QCOMPARE(notes.first(), QString("updated"));
     setHorizonPoolTooling({});
 }

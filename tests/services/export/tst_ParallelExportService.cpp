@@ -1465,7 +1465,7 @@ void TestParallelExportService::preloadTakesOnlyItsOwnAnswer()
     // parts and must not end the preload.
     record.service.startPreload({"C2040", "C8545"});
     QSignalSpy pairs(&record.components, &ComponentService::allComponentsDataCollectedWithErrors);
-    record.components.fetchMultipleComponentsData({"C6186"}, false);
+    record.components.fetchMultipleComponentsData({"C6186"}, false, RunStop::make());
     QTRY_COMPARE_WITH_TIMEOUT(pairs.size(), 1, 30000);
     QVERIFY(record.preloads.isEmpty());
     QVERIFY(record.service.isBusy());
@@ -1477,7 +1477,7 @@ void TestParallelExportService::preloadTakesOnlyItsOwnAnswer()
     servePart("C25744");
     m_server.setRoute(componentsPath("C25744"),
                       HttpResponse::json(savedAnswer("C25744.json")).heldUntilReleased());
-    record.components.fetchMultipleComponentsData({"C25744"}, false);
+    record.components.fetchMultipleComponentsData({"C25744"}, false, RunStop::make());
     QVERIFY(record.components.isBatchRunning());
     record.service.startPreload({"C8545", "C6186"});
     QTRY_COMPARE_WITH_TIMEOUT(record.preloads.size(), 2, 30000);
@@ -1680,7 +1680,7 @@ void TestParallelExportService::cancelDuringBackgroundCommitsLeavesEachFileOldOr
         QVERIFY2(old.contains(it.key()) || isNew(it.key(), it.value()), qPrintable(it.key()));
     }
     // Every transaction of the run finished: recovery finds nothing to undo.
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     QCOMPARE(snapshotTree(output.path()), after);
 }
 

@@ -241,7 +241,7 @@ void TestTempFileManager::stagingInUseIsToldInTheLanguage()
     QVERIFY(!staging.isEmpty());
     QVERIFY(QDir().mkpath(QFileInfo(staging).path()));
     CommitLock holder(staging + CommitPaths::kStagingLockSuffix);
-    QVERIFY(holder.tryLock(0));
+    QVERIFY(holder.tryLock());
     QVERIFY(
         manager.createTempPath(QStringLiteral("C2040"), QStringLiteral(".kicad_mod")).isEmpty());
     QVERIFY(!QFileInfo::exists(staging));
@@ -269,7 +269,7 @@ void TestTempFileManager::onlyDeadRunsStagingIsRemoved()
                                      {".tmp/Lib.pretty/mine.kicad_mod", "the user's"}}));
     QLockFile live(path(".tmp/corvane-run-2a.lock"));
     live.setStaleLockTime(0);
-    QVERIFY(live.tryLock(0));
+    QVERIFY(live.tryLock());
 
     auto before = snapshotTree(m_root);
     {

@@ -294,7 +294,7 @@ void BackupRootRecovery::cleanDeadRuns()
         if (!CommitPaths::isSafeAbsolute(output) || output == QLatin1String("/") ||
             !QFileInfo(output).isDir())
             continue;
-        if (!TransactionRecovery::recoverOutputFolder(output, m_notices))
+        if (!TransactionRecovery::recoverOutputFolder(output, m_notices, m_stop))
             m_result = false;
     }
     // Once their outputs were cleaned: the markers that lead a later start to them.

@@ -22,7 +22,7 @@ class BackupRootRecovery
 public:
     // Its waits (for another start, the counter, a library table another run holds) give up
     // when `stop` is stopped, and are said through it.
-    explicit BackupRootRecovery(QStringList *notices, const RunStop &stop = RunStop());
+    explicit BackupRootRecovery(QStringList *notices, const RunStop &stop);
 
     bool run();
 

@@ -84,8 +84,8 @@ public:
     // (when given) gets the moment, and the root records that this boot ran until then.
     // The wait for another run that holds the counter gives up when `stop` is stopped, and is
     // said through it; the set is left unnumbered then, as when the wait times out.
-    static qint64 numberNewSet(const QString &backupRoot, const QString &setDir,
-                               Uptime *made = nullptr, const RunStop &stop = RunStop());
+    static qint64 numberNewSet(const QString &backupRoot, const QString &setDir, Uptime *made,
+                               const RunStop &stop);
     // The number written in the set, 0 when it has none.
     static qint64 numberOf(const QString &setDir);
 
@@ -94,7 +94,7 @@ public:
     // The clock of a start that prunes the sets of `backupRoot`; the root records that this
     // boot ran until now. Its wait for the counter gives up when `stop` is stopped (nothing is
     // recorded then), and is said through it.
-    static Clock witness(const QString &backupRoot, const RunStop &stop = RunStop());
+    static Clock witness(const QString &backupRoot, const RunStop &stop);
     // The clock by what `backupRoot` recorded, recording nothing.
     static Clock clockOf(const QString &backupRoot);
     // How long this machine certainly ran since `made`, in milliseconds (see above): never more

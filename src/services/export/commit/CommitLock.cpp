@@ -262,9 +262,19 @@ CommitLock::~CommitLock()
     unlock();
 }
 
-bool CommitLock::tryLock(int timeoutMs)
+bool CommitLock::tryLock()
 {
-    return tryLock(timeoutMs, Wait());
+#ifdef Q_OS_UNIX
+    if (isLocked())
+        return true;
+    const Attempt last = attempt();
+    if (last == Attempt::Held)
+        m_error = Error::Held;
+    return last == Attempt::Taken;
+#else
+    m_error = Error::Unwritable;
+    return false;
+#endif
 }
 
 bool CommitLock::tryLock(int timeoutMs, const Wait &wait)
@@ -480,11 +490,7 @@ CommitLock::Wait CommitLock::waitFor(const RunStop &stop, const QString &waiting
                                                          : holder);
         };
     };
-    Wait wait;
-    wait.stop = stop;
-    wait.waiting = said(waiting);
-    wait.leftAsItWas = said(leftAsItWas);
-    return wait;
+    return Wait{stop, said(waiting), said(leftAsItWas)};
 }
 
 int CommitLock::refreshIntervalMs()

@@ -112,10 +112,11 @@ public:
     static Wait waitFor(const RunStop &stop, const QString &waiting, const QString &leftAsItWas,
                         const QString &subject);
 
-    // Takes the lock, taking over one whose holder has ended; waits up to `timeoutMs` for a live
-    // holder to let go.
-    bool tryLock(int timeoutMs = 0);
-    // The same, giving up when the run stops (error() is Stopped then) and saying so.
+    // Takes the lock, taking over one whose holder has ended; a live holder's lock is not
+    // waited for (error() is Held then).
+    bool tryLock();
+    // The same, waiting up to `timeoutMs` for a live holder to let go; gives up when the run
+    // stops (error() is Stopped then) and says so.
     bool tryLock(int timeoutMs, const Wait &wait);
     // Stops refreshing the lock file, removes it and lets go of the lock; nothing when it is
     // not held.

@@ -44,8 +44,9 @@ bool replacesAny(const QList<TransactionEntry> &entries)
 
 } // namespace
 
-CommitTransaction::CommitTransaction(const QString &outputRoot, QString *error)
+CommitTransaction::CommitTransaction(const QString &outputRoot, QString *error, const RunStop &stop)
     : m_outputRoot(outputRoot)
+    , m_stop(stop)
     , m_error(error)
 {}
 
@@ -100,8 +101,7 @@ bool CommitTransaction::run(const QList<CommitEntry> &entries, const QString &ou
     ordered.reserve(entries.size());
     for (const qsizetype i : std::as_const(order))
         ordered.append(entries.at(i));
-    CommitTransaction transaction(outputRoot, error);
-    transaction.m_stop = stop;
+    CommitTransaction transaction(outputRoot, error, stop);
     const bool committed = transaction.makeSet() && transaction.plan(ordered) &&
                            transaction.makeDurable() && transaction.writeJournal() &&
                            transaction.apply(replaced) &&
@@ -373,7 +373,8 @@ bool CommitTransaction::apply(QList<TransactionEntry> *replaced)
             done = TargetSwap::replace(entry, m_error);
         } else {
             FileMoves::setCopyCheckpoint(QStringLiteral("promotion-copy"));
-            done = FileMoves::moveDirectory(entry.tempPath, entry.finalPath, entry.isDirectory);
+            done = FileMoves::moveDirectory(entry.tempPath, entry.finalPath, entry.isDirectory,
+                                            m_stop);
             FileMoves::setCopyCheckpoint(QString());
             if (done) {
                 CommitCheckpoints::reach(QStringLiteral("promoted"));
@@ -393,7 +394,7 @@ bool CommitTransaction::apply(QList<TransactionEntry> *replaced)
             return takenOver(replaced);
         // The run undoes its own swaps, newest first, while it lives; what cannot be undone is
         // left to the next start, which finishes the commit.
-        if (!TargetSwap::undo(entries.mid(0, i))) {
+        if (!TargetSwap::undo(entries.mid(0, i), m_stop)) {
             qWarning() << "CommitTransaction: Failed to undo a commit; the next start finishes it:"
                        << m_setDir;
             return false;

@@ -49,13 +49,13 @@ public:
     // says whether another run took the commit over: the staged paths are that run's then, to
     // move or remove, and the caller leaves them alone.
     static bool run(const QList<CommitEntry> &entries, const QString &outputRoot,
-                    QList<TransactionEntry> *replaced, QString *error, bool *takenOver = nullptr,
-                    const RunStop &stop = RunStop());
+                    QList<TransactionEntry> *replaced, QString *error, bool *takenOver,
+                    const RunStop &stop);
     // "yyyyMMddTHHmmsszzzZ_<random hex>", in UTC.
     static QString newTransactionId();
 
 private:
-    CommitTransaction(const QString &outputRoot, QString *error);
+    CommitTransaction(const QString &outputRoot, QString *error, const RunStop &stop);
 
     bool makeSet();
     bool plan(const QList<CommitEntry> &entries);
@@ -82,7 +82,7 @@ private:
     void releaseBeside(bool keep);
 
     const QString m_outputRoot;
-    RunStop m_stop;
+    const RunStop m_stop;
     QString *const m_error;
     QString m_setDir;
     QString m_beside;

@@ -51,8 +51,7 @@ public:
     // times can be set, the description by content (of()). Empty when nothing is there. The
     // wait for the clock to tick gives up when `stop` is stopped (the tree is then described by
     // its entries, as when the clock does not tick), and is said through it.
-    static QString asOfNow(const QString &path, const QString &clockPath,
-                           const RunStop &stop = RunStop());
+    static QString asOfNow(const QString &path, const QString &clockPath, const RunStop &stop);
     // The fingerprint of what is at the path made the way `fingerprint` was, so that the two
     // compare equal exactly when the path holds what `fingerprint` describes.
     static QString ofKind(const QString &path, const QString &fingerprint);

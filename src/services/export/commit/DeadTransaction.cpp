@@ -151,7 +151,6 @@ bool DeadTransaction::finish(const QString &setDir, TransactionJournal journal,
     // the next one nothing to do, and that one still tells the user. A journal an earlier start
     // left waiting is told of again only where an outcome changes.
     RecoveryReport report;
-    report.stop = stop;
     report.retried =
         std::any_of(journal.entries.cbegin(), journal.entries.cend(),
                     [](const TransactionEntry &e) { return e.outcome != EntryOutcome::Open; });
@@ -164,7 +163,7 @@ bool DeadTransaction::finish(const QString &setDir, TransactionJournal journal,
                 journal.save(record);
         }
     }
-    const bool finished = UnfinishedCommit::finish(journal, beside, &report);
+    const bool finished = UnfinishedCommit::finish(journal, beside, &report, stop);
     // Taken over by a start that took this one for dead: that one finishes it and says so.
     if (report.lostLocks)
         return false;

@@ -23,10 +23,9 @@ public:
     // each entry's outcome for a later start; `waitingTemps` then gets the staged paths that
     // still hold content of it (all of them where the start may not finish it: keepRefused).
     // Fills `notices`; false when something could not be finished.
-    // A wait of a step gives up when `stop` is stopped (RecoveryReport::stop).
+    // A wait of a step gives up when `stop` is stopped.
     static bool finish(const QString &setDir, TransactionJournal journal, CommitLock *besideLock,
-                       QStringList *notices, QStringList *waitingTemps = nullptr,
-                       const RunStop &stop = RunStop());
+                       QStringList *notices, QStringList *waitingTemps, const RunStop &stop);
     // Why a journal may not be acted on (empty: it may): every path it names must be one that a
     // commit into its output root could have used, but for a library table of the project that
     // the user made a link (CommitPaths::isLinkedProjectTable), whose row the run recorded: the

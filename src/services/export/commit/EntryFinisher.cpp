@@ -41,11 +41,13 @@ QString folderRefusal(const QString &path)
 } // namespace
 
 EntryFinisher::EntryFinisher(const TransactionEntry &entry, int index, const QString &keepFolder,
-                             RecoveryReport *report, const std::function<bool()> &movedLater)
+                             RecoveryReport *report, const RunStop &stop,
+                             const std::function<bool()> &movedLater)
     : m_entry(entry)
     , m_index(index)
     , m_keepFolder(keepFolder)
     , m_report(report)
+    , m_stop(stop)
     , m_movedLater(movedLater)
     , m_partial(entry.finalPath + FileMoves::kPartialSuffix)
     , m_aside(entry.finalPath + FileMoves::kAsideSuffix)
@@ -124,7 +126,7 @@ bool EntryFinisher::placeAtFreePath(const QString &staged)
     if (staged == m_partial || staged == m_entry.backupPath || staged == m_tempAside ||
         staged == m_waiting)
         return FileMoves::renamePlain(staged, m_entry.finalPath);
-    return FileMoves::moveDirectory(staged, m_entry.finalPath, m_entry.isDirectory);
+    return FileMoves::moveDirectory(staged, m_entry.finalPath, m_entry.isDirectory, m_stop);
 }
 
 bool EntryFinisher::replaceTarget()
@@ -198,7 +200,7 @@ QString EntryFinisher::keepRunVersion()
     for (int n = 2; FileMoves::occupied(target); ++n)
         target = folder + QLatin1Char('/') + name + QLatin1Char('_') + QString::number(n);
     if (!FileMoves::makePath(folder) ||
-        !FileMoves::moveDirectory(staged, target, m_entry.isDirectory)) {
+        !FileMoves::moveDirectory(staged, target, m_entry.isDirectory, m_stop)) {
         qInfo() << "UnfinishedCommit: Failed to keep the conversion's version of:"
                 << m_entry.finalPath << FileMoves::lastError();
         return QString();
@@ -217,7 +219,7 @@ QString EntryFinisher::park()
     const QFileInfo folder(m_keepFolder);
     if ((folder.isDir() || FileMoves::makePath(m_keepFolder)) && !folder.isSymLink() &&
         !FileMoves::occupied(m_waiting) &&
-        FileMoves::moveDirectory(staged, m_waiting, m_entry.isDirectory))
+        FileMoves::moveDirectory(staged, m_waiting, m_entry.isDirectory, m_stop))
         return m_waiting;
     qInfo() << "UnfinishedCommit: The conversion's version waits in its staging folder:" << staged
             << FileMoves::lastError();
@@ -287,7 +289,7 @@ EntryOutcome EntryFinisher::addRow()
     QString reason;
     const bool added = KiCadLibraryTableManager::addRecordedRow(
         m_entry.finalPath, m_entry.tableRowName, m_entry.tableRow, &changed, &cause, &reason,
-        m_report->stop);
+        m_stop);
     moved();
     const QString previous = previousContent();
     removeLeftovers();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/export/commit/TransactionJournal.h"
+#include "utils/RunStop.h"
 
 #include <QHash>
 #include <QString>
@@ -18,7 +19,8 @@ class EntryFinisher
 public:
     // `movedLater` tells whether the commit moved an entry after this one, in its order.
     EntryFinisher(const TransactionEntry &entry, int index, const QString &keepFolder,
-                  RecoveryReport *report, const std::function<bool()> &movedLater);
+                  RecoveryReport *report, const RunStop &stop,
+                  const std::function<bool()> &movedLater);
 
     // Whether the paths of an entry show a step its commit took: its backup (the previous
     // content moved out of the way, or the new content waiting for its exchange), a copy on its
@@ -131,6 +133,7 @@ private:
     const int m_index;
     const QString m_keepFolder;
     RecoveryReport *const m_report;
+    const RunStop m_stop;
     const std::function<bool()> m_movedLater;
     const QString m_partial;
     const QString m_aside;

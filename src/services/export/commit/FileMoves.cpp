@@ -627,7 +627,7 @@ bool FileMoves::ensureParentDir(const QString &path)
     return makePath(QFileInfo(path).absolutePath());
 }
 
-bool FileMoves::moveWithRetry(const QString &source, const QString &target)
+bool FileMoves::moveWithRetry(const QString &source, const QString &target, const RunStop &stop)
 {
     if (!ensureParentDir(target))
         return false;
@@ -635,19 +635,20 @@ bool FileMoves::moveWithRetry(const QString &source, const QString &target)
         return false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         // A moment for whatever held the entry (a scanner, an indexer) to let it go: nothing
-        // of another run, and never long enough to hold a user.
+        // of another run, and never long enough to hold a user; none once the run stopped.
         if (attempt > 0 && !isForcingCopy())
-            RunWait(RunStop()).pause(attempt == 1 ? 50 : 100);
+            RunWait(stop).pause(attempt == 1 ? 50 : 100);
         if (tryRename(source, target))
             return true;
     }
     return moveByCopy(source, target);
 }
 
-bool FileMoves::moveDirectory(const QString &source, const QString &target, bool isDirectory)
+bool FileMoves::moveDirectory(const QString &source, const QString &target, bool isDirectory,
+                              const RunStop &stop)
 {
     if (!isDirectory)
-        return moveWithRetry(source, target);
+        return moveWithRetry(source, target, stop);
     if (!ensureParentDir(target) || occupied(target))
         return false;
     if (tryRename(source, target))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/RunStop.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -50,10 +52,13 @@ public:
     static bool copyAny(const QString &source, const QString &target);
     // Copies a folder tree; symbolic links are copied as links, never followed.
     static bool copyRecursively(const QString &source, const QString &target);
-    // Moves a file; never replaces an existing target.
-    static bool moveWithRetry(const QString &source, const QString &target);
+    // Moves a file; never replaces an existing target. A rename refused for a moment (a scanner
+    // or an indexer holding the entry) is tried again after a short pause, which `stop` (of the
+    // run or start that moves) cuts short.
+    static bool moveWithRetry(const QString &source, const QString &target, const RunStop &stop);
     // Moves a file or a folder; never replaces an existing target.
-    static bool moveDirectory(const QString &source, const QString &target, bool isDirectory);
+    static bool moveDirectory(const QString &source, const QString &target, bool isDirectory,
+                              const RunStop &stop);
     static bool ensureParentDir(const QString &path);
     static bool entryExists(const QString &path, bool isDirectory);
     // Gives the staged content the file modes of the content it replaces: a file those of the

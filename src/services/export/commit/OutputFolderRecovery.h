@@ -20,9 +20,8 @@ class CommitOwnership;
 class OutputFolderRecovery
 {
 public:
-    // A wait of a commit it finishes gives up when `stop` is stopped (RecoveryReport::stop).
-    OutputFolderRecovery(const QString &outputRoot, QStringList *notices,
-                         const RunStop &stop = RunStop());
+    // A wait of a commit it finishes gives up when `stop` is stopped.
+    OutputFolderRecovery(const QString &outputRoot, QStringList *notices, const RunStop &stop);
 
     // True when nothing failed.
     bool run();

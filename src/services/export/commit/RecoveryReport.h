@@ -1,7 +1,5 @@
 #pragma once
 
-#include "utils/RunStop.h"
-
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QList>
@@ -38,10 +36,6 @@ public:
         QString reason;
     };
 
-    // The stop of the run that finishes the commit (a start's, or a run's before it reads its
-    // output folder): a wait of a step (for a library table another run holds) gives up at it,
-    // leaving that step as after its time-out.
-    RunStop stop;
     // Given the run's content by this start.
     QStringList finished;
     // Library tables changed after the interruption, to which this start added the run's rows.

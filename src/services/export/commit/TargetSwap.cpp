@@ -191,7 +191,7 @@ bool TargetSwap::replace(const TransactionEntry &entry, QString *error)
     return replaceByCopy(swap, error);
 }
 
-bool TargetSwap::undo(const QList<TransactionEntry> &done)
+bool TargetSwap::undo(const QList<TransactionEntry> &done, const RunStop &stop)
 {
     bool ok = true;
     for (auto it = done.crbegin(); it != done.crend(); ++it) {
@@ -206,7 +206,7 @@ bool TargetSwap::undo(const QList<TransactionEntry> &done)
         const bool restored =
             (!FileMoves::occupied(entry.finalPath) ||
              FileMoves::renamePlain(entry.finalPath, aside)) &&
-            FileMoves::moveDirectory(entry.backupPath, entry.finalPath, entry.isDirectory);
+            FileMoves::moveDirectory(entry.backupPath, entry.finalPath, entry.isDirectory, stop);
         if (!restored) {
             qWarning() << "TargetSwap: Failed to restore backup:" << entry.backupPath << "to"
                        << entry.finalPath;

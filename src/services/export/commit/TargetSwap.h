@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/export/commit/CommitEntry.h"
+#include "utils/RunStop.h"
 
 #include <QList>
 #include <QString>
@@ -29,7 +30,8 @@ public:
     static bool placeStaged(const QString &tempPath, const QString &slot);
     // Undoes the whole entries of a commit that failed at a later one, newest first: the new
     // content goes, the backup takes its place again. False when something stays for recovery.
-    static bool undo(const QList<TransactionEntry> &done);
+    // The moves' retry pauses end at `stop`.
+    static bool undo(const QList<TransactionEntry> &done, const RunStop &stop);
 };
 
 } // namespace Corvane

@@ -31,23 +31,21 @@ public:
     // when nothing failed. `notices` gets a line for each transaction the start finished or left
     // as it found it, for the user.
     // Its waits give up when `stop` is stopped, and are said through it.
-    static bool recoverTransactions(QStringList *notices = nullptr,
-                                    const RunStop &stop = RunStop());
+    static bool recoverTransactions(QStringList *notices, const RunStop &stop);
     // Finishes the transactions of dead runs (of any account) whose journal lies in
     // "<outputRoot>/.tmp", prunes the backups kept there with their sets, and removes the
     // staging folders of dead runs and their stale library locks. Run before a run writes
     // into the folder. True when nothing failed.
-    static bool recoverOutputFolder(const QString &outputRoot, QStringList *notices = nullptr,
-                                    const RunStop &stop = RunStop());
+    static bool recoverOutputFolder(const QString &outputRoot, QStringList *notices,
+                                    const RunStop &stop);
     // The same for a run that has just taken the folder's library lock and is about to read the
     // libraries it merges into: a commit that still looks live (its run stopped, its lock not
     // yet judged dead) is waited for as long as unfinishedJournals waits, then finished too.
     // A wait for another run gives up when `stop` is stopped, and leaves that run's commit as it
     // is (for it, or a later start, to finish); it is said through `stop` once it has lasted a
     // second, and when it gives up.
-    static bool recoverOutputFolderBeforeReading(const QString &outputRoot,
-                                                 QStringList *notices = nullptr,
-                                                 const RunStop &stop = RunStop());
+    static bool recoverOutputFolderBeforeReading(const QString &outputRoot, QStringList *notices,
+                                                 const RunStop &stop);
     // Whether a commit recorded in "<outputRoot>/.tmp" has not ended and its run still holds it
     // (what recoverOutputFolderBeforeReading would wait for): a look at the folder, no wait.
     static bool hasLiveCommit(const QString &outputRoot);
@@ -56,13 +54,13 @@ public:
     // has not accounted for. Dead runs' transactions are finished first.
     // The wait gives up when `stop` is stopped, as above.
     static QStringList unfinishedJournals(const QString &outputRoot, const QStringList &finalPaths,
-                                          const RunStop &stop = RunStop());
+                                          const RunStop &stop);
     // For a run that lost the locks of its commit to another run (CommitTransaction): waits,
     // as long as for a live commit, until that run is done with the commit recorded in
     // `manifestPath` and `journalPath`, and gives what it recorded (each entry's outcome). False
     // when it is not done after the wait, or `stop` was stopped first.
     static bool awaitTakenOverCommit(const QString &manifestPath, const QString &journalPath,
-                                     TransactionJournal *outcome, const RunStop &stop = RunStop());
+                                     TransactionJournal *outcome, const RunStop &stop);
     // For tests: how long unfinishedJournals waits for a live commit (negative: two minutes).
     static void setLiveCommitWaitForTesting(int ms);
 };

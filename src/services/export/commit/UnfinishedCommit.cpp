@@ -59,10 +59,11 @@ void UnfinishedCommit::discard(const TransactionJournal &journal)
 }
 
 UnfinishedCommit::UnfinishedCommit(TransactionJournal &journal, const QString &keepFolder,
-                                   RecoveryReport *report)
+                                   RecoveryReport *report, const RunStop &stop)
     : m_journal(journal)
     , m_keepFolder(keepFolder)
     , m_report(report)
+    , m_stop(stop)
     , m_order(journal.entries.size())
 {
     // By rank, and in the journal's order within one.
@@ -76,9 +77,9 @@ UnfinishedCommit::UnfinishedCommit(TransactionJournal &journal, const QString &k
 }
 
 bool UnfinishedCommit::finish(TransactionJournal &journal, const QString &keepFolder,
-                              RecoveryReport *report)
+                              RecoveryReport *report, const RunStop &stop)
 {
-    UnfinishedCommit commit(journal, keepFolder, report);
+    UnfinishedCommit commit(journal, keepFolder, report, stop);
     const bool outcomeChangedBefore = report->outcomeChanged;
     commit.readUnits();
     if (!commit.finishEntries())
@@ -123,7 +124,9 @@ void UnfinishedCommit::readUnits()
         }
         // Where an entry stands does not ask what the commit moved after it.
         const EntryFinisher::Standing standing =
-            EntryFinisher(entry, int(i), m_keepFolder, m_report, [] { return false; }).standing();
+            EntryFinisher(entry, int(i), m_keepFolder, m_report, m_stop, [] {
+                return false;
+            }).standing();
         m_standings.insert(i, standing);
         if (standing == EntryFinisher::Standing::Kept ||
             standing == EntryFinisher::Standing::Lost) {
@@ -179,7 +182,7 @@ void UnfinishedCommit::finishEntry(qsizetype at)
     const Unit unit = m_units.value(entry.unit);
     // The user's change of what the run had put in place: what names it finds it there.
     const bool changedRuns = standing == EntryFinisher::Standing::ChangedRuns && !unit.users;
-    EntryFinisher finisher(entry, int(i), m_keepFolder, m_report, movedLater);
+    EntryFinisher finisher(entry, int(i), m_keepFolder, m_report, m_stop, movedLater);
     const bool asUserHadIt = standing == EntryFinisher::Standing::Kept ||
                              standing == EntryFinisher::Standing::Lost ||
                              standing == EntryFinisher::Standing::ChangedRuns;
@@ -235,7 +238,7 @@ void UnfinishedCommit::takeBackBrokenUnits()
             continue;
         const QString placedFrom = entry.backupPath;
         // It was put in place: the commit had moved it.
-        EntryFinisher finisher(entry, int(i), m_keepFolder, m_report, [] { return true; });
+        EntryFinisher finisher(entry, int(i), m_keepFolder, m_report, m_stop, [] { return true; });
         entry.outcome = finisher.takeBack(broken.value(entry.unit), false);
         if (entry.outcome == EntryOutcome::Placed)
             continue;

@@ -59,8 +59,10 @@ public:
     // (another took it for dead) it stops at once, before the next entry and after the last
     // (report->lostLocks), having moved nothing since. False when some entry could not be
     // finished or waits (named in the report).
+    // A wait of a step (for a library table another run holds) gives up at `stop`, leaving
+    // that step as after its time-out.
     static bool finish(TransactionJournal &journal, const QString &keepFolder,
-                       RecoveryReport *report);
+                       RecoveryReport *report, const RunStop &stop);
 
 private:
     // Each library unit (LibraryUnit) is the run's whole or the user's whole: seen before
@@ -80,8 +82,8 @@ private:
         int refusedRank = kNone; // and of one that cannot take its content yet
     };
 
-    UnfinishedCommit(TransactionJournal &journal, const QString &keepFolder,
-                     RecoveryReport *report);
+    UnfinishedCommit(TransactionJournal &journal, const QString &keepFolder, RecoveryReport *report,
+                     const RunStop &stop);
     // The steps of finish(), in order. 1: where each entry of a unit stands, and so the unit.
     void readUnits();
     // 2: each entry that no earlier start settled, by rank; false once the start no longer
@@ -97,6 +99,7 @@ private:
     TransactionJournal &m_journal;
     const QString m_keepFolder;
     RecoveryReport *const m_report;
+    const RunStop m_stop;
     QList<qsizetype> m_order;
     QHash<qsizetype, EntryOutcome> m_before;
     QHash<QString, Unit> m_units;

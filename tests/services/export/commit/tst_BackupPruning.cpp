@@ -141,7 +141,7 @@ void TestBackupPruning::setsWithoutManifestArePruned()
     const QByteArray unnamed = Test::RawNameFiles::path(m_backups + '/' + named, "0000_\xe9");
     QVERIFY(Test::writeTree(m_backups, {{named + "/transaction.lock", Test::deadProcessLock()}}));
     QVERIFY(Test::RawNameFiles::writeFile(unnamed, "y"));
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     QCOMPARE(Test::RawNameFiles::readFile(unnamed), "y");
     QVERIFY(FileMoves::removeAny(m_backups + '/' + named));
     QCOMPARE(backupSets(m_backups), QStringList{kept});
@@ -181,7 +181,7 @@ void TestBackupPruning::pruningKeepsThreeNewestOfThreeDays()
         QVERIFY(!sets.at(i).isEmpty());
         QVERIFY(setModificationTime(QDir(m_backups).filePath(sets.at(i)), now.addDays(-9 + i)));
     }
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     QStringList kept = backupSets(m_backups);
     kept.sort();
     QCOMPARE(kept, sets.mid(2));
@@ -195,7 +195,7 @@ void TestBackupPruning::pruningKeepsThreeNewestOfThreeDays()
         QVERIFY(!old.last().isEmpty());
         QVERIFY(setModificationTime(QDir(m_backups).filePath(old.last()), now));
     }
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     QCOMPARE(backupSets(m_backups), QStringList{old.last()});
 }
 
@@ -226,7 +226,7 @@ void TestBackupPruning::libraryBackupOutlivesNewerSetsOfOtherTargets()
                                    path(QStringLiteral("m/%1.wrl").arg(i))));
     }
     QCOMPARE(backupSets(m_backups).size(), 6);
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     QCOMPARE(backupSets(m_backups).size(), 6);
     QCOMPARE(Test::readFile(replaced.first().backupPath), QByteArray("old library"));
 }
@@ -271,7 +271,7 @@ void TestBackupPruning::oldSetsGoWhateverNewFilesTheyAdded()
         newest = ageSet(m_backups, sets.at(4 - i), now.addDays(-9 + i));
         QVERIFY(!newest.isEmpty());
     }
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     QCOMPARE(backupSets(m_backups), QStringList{newest});
 }
 
@@ -300,7 +300,7 @@ void TestBackupPruning::twoStartsPruneTogether()
         starts.emplace_back([&] {
             ready.release();
             go.acquire();
-            if (!TransactionRecovery::recoverTransactions())
+            if (!TransactionRecovery::recoverTransactions(nullptr, RunStop::make()))
                 ++failures;
         });
     }
@@ -353,7 +353,7 @@ void TestBackupPruning::summaryOfFinishedSetsIsOnlyAShortcut()
     manager.setOutputPath(m_root);
     for (int i = 0; i < 5; ++i)
         QVERIFY(manager.commitFile(stagedFile(manager, "f", QByteArray::number(i)), file));
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     // The three newest backups of the file stay, and the summary names them.
     QStringList kept = backupSets(m_backups);
     kept.sort();
@@ -367,7 +367,7 @@ void TestBackupPruning::summaryOfFinishedSetsIsOnlyAShortcut()
         QVERIFY(Test::writeFile(summaryPath, summary));
     // One more run: the oldest backup goes.
     QVERIFY(manager.commitFile(stagedFile(manager, "f", "newest"), file));
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     QStringList now = backupSets(m_backups);
     now.sort();
     QCOMPARE(now.size(), 3);

@@ -245,7 +245,7 @@ void TestBackupSetOrder::bootsAreRecordedAsTheyAreSeen()
     const QString set = root.filePath("s1");
     QVERIFY(QDir().mkpath(set));
     BackupSetOrder::Uptime made;
-    QCOMPARE(BackupSetOrder::numberNewSet(root.path(), set, &made), qint64(1));
+    QCOMPARE(BackupSetOrder::numberNewSet(root.path(), set, &made, RunStop::make()), qint64(1));
     QCOMPARE(made.boot, before.boot);
     QVERIFY(made.ms >= before.ms);
     BackupSetOrder::Clock clock = BackupSetOrder::clockOf(root.path());
@@ -254,7 +254,7 @@ void TestBackupSetOrder::bootsAreRecordedAsTheyAreSeen()
 
     // A start sees the boot run longer; the earlier boot keeps its place and its time.
     QTest::qWait(20);
-    const BackupSetOrder::Clock start = BackupSetOrder::witness(root.path());
+    const BackupSetOrder::Clock start = BackupSetOrder::witness(root.path(), RunStop::make());
     QCOMPARE(start.boots.size(), 2);
     QCOMPARE(start.boots.first(), (BackupSetOrder::Uptime{"earlier-boot", 5000}));
     QVERIFY(start.boots.last().ms > made.ms);
@@ -347,7 +347,8 @@ void TestBackupSetOrder::setsAreNumberedInTheOrderTheyAreMade()
         const QString set = root.filePath(QString::fromLatin1(name));
         QVERIFY(QDir().mkpath(set));
         sets << set;
-        QCOMPARE(BackupSetOrder::numberNewSet(root.path(), set), qint64(sets.size()));
+        QCOMPARE(BackupSetOrder::numberNewSet(root.path(), set, nullptr, RunStop::make()),
+                 qint64(sets.size()));
     }
     for (int i = 0; i < sets.size(); ++i)
         QCOMPARE(BackupSetOrder::numberOf(sets.at(i)), qint64(i + 1));
@@ -366,7 +367,8 @@ void TestBackupSetOrder::lostCounterGoesOnFromTheSets()
             QVERIFY(writeBytes(root.filePath(".sequence"), counter));
         const QString set = root.filePath(QStringLiteral("s%1").arg(counter.size() + 2));
         QVERIFY(QDir().mkpath(set));
-        const qint64 number = BackupSetOrder::numberNewSet(root.path(), set);
+        const qint64 number =
+            BackupSetOrder::numberNewSet(root.path(), set, nullptr, RunStop::make());
         QVERIFY2(number > 41, qPrintable(QString::number(number)));
         QVERIFY(QFile::remove(root.filePath(".sequence")));
     }
@@ -382,7 +384,7 @@ void TestBackupSetOrder::runsNumberingAtOnceGetDistinctNumbers()
         const QString set = root.filePath(QString::number(i));
         QVERIFY(QDir().mkpath(set));
         runs.emplace_back([&numbers, i, set, &root] {
-            numbers[i] = BackupSetOrder::numberNewSet(root.path(), set);
+            numbers[i] = BackupSetOrder::numberNewSet(root.path(), set, nullptr, RunStop::make());
         });
     }
     for (std::thread &run : runs)

@@ -533,8 +533,7 @@ void TestCommitLock::waitForALiveHolderEndsAtTheStop()
         if (line.startsWith(QLatin1String("waiting")))
             waiting.release();
     });
-    CommitLock::Wait wait;
-    wait.stop = run;
+    CommitLock::Wait wait{run, {}, {}};
     wait.waiting = [](const QString &by) { return QStringLiteral("waiting for ") + by; };
     wait.leftAsItWas = [](const QString &by) { return QStringLiteral("left to ") + by; };
 
@@ -558,9 +557,9 @@ void TestCommitLock::waitForALiveHolderEndsAtTheStop()
              (QStringList{QStringLiteral("waiting for ") + by, QStringLiteral("left to ") + by}));
     QVERIFY(holder.isStillOwn());
 
-    // Without a stop the wait ends as before: held.
+    // With a stop no one stops the wait ends as before: held.
     CommitLock other(path);
-    QVERIFY(!other.tryLock(50, CommitLock::Wait()));
+    QVERIFY(!other.tryLock(50, CommitLock::Wait{RunStop::make(), {}, {}}));
     QCOMPARE(other.error(), CommitLock::Error::Held);
 }
 

@@ -100,7 +100,8 @@ void TestCommitOwnership::changeOfARunTakenOverChangesNothing_data()
     });
     QTest::addRow("a move that copies") << Change([=](const QString &root) {
         FileMoves::setForceCopyForTesting(true);
-        const bool moved = FileMoves::moveDirectory(path(root, "lib"), path(root, "moved"), true);
+        const bool moved =
+            FileMoves::moveDirectory(path(root, "lib"), path(root, "moved"), true, RunStop::make());
         FileMoves::setForceCopyForTesting(false);
         return moved;
     });

@@ -278,7 +278,7 @@ void TestCommitTransaction::backupStaysBesideAnOutputOnAnotherFileSystem()
         aged << ageSet(m_backups, set,
                        QDateTime::currentDateTimeUtc().addDays(aged.isEmpty() ? -5 : -4));
     QVERIFY(!aged.contains(QString()));
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     QCOMPARE(backupSets(m_backups), QStringList{aged.last()});
     QVERIFY(!QFileInfo::exists(backup));
     QCOMPARE(Test::readFile(newer.first().backupPath + "/fp0.kicad_mod"), QByteArray("new 0"));
@@ -451,7 +451,7 @@ void TestCommitTransaction::commitsTheTablesOfTheProjectAboveTheRoot()
                                      root + "/.tmp/corvane-run-9/fp-lib-table", false, true}},
                                    true));
     QStringList notices;
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     QCOMPARE(Test::readFile(above), QByteArray("(fp_lib_table newer)\n"));
     QCOMPARE(Test::readFile(set + "/0000_fp-lib-table"), QByteArray("(fp_lib_table new)\n"));
     QCOMPARE(notices.size(), 1);
@@ -634,7 +634,8 @@ void TestCommitTransaction::fingerprintsHashedEarlierStandWhileTheFilesDo()
 
     QList<TransactionEntry> replaced;
     QString error;
-    QVERIFY2(CommitTransaction::run({entry}, m_root, &replaced, &error), qPrintable(error));
+    QVERIFY2(CommitTransaction::run({entry}, m_root, &replaced, &error, nullptr, RunStop::make()),
+             qPrintable(error));
     const QStringList sets = backupSets(m_backups);
     QCOMPARE(sets.size(), 1);
     const QJsonObject recorded = readJson(QDir(m_backups).filePath(sets.first() + "/manifest.json"))
@@ -764,7 +765,7 @@ void TestCommitTransaction::liveCommitOfTheSamePathsIsWaitedFor()
                  qPrintable(secondError));
     }
     // Nothing of either commit is left unfinished.
-    QVERIFY(TransactionRecovery::unfinishedJournals(m_root, {library}).isEmpty());
+    QVERIFY(TransactionRecovery::unfinishedJournals(m_root, {library}, RunStop::make()).isEmpty());
 }
 
 // The stages offer their entries in whatever order their threads reach the commit: the commit
@@ -849,7 +850,9 @@ void TestCommitTransaction::mergedEntryFollowsWhatItWasMergedFrom()
     QList<TransactionEntry> replaced;
     if (!committed)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("another conversion changed"));
-    QCOMPARE(CommitTransaction::run({merged, library}, m_root, &replaced, &error), committed);
+    QCOMPARE(CommitTransaction::run({merged, library}, m_root, &replaced, &error, nullptr,
+                                    RunStop::make()),
+             committed);
     CommitCheckpoints::setForTesting({});
     QCOMPARE(calls, 1);
     QCOMPARE(Test::readFile(path("table")), table);

@@ -393,8 +393,9 @@ void TestContentFingerprint::identityOfATreeFollowsItsFilesNotItsPlace()
     QVERIFY(QDir().mkpath(tree + "/sub/deeper"));
     QVERIFY(Test::writeFile(tree + "/sub/deeper/d.step", "step"));
     QVERIFY(QDir().mkpath(path("clock")));
-    const QString before = kind == "ident" ? ContentFingerprint::identityOf(tree)
-                                           : ContentFingerprint::asOfNow(tree, path("clock"));
+    const QString before = kind == "ident"
+                               ? ContentFingerprint::identityOf(tree)
+                               : ContentFingerprint::asOfNow(tree, path("clock"), RunStop::make());
     QVERIFY2(before.startsWith(kind + ":"), qPrintable(before));
     QVERIFY(ContentFingerprint::holds(tree, before));
     QVERIFY(ContentFingerprint::identityOf(tree) != ContentFingerprint::of(tree));
@@ -472,7 +473,7 @@ void TestContentFingerprint::aClockSetBackHoldsNoTreeUnchanged()
     const QString tree = path("tree");
     QVERIFY(makeFixture("tree", tree));
     QVERIFY(QDir().mkpath(path("clock")));
-    const QString made = ContentFingerprint::asOfNow(tree, path("clock"));
+    const QString made = ContentFingerprint::asOfNow(tree, path("clock"), RunStop::make());
     QVERIFY2(made.startsWith("since:"), qPrintable(made));
     QVERIFY(ContentFingerprint::holds(tree, made));
     // The same description with its time moved ahead: as a clock set back since reads it.
@@ -519,7 +520,8 @@ void TestContentFingerprint::whereTimesCanBeSetATreeIsDescribedByContent()
     const timespec before = modifiedOf(tree + "/pkg/a/package.lp");
     // The times set back below are older than the description.
     QTest::qWait(20);
-    const QString made = ContentFingerprint::asOfNow(tree, exfat.filePath("clock"));
+    const QString made =
+        ContentFingerprint::asOfNow(tree, exfat.filePath("clock"), RunStop::make());
     QCOMPARE(made, ContentFingerprint::of(tree));
     // A "since:" description an earlier version made here is never held: no one can tell from
     // the times what changed since.
@@ -556,7 +558,7 @@ void TestContentFingerprint::aFileSystemMountedInsideIsAChange()
     const QString tree = path("tree");
     QVERIFY(makeFixture("tree", tree));
     QVERIFY(QDir().mkpath(path("clock")));
-    const QString made = ContentFingerprint::asOfNow(tree, path("clock"));
+    const QString made = ContentFingerprint::asOfNow(tree, path("clock"), RunStop::make());
     QVERIFY2(made.startsWith("since:"), qPrintable(made));
     QVERIFY(ContentFingerprint::holds(tree, made));
     const QByteArray mountPoint = QFile::encodeName(tree + "/sub");

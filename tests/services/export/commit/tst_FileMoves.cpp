@@ -241,7 +241,7 @@ void TestFileMoves::namesThatAreNotTextAreCarried()
         done = FileMoves::copyRecursively(library, copy);
     } else {
         FileMoves::setForceCopyForTesting(true);
-        done = FileMoves::moveDirectory(library, copy, true);
+        done = FileMoves::moveDirectory(library, copy, true, RunStop::make());
     }
     QVERIFY2(done, qPrintable(FileMoves::lastError()));
     QCOMPARE(Test::RawNameFiles::tree(QFile::encodeName(copy)), before);

@@ -281,7 +281,7 @@ void TestKilledCommits::recoverAndCheck(const QString &kind, bool *isNew)
     // are still as this test wrote them, for the next run to replace.
     QDirIterator manifests(m_backups, {"manifest.json"}, QDir::Files, QDirIterator::Subdirectories);
     const bool begun = manifests.hasNext();
-    TransactionRecovery::recoverTransactions();
+    TransactionRecovery::recoverTransactions(nullptr, RunStop::make());
     auto tree = snapshotTree(m_root);
     // A finished commit keeps the backups of an output on another file system beside it.
     QMap<QString, QByteArray> beside;
@@ -320,13 +320,13 @@ void TestKilledCommits::recoverAndCheck(const QString &kind, bool *isNew)
             QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
                                      QFileDevice::FileModificationTime));
         }
-        QVERIFY(TransactionRecovery::recoverOutputFolder(m_root));
+        QVERIFY(TransactionRecovery::recoverOutputFolder(m_root, nullptr, RunStop::make()));
         QCOMPARE(snapshotTree(m_root), withFolders(oldTree(kind)));
     }
 
     const auto output = snapshotTree(m_root);
     const auto backups = snapshotTree(m_backups);
-    TransactionRecovery::recoverTransactions();
+    TransactionRecovery::recoverTransactions(nullptr, RunStop::make());
     QCOMPARE(snapshotTree(m_root), output);
     QCOMPARE(snapshotTree(m_backups).keys(), backups.keys());
     CommitPaths::setBackupRootForTesting(QString());
@@ -409,7 +409,7 @@ void TestKilledCommits::killedAtACheckpoint()
     // While the child lives, its transaction is left alone.
     CommitPaths::setBackupRootForTesting(m_backups);
     const auto paused = snapshotTree(m_root);
-    TransactionRecovery::recoverTransactions();
+    TransactionRecovery::recoverTransactions(nullptr, RunStop::make());
     QCOMPARE(snapshotTree(m_root), paused);
     CommitPaths::setBackupRootForTesting(QString());
 
@@ -651,7 +651,7 @@ void TestKilledCommits::takenOverWhilePausedChangesNothing()
     FileMoves::setExchangeUnavailableForTesting(m_noExchange);
     CommitPaths::setBackupRootForTesting(m_backups);
     QStringList notices;
-    TransactionRecovery::recoverOutputFolder(m_root, &notices);
+    TransactionRecovery::recoverOutputFolder(m_root, &notices, RunStop::make());
     FileMoves::setForceCopyForTesting(false);
     FileMoves::setExchangeUnavailableForTesting(false);
     m_noExchange = false;
@@ -709,7 +709,7 @@ void TestKilledCommits::takenOverWhilePausedChangesNothing()
 
     // A later start finds nothing to do.
     QStringList later;
-    TransactionRecovery::recoverTransactions(&later);
+    TransactionRecovery::recoverTransactions(&later, RunStop::make());
     QCOMPARE(later, QStringList());
     QCOMPARE(snapshotTree(m_root), finished);
     CommitPaths::setBackupRootForTesting(QString());
@@ -758,7 +758,7 @@ void TestKilledCommits::takenOverRunThatStopsWaitingLeavesItsStaging()
     FileMoves::setForceCopyForTesting(true);
     CommitPaths::setBackupRootForTesting(m_backups);
     QStringList notices;
-    TransactionRecovery::recoverOutputFolder(m_root, &notices);
+    TransactionRecovery::recoverOutputFolder(m_root, &notices, RunStop::make());
     FileMoves::setForceCopyForTesting(false);
     CommitPaths::setBackupRootForTesting(QString());
     QCOMPARE(notices.size(), 1);

@@ -243,8 +243,9 @@ void TestTransactionRecovery::interruptedCommitIsFinished()
         if (oldAt < 0)
             oldAt = parts.indexOf("old+");
         if (!newLibrary)
-            entry.oldFingerprint = ContentFingerprint::asOfNow(
-                oldAt < 0 ? m_dir->path() + "/old" : paths.at(oldAt), m_dir->path() + "/mine");
+            entry.oldFingerprint =
+                ContentFingerprint::asOfNow(oldAt < 0 ? m_dir->path() + "/old" : paths.at(oldAt),
+                                            m_dir->path() + "/mine", RunStop::make());
         QVERIFY(entry.newFingerprint.startsWith("ident:"));
         QVERIFY(newLibrary || entry.oldFingerprint.startsWith("since:"));
     }
@@ -256,7 +257,7 @@ void TestTransactionRecovery::interruptedCommitIsFinished()
     QVERIFY(leaveInterruptedCommit(set, root, {entry}, true));
 
     QStringList notices;
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     if (expected == "-")
         QVERIFY(!QFileInfo::exists(entry.finalPath));
     else
@@ -292,11 +293,12 @@ void TestTransactionRecovery::interruptedCommitIsFinished()
     // A later start has nothing to do and nothing to say.
     const auto output = snapshotTree(m_root);
     notices.clear();
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(snapshotTree(m_root), output);
     // Nor does the next conversion into the folder find anything in its way.
-    QVERIFY(TransactionRecovery::unfinishedJournals(root, {entry.finalPath}).isEmpty());
+    QVERIFY(TransactionRecovery::unfinishedJournals(root, {entry.finalPath}, RunStop::make())
+                .isEmpty());
 }
 
 // A run killed after it wrote its manifest but before its journal beside the output changed
@@ -313,7 +315,7 @@ void TestTransactionRecovery::commitThatNeverBeganIsRemoved()
                                      root + "/.tmp/corvane-run-2/Lib.kicad_sym", false, true}},
                                    false));
     QStringList notices;
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     const QMap<QString, QByteArray> expected{{"Lib.kicad_sym", "old"}};
     QCOMPARE(snapshotTree(m_root), expected);
@@ -340,7 +342,7 @@ void TestTransactionRecovery::successOnceReportedStays()
     const auto output = snapshotTree(m_root);
 
     QStringList notices;
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(snapshotTree(m_root), output);
     QCOMPARE(Test::readFile(set + "/0000_Lib.kicad_sym"), QByteArray("old"));
@@ -407,13 +409,13 @@ void TestTransactionRecovery::recoveryTouchesNothingForUnsafeSets()
     const auto before = paths();
 
     QStringList notices;
-    QVERIFY(!TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(!TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     QCOMPARE(paths(), before);
     // Said once, and kept for a later start (or the user) with what it staged.
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices.first().contains("could not be finished"), qPrintable(notices.first()));
     notices.clear();
-    QVERIFY(!TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(!TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(paths(), before);
     QVERIFY(!readJson(set + "/manifest.json").value("committed").toBool());
@@ -436,13 +438,13 @@ void TestTransactionRecovery::recoveryLeavesALockedSetAlone()
         QLockFile lock(set + "/transaction.lock");
         lock.setStaleLockTime(0);
         QVERIFY(lock.tryLock(0));
-        QVERIFY(TransactionRecovery::recoverTransactions());
+        QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
         auto after = snapshotTree(m_dir->path());
         QVERIFY(after.remove("backups/" + setName + "/transaction.lock") == 1);
         QCOMPARE(after, before);
     }
     // The holder is gone: now it is finished.
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     QCOMPARE(Test::readFile(path("Lib.kicad_sym")), QByteArray("new"));
     QCOMPARE(Test::readFile(set + "/0000_Lib.kicad_sym"), QByteArray("old"));
     QVERIFY(!QFileInfo::exists(path(".tmp")));
@@ -452,8 +454,8 @@ void TestTransactionRecovery::recoveryKeepsSetsWithBrokenManifest()
 {
     QVERIFY(Test::writeTree(m_backups, {{"20260101T000000000Z_5/manifest.json", "not json"}}));
     const auto before = snapshotTree(m_backups);
-    TransactionRecovery::recoverTransactions();
-    TransactionRecovery::recoverTransactions();
+    TransactionRecovery::recoverTransactions(nullptr, RunStop::make());
+    TransactionRecovery::recoverTransactions(nullptr, RunStop::make());
     QCOMPARE(snapshotTree(m_backups), before);
 }
 
@@ -492,7 +494,7 @@ void TestTransactionRecovery::anotherAccountFinishesTheCommit()
     // The other account: its own backup root, which knows nothing of the set.
     CommitPaths::setBackupRootForTesting(QDir(m_dir->path()).filePath("other-backups"));
     QStringList notices;
-    QVERIFY(TransactionRecovery::recoverOutputFolder(root, &notices));
+    QVERIFY(TransactionRecovery::recoverOutputFolder(root, &notices, RunStop::make()));
     QCOMPARE(Test::readFile(path("Lib.kicad_sym")), expected.toUtf8());
     QCOMPARE(Test::readFile(set + "/0000_Lib.kicad_sym"), QByteArray("old"));
     QCOMPARE(notices.size(), 1);
@@ -502,7 +504,8 @@ void TestTransactionRecovery::anotherAccountFinishesTheCommit()
                 notices.first().contains(QDir::toNativeSeparators(set + "/0000_Lib.kicad_sym")),
             qPrintable(notices.first()));
     // The commit no longer keeps anyone out of the folder.
-    QVERIFY(TransactionRecovery::unfinishedJournals(root, {entry.finalPath}).isEmpty());
+    QVERIFY(TransactionRecovery::unfinishedJournals(root, {entry.finalPath}, RunStop::make())
+                .isEmpty());
 
     // The account's own start then has nothing to do, and tells its user what the other run
     // did, once.
@@ -510,7 +513,7 @@ void TestTransactionRecovery::anotherAccountFinishesTheCommit()
     const QStringList told = notices;
     notices.clear();
     const auto output = snapshotTree(m_root);
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     // Said as the other run's work, which this start did not do.
     QStringList byAnother = told;
     byAnother.first()
@@ -520,7 +523,7 @@ void TestTransactionRecovery::anotherAccountFinishesTheCommit()
                  "another conversion into the folder could not finish it");
     QCOMPARE(notices, byAnother);
     notices.clear();
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(snapshotTree(m_root), output);
     QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
@@ -566,7 +569,7 @@ void TestTransactionRecovery::anotherAccountAddsTheRowToATableChangedSince()
     QStringList notices;
     if (unbalanced)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not one balanced list"));
-    TransactionRecovery::recoverOutputFolder(root, &notices);
+    TransactionRecovery::recoverOutputFolder(root, &notices, RunStop::make());
     const QString byHand = "The library table " + QDir::toNativeSeparators(table) +
                            " was left unchanged: it is not one balanced list. Add the library "
                            "\"A\" to it by hand.";
@@ -585,12 +588,13 @@ void TestTransactionRecovery::anotherAccountAddsTheRowToATableChangedSince()
     }
     QVERIFY2(!notices.first().contains("Left as you had them"), qPrintable(notices.first()));
     QVERIFY(!QFileInfo::exists(entry.tempPath));
-    QVERIFY(TransactionRecovery::unfinishedJournals(root, {entry.finalPath}).isEmpty());
+    QVERIFY(TransactionRecovery::unfinishedJournals(root, {entry.finalPath}, RunStop::make())
+                .isEmpty());
 
     CommitPaths::setBackupRootForTesting(m_backups);
     const QStringList told = notices;
     notices.clear();
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     // Said as the other run's work, which this start did not do.
     QStringList byAnother = told;
     byAnother.first()
@@ -600,7 +604,7 @@ void TestTransactionRecovery::anotherAccountAddsTheRowToATableChangedSince()
                  "another conversion into the folder could not finish it");
     QCOMPARE(notices, byAnother);
     notices.clear();
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
 }
 
@@ -624,7 +628,7 @@ void TestTransactionRecovery::recoveryRemovesWhatACopyingCommitLeftAside()
     entry.oldFingerprint = ContentFingerprint::of(m_dir->path() + "/old");
     QVERIFY(leaveInterruptedCommit(set, root, {entry}, true));
 
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     QMap<QString, QByteArray> wanted{{"Lib.pretty/", {}}};
     for (auto it = newLibrary.cbegin(); it != newLibrary.cend(); ++it)
         wanted.insert("Lib.pretty/" + it.key(), it.value());
@@ -670,7 +674,7 @@ void TestTransactionRecovery::backupsBesideTheOutputGoInTheOrderTheyWereMade()
         QVERIFY(journal.save(beside + "/journal.json"));
         besides.append(beside);
     }
-    QVERIFY(TransactionRecovery::recoverOutputFolder(root));
+    QVERIFY(TransactionRecovery::recoverOutputFolder(root, nullptr, RunStop::make()));
     for (int i = 0; i < besides.size(); ++i)
         QVERIFY2(QFileInfo::exists(besides.at(i) + "/0000_Lib.pretty") == kept.at(i),
                  qPrintable(QStringLiteral("backup %1").arg(i + 1)));
@@ -691,7 +695,7 @@ void TestTransactionRecovery::deadRunsLeaveNothingWithoutABackupsFolder()
     QVERIFY(Test::writeTree(markers, {{"corvane-run-5", (root + "/.tmp").toUtf8()},
                                       {"lock-1", (root + "/.M.corvane-lock").toUtf8()}}));
 
-    QVERIFY(TransactionRecovery::recoverTransactions());
+    QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     const QMap<QString, QByteArray> expected{{"M.kicad_sym", "the user's"}};
     QCOMPARE(snapshotTree(m_root), expected);
     QVERIFY(QDir(markers).isEmpty());
@@ -722,9 +726,9 @@ void TestTransactionRecovery::stagingFolderWithoutALockGoes()
     const QString markers = CommitPaths::stagingMarkersFolder();
     QVERIFY(Test::writeTree(markers, {{"corvane-run-a1", (root + "/.tmp").toUtf8()}}));
     if (byAStart)
-        QVERIFY(TransactionRecovery::recoverTransactions());
+        QVERIFY(TransactionRecovery::recoverTransactions(nullptr, RunStop::make()));
     else
-        QVERIFY(TransactionRecovery::recoverOutputFolder(root));
+        QVERIFY(TransactionRecovery::recoverOutputFolder(root, nullptr, RunStop::make()));
     QVERIFY(!QFileInfo::exists(root + "/.tmp/corvane-run-a1"));
     QVERIFY(!QFileInfo::exists(root + "/.tmp/corvane-run-a1.lock"));
     QCOMPARE(Test::readFile(root + "/.tmp/corvane-run-b2/Lib.kicad_sym"), "a live run's");
@@ -881,7 +885,7 @@ void TestTransactionRecovery::whatNamesWaitsForWhatItNames()
     };
 
     QStringList notices;
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, RunStop::make());
     QCOMPARE(notices.size(), 1);
     for (const QString &part : notice)
         QVERIFY2(notices.first().contains(part), qPrintable(notices.first()));
@@ -905,13 +909,13 @@ void TestTransactionRecovery::whatNamesWaitsForWhatItNames()
         QVERIFY(QFileInfo::exists(beside + "/waiting_0002_M.kicad_sym"));
         // While nothing changes, a later start says nothing.
         notices.clear();
-        TransactionRecovery::recoverTransactions(&notices);
+        TransactionRecovery::recoverTransactions(&notices, RunStop::make());
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
         QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
         // Writable again: the next start finishes the rest.
         QVERIFY(readOnly->release());
         notices.clear();
-        QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+        QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices.first().contains("it was finished at this start: "),
                  qPrintable(notices.first()));
@@ -921,7 +925,7 @@ void TestTransactionRecovery::whatNamesWaitsForWhatItNames()
     QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
     QVERIFY(!QFileInfo::exists(root + "/.tmp"));
     notices.clear();
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, RunStop::make());
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
 }
 
@@ -1079,7 +1083,7 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
     };
 
     QStringList notices;
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, RunStop::make());
     QVERIFY2(notices.size() == 1, qPrintable(notices.join("\n----\n")));
     for (const QString &part : notice)
         QVERIFY2(notices.first().contains(part), qPrintable(notices.first()));
@@ -1113,7 +1117,7 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
         QVERIFY(!readJson(set + "/manifest.json").value("committed").toBool());
         QVERIFY(QFile::remove(entries.at(2).backupPath));
         notices.clear();
-        QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+        QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices.first().contains("it was finished at this start: "),
                  qPrintable(notices.first()));
@@ -1143,7 +1147,7 @@ void TestTransactionRecovery::libraryUnitIsTheRunsWholeOrTheUsers()
     QVERIFY(!QFileInfo::exists(beside));
     QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
     notices.clear();
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, RunStop::make());
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
 }
@@ -1230,7 +1234,8 @@ void TestTransactionRecovery::unitFolderIsJudgedByWhatItHolds()
                               : ContentSketch::differences(entry.tempPath, entry.finalPath);
         if (i == 0) {
             // As the commit describes a folder that moves by renames.
-            entry.oldFingerprint = ContentFingerprint::asOfNow(entry.finalPath, staging + ".lock");
+            entry.oldFingerprint =
+                ContentFingerprint::asOfNow(entry.finalPath, staging + ".lock", RunStop::make());
             entry.newFingerprint = ContentFingerprint::identityOf(entry.tempPath);
             QVERIFY(entry.oldFingerprint.startsWith("since:"));
         }
@@ -1261,7 +1266,7 @@ void TestTransactionRecovery::unitFolderIsJudgedByWhatItHolds()
     }
 
     QStringList notices;
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, RunStop::make());
     QCOMPARE(notices.size(), 1);
     // The user's folder is as the user left it.
     QCOMPARE(snapshotTree(decals), users);
@@ -1280,7 +1285,7 @@ void TestTransactionRecovery::unitFolderIsJudgedByWhatItHolds()
         QVERIFY(QFileInfo::exists(set + "/run_0002_M_PADS.p"));
     }
     notices.clear();
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, RunStop::make());
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
 }
 
@@ -1396,7 +1401,7 @@ void TestTransactionRecovery::stagingGoneBeforeTheStart()
     };
 
     QStringList notices;
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, RunStop::make());
     QCOMPARE((QStringList{holds(0), holds(1), holds(2)}), expected);
     if (notice.isEmpty()) {
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
@@ -1430,7 +1435,7 @@ void TestTransactionRecovery::stagingGoneBeforeTheStart()
     QVERIFY(!QFileInfo::exists(root + "/.tmp"));
     // Nothing is left to say.
     notices.clear();
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, RunStop::make());
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
 }
 
@@ -1453,17 +1458,17 @@ void TestTransactionRecovery::folderGoneIsLeftToItsJournal()
     QVERIFY(QDir().rename(root, moved));
 
     QStringList notices;
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, RunStop::make());
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QVERIFY(readJson(set + "/manifest.json").value("outputGone").toBool());
     QVERIFY(!readJson(set + "/manifest.json").value("committed").toBool());
     // A folder made at the old place again is not the one the commit was into.
     QVERIFY(Test::writeTree(root, {{"Lib.kicad_sym", "another library"}}));
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, RunStop::make());
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(Test::readFile(root + "/Lib.kicad_sym"), QByteArray("another library"));
 
-    QVERIFY(TransactionRecovery::recoverOutputFolder(moved, &notices));
+    QVERIFY(TransactionRecovery::recoverOutputFolder(moved, &notices, RunStop::make()));
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices.first().contains("A conversion into " + QDir::toNativeSeparators(moved) +
                                       " was interrupted; it was finished"),
@@ -1476,7 +1481,7 @@ void TestTransactionRecovery::folderGoneIsLeftToItsJournal()
     QVERIFY(!QFileInfo::exists(moved + "/.tmp"));
     QVERIFY(readJson(set + "/manifest.json").value("committed").toBool());
     notices.clear();
-    TransactionRecovery::recoverTransactions(&notices);
+    TransactionRecovery::recoverTransactions(&notices, RunStop::make());
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(Test::readFile(root + "/Lib.kicad_sym"), QByteArray("another library"));
 }
@@ -1524,7 +1529,7 @@ void TestTransactionRecovery::linkedTableIsLeftToTheUserAndTheRestGoesIn()
     QStringList notices;
     if (!rowThere)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("it is a link"));
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     QCOMPARE(Test::readFile(root + "/A.kicad_sym"), QByteArray("symbols"));
     QVERIFY(QFileInfo(table).isSymLink());
     QCOMPARE(Test::readFile(table + ".mine"), linked);
@@ -1541,7 +1546,7 @@ void TestTransactionRecovery::linkedTableIsLeftToTheUserAndTheRestGoesIn()
     QVERIFY(!QFileInfo::exists(symbols.tempPath) && !QFileInfo::exists(listing.tempPath));
     QVERIFY(!QFileInfo::exists(CommitPaths::besideFolder(root, set) + "/journal.json"));
     notices.clear();
-    QVERIFY(TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
 }
 
@@ -1589,7 +1594,7 @@ void TestTransactionRecovery::refusedCommitKeepsItsRecordAndStaging()
     const auto before = paths();
 
     QStringList notices;
-    QVERIFY(!TransactionRecovery::recoverTransactions(&notices));
+    QVERIFY(!TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
     QCOMPARE(paths(), before);
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices.first().contains("could not be finished") &&
@@ -1602,8 +1607,8 @@ void TestTransactionRecovery::refusedCommitKeepsItsRecordAndStaging()
              qPrintable(notices.first()));
     // Neither a later start nor a conversion into the folder says it again or removes it.
     notices.clear();
-    QVERIFY(!TransactionRecovery::recoverTransactions(&notices));
-    QVERIFY(!TransactionRecovery::recoverOutputFolder(root, &notices));
+    QVERIFY(!TransactionRecovery::recoverTransactions(&notices, RunStop::make()));
+    QVERIFY(!TransactionRecovery::recoverOutputFolder(root, &notices, RunStop::make()));
     QVERIFY2(notices.isEmpty(), qPrintable(notices.join('\n')));
     QCOMPARE(paths(), before);
     QVERIFY(QFileInfo::exists(journal));
