@@ -82,7 +82,7 @@ private:
     QList<Queued> m_queue;
     QThread *m_thread = nullptr;
     Kind m_kind = Kind::TrimCache;
-    RunStop m_stepStop;
+    RunStop m_stepStop = RunStop::make(); // the running step's, replaced for each step
     QStringList m_stepNotices; // written by the step's thread, read once it has been joined
     QStringList m_left;
     QStringList m_notices;

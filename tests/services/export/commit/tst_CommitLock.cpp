@@ -642,7 +642,7 @@ void TestCommitLock::whatIsNoLockFileIsRefused()
 
     CommitLock lock(path);
     // However long it could wait, the refusal comes at the first look.
-    QVERIFY(!lock.tryLock(600000));
+    QVERIFY(!lock.tryLock(600000, CommitLock::Wait{RunStop::make(), {}, {}}));
     QCOMPARE(lock.error(), CommitLock::Error::NotRegularFile);
     QCOMPARE(lock.errorString(),
              QStringLiteral("%1 is %2, not a lock file: move it away and try again")
