@@ -94,9 +94,10 @@ const char kNotFoundSource[] = QT_TRANSLATE_NOOP("ComponentListViewModel", "元�
 const char kNetworkErrorSource[] =
     QT_TRANSLATE_NOOP("ComponentListViewModel", "网络错误，无法连接到服务，请检查网络后重试：%1");
 // The network's own texts that are read as such a failure: its time-out, and a server's answer
-// whose status is 404 (the status is the message's first argument).
-const char kNetworkTimeoutSource[] = QT_TRANSLATE_NOOP("NetworkMessages", "超时");
-const char kNetworkStatusSource[] = QT_TRANSLATE_NOOP("NetworkMessages", "服务器回答 HTTP %1：%2");
+// whose status is 404 (the status is the message's first argument). The sources of the messages
+// the network makes (NetworkMessages, in AsyncNetworkRequest), compared here, not made.
+const char kNetworkTimeoutSource[] = CORVANE_FOR_DATA("超时");
+const char kNetworkStatusSource[] = CORVANE_FOR_DATA("服务器回答 HTTP %1：%2");
 
 // A part whose cached answer belongs to another part fails with the component service's text,
 // made in the run's language around the fetch's own words: those are said here as they would be

@@ -125,8 +125,15 @@ Item {
             mouseClick(confirm);
             tryVerify(function () { return exportProgressViewModel.cacheEntryCount() === 0; }, 10000);
             const trashed = exportTest.trashedEntries();
-            verify(trashed.indexOf("C2040") >= 0, JSON.stringify(trashed));
-            verify(trashed.indexOf("C14663") >= 0, JSON.stringify(trashed));
+            // Each entry goes to the trash under a name of its own: the part's, the file's and
+            // a suffix no other entry there has.
+            const trashedOf = function (part) {
+                return trashed.some(function (name) {
+                    return name.indexOf(part + "-component.json.") === 0;
+                });
+            };
+            verify(trashedOf("C2040"), JSON.stringify(trashed));
+            verify(trashedOf("C14663"), JSON.stringify(trashed));
 
             // Opened again, the dialog counts anew.
             mouseClick(findChild(card, "clearCacheButton"));
