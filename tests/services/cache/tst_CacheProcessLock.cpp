@@ -111,22 +111,6 @@ QByteArray readUntil(QProcess &process, const QByteArray &line)
     return said + process.readAllStandardOutput();
 }
 
-// The lines of /proc/locks of an open file description's lock on the file `path`.
-QStringList fileDescriptionLocksOn(const QString &path)
-{
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    const QString inode = QStringLiteral(":%1 ").arg(quint64(info.st_ino));
-    QStringList found;
-    const QStringList lines = QString::fromLatin1(readBytes("/proc/locks")).split('\n');
-    for (const QString &line : lines) {
-        if (line.contains(QLatin1String("OFDLCK")) && line.contains(inode))
-            found << line;
-    }
-    return found;
-}
-
 // Records the lock's events of this process and lets a test wait for one.
 // The events are met with the standard library's mutex and condition, whose hand-overs the
 // thread sanitizer sees (a QWaitCondition lets go of its mutex inside Qt, out of its sight).
