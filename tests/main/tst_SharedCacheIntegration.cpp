@@ -458,7 +458,7 @@ void TestSharedCacheIntegration::lockFileOfNoLiveHolderOrNoFile()
 
     const QString lockFile = folders.cache + "/.corvane-cache.lock.held";
     const QByteArray name = QFile::encodeName(lockFile);
-    pid_t zombie = 0;
+    qint64 zombie = 0;
     if (standing == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(lockFile));
     } else if (standing == QLatin1String("link")) {
@@ -466,30 +466,12 @@ void TestSharedCacheIntegration::lockFileOfNoLiveHolderOrNoFile()
     } else if (standing == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(name.constData(), 0600), 0);
     } else {
-        qint64 pid = 1;
-        if (standing == QLatin1String("test")) {
-            pid = QCoreApplication::applicationPid();
-        } else if (standing == QLatin1String("zombie")) {
-            zombie = ::fork();
-            QVERIFY(zombie >= 0);
-            if (zombie == 0)
-                ::_exit(0);
-            QTRY_VERIFY(readBytes(QStringLiteral("/proc/%1/stat").arg(zombie)).contains(") Z "));
-            pid = zombie;
-        }
-        QVERIFY(writeBytes(lockFile, lockRecordText(pid, QSysInfo::machineHostName(), thisBootId(),
-                                                    thisPidNamespace(), "refresh")));
-        if (zombie == 0) {
-            QFile file(lockFile);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                                     QFileDevice::FileModificationTime));
-        }
+        QVERIFY(writeEndedHolderRecord(lockFile, standing, &zombie));
     }
 
     const ChildRun stored = runProgram(store);
     if (zombie > 0)
-        QCOMPARE(::waitpid(zombie, nullptr, 0), zombie);
+        QCOMPARE(::waitpid(pid_t(zombie), nullptr, 0), pid_t(zombie));
     QVERIFY(stored.finished);
     if (standing == QLatin1String("first") || standing == QLatin1String("test") ||
         standing == QLatin1String("zombie")) {

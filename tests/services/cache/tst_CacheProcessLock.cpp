@@ -408,33 +408,15 @@ void TestCacheProcessLock::lockFileOfNoLiveHolderIsTakenOver()
     const QString root = makeSandbox("process-lock-stale") + "/cache";
     std::unique_ptr<ComponentCacheService> cache = makeCacheService(root);
     const QString lockFile = QDir(root).filePath(CacheProcessLock::fileName());
-    pid_t zombie = 0;
-    qint64 pid = 1;
-    if (holder == QLatin1String("test")) {
-        pid = QCoreApplication::applicationPid();
-    } else if (holder == QLatin1String("zombie")) {
-        zombie = ::fork();
-        QVERIFY(zombie >= 0);
-        if (zombie == 0)
-            ::_exit(0);
-        QTRY_VERIFY(readBytes(QStringLiteral("/proc/%1/stat").arg(zombie)).contains(") Z "));
-        pid = zombie;
-    }
-    QVERIFY(writeBytes(lockFile, lockRecordText(pid, QSysInfo::machineHostName(), thisBootId(),
-                                                thisPidNamespace(), "refresh")));
-    if (holder != QLatin1String("zombie")) {
-        QFile file(lockFile);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                                 QFileDevice::FileModificationTime));
-    }
+    qint64 zombie = 0;
+    QVERIFY(writeEndedHolderRecord(lockFile, holder, &zombie));
 
     QProcess store;
     startStore(store, root, withoutLocks(QStringLiteral("none"), root));
     QVERIFY(store.waitForStarted(30000));
     QVERIFY(store.waitForFinished(60000));
     if (zombie > 0)
-        QCOMPARE(::waitpid(zombie, nullptr, 0), zombie);
+        QCOMPARE(::waitpid(pid_t(zombie), nullptr, 0), pid_t(zombie));
     const QByteArray said = store.readAllStandardOutput();
     QVERIFY2(!said.contains("waiting") && said.endsWith("released\nstored\n"), said.constData());
     QVERIFY(CacheSafety::isOwnedComponentDir(cache->cacheDirectory(),
