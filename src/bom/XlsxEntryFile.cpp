@@ -18,6 +18,17 @@ bool XlsxEntryFile::open()
     return m_open;
 }
 
+XlsxPackage::EntryLookup XlsxEntryFile::openEntry(XlsxPackage &package, const QString &entryPath,
+                                                  quint64 bound, int *zipError)
+{
+    XlsxPackage::EntryLookup found = package.goToEntry(entryPath, bound, zipError);
+    if (found == XlsxPackage::EntryLookup::Found && !open()) {
+        found = XlsxPackage::EntryLookup::Damaged;
+        *zipError = m_zipError;
+    }
+    return found;
+}
+
 qint64 XlsxEntryFile::read(char *data, qint64 maxSize)
 {
     const int count = unzReadCurrentFile(m_zip, data, unsigned(qMin<qint64>(maxSize, 1 << 30)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bom/XlsxDocument.h"
+#include "bom/XlsxPackage.h"
 
 #include <quazip/unzip.h>
 
@@ -18,6 +19,11 @@ public:
     XlsxEntryFile &operator=(const XlsxEntryFile &) = delete;
 
     bool open();
+    // Goes to the entry of entryPath in `package` (whose handle this file reads) when its size is
+    // within `bound`, and opens it: Found once it is open, Damaged with the zip library's error in
+    // `zipError` when it is there but cannot be opened.
+    XlsxPackage::EntryLookup openEntry(XlsxPackage &package, const QString &entryPath,
+                                       quint64 bound, int *zipError);
     // Bytes read, 0 at the end, -1 on a read error (zipError() says which).
     qint64 read(char *data, qint64 maxSize);
     // Closes the entry; the data read whole is checked against its checksum then.

@@ -17,14 +17,10 @@ void XlsxSharedStrings::read(XlsxPackage &package, const QString &entryPath, boo
     Problem &problem = m_problem;
     problem.entry = XlsxDocument::shownName(entryPath);
     int zipError = UNZ_OK;
-    XlsxPackage::EntryLookup found =
-        package.goToEntry(entryPath, XlsxDocument::MaxStreamedEntrySize, &zipError);
-    m_exists = found != XlsxPackage::EntryLookup::Missing;
     XlsxEntryFile file(package.unzipHandle());
-    if (found == XlsxPackage::EntryLookup::Found && !file.open()) {
-        found = XlsxPackage::EntryLookup::Damaged;
-        zipError = file.zipError();
-    }
+    const XlsxPackage::EntryLookup found =
+        file.openEntry(package, entryPath, XlsxDocument::MaxStreamedEntrySize, &zipError);
+    m_exists = found != XlsxPackage::EntryLookup::Missing;
     switch (found) {
     case XlsxPackage::EntryLookup::Found:
         break;

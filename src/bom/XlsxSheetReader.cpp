@@ -248,12 +248,8 @@ bool XlsxSheetReader::openSheet(const XlsxWorkbookPart::Sheet &sheet, XlsxEntryF
                                 Problem &problem)
 {
     int zipError = UNZ_OK;
-    XlsxPackage::EntryLookup found =
-        m_package.goToEntry(sheet.entryPath, XlsxDocument::MaxStreamedEntrySize, &zipError);
-    if (found == XlsxPackage::EntryLookup::Found && !file.open()) {
-        found = XlsxPackage::EntryLookup::Damaged;
-        zipError = file.zipError();
-    }
+    const XlsxPackage::EntryLookup found =
+        file.openEntry(m_package, sheet.entryPath, XlsxDocument::MaxStreamedEntrySize, &zipError);
     switch (found) {
     case XlsxPackage::EntryLookup::Found:
         break;

@@ -13,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
 using namespace Corvane;
 using namespace Corvane::Test;
 
@@ -27,14 +25,6 @@ namespace {
 qint64 mostResidentKiB()
 {
     return qEnvironmentVariableIsEmpty("CORVANE_TEST_OWN_PRELOAD") ? 400 * 1024 : 1200 * 1024;
-}
-
-// The largest peak of resident memory of the children this process has waited for, in KiB.
-qint64 childrensPeakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return qint64(usage.ru_maxrss);
 }
 
 // Whether a file below `folder` holds `bytes`.

@@ -112,20 +112,40 @@ bool takeLocksAway(QProcessEnvironment &environment, const QString &locks, const
     return true;
 }
 
-// The lines of /proc/locks of an open file description's lock on the file `path`.
-QStringList fileDescriptionLocksOn(const QString &path)
+// `environment` with a pause at the commit point `point`: the program makes `marker` there and,
+// with `resume` given, waits until the FIFO made at `resume` is opened. False when the FIFO
+// could not be made.
+bool pauseAt(QProcessEnvironment &environment, const QString &point, const QString &marker,
+             const QString &resume = QString())
 {
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    const QString inode = QStringLiteral(":%1 ").arg(quint64(info.st_ino));
-    QStringList found;
-    const QStringList lines = QString::fromLatin1(readBytes("/proc/locks")).split('\n');
-    for (const QString &line : lines) {
-        if (line.contains(QLatin1String("OFDLCK")) && line.contains(inode))
-            found << line;
-    }
-    return found;
+    environment.insert("CORVANE_TEST_PAUSE_AT", point);
+    environment.insert("CORVANE_TEST_PAUSE_MARKER", marker);
+    if (resume.isEmpty())
+        return true;
+    environment.insert("CORVANE_TEST_PAUSE_RESUME", resume);
+    return ::mkfifo(QFile::encodeName(resume).constData(), 0600) == 0;
+}
+
+// Whether `program`, started, has reached its pause (made `marker`) rather than ended first.
+bool reachedPause(QProcess &program, const QString &marker)
+{
+    if (!program.waitForStarted(30000))
+        return false;
+    return QTest::qWaitFor(
+               [&] { return QFileInfo::exists(marker) || program.state() == QProcess::NotRunning; },
+               180000) &&
+           QFileInfo::exists(marker);
+}
+
+// A store of the saved answers `answers` into `cache` by the sample-cache tool.
+ProgramRun toolStore(const QString &answers, const QString &cache,
+                     const QProcessEnvironment &environment)
+{
+    ProgramRun store;
+    store.program = sampleCacheTool();
+    store.arguments = {answers, cache};
+    store.environment = environment;
+    return store;
 }
 
 // Lets a program paused at a point with the FIFO `resume` go on.
@@ -157,11 +177,7 @@ void verifyNoPartRefused(const QString &cache)
 void storeAgainAndConvert(const QString &answers, const QString &cache, const QString &home,
                           const QString &output)
 {
-    ProgramRun store;
-    store.program = sampleCacheTool();
-    store.arguments = {answers, cache};
-    store.environment = offlineEnvironment(home);
-    const ChildRun stored = runProgram(store);
+    const ChildRun stored = runProgram(toolStore(answers, cache, offlineEnvironment(home)));
     QVERIFY(stored.finished);
     QVERIFY2(stored.exitCode == 0, stored.standardError.constData());
     QVERIFY2(stored.standardOutput.contains(QByteArray::number(kParts.size()) + " parts cached"),
@@ -351,27 +367,17 @@ void TestSharedCacheIntegration::holderInsideItsChangeKeepsOthersWaiting()
     MOUNT_ROW_OR_SKIP(folders, fileSystem);
     QProcessEnvironment environment = offlineEnvironment(folders.home);
     QVERIFY(takeLocksAway(environment, locks, folders.cache));
-    ProgramRun fill;
-    fill.program = sampleCacheTool();
-    fill.arguments = {folders.answers, folders.cache};
-    fill.environment = environment;
-    const ChildRun filled = runProgram(fill);
+    const ChildRun filled = runProgram(toolStore(folders.answers, folders.cache, environment));
     QVERIFY2(filled.exitCode == 0, filled.standardError.constData());
 
     // The trim pauses once it has listed the cache, the lock held.
     const QString firstPaused = folders.work.filePath("first-paused");
     const QString firstResume = folders.work.filePath("first-resume");
-    QCOMPARE(::mkfifo(QFile::encodeName(firstResume).constData(), 0600), 0);
     QProcessEnvironment pausedFirst = environment;
-    pausedFirst.insert("CORVANE_TEST_PAUSE_AT", "cache-trim-listed:1");
-    pausedFirst.insert("CORVANE_TEST_PAUSE_MARKER", firstPaused);
-    pausedFirst.insert("CORVANE_TEST_PAUSE_RESUME", firstResume);
+    QVERIFY(pauseAt(pausedFirst, "cache-trim-listed:1", firstPaused, firstResume));
     QProcess first;
     startToolTrim(first, folders.cache, pausedFirst);
-    QVERIFY(first.waitForStarted(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QFileInfo::exists(firstPaused) || first.state() == QProcess::NotRunning, 180000);
-    QVERIFY2(QFileInfo::exists(firstPaused), first.readAllStandardError().constData());
+    QVERIFY2(reachedPause(first, firstPaused), first.readAllStandardError().constData());
     const QString marker = folders.cache + "/" + CacheSafety::rootMarkerFileName();
     const QString lockFile = folders.cache + "/.corvane-cache.lock.held";
     if (locks == QLatin1String("no flock")) {
@@ -384,17 +390,11 @@ void TestSharedCacheIntegration::holderInsideItsChangeKeepsOthersWaiting()
     // The second says when it waits.
     const QString secondWaits = folders.work.filePath("second-waits");
     const QString secondResume = folders.work.filePath("second-resume");
-    QCOMPARE(::mkfifo(QFile::encodeName(secondResume).constData(), 0600), 0);
     QProcessEnvironment waitingSecond = environment;
-    waitingSecond.insert("CORVANE_TEST_PAUSE_AT", "cache-lock-waiting:1");
-    waitingSecond.insert("CORVANE_TEST_PAUSE_MARKER", secondWaits);
-    waitingSecond.insert("CORVANE_TEST_PAUSE_RESUME", secondResume);
+    QVERIFY(pauseAt(waitingSecond, "cache-lock-waiting:1", secondWaits, secondResume));
     QProcess second;
     startTool(second, folders.answers, folders.cache, waitingSecond);
-    QVERIFY(second.waitForStarted(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QFileInfo::exists(secondWaits) || second.state() == QProcess::NotRunning, 180000);
-    QVERIFY2(QFileInfo::exists(secondWaits),
+    QVERIFY2(reachedPause(second, secondWaits),
              (second.readAllStandardOutput() + second.readAllStandardError()).constData());
     QCOMPARE(first.state(), QProcess::Running);
     QVERIFY(resume(secondResume));
@@ -452,16 +452,13 @@ void TestSharedCacheIntegration::lockFileOfNoLiveHolderOrNoFile()
     MOUNT_ROW_OR_SKIP(folders, fileSystem);
     QProcessEnvironment environment = offlineEnvironment(folders.home);
     QVERIFY(takeLocksAway(environment, QStringLiteral("none"), folders.cache));
-    ProgramRun store;
-    store.program = sampleCacheTool();
-    store.arguments = {folders.answers, folders.cache};
-    store.environment = environment;
+    const ProgramRun store = toolStore(folders.answers, folders.cache, environment);
     const ChildRun filled = runProgram(store);
     QVERIFY2(filled.exitCode == 0, filled.standardError.constData());
 
     const QString lockFile = folders.cache + "/.corvane-cache.lock.held";
     const QByteArray name = QFile::encodeName(lockFile);
-    pid_t zombie = 0;
+    qint64 zombie = 0;
     if (standing == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(lockFile));
     } else if (standing == QLatin1String("link")) {
@@ -469,30 +466,12 @@ void TestSharedCacheIntegration::lockFileOfNoLiveHolderOrNoFile()
     } else if (standing == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(name.constData(), 0600), 0);
     } else {
-        qint64 pid = 1;
-        if (standing == QLatin1String("test")) {
-            pid = QCoreApplication::applicationPid();
-        } else if (standing == QLatin1String("zombie")) {
-            zombie = ::fork();
-            QVERIFY(zombie >= 0);
-            if (zombie == 0)
-                ::_exit(0);
-            QTRY_VERIFY(readBytes(QStringLiteral("/proc/%1/stat").arg(zombie)).contains(") Z "));
-            pid = zombie;
-        }
-        QVERIFY(writeBytes(lockFile, lockRecordText(pid, QSysInfo::machineHostName(), thisBootId(),
-                                                    thisPidNamespace(), "refresh")));
-        if (zombie == 0) {
-            QFile file(lockFile);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                                     QFileDevice::FileModificationTime));
-        }
+        QVERIFY(writeEndedHolderRecord(lockFile, standing, &zombie));
     }
 
     const ChildRun stored = runProgram(store);
     if (zombie > 0)
-        QCOMPARE(::waitpid(zombie, nullptr, 0), zombie);
+        QCOMPARE(::waitpid(pid_t(zombie), nullptr, 0), pid_t(zombie));
     QVERIFY(stored.finished);
     if (standing == QLatin1String("first") || standing == QLatin1String("test") ||
         standing == QLatin1String("zombie")) {
@@ -538,14 +517,10 @@ void TestSharedCacheIntegration::killAtTheStampLeavesNoPartRefused()
     const QString marker = folders.work.filePath("paused");
 
     QProcessEnvironment environment = offlineEnvironment(folders.home);
-    environment.insert("CORVANE_TEST_PAUSE_AT", "cache-stamp-staged:2");
-    environment.insert("CORVANE_TEST_PAUSE_MARKER", marker);
+    QVERIFY(pauseAt(environment, "cache-stamp-staged:2", marker));
     QProcess killed;
     startTool(killed, folders.answers, folders.cache, environment);
-    QVERIFY(killed.waitForStarted(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker) || killed.state() == QProcess::NotRunning,
-                             180000);
-    QVERIFY2(QFileInfo::exists(marker), killed.readAllStandardError().constData());
+    QVERIFY2(reachedPause(killed, marker), killed.readAllStandardError().constData());
     killed.kill();
     QVERIFY(killed.waitForFinished(30000));
 

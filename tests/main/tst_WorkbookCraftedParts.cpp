@@ -12,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
 #include <tuple>
 
 using namespace Corvane;
@@ -27,14 +25,6 @@ namespace {
 qint64 mostResidentKiB()
 {
     return qEnvironmentVariableIsEmpty("CORVANE_TEST_OWN_PRELOAD") ? 150 * 1024 : 600 * 1024;
-}
-
-// The largest peak of resident memory of the children this process has waited for, in KiB.
-qint64 childrensPeakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return qint64(usage.ru_maxrss);
 }
 
 // One part of a package: `head`, then `unit` repeated `repeats` times (written a block at a
@@ -405,12 +395,8 @@ void TestWorkbookCraftedParts::craftedWorkbookIsRefused()
     QVERIFY(!path.isEmpty());
     QVERIFY2(QFileInfo(path).size() < (1 << 20),
              qPrintable(QString::number(QFileInfo(path).size())));
-    QStringList arguments{QStringLiteral("convert"), QStringLiteral("bom"),
-                          QStringLiteral("-i"),      path,
-                          QStringLiteral("-o"),      m_dir.filePath(QStringLiteral("libs"))};
-    if (language == QLatin1String("en"))
-        arguments << QStringLiteral("--language") << QStringLiteral("en");
-    const ChildRun run = runCorvane(arguments, m_dir.filePath(QStringLiteral("home")));
+    const ChildRun run = runBomConversion(path, m_dir.filePath(QStringLiteral("libs")),
+                                          m_dir.filePath(QStringLiteral("home")), language);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
     // The refusal is the last line, whole; "####" stands for a number the XML reader gives.

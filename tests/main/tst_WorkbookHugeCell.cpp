@@ -7,8 +7,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
 using namespace Corvane;
 using namespace Corvane::Test;
 
@@ -23,14 +21,6 @@ constexpr qint64 kCellBytes = qint64(200) << 20;
 qint64 mostResidentKiB()
 {
     return qEnvironmentVariableIsEmpty("CORVANE_TEST_OWN_PRELOAD") ? 150 * 1024 : 600 * 1024;
-}
-
-// The largest peak of resident memory of the children this process has waited for, in KiB.
-qint64 childrensPeakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return qint64(usage.ru_maxrss);
 }
 
 } // namespace
@@ -107,12 +97,8 @@ void TestWorkbookHugeCell::hugeCellIsRefusedNamingIt()
     QVERIFY(!path.isEmpty());
     QVERIFY2(QFileInfo(path).size() < (1 << 20),
              qPrintable(QString::number(QFileInfo(path).size())));
-    QStringList arguments{QStringLiteral("convert"), QStringLiteral("bom"),
-                          QStringLiteral("-i"),      path,
-                          QStringLiteral("-o"),      m_dir.filePath(QStringLiteral("libs"))};
-    if (language == QLatin1String("en"))
-        arguments << QStringLiteral("--language") << QStringLiteral("en");
-    const ChildRun run = runCorvane(arguments, m_dir.filePath(QStringLiteral("home")));
+    const ChildRun run = runBomConversion(path, m_dir.filePath(QStringLiteral("libs")),
+                                          m_dir.filePath(QStringLiteral("home")), language);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(QString::fromUtf8(run.standardError).endsWith(error.arg(path)),

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 
 #include <sys/resource.h>
 
@@ -135,6 +136,52 @@ QList<LibraryExportItem> repeatedItems(const QList<LibraryExportItem> &items, in
         copies.append(item);
     }
     return copies;
+}
+
+QString cachePartNumber(int index)
+{
+    return QStringLiteral("C%1").arg(100000 + index);
+}
+
+QByteArray resistorAnswerOf(const QString &id)
+{
+    const QJsonObject answer =
+        QJsonDocument::fromJson(
+            readFile(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda/C25744.json")))
+            .object();
+    return QJsonDocument(answer.value(QStringLiteral("result")).toObject())
+        .toJson(QJsonDocument::Compact)
+        .replace("C25744", id.toLatin1());
+}
+
+bool buildResistorCache(const QString &root, int parts)
+{
+    const QByteArray cad = resistorAnswerOf(QStringLiteral("C25744"));
+    if (cad.size() < 3 || !QDir().mkpath(root + QStringLiteral("/model3d")))
+        return false;
+    if (!writeFile(root + QStringLiteral("/.corvane-cache.json"),
+                   R"({"format":"root","owner":"Corvane","version":1})") ||
+        !writeFile(root + QStringLiteral("/model3d/.corvane-model3d.json"),
+                   R"({"format":"model3d","owner":"Corvane","version":1})"))
+        return false;
+    for (int i = 0; i < parts; ++i) {
+        const QString id = cachePartNumber(i);
+        const QString folder = root + QLatin1Char('/') + id;
+        const QJsonObject metadata{{"cacheOwner", "Corvane"},
+                                   {"cacheEntryVersion", 1},
+                                   {"lcscId", id},
+                                   {"name", QStringLiteral("Resistor %1").arg(i)},
+                                   {"manufacturer", "Maker"},
+                                   {"datasheetFormat", "pdf"},
+                                   {"cachedAt", "2024-01-01T00:00:00"}};
+        if (!QDir().mkpath(folder) ||
+            !writeFile(folder + QStringLiteral("/component.json"),
+                       QJsonDocument(metadata).toJson(QJsonDocument::Indented)) ||
+            !writeFile(folder + QStringLiteral("/cad_data.json"),
+                       QByteArray(cad).replace("C25744", id.toLatin1())))
+            return false;
+    }
+    return true;
 }
 
 } // namespace Corvane::Test

@@ -58,4 +58,15 @@ QList<LibraryExportItem> loadFixtureItems();
 // when `items` is.
 QList<LibraryExportItem> repeatedItems(const QList<LibraryExportItem> &items, int count);
 
+// The part number of the `index`-th part of a benchmark's cache: "C100000", "C100001", ...
+QString cachePartNumber(int index);
+
+// The saved CAD answer of a small resistor (easyeda/C25744.json), its part number made `id`'s:
+// the cache sets aside an answer that names another part.
+QByteArray resistorAnswerOf(const QString &id);
+
+// An owned component cache root with `parts` parts (cachePartNumber()), each with its metadata
+// and the resistor's CAD answer made its own; false when a file could not be written.
+bool buildResistorCache(const QString &root, int parts);
+
 } // namespace Corvane::Test

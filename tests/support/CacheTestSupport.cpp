@@ -58,6 +58,21 @@ bool writeAged(const QString &path, const QByteArray &bytes, int hoursAgo)
                             QFileDevice::FileModificationTime);
 }
 
+QStringList fileDescriptionLocksOn(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    const QString inode = QStringLiteral(":%1 ").arg(quint64(info.st_ino));
+    QStringList found;
+    const QStringList lines = QString::fromLatin1(readBytes("/proc/locks")).split('\n');
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String("OFDLCK")) && line.contains(inode))
+            found << line;
+    }
+    return found;
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);

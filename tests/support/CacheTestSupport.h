@@ -26,6 +26,8 @@ bool writeBytes(const QString &path, const QByteArray &bytes);
 // Writes a file and dates its last change `hoursAgo` hours back.
 bool writeAged(const QString &path, const QByteArray &bytes, int hoursAgo);
 QByteArray readBytes(const QString &path);
+// The lines of /proc/locks of an open file description's lock on the file `path`.
+QStringList fileDescriptionLocksOn(const QString &path);
 bool writeJson(const QString &path, const QJsonObject &object);
 
 // The exact marker bytes of the two kinds, "root" and "model3d".

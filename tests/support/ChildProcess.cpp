@@ -1,5 +1,7 @@
 #include "support/ChildProcess.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <climits>
 #include <grp.h>
@@ -397,6 +400,39 @@ QByteArray thisPidNamespace()
     if (::stat("/proc/self/ns/pid", &info) != 0)
         return QByteArray();
     return QByteArray::number(quint64(info.st_ino));
+}
+
+bool writeEndedHolderRecord(const QString &lockFile, const QString &holder, qint64 *zombie)
+{
+    *zombie = 0;
+    qint64 pid = 1;
+    if (holder == QLatin1String("test")) {
+        pid = QCoreApplication::applicationPid();
+    } else if (holder == QLatin1String("zombie")) {
+        const pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0)
+            ::_exit(0);
+        *zombie = child;
+        const QString stat = QStringLiteral("/proc/%1/stat").arg(child);
+        const auto ended = [&] {
+            QFile file(stat);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(") Z ");
+        };
+        if (!QTest::qWaitFor(ended, 5000))
+            return false;
+        pid = child;
+    }
+    QFile file(lockFile);
+    const QByteArray record = lockRecordText(pid, QSysInfo::machineHostName(), thisBootId(),
+                                             thisPidNamespace(), "refresh");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(record) != record.size() || !file.flush())
+        return false;
+    // Dated once its bytes are written: a write after the date would make it new again.
+    return *zombie != 0 || file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                            QFileDevice::FileModificationTime);
 }
 
 QByteArray deadProcessLock()

@@ -54,6 +54,13 @@ QByteArray lockRecordText(qint64 pid, const QString &host, const QByteArray &boo
 QByteArray thisBootId();
 QByteArray thisPidNamespace();
 
+// Writes at `lockFile` the record, kept by refresh, of a holder that has ended though its
+// process id may be a live process: `holder` "first" names process 1 and "test" this test
+// program, each not refreshed for an hour; "zombie" names a child forked here that has ended
+// and is not reaped yet (its id in `*zombie`, which the caller reaps; 0 for the others). False
+// when the child or the record could not be had.
+bool writeEndedHolderRecord(const QString &lockFile, const QString &holder, qint64 *zombie);
+
 // The lock file of a process of this host that has ended.
 QByteArray deadProcessLock();
 

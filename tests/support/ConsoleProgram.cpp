@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/resource.h>
+
 namespace Corvane::Test {
 
 namespace {
@@ -63,6 +65,24 @@ ChildRun runCorvane(const QStringList &arguments, const QString &home,
     run.environment = consoleEnvironment(home);
     run.workingDirectory = workingDirectory;
     return runProgram(run);
+}
+
+ChildRun runBomConversion(const QString &workbook, const QString &output, const QString &home,
+                          const QString &language)
+{
+    QStringList arguments{QStringLiteral("convert"), QStringLiteral("bom"),
+                          QStringLiteral("-i"),      workbook,
+                          QStringLiteral("-o"),      output};
+    if (language == QLatin1String("en"))
+        arguments << QStringLiteral("--language") << QStringLiteral("en");
+    return runCorvane(arguments, home);
+}
+
+qint64 childrensPeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return qint64(usage.ru_maxrss);
 }
 
 QMap<QString, QString> failedLines(const QString &output)

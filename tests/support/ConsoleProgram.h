@@ -31,6 +31,15 @@ inline const QStringList kEnglishVersionStart{QStringLiteral("--version"),
 ChildRun runCorvane(const QStringList &arguments, const QString &home,
                     const QString &workingDirectory = QString());
 
+// `corvane convert bom` of `workbook` into `output`, in the console environment of `home`:
+// `language` "en" asks for English (--language en); any other runs in the program's own
+// language.
+ChildRun runBomConversion(const QString &workbook, const QString &output, const QString &home,
+                          const QString &language);
+
+// The largest peak of resident memory of the children this process has waited for, in KiB.
+qint64 childrensPeakKiB();
+
 // Starts `corvane` with `arguments` in `environment` (a console environment), paused at its
 // commit point `point`, and returns once it is there: it makes the file `marker` then. A test
 // failure when it ends before.

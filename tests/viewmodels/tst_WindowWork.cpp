@@ -48,6 +48,22 @@ const QString kStoppedEn = QStringLiteral("Stopped waiting for another program's
 const QString kStoppedZh =
     QStringLiteral("已停止等待另一个程序对元件缓存 %1 的更改：本次更改没有进行");
 
+// The window's work, on a stop made for it, and the two view models that start its steps and
+// show them.
+struct WindowViewModels
+{
+    WindowViewModels()
+    {
+        progress.setWindowWork(&work);
+        settings.setWindowWork(&work);
+    }
+
+    const RunStop windowStop = RunStop::make();
+    WindowWork work{windowStop};
+    ExportProgressViewModel progress{nullptr, nullptr, nullptr};
+    ExportSettingsViewModel settings{nullptr};
+};
+
 } // namespace
 
 class TestWindowWork : public QObject
@@ -112,12 +128,9 @@ void TestWindowWork::cacheActionWaitsBesideTheWindow()
     QVERIFY(holder.waitUntilHeld());
     LanguageManager::instance()->setLanguage(language, true);
 
-    const RunStop windowStop = RunStop::make();
-    WindowWork work(windowStop);
-    ExportProgressViewModel progress(nullptr, nullptr, nullptr);
-    progress.setWindowWork(&work);
-    ExportSettingsViewModel settings(nullptr);
-    settings.setWindowWork(&work);
+    WindowViewModels window;
+    ExportProgressViewModel &progress = window.progress;
+    ExportSettingsViewModel &settings = window.settings;
     QSignalSpy working(&progress, &ExportProgressViewModel::isWindowWorkingChanged);
 
     // The event loop turns all along: a timer of the GUI thread counts its ticks.
@@ -192,12 +205,9 @@ void TestWindowWork::folderChangeEndsTheWaitingStep()
 {
     CacheLockHolder holder(m_root);
     QVERIFY(holder.waitUntilHeld());
-    const RunStop windowStop = RunStop::make();
-    WindowWork work(windowStop);
-    ExportProgressViewModel progress(nullptr, nullptr, nullptr);
-    progress.setWindowWork(&work);
-    ExportSettingsViewModel settings(nullptr);
-    settings.setWindowWork(&work);
+    WindowViewModels window;
+    ExportProgressViewModel &progress = window.progress;
+    ExportSettingsViewModel &settings = window.settings;
     progress.clearCache();
     const QString root = QDir::toNativeSeparators(m_root);
     QTRY_VERIFY_WITH_TIMEOUT(progress.statusText().contains(kWaitingEn.arg(root)), 30000);

@@ -17,14 +17,13 @@
 // nothing reaches the user's own trash. Log messages are dropped.
 
 #include "services/cache/CacheSelfHealer.h"
+#include "support/BenchmarkSupport.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -32,54 +31,13 @@
 #include <limits>
 
 using namespace Corvane;
-using Corvane::Test::readFile;
+using Corvane::Test::buildResistorCache;
+using Corvane::Test::cachePartNumber;
 using Corvane::Test::writeFile;
 
 namespace {
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-QString partNumber(int index)
-{
-    return QStringLiteral("C%1").arg(100000 + index);
-}
-
-// An owned cache root with `parts` parts, each with its metadata and the saved CAD answer of a
-// small resistor.
-bool buildCache(const QString &root, int parts)
-{
-    const QJsonObject answer =
-        QJsonDocument::fromJson(
-            readFile(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda/C25744.json")))
-            .object();
-    const QByteArray cad = QJsonDocument(answer.value(QStringLiteral("result")).toObject())
-                               .toJson(QJsonDocument::Compact);
-    if (cad.size() < 3 || !QDir().mkpath(root + QStringLiteral("/model3d")))
-        return false;
-    if (!writeFile(root + QStringLiteral("/.corvane-cache.json"),
-                   R"({"format":"root","owner":"Corvane","version":1})") ||
-        !writeFile(root + QStringLiteral("/model3d/.corvane-model3d.json"),
-                   R"({"format":"model3d","owner":"Corvane","version":1})"))
-        return false;
-    for (int i = 0; i < parts; ++i) {
-        const QString id = partNumber(i);
-        const QString folder = root + QLatin1Char('/') + id;
-        const QJsonObject metadata{{"cacheOwner", "Corvane"},
-                                   {"cacheEntryVersion", 1},
-                                   {"lcscId", id},
-                                   {"name", QStringLiteral("Resistor %1").arg(i)},
-                                   {"manufacturer", "Maker"},
-                                   {"datasheetFormat", "pdf"},
-                                   {"cachedAt", "2024-01-01T00:00:00"}};
-        if (!QDir().mkpath(folder) ||
-            !writeFile(folder + QStringLiteral("/component.json"),
-                       QJsonDocument(metadata).toJson(QJsonDocument::Indented)) ||
-            !writeFile(folder + QStringLiteral("/cad_data.json"),
-                       QByteArray(cad).replace("C25744", id.toLatin1())))
-            return false;
-    }
-    return true;
-}
 
 // A trash at `trash` holding `entries` entries of the cache's names, each with its info file.
 bool fillTrash(const QString &trash, int entries)
@@ -130,7 +88,8 @@ Spread trimRounds(const QString &work, int parts, int filled, int rounds, bool u
         const QString data = folder + QStringLiteral("/data");
         const QString root = folder + QStringLiteral("/cache");
         qputenv("XDG_DATA_HOME", data.toLocal8Bit());
-        if (!buildCache(root, parts) || !fillTrash(data + QStringLiteral("/Trash"), filled)) {
+        if (!buildResistorCache(root, parts) ||
+            !fillTrash(data + QStringLiteral("/Trash"), filled)) {
             spread.ok = false;
             break;
         }

@@ -20,13 +20,12 @@
 // serves as home, so that nothing reaches the user's own trash. Log messages are dropped.
 
 #include "services/cache/ComponentCacheService.h"
+#include "support/BenchmarkSupport.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -40,7 +39,9 @@
 #include <unistd.h>
 
 using namespace Corvane;
-using Corvane::Test::readFile;
+using Corvane::Test::buildResistorCache;
+using Corvane::Test::cachePartNumber;
+using Corvane::Test::resistorAnswerOf;
 using Corvane::Test::writeFile;
 
 namespace {
@@ -48,55 +49,6 @@ namespace {
 const int kRounds = 5;
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-QString partNumber(int index)
-{
-    return QStringLiteral("C%1").arg(100000 + index);
-}
-
-// The saved CAD answer of a small resistor, its part number made `id`'s: the cache sets aside
-// an answer that names another part.
-QByteArray resistorAnswerOf(const QString &id)
-{
-    const QJsonObject answer =
-        QJsonDocument::fromJson(
-            readFile(QStringLiteral(CORVANE_TEST_FIXTURES_DIR "/easyeda/C25744.json")))
-            .object();
-    return QJsonDocument(answer.value(QStringLiteral("result")).toObject())
-        .toJson(QJsonDocument::Compact)
-        .replace("C25744", id.toLatin1());
-}
-
-// An owned cache root with `parts` parts, each with its metadata and its CAD answer.
-bool buildCache(const QString &root, int parts)
-{
-    const QByteArray cad = resistorAnswerOf(partNumber(0));
-    if (cad.size() < 3 || !QDir().mkpath(root + QStringLiteral("/model3d")))
-        return false;
-    if (!writeFile(root + QStringLiteral("/.corvane-cache.json"),
-                   R"({"format":"root","owner":"Corvane","version":1})") ||
-        !writeFile(root + QStringLiteral("/model3d/.corvane-model3d.json"),
-                   R"({"format":"model3d","owner":"Corvane","version":1})"))
-        return false;
-    for (int i = 0; i < parts; ++i) {
-        const QString id = partNumber(i);
-        const QString folder = root + QLatin1Char('/') + id;
-        const QJsonObject metadata{{"cacheOwner", "Corvane"},
-                                   {"cacheEntryVersion", 1},
-                                   {"lcscId", id},
-                                   {"name", QStringLiteral("Resistor %1").arg(i)},
-                                   {"manufacturer", "Maker"},
-                                   {"datasheetFormat", "pdf"},
-                                   {"cachedAt", "2024-01-01T00:00:00"}};
-        if (!QDir().mkpath(folder) ||
-            !writeFile(folder + QStringLiteral("/component.json"),
-                       QJsonDocument(metadata).toJson(QJsonDocument::Indented)) ||
-            !writeFile(folder + QStringLiteral("/cad_data.json"),
-                       QByteArray(cad).replace(partNumber(0).toLatin1(), id.toLatin1())))
-            return false;
-    }
-    return true;
-}
 
 // CPU time of the whole process so far, every thread included, in milliseconds.
 double processCpuMs()
@@ -128,7 +80,7 @@ StoreFigures storeInto(ComponentCacheService &cache, int first, int parts, Store
     StoreFigures figures;
     QList<QByteArray> answers;
     for (int i = first; i < first + parts; ++i)
-        answers.append(resistorAnswerOf(partNumber(i)));
+        answers.append(resistorAnswerOf(cachePartNumber(i)));
     // Trims report from the thread that ran them; the connection ends with `counter`.
     std::atomic<int> trims{0};
     QObject counter;
@@ -142,7 +94,7 @@ StoreFigures storeInto(ComponentCacheService &cache, int first, int parts, Store
         ComponentData data;
         data.name = QStringLiteral("Resistor %1").arg(i);
         data.package = QStringLiteral("R0402");
-        const QString id = partNumber(i);
+        const QString id = cachePartNumber(i);
         if (way == StoreWay::OneByOne) {
             if (!cache.saveComponentMetadata(id, data, 0, true, answers.at(i - first)))
                 return figures;
@@ -157,7 +109,7 @@ StoreFigures storeInto(ComponentCacheService &cache, int first, int parts, Store
     figures.cpuMs = processCpuMs() - cpuStart;
     figures.trims = trims;
     for (int i = first; i < first + parts; ++i)
-        if (cache.loadCadData(partNumber(i)).isEmpty())
+        if (cache.loadCadData(cachePartNumber(i)).isEmpty())
             return figures;
     figures.wallMs = wall;
     return figures;
@@ -209,7 +161,7 @@ bool readSection(const QString &home, const QList<int> &sizes, QTextStream &out)
         const QString root = home + QStringLiteral("/cache-%1").arg(parts);
         QElapsedTimer buildTimer;
         buildTimer.start();
-        if (!buildCache(root, parts)) {
+        if (!buildResistorCache(root, parts)) {
             out << "Cannot build a cache of " << parts << " parts in " << root << "\n";
             return false;
         }
@@ -220,7 +172,7 @@ bool readSection(const QString &home, const QList<int> &sizes, QTextStream &out)
             out << "Cannot open the cache in " << root << "\n";
             return false;
         }
-        const QString middle = partNumber(parts / 2);
+        const QString middle = cachePartNumber(parts / 2);
         qsizetype sink = 0;
         const double loadMs = bestOf([&] {
             const auto data = cache->loadComponentData(middle);
@@ -340,7 +292,7 @@ bool intoSection(const QString &home, const QList<int> &sizes, int count, QTextS
     out.flush();
     for (const int parts : sizes) {
         const QString root = home + QStringLiteral("/into-%1").arg(parts);
-        if (!buildCache(root, parts)) {
+        if (!buildResistorCache(root, parts)) {
             out << "Cannot build a cache of " << parts << " parts in " << root << "\n";
             return false;
         }

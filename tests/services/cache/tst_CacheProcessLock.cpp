@@ -111,22 +111,6 @@ QByteArray readUntil(QProcess &process, const QByteArray &line)
     return said + process.readAllStandardOutput();
 }
 
-// The lines of /proc/locks of an open file description's lock on the file `path`.
-QStringList fileDescriptionLocksOn(const QString &path)
-{
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    const QString inode = QStringLiteral(":%1 ").arg(quint64(info.st_ino));
-    QStringList found;
-    const QStringList lines = QString::fromLatin1(readBytes("/proc/locks")).split('\n');
-    for (const QString &line : lines) {
-        if (line.contains(QLatin1String("OFDLCK")) && line.contains(inode))
-            found << line;
-    }
-    return found;
-}
-
 // Records the lock's events of this process and lets a test wait for one.
 // The events are met with the standard library's mutex and condition, whose hand-overs the
 // thread sanitizer sees (a QWaitCondition lets go of its mutex inside Qt, out of its sight).
@@ -424,33 +408,15 @@ void TestCacheProcessLock::lockFileOfNoLiveHolderIsTakenOver()
     const QString root = makeSandbox("process-lock-stale") + "/cache";
     std::unique_ptr<ComponentCacheService> cache = makeCacheService(root);
     const QString lockFile = QDir(root).filePath(CacheProcessLock::fileName());
-    pid_t zombie = 0;
-    qint64 pid = 1;
-    if (holder == QLatin1String("test")) {
-        pid = QCoreApplication::applicationPid();
-    } else if (holder == QLatin1String("zombie")) {
-        zombie = ::fork();
-        QVERIFY(zombie >= 0);
-        if (zombie == 0)
-            ::_exit(0);
-        QTRY_VERIFY(readBytes(QStringLiteral("/proc/%1/stat").arg(zombie)).contains(") Z "));
-        pid = zombie;
-    }
-    QVERIFY(writeBytes(lockFile, lockRecordText(pid, QSysInfo::machineHostName(), thisBootId(),
-                                                thisPidNamespace(), "refresh")));
-    if (holder != QLatin1String("zombie")) {
-        QFile file(lockFile);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                                 QFileDevice::FileModificationTime));
-    }
+    qint64 zombie = 0;
+    QVERIFY(writeEndedHolderRecord(lockFile, holder, &zombie));
 
     QProcess store;
     startStore(store, root, withoutLocks(QStringLiteral("none"), root));
     QVERIFY(store.waitForStarted(30000));
     QVERIFY(store.waitForFinished(60000));
     if (zombie > 0)
-        QCOMPARE(::waitpid(zombie, nullptr, 0), zombie);
+        QCOMPARE(::waitpid(pid_t(zombie), nullptr, 0), pid_t(zombie));
     const QByteArray said = store.readAllStandardOutput();
     QVERIFY2(!said.contains("waiting") && said.endsWith("released\nstored\n"), said.constData());
     QVERIFY(CacheSafety::isOwnedComponentDir(cache->cacheDirectory(),
